@@ -1,0 +1,109 @@
+// Stem hints: edges, ghosts, hit tests and geometry.
+#include "tessaron/core/Hint.h"
+
+#include "tessaron/support/Strings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ts {
+
+namespace {
+bool isGhostWidth(double dv) { return dv == -20 || dv == -21; }
+} // namespace
+
+bool Hint::ghost() const
+{
+    if (point0.empty())
+        return horizontal && isGhostWidth(dv);
+    if (point1.empty())
+        return true;
+    bool ok = false;
+    int n = _string2int(point1, &ok);
+    return ok && n < 0;
+}
+
+double Hint::v0() const
+{
+    if (ghost())
+        return dv == -21 ? v - 21 : v;
+    return dv < 0 ? v + dv : v;
+}
+
+double Hint::v1() const
+{
+    if (ghost())
+        return v0();
+    return dv >= 0 ? v + dv : v;
+}
+
+bool Hint::overlap(const Hint& other) const
+{
+    return v0() <= other.v1() && v1() >= other.v0();
+}
+
+bool Hint::areTwoHintsOverlap(double a, double b, double c, double d)
+{
+    int lo1 = static_cast<int>(std::min(a, b)), hi1 = static_cast<int>(std::max(a, b));
+    int lo2 = static_cast<int>(std::min(c, d)), hi2 = static_cast<int>(std::max(c, d));
+    return lo1 <= hi2 && lo2 <= hi1;
+}
+
+bool Hint::getValues(double& low, double& high) const
+{
+    if (horizontal && dv == -20) {
+        low = v;
+        return true;
+    }
+    if (horizontal && dv == -21) {
+        low = v - 21;
+        return true;
+    }
+    low = std::min(v, v + dv);
+    high = std::max(v, v + dv);
+    return false;
+}
+
+bool Hint::hasFloatingPoint() const
+{
+    auto offHalf = [](double x) {
+        double t = 2 * x;
+        double r = t > 0 ? std::floor(t + 0.5) : std::ceil(t - 0.5);
+        return std::fabs(t - r) > 0.00001;
+    };
+    return offHalf(v) || offHalf(dv);
+}
+
+void Hint::reverse()
+{
+    if (ghost())
+        return;
+    if (!point0.empty())
+        std::swap(point0, point1);
+    v = v + dv;
+    dv = -dv;
+}
+
+Hint Hint::reversed() const
+{
+    Hint h(*this);
+    h.reverse();
+    return h;
+}
+
+void Hint::fix()
+{
+    if (ghost())
+        return;
+    if (dv < 0)
+        reverse();
+}
+
+Hint Hint::fixed() const
+{
+    Hint h(*this);
+    h.fix();
+    return h;
+}
+
+} // namespace ts
