@@ -1,0 +1,8 @@
+// The out-of-line destructor anchors the event table of every receiver in this library.
+#include "tessaron/core/Transfer.h"
+
+namespace ts {
+
+Transfer::~Transfer() = default;
+
+} // namespace ts
