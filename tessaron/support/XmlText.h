@@ -17,6 +17,9 @@ void putStartTag(const char* name, const char** attributes, std::ostream* out);
 void putEndTag(const char* name, std::ostream* out);
 // Removes leading and trailing spaces, tabs and line feeds; carriage returns stay.
 void trimString(std::string& s);
+// Escaped for character data and attribute values. A text whose first character is not UTF-8 is
+// taken as Windows-1252 and converted first.
+std::string makeSafeString(const std::string& s, XmlEncoding encoding);
 std::string makeAmpUnicode(const unsigned& codePoint);
 std::string Unicode2String(const unsigned& codePoint);
 

@@ -170,3 +170,26 @@ TEST(XmlText, TrimAndCodePoints)
     EXPECT_EQ(xml::Unicode2String(0x1F600), "1F600");
     EXPECT_EQ(xml::Unicode2String(0xFFFFFFFF), "FFFFFFFF");
 }
+
+TEST(XmlText, SafeStrings)
+{
+    struct Case {
+        std::string in;
+        int encoding;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a<b&c\"d'e>f", 1, "a&lt;b&amp;c&quot;d&#39;e&gt;f"},
+        {"\xE9", 1, "\xC3\xA9"},                 // not UTF-8: read as Windows-1252
+        {"\xE9\x02", 1, "\xC3\xA9 "},            // a code without a character becomes a space
+        {"\x80&", 1, "\xE2\x82\xAC&amp;"},         // the euro sign of Windows-1252
+        {"A\xE9", 1, "A\xE9"},                     // a legal first character: the bytes stay
+        {"\xC3\xA9x", 0, "&#xe9;x"},
+        {"\xF0\x9F\x98\x80<", 0, "&#x1f600;&lt;"},
+        {"plain & simple", 0, "plain &amp; simple"},
+        {"A\xE9", 0, "A\xE9"},                     // not convertible: escaped as it is
+        {"", 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xml::makeSafeString(c.in, c.encoding), c.out) << c.in << " / " << c.encoding;
+}
