@@ -1,6 +1,8 @@
 // Font hinting record: Type 1 blue and stem-snap arrays and automatic stem programs.
 #include "tessaron/core/FontHinting.h"
 
+#include "tessaron/core/Transfer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -190,6 +192,25 @@ int FontHinting::getZonesCount(bool top) const
 {
     return static_cast<int>(std::count_if(zones.begin(), zones.end(),
                                           [top](const Zone& z) { return z.top == top; }));
+}
+
+void FontHinting::send(Transfer& t) const
+{
+    auto sendStems = [&t](const std::vector<Stem>& stems, bool horizontal, bool type1) {
+        for (const Stem& s : stems)
+            if (s.value > 0)
+                t.stem(s.value, horizontal, type1, s.name, s.program);
+    };
+    sendStems(stemsH, true, false);
+    sendStems(stemsV, false, false);
+    sendStems(t1stemsH, true, true);
+    sendStems(t1stemsV, false, true);
+    for (const Zone& z : zones)
+        z.send(t, false, false);
+    for (const Zone& z : t1zones)
+        z.send(t, true, false);
+    for (const Zone& z : familyZones)
+        z.send(t, true, true);
 }
 
 } // namespace ts

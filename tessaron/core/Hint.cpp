@@ -1,6 +1,9 @@
 // Stem hints: edges, ghosts, hit tests and geometry.
 #include "tessaron/core/Hint.h"
 
+#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Matrix.h"
+#include "tessaron/geometry/Point.h"
 #include "tessaron/support/Strings.h"
 
 #include <algorithm>
@@ -104,6 +107,61 @@ Hint Hint::fixed() const
     Hint h(*this);
     h.fix();
     return h;
+}
+
+int Hint::hit(Point point, double tolerance) const
+{
+    const double p = horizontal ? point.y : point.x;
+    if (std::fabs(p - v0()) <= tolerance)
+        return 1;
+    if (ghost())
+        return 0;
+    if (std::fabs(p - v1()) <= tolerance)
+        return 2;
+    if (v0() < p && p < v1())
+        return 3;
+    return 0;
+}
+
+void Hint::transform(const Matrix& m)
+{
+    if (m.isIdentity())
+        return;
+    if (horizontal) {
+        const bool isGhost = ghost();
+        const double d = m.yScale, f = m.yOffset;
+        if (isGhost && dv == -21)
+            v = (v - 21) * d + f + 21;
+        else
+            v = v * d + f;
+        if (!isGhost)
+            dv = dv * d;
+        // A vertical mirror moves a ghost edge to the other side of its stem.
+        if (isGhost && d < 0 && m.xyScale == 0 && m.yxScale == 0) {
+            if (dv == -20) {
+                v += 21;
+                dv = -21;
+            } else {
+                v += dv;
+                dv = -20;
+            }
+        }
+    } else {
+        v = v * m.xScale + m.xOffset;
+        dv = dv * m.xScale;
+    }
+}
+
+Hint Hint::transformed(const Matrix& m) const
+{
+    Hint h(*this);
+    h.transform(m);
+    return h;
+}
+
+void Hint::send(Transfer& t) const
+{
+    t.hint(v, dv, horizontal);
 }
 
 } // namespace ts

@@ -1,6 +1,8 @@
 // Alignment zones: comparison, integer span and the zone distance check.
 #include "tessaron/core/Zone.h"
 
+#include "tessaron/core/Transfer.h"
+
 #include <cmath>
 #include <utility>
 
@@ -36,6 +38,11 @@ bool Zone::check_zone_overlap(const Zone& other, int blueFuzz, bool& near, bool&
     else
         overlap = true;
     return near || overlap;
+}
+
+void Zone::send(Transfer& t, bool type1, bool family) const
+{
+    t.zone(position, width, top, type1, family, name, program);
 }
 
 } // namespace ts

@@ -220,3 +220,88 @@ TEST(GaspRecord, BehaviourBits)
     g.set(0xFFF5);
     EXPECT_EQ(g.rangeGaspBehavior(), 0x5);
 }
+
+#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Matrix.h"
+#include "tessaron/geometry/Point.h"
+
+namespace {
+struct HintRecorder : Transfer {
+    std::vector<std::string> events;
+    void hint(double v, double dv, bool horizontal) override
+    {
+        events.push_back("hint " + std::to_string(int(v)) + " " + std::to_string(int(dv)) + (horizontal ? " h" : " v"));
+    }
+    void stem(double w, bool horizontal, bool type1, const std::string& name, const HintProgram&) override
+    {
+        events.push_back("stem " + std::to_string(int(w)) + (horizontal ? " h" : " v") + (type1 ? " t1 " : " tt ") + name);
+    }
+    void zone(double p, double w, bool top, bool type1, bool family, const std::string&, const HintProgram&) override
+    {
+        events.push_back("zone " + std::to_string(int(p)) + " " + std::to_string(int(w)) + (top ? " top" : " bottom") +
+                         (type1 ? " t1" : " tt") + (family ? " family" : ""));
+    }
+};
+} // namespace
+
+TEST(Hint, TransformAndMirrorGhosts)
+{
+    struct Case { Hint h; Matrix m; double v, dv; };
+    const Case cases[] = {
+        {makeHint(0, -21, true), Matrix(1, 0, 0, -1, 0, 0), 21, -20},   // bottom ghost becomes a top ghost
+        {makeHint(500, -20, true), Matrix(1, 0, 0, -1, 0, 0), -479, -21}, // and the other way round
+        {makeHint(100, 30, true), Matrix(1, 0, 0, 2, 0, 10), 210, 60},
+        {makeHint(100, 30, false), Matrix(3, 0, 0, 2, 5, 10), 305, 90},
+        {makeHint(500, -21, true), Matrix(1, 0, 0, 1, 0, 50), 550, -21},
+        {makeHint(7, 8, true), Matrix(), 7, 8},
+    };
+    for (const Case& c : cases) {
+        Hint h = c.h.transformed(c.m);
+        EXPECT_DOUBLE_EQ(h.v, c.v) << c.h.v << " " << c.h.dv;
+        EXPECT_DOUBLE_EQ(h.dv, c.dv) << c.h.v << " " << c.h.dv;
+    }
+    // After the mirror the ghost edge sits where the mirrored edge was.
+    Hint bottom = makeHint(0, -21, true);
+    EXPECT_DOUBLE_EQ(bottom.transformed(Matrix(1, 0, 0, -1, 0, 0)).v0(), -bottom.v0());
+}
+
+TEST(Hint, HitTest)
+{
+    Hint h = makeHint(100, 50, true);
+    EXPECT_EQ(h.hit(Point(0, 101), 2), 1);
+    EXPECT_EQ(h.hit(Point(0, 149), 2), 2);
+    EXPECT_EQ(h.hit(Point(0, 120), 2), 3);
+    EXPECT_EQ(h.hit(Point(120, 300), 2), 0);
+    Hint v = makeHint(100, 50, false);
+    EXPECT_EQ(v.hit(Point(120, 0), 2), 3);
+    Hint ghost = makeHint(500, -21, true);
+    EXPECT_EQ(ghost.hit(Point(0, 480), 2), 1);
+    EXPECT_EQ(ghost.hit(Point(0, 500), 2), 0);
+    EXPECT_EQ(ghost.hit(Point(0, 490), 2), 0);
+}
+
+TEST(FontHinting, StreamsPositiveStemsThenZones)
+{
+    FontHinting fh;
+    fh.stemsH.resize(2);
+    fh.stemsH[0].value = 80;
+    fh.stemsH[0].name = "a";
+    fh.stemsH[1].value = 0;
+    fh.stemsV.resize(1);
+    fh.stemsV[0].value = 90;
+    fh.t1stemsH.resize(1);
+    fh.t1stemsH[0].value = -3;
+    fh.t1stemsV.resize(1);
+    fh.t1stemsV[0].value = 70;
+    fh.zones = {makeZone(0, 10, false)};
+    fh.t1zones = {makeZone(500, 12, true)};
+    fh.familyZones = {makeZone(-200, 15, false)};
+    HintRecorder r;
+    fh.send(r);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"stem 80 h tt a", "stem 90 v tt ", "stem 70 v t1 ",
+                                                  "zone 0 10 bottom tt", "zone 500 12 top t1",
+                                                  "zone -200 15 bottom t1 family"}));
+    HintRecorder hr;
+    makeHint(10, 20, false).send(hr);
+    EXPECT_EQ(hr.events, std::vector<std::string>{"hint 10 20 v"});
+}

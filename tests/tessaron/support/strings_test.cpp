@@ -201,3 +201,15 @@ TEST(Strings, Escaping)
     EXPECT_EQ(__esc("\t\n\r\"&'<>\x01z\xC3\xA9"), "&#x9;&#xA;&#xD;&quot;&amp;&apos;&lt;&gt;z\xC3\xA9");
     EXPECT_EQ(__s("name", "A&B"), " name=\"A&amp;B\"");
 }
+
+#include "tessaron/geometry/Point.h"
+
+TEST(Strings, PointVectorsCompareTheirCommonPrefix)
+{
+    using V = std::vector<Point>;
+    EXPECT_TRUE(V{} == V({Point(1, 2)}));
+    EXPECT_TRUE(V({Point(0, 0)}) == V({Point(0.000005, 0)}));
+    EXPECT_FALSE(V({Point(0, 0)}) == V({Point(0.00002, 0)}));
+    EXPECT_TRUE(V({Point(1, 1)}) == V({Point(1, 1), Point(5, 5)}));
+    EXPECT_FALSE(V({Point(1, 1), Point(2, 2)}) == V({Point(1, 1), Point(2, 3)}));
+}
