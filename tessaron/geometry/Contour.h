@@ -5,13 +5,16 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tessaron/geometry/Node.h"
 #include "tessaron/geometry/Point.h"
+#include "tessaron/geometry/Rect.h"
 
 namespace ts {
 
 struct Matrix;
+struct PointU;
 class Transfer;
 
 class Contour {
@@ -62,6 +65,33 @@ public:
 
     void send(Transfer& t) const;
     void xml(std::ostream& out) const;
+
+    // Measuring. prepareExport false: the box of all node points; true: the exact box of the outline.
+    Rect boundingBox(const Matrix& m, bool prepareExport) const;
+    // Positive for a counter-clockwise closed contour; 0 for an open or empty one.
+    double area() const;
+    // Outline length, the closing distance included even for an open contour.
+    double length() const;
+
+    // Start point, flattening, containment, automatic flags, closing and direction.
+    bool setStartPoint(Nodes::iterator s, bool dropClosing);
+    Nodes::iterator findStartPoint();
+    // steps > 0: rendered curves; steps -n: n points per curve; 0: none. u is the ending node's index.
+    void buildPolygon(std::vector<PointU>& polygon, int steps) const;
+    bool contains(const Point& p, bool winding) const;
+    bool contains(const Contour& k, bool winding) const;
+    bool autoSmooth();
+    bool autoInterpolated();
+    bool autoClose(double tolerance);
+    void reverse();
 };
+
+// Even-odd test of a point against a polygon.
+bool _pt_in_polygon(const Point& p, const std::vector<PointU>& polygon);
+// Crossing test on the ray to the right of the point; by winding count or by parity.
+bool _point_in_polygon(const Point& p, const std::vector<PointU>& polygon, bool winding);
+// Which third of the rect's width (height) holds v: 0, 1 or 2.
+int _segment_x(const Rect& r, double v);
+int _segment_y(const Rect& r, double v);
 
 } // namespace ts

@@ -1,0 +1,44 @@
+// The library's cubic Bezier segment, and a point with a position along a flattened curve.
+#pragma once
+
+#include "tessaron/geometry/Point.h"
+
+namespace ts {
+
+// A point followed by a third value u whose meaning its producer sets.
+struct PointU {
+    double x = 0;
+    double y = 0;
+    double u = 0;
+
+    PointU() = default;
+    PointU(double px, double py, double pu) : x(px), y(py), u(pu) {}
+    PointU(const Point& p, double pu) : x(p.x), y(p.y), u(pu) {}
+    Point point() const { return Point(x, y); }
+};
+
+struct Curve {
+    Point q0; // start
+    Point q1; // first handle
+    Point q2; // second handle
+    Point q3; // end
+
+    Curve() = default;
+    Curve(const Point& p0, const Point& p1, const Point& p2, const Point& p3) : q0(p0), q1(p1), q2(p2), q3(p3) {}
+
+    // Bernstein form: exactly q0 at t = 0 and q3 at t = 1.
+    Point point(double t) const;
+    void reverse();
+    // Parameters in [0, 1] where x (h true) or y has an extremum, ascending; returns their count (at most 2).
+    int getExtrema(bool h, double* out) const;
+    // Arc length by Simpson's rule over n intervals (n raised to an even number); n must be positive.
+    double len(unsigned n) const;
+    // Half the control polygon plus the chord.
+    double quickLen() const;
+    bool flat(double eps) const;
+    // Flattens the curve without q0 into out (room for 40 points); returns the count.
+    unsigned render(PointU* out, unsigned steps) const;
+    unsigned render(Point* out, unsigned steps) const;
+};
+
+} // namespace ts
