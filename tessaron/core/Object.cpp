@@ -1,0 +1,8 @@
+// The process-wide identifier counter.
+#include "tessaron/core/Object.h"
+
+namespace ts {
+
+uint32_t STATIC_UID = 1;
+
+} // namespace ts
