@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaron/core/Curve.h"
 #include "tessaron/geometry/Node.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Rect.h"
@@ -14,7 +15,6 @@
 namespace ts {
 
 struct Matrix;
-struct PointU;
 class Transfer;
 
 class Contour {
@@ -27,6 +27,9 @@ public:
     uint64_t spare = 0; // opaque value: cleared by init, carried by copies, never interpreted
 
     Contour() { init(); }
+    // Blend of a and b: mode 0 linear, 1 keeps smooth nodes on the line of their neighbours,
+    // other modes interpolate the incoming and outgoing vectors. Empty when the node counts differ.
+    Contour(const Contour& a, const Contour& b, double tx, double ty, int mode);
     Contour(const Contour&) = default;
     Contour(Contour&& o) noexcept;
     Contour& operator=(const Contour&) = default;
@@ -84,6 +87,16 @@ public:
     bool autoInterpolated();
     bool autoClose(double tolerance);
     void reverse();
+
+    // Compatibility and curve matching for interpolation.
+    bool compare(const Contour& o, bool ignoreOpen) const;
+    bool operator<(const Contour& o) const;
+    // 0 not compatible, 1 compatible after changes, 2 compatible as they are.
+    int isCompatible(const Contour& o, bool deep) const;
+    // Makes o agree with this contour segment by segment; both may change.
+    void fixCurves(Contour& o, bool matchStart, bool convert);
+    // The same for many corresponding contours; the first is the reference, the last the probe.
+    static void fixCurves(const std::vector<std::list<Contour>::iterator>& contours);
 };
 
 // Even-odd test of a point against a polygon.
@@ -93,5 +106,18 @@ bool _point_in_polygon(const Point& p, const std::vector<PointU>& polygon, bool 
 // Which third of the rect's width (height) holds v: 0, 1 or 2.
 int _segment_x(const Rect& r, double v);
 int _segment_y(const Rect& r, double v);
+
+struct Vector;
+bool _node_angle(const Contour& c, Contour::Nodes::const_iterator n, double& sine, double& cosine, double& prevSq,
+                 double& nextSq);
+int _optimize_startpoints(const std::vector<PointU>& a, const std::vector<PointU>& b);
+double _compare_cost2(const std::vector<PointU>& a, const std::vector<PointU>& b, int start, const Point& cornerA,
+                      const Point& cornerB);
+int _next_index(const std::vector<PointU>& polygon, int i);
+void _advance(std::vector<Contour::Nodes::iterator>& nodes, int k);
+Contour::Nodes::iterator _index_to_node(Contour& c, int k);
+Point _blendVectors(const Vector& inA, const Vector& outA, const Vector& inB, const Vector& outB, double tx,
+                    double ty, int mode);
+double _angle(const Vector& p, const Vector& q, double lengthP, double lengthQ, double t);
 
 } // namespace ts
