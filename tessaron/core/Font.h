@@ -2,11 +2,23 @@
 #pragma once
 
 #include "tessaron/core/FontHinting.h"
+#include "tessaron/core/Location.h"
+#include "tessaron/core/Object.h"
+#include "tessaron/core/Source.h"
+#include "tessaron/opentype/GlyphGroups.h"
+#include "tessaron/opentype/OTLayout.h"
+#include "tessaron/variation/layout_kerning.h"
 
+#include <ctime>
+#include <list>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ts {
+
+class Glyph;
 
 struct nameValue {
     const char* name;
@@ -16,9 +28,71 @@ struct nameValue {
 // Position of the first word of the table found in `text`, rows searched from the last; -1 when none.
 long knownName(const nameValue* table, unsigned count, const std::string& text, unsigned long& length, int& value);
 
-class Font {
+class Font : public Object {
 public:
     using Hinting = FontHinting;
+    using GlyphList = std::list<Glyph*>;
+
+    std::string name;
+    Hinting hinting;
+    Location location;
+    std::vector<Hinting> masterHintings;
+    std::vector<Kerning> masterKernings;
+    Source source;
+    std::tm created{};
+    std::tm modified{};
+    std::map<std::string, std::string> tables; // raw tables by tag
+    std::map<std::string, std::string> tables2;
+    std::vector<char> data1;
+    std::vector<char> data2;
+    GlyphList glyphs; // the font holds one reference to each
+    unsigned value = 0;
+    std::vector<int> sortOrder;
+    std::vector<int> sortPosition;
+    bool mapsValid = false;
+    std::vector<Glyph*> glyphsByIndex;
+    std::unordered_map<unsigned, Glyph*> glyphsByID;
+    std::unordered_map<std::string, Glyph*> glyphsByName;
+    std::unordered_map<unsigned, Glyph*> glyphsByNameID;
+    std::unordered_map<unsigned, Glyph*> glyphsByUnicode;
+    std::map<unsigned, std::map<unsigned, int>> variations; // selector, then base value, to list position
+    otl::OTLayout layout;
+    Kerning kerning;
+    GlyphGroups groups;
+
+    Font();
+    Font(const Font& other);
+    Font& operator=(const Font& other);
+    ~Font() override;
+
+    void init();
+    void clearGlyphs();
+    void resetMM();
+
+    // Glyph list and maps.
+    bool addGlyph(Glyph* g);
+    bool removeGlyph(Glyph* g, bool rebuild);
+    void rebuildMaps();
+    void clearMaps();
+    void glyphRemoved(unsigned id);
+    void glyphRenamed(Glyph* g, const std::string& oldName);
+    GlyphList::iterator findGlyph(const Glyph* g);
+    GlyphList::iterator findGlyph(const std::string& glyphName);
+    Glyph* findID(unsigned id);
+    Glyph* findIndex(int i);
+    Glyph* findName(const std::string& glyphName, bool relaxed = false, bool suffixAlternatives = false);
+    Glyph* findNameRelaxed(const std::string& glyphName);
+    Glyph* findNameID(unsigned id);
+    Glyph* findUnicode(unsigned u);
+    GlyphList::iterator findOneOf(const char** names, int count);
+    void killUnicode(unsigned u);
+    void generateUnicode(Glyph* g);
+    void generateUnicodes(bool keep);
+    // Maps are left as they are: the caller rebuilds them before the next lookup.
+    Glyph* createGlyph(const std::string& glyphName, unsigned u);
+    void checkUniqueNames(std::map<std::string, int>& names);
+    void updateVariationsMap();
+    void dropLayoutTables();
 
     // Known style words and name keys.
     static long knownOther(const std::string& text, unsigned long& length, int& value);
@@ -31,6 +105,11 @@ public:
     static int nameID(const std::string& key);
     static std::string nameKey(unsigned int id);
     static const std::vector<std::string>* find_suffix_alternatives(const std::string& suffix);
+
+private:
+    void releaseGlyphs();
+    void ensureMaps();
+    void mapGlyph(Glyph* g, int position);
 };
 
 } // namespace ts

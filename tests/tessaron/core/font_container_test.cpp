@@ -1,0 +1,268 @@
+// The font container: packages, the glyph list and its lookup maps, glyph creation and Unicode values.
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Nametable.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace ts;
+
+namespace {
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::istringstream in("%%ORVANTA NAMETABLE\n0x41 A\n0x42 B\n0x61 a\n0x62 b\n0xC5 Aring\n0x5D0 alef\n");
+        Nametable::T.load(in);
+    }
+    void TearDown() override { Nametable::T.init(); }
+
+    Glyph* add(const std::string& n, std::vector<unsigned> u = {})
+    {
+        Glyph* g = new Glyph(n);
+        g->unicodes = u;
+        font.addGlyph(g);
+        return g;
+    }
+    Font font;
+};
+
+} // namespace
+
+TEST(Package, IdentifiersShareTheGlyphCounter)
+{
+    Style* s = new Style;
+    Font* f = new Font;
+    Package p1(s, f);
+    Glyph g;
+    Package p2(nullptr, nullptr);
+    EXPECT_EQ(g.id, p1.id + 1);
+    EXPECT_EQ(p2.id, g.id + 1);
+    EXPECT_EQ(s->refCount(), 2);
+    EXPECT_EQ(f->layout.parentStyle(), s);
+    EXPECT_EQ(f->layout.parentFont(), f);
+    s->remove();
+    f->remove();
+    GID gid;
+    gid.assign(&p1, &g);
+    EXPECT_EQ(gid.package, p1.id);
+    EXPECT_EQ(gid.glyph, g.id);
+    gid.assign(nullptr, nullptr);
+    EXPECT_EQ(gid.package, 0u);
+    EXPECT_EQ(gid.glyph, 0u);
+}
+
+TEST_F(FontTest, LookupsByEveryKey)
+{
+    Glyph* a = add("A", {0x41});
+    Glyph* b = add("B", {0x42, 0x62});
+    Glyph* unnamed = add("");
+    EXPECT_EQ(font.findName("A"), a);
+    EXPECT_EQ(font.findName("C"), nullptr);
+    EXPECT_EQ(font.findName(""), nullptr);
+    EXPECT_EQ(font.findID(b->id), b);
+    EXPECT_EQ(font.findID(0), nullptr);
+    EXPECT_EQ(font.findNameID(otl::_names.id("B")), b);
+    EXPECT_EQ(font.findNameID(0), nullptr);
+    EXPECT_EQ(font.findUnicode(0x62), b);
+    EXPECT_EQ(font.findUnicode(0x63), nullptr);
+    EXPECT_EQ(font.findIndex(0), a);
+    EXPECT_EQ(font.findIndex(2), unnamed);
+    EXPECT_EQ(font.findIndex(-1), nullptr);
+    EXPECT_EQ(font.findIndex(3), nullptr);
+    EXPECT_EQ(unnamed->index, 2);
+    EXPECT_EQ(font.findID(unnamed->id), unnamed); // kept by identifier though not by name
+    EXPECT_EQ(*font.findGlyph("B"), b);
+    EXPECT_EQ(font.findGlyph("Z"), font.glyphs.end());
+    EXPECT_EQ(*font.findGlyph(a), a);
+
+    const char* names[] = {"X", "B", "A"};
+    EXPECT_EQ(*font.findOneOf(names, 3), b);
+    EXPECT_EQ(font.findOneOf(names, 1), font.glyphs.end());
+    EXPECT_EQ(font.findOneOf(nullptr, 3), font.glyphs.end());
+}
+
+TEST_F(FontTest, LastDuplicateWinsAndStaleMapsRebuild)
+{
+    Glyph* first = add("A", {0x41});
+    Glyph* second = add("A", {0x41});
+    EXPECT_EQ(font.findName("A"), second);
+    EXPECT_EQ(font.findUnicode(0x41), second);
+    EXPECT_TRUE(font.removeGlyph(second, true));
+    EXPECT_EQ(font.findName("A"), first);
+    EXPECT_FALSE(font.removeGlyph(second, true));
+    delete second;
+
+    // Direct edits leave the maps stale until cleared or rebuilt.
+    first->setName("Q");
+    EXPECT_EQ(font.findName("Q"), nullptr);
+    font.clearMaps();
+    EXPECT_EQ(font.findName("Q"), first);
+    EXPECT_EQ(font.findName("A"), nullptr);
+
+    Glyph* third = add("R");
+    EXPECT_EQ(font.findName("R"), third); // added into current maps
+    EXPECT_EQ(third->index, 1);
+    font.tables["GSUB"] = "x";
+    font.tables["cmap"] = "y";
+    EXPECT_TRUE(font.removeGlyph(third, false));
+    EXPECT_EQ(font.tables.count("GSUB"), 0u);
+    EXPECT_EQ(font.tables.count("cmap"), 1u);
+    EXPECT_EQ(font.findName("R"), nullptr); // not rebuilt by hand, rebuilt by the lookup
+    delete third;
+}
+
+TEST_F(FontTest, AddGlyphRefusals)
+{
+    Glyph* a = add("A");
+    EXPECT_FALSE(font.addGlyph(nullptr));
+    EXPECT_FALSE(font.addGlyph(a));
+    font.rebuildMaps();
+    Glyph* twin = new Glyph("T");
+    twin->id = a->id;
+    EXPECT_FALSE(font.addGlyph(twin));
+    twin->id = 0;
+    EXPECT_TRUE(font.addGlyph(twin)); // identifier 0 is never refused, never mapped
+    EXPECT_EQ(font.findName("T"), twin);
+    EXPECT_EQ(font.glyphsByID.count(0), 0u);
+}
+
+TEST_F(FontTest, SuffixAlternativesAndRelaxedSearch)
+{
+    Glyph* smcp = add("a.smcp");
+    Glyph* sc = add("a.sc");
+    EXPECT_EQ(font.findName("a.sc"), sc);
+    EXPECT_EQ(font.findName("a.sc", false, true), smcp); // earlier in the small-caps group
+    EXPECT_EQ(font.findName("a.c2sc", false, true), smcp);
+    EXPECT_EQ(font.findName("a.alt", false, true), nullptr);
+
+    Glyph* uni = add("uni00C5");
+    EXPECT_EQ(font.findName("Aring", true), uni);
+    EXPECT_EQ(font.findNameRelaxed("uni00c5"), uni); // lower-case digits reach the upper-case name
+    Glyph* ringSc = add("uni00C5.smcp");
+    EXPECT_EQ(font.findNameRelaxed("Aring.sc"), ringSc);
+    EXPECT_EQ(font.findNameRelaxed("nothing"), nullptr);
+}
+
+TEST_F(FontTest, UnicodeFromNames)
+{
+    Glyph* owner = add("B", {0x41});
+    Glyph* a = add("A", {0x100, 0x101});
+    font.generateUnicode(a);
+    EXPECT_TRUE(a->unicodes.empty()); // U+0041 is taken: no value at all
+    Glyph* b2 = add("b", {0x62});
+    font.generateUnicode(b2);
+    EXPECT_EQ(b2->unicodes, std::vector<unsigned>{0x62});
+    Glyph* odd = add("odd", {7});
+    font.generateUnicode(odd);
+    EXPECT_TRUE(odd->unicodes.empty());
+    font.generateUnicode(nullptr);
+
+    font.generateUnicodes(false);
+    EXPECT_EQ(owner->unicodes, std::vector<unsigned>{0x42});
+    EXPECT_EQ(a->unicodes, std::vector<unsigned>{0x41});
+    EXPECT_EQ(font.glyphsByUnicode.at(0x41), a);
+
+    Glyph* dupe = add("A");
+    font.generateUnicodes(true);
+    EXPECT_TRUE(dupe->unicodes.empty());
+
+    font.killUnicode(0x41);
+    EXPECT_TRUE(a->unicodes.empty());
+}
+
+TEST_F(FontTest, CreateGlyph)
+{
+    Glyph* ab = font.createGlyph("a b!", 0xFFFFFFFFu);
+    ASSERT_NE(ab, nullptr);
+    EXPECT_EQ(ab->name, "ab");
+    EXPECT_TRUE(ab->unicodes.empty());
+    Glyph* again = font.createGlyph("ab", 0xFFFFFFFFu);
+    EXPECT_NE(again, ab); // maps left stale: a second glyph
+    EXPECT_EQ(font.glyphs.size(), 2u);
+    font.rebuildMaps();
+    EXPECT_EQ(font.createGlyph("ab", 0x30), again);
+
+    Glyph* bare = font.createGlyph("A", 0xFFFFFFFFu);
+    EXPECT_EQ(bare->unicodes, std::vector<unsigned>{0x41});
+    font.rebuildMaps();
+    Glyph* another = font.createGlyph("Other", 0x41);
+    EXPECT_TRUE(another->unicodes.empty()); // the value is taken
+
+    EXPECT_EQ(font.createGlyph("", 0xFFFFFFFFu), nullptr);
+    font.rebuildMaps();
+    EXPECT_EQ(font.createGlyph("", 0x41), bare);
+
+    Glyph* b = font.createGlyph("B", 0xFFFFFFFFu);
+    b->unicodes.clear();
+    font.rebuildMaps();
+    EXPECT_EQ(font.createGlyph("", 0x42), b);
+    EXPECT_EQ(b->unicodes, std::vector<unsigned>{0x42});
+
+    Glyph* fresh = font.createGlyph("", 0x1F600);
+    EXPECT_EQ(fresh->name, "u1F600");
+    EXPECT_EQ(fresh->unicodes, std::vector<unsigned>{0x1F600});
+}
+
+TEST_F(FontTest, UniqueNamesVariationsAndDirection)
+{
+    Glyph* a1 = add("A");
+    Glyph* a2 = add("A");
+    Glyph* a3 = add("A");
+    std::map<std::string, int> names = {{"A.1", 0}};
+    font.checkUniqueNames(names);
+    EXPECT_EQ(a1->name, "A");
+    EXPECT_EQ(a2->name, "A.2");
+    EXPECT_EQ(a3->name, "A.3");
+    EXPECT_EQ(a2->nameID, otl::_names.id("A.2"));
+    EXPECT_EQ(names.size(), 4u);
+
+    a1->variations.push_back({0x41, 0xFE00, false});
+    a3->variations.push_back({0x41, 0xFE00, true});
+    a3->variations.push_back({0x42, 0xFE01, false});
+    font.updateVariationsMap();
+    EXPECT_EQ(font.variations.at(0xFE00).at(0x41), 2);
+    EXPECT_EQ(font.variations.at(0xFE01).at(0x42), 2);
+
+    Glyph* alef = add("alef");
+    EXPECT_TRUE(alef->isRTL());
+    EXPECT_FALSE(a1->isRTL());
+}
+
+TEST_F(FontTest, CopiesShareGlyphsWithReferences)
+{
+    Glyph* a = add("A");
+    font.name = "Sans";
+    {
+        Font copy(font);
+        EXPECT_EQ(a->refCount(), 2);
+        EXPECT_EQ(copy.findName("A"), a);
+        EXPECT_EQ(copy.layout.parentFont(), &copy);
+        EXPECT_EQ(copy.groups.font(), &copy);
+        EXPECT_EQ(copy.refCount(), 1);
+        Font other;
+        Glyph* lone = new Glyph("L");
+        other.addGlyph(lone);
+        other = font;
+        EXPECT_EQ(a->refCount(), 3);
+        EXPECT_EQ(other.name, "Sans");
+        EXPECT_EQ(other.findName("L"), nullptr);
+        other = other;
+        EXPECT_EQ(a->refCount(), 3);
+    }
+    EXPECT_EQ(a->refCount(), 1);
+    font.masterHintings.resize(2);
+    font.masterKernings.resize(2);
+    font.resetMM();
+    EXPECT_TRUE(font.masterHintings.empty());
+    EXPECT_TRUE(font.masterKernings.empty());
+    font.clearGlyphs();
+    EXPECT_TRUE(font.glyphs.empty());
+    EXPECT_EQ(font.findName("A"), nullptr);
+}
