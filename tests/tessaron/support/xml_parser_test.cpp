@@ -1,3 +1,5 @@
+#include "tessaron/core/Style.h"
+#include "tessaron/support/FontStyleMetrics.h"
 #include "tessaron/support/XmlParser.h"
 #include "tessaron/support/XmlText.h"
 
@@ -192,4 +194,31 @@ TEST(XmlText, SafeStrings)
     };
     for (const Case& c : cases)
         EXPECT_EQ(xml::makeSafeString(c.in, c.encoding), c.out) << c.in << " / " << c.encoding;
+}
+
+TEST(FontStyleMetrics, SavesIntoTheStyleOverTheDefaults)
+{
+    ts::Style* style = new ts::Style;
+    style->metrics.curveTension = 0.61;
+    style->metrics.weight = 700;
+    style->metrics.ascender = 5;
+    xml::FontStyleMetrics collected;
+    collected.upm = 2048;
+    collected.values[xml::FontStyleMetrics::kAscender] = 1900;
+    collected.values[99] = 1; // unknown keys are skipped
+    collected.saveMetrics(style);
+    EXPECT_EQ(style->metrics.ascender, 1900);
+    EXPECT_EQ(style->metrics.descender, -512);
+    EXPECT_EQ(style->metrics.xHeight, 1024);
+    EXPECT_EQ(style->metrics.upm, 2048);
+    EXPECT_EQ(style->metrics.curveTension, 0.61);
+    EXPECT_EQ(style->metrics.weight, 700); // width and weight keep their values
+
+    collected.values[xml::FontStyleMetrics::kWeight] = 300;
+    collected.values[xml::FontStyleMetrics::kUnderlineThickness] = 77;
+    collected.saveMetrics(style);
+    EXPECT_EQ(style->metrics.weight, 300);
+    EXPECT_EQ(style->metrics.underlineThickness, 77);
+    collected.saveMetrics(nullptr);
+    style->remove();
 }
