@@ -1,0 +1,89 @@
+// One element of a layer: a named list of contours placed by its own transform and painted by a
+// fill and a stroke brush, optionally with a raster or SVG picture.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tessaron/core/Bitmap.h"
+#include "tessaron/core/Guide.h"
+#include "tessaron/geometry/Brush.h"
+#include "tessaron/geometry/Contour.h"
+#include "tessaron/geometry/Matrix.h"
+#include "tessaron/geometry/Rect.h"
+
+namespace ts {
+
+class Transfer;
+
+class Shape {
+public:
+    std::string name;
+    Brush pen;
+    Brush body = defaultBody();
+    std::list<Contour> contours;
+    Bitmap picture;
+    std::vector<char> svg;
+    Rect svgBounds;
+    uint64_t extraContent = 0; // non-zero counts as body content
+    Matrix matrix;
+    double opacity = 1.0;
+    void* userData = nullptr; // the application object this shape was filled from; never used here
+    bool locked = false;
+    bool nonSpacing = false;
+    int32_t auxIndex = -1;
+    std::vector<int32_t> auxIndices;
+    std::vector<Guide> guides;
+
+    Shape() { init(); }
+    explicit Shape(const Contour& c)
+    {
+        init();
+        addContour(c);
+    }
+
+    // A solid opaque black fill.
+    static Brush defaultBody();
+
+    // Resets only the body, opacity, user data and the lock.
+    void init();
+    Contour& addContour(const Contour& c);
+
+    int countContours() const { return static_cast<int>(contours.size()); }
+    int countNodes() const;
+    bool hasBody() const;
+    bool hasConical() const { return pen.isConical() || body.isConical(); }
+    bool containsCurvePoint() const;
+    bool containsOffPoint() const;
+    double area() const;
+    Rect boundingBox(const Matrix& m, bool prepareExport) const;
+    bool compare(const Shape& other, bool ignoreOpen) const;
+    bool operator<(const Shape& other) const;
+
+    bool hasSvg() const { return !svg.empty(); }
+    bool hasPictures(bool withSvg) const { return !picture.empty() || (withSvg && !svg.empty()); }
+    bool hasFill() const;
+    bool hasStroke() const;
+    bool hasColors() const;
+
+    Shape& transform(const Matrix& m);
+    Shape transformed(const Matrix& m) const;
+    void applyTransform();
+    void reverse();
+    bool setDirection(bool positive, bool nested);
+    void sortContours();
+    void checkContours();
+    // Removes a closing node that repeats the start from every closed contour.
+    bool checkClosepaths();
+    bool autoSmooth();
+    bool autoInterpolated();
+    void fixCurves(Shape& other, bool matchStart, bool convert);
+
+    void send(Transfer& t) const;
+    void xml(std::ostream& out) const;
+};
+
+} // namespace ts
