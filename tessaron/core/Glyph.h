@@ -14,6 +14,8 @@
 
 namespace ts {
 
+class Layer;
+class TessaronData;
 class Transfer;
 class TrueTypeData;
 
@@ -77,6 +79,9 @@ public:
     bool killData(GlyphDataType t);
     bool keepData(GlyphDataType t);
     GlyphData* createData(GlyphDataType t);
+    TessaronData* tsData();
+    const TessaronData* tsData() const;
+    TessaronData* tsDataCreate();
     TrueTypeData* ttData();
     const TrueTypeData* ttData() const;
     TrueTypeData* ttDataCreate();
@@ -89,6 +94,14 @@ public:
     void setUnicode(unsigned u);
     void killUnicode(unsigned u);
     bool hasUnicode(unsigned u) const;
+
+    // Layers of the outline record.
+    Layer* findLayer(const std::string& layerName);
+    const Layer* findLayer(const std::string& layerName) const;
+    bool setActiveLayer(const std::string& layerName);
+    void sortMaskLayers(bool activate, const std::map<std::string, int>* order);
+    static std::list<Layer>::const_iterator findRootLayer(const std::list<Layer>& layers, const std::string& layerName);
+    bool checkClosepaths();
 
     bool isRTL() const;
     // Empty, or an underscore followed only by decimal digits.
