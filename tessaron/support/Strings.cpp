@@ -23,14 +23,33 @@ bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// Whole part of v when its fraction is negligible; the writers serve only the 32-bit range.
-bool wholeValue(double v, int& out)
+// Converting a double outside the int range is undefined, so such values saturate.
+int toInt(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= 2147483647.0)
+        return 2147483647;
+    if (x <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(x);
+}
+
+// Text of the whole part of v when its fraction is negligible. The writers serve the 32-bit range;
+// whole numbers beyond it are printed without a fraction rather than wrapped.
+bool wholeValue(double v, std::string& out)
 {
     double ip = 0;
     double frac = std::modf(v, &ip);
-    if (std::fabs(frac) > kWholeTolerance)
+    if (!(std::fabs(frac) <= kWholeTolerance))
         return false;
-    out = static_cast<int>(ip);
+    if (std::fabs(ip) < 2147483648.0) {
+        out = std::to_string(static_cast<int>(ip));
+    } else {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.0f", ip);
+        out = buf;
+    }
     return true;
 }
 
@@ -328,16 +347,16 @@ int round_down(double x)
 {
     double r = roundAway(x);
     if (std::fabs(r - x) <= kWholeTolerance)
-        return static_cast<int>(r);
-    return static_cast<int>(std::floor(x));
+        return toInt(r);
+    return toInt(std::floor(x));
 }
 
 int round_up(double x)
 {
     double r = roundAway(x);
     if (std::fabs(r - x) <= kWholeTolerance)
-        return static_cast<int>(r);
-    return static_cast<int>(std::ceil(x));
+        return toInt(r);
+    return toInt(std::ceil(x));
 }
 
 int quadratic(double* roots, double a, double b, double c)
@@ -456,17 +475,17 @@ std::string __v(const char* name, double v, const char* suffix)
 
 std::string __vv(double v, int precision)
 {
-    int whole = 0;
+    std::string whole;
     if (wholeValue(v, whole))
-        return std::to_string(whole);
+        return whole;
     return fixedText(v, precision);
 }
 
 std::string __vv_plist(double v)
 {
-    int whole = 0;
+    std::string whole;
     if (wholeValue(v, whole))
-        return "<integer>" + std::to_string(whole) + "</integer>";
+        return "<integer>" + whole + "</integer>";
     return "<real>" + fixedText(v, 0) + "</real>";
 }
 

@@ -183,6 +183,8 @@ TEST(Strings, NumberText)
     EXPECT_EQ(__vv(1e-13), "0");
     EXPECT_EQ(__vv(2.0000001), "2.");
     EXPECT_EQ(__vv(-0.75), "-0.75");
+    EXPECT_EQ(__vv(3e9), "3000000000"); // beyond the int range: not wrapped
+    EXPECT_EQ(round_down(1e20), 2147483647);
     EXPECT_EQ(__vv_plist(12.0), "<integer>12</integer>");
     EXPECT_EQ(__vv_plist(0.5), "<real>0.5</real>");
     EXPECT_EQ(__v("x", 10.0, nullptr), " x=\"10\"");
