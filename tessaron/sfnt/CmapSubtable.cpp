@@ -1,6 +1,7 @@
 // One cmap encoding subtable: reading every format, building from glyphs, writing formats 4, 6, 12, 14.
 #include "tessaron/sfnt/CmapSubtable.h"
 
+#include "tessaron/core/Glyph.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"
 
@@ -49,6 +50,23 @@ uint32_t CmapSubtable::Range::glyphOf(uint32_t code) const {
 
 CmapSubtable::CmapSubtable(uint16_t platform, uint16_t encoding, uint32_t lang, uint16_t fmt)
     : platformID(platform), encodingID(encoding), format(fmt), language(lang) {}
+
+CmapSubtable::CmapSubtable(uint16_t platform, uint16_t encoding, uint32_t lang, uint16_t fmt,
+                           std::vector<ts::Glyph*> const& glyphs, bool remapSymbolCodes)
+    : CmapSubtable(platform, encoding, lang, fmt) {
+    std::vector<std::vector<int64_t>> codes(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (glyphs[i])
+            for (unsigned u : glyphs[i]->unicodes)
+                codes[i].push_back(u == 0xFFFFFFFFu ? -1 : int64_t(u)); // all bits set: no value
+    build(codes, remapSymbolCodes);
+}
+
+void CmapSubtable::apply(std::vector<ts::Glyph*>& glyphs) const {
+    for (auto const& m : mappings(glyphs.size()))
+        if (ts::Glyph* g = glyphs[m.second])
+            g->addUnicode(m.first);
+}
 
 bool CmapSubtable::operator<(CmapSubtable const& o) const {
     if (platformID != o.platformID)
