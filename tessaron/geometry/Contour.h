@@ -57,6 +57,13 @@ public:
     // One step of a search by a layer-wide index over many contours sharing one running counter.
     bool findNode(Nodes::iterator& found, int& counter, int index);
 
+    // Name lookups continuing a running counter; the result is the counter at the match, or -1.
+    // findNode also matches the part of a name before its first comma.
+    int findNode(Nodes::iterator& found, const std::string& name, int& counter);
+    int findNodeIndex(const std::string& name, int& counter) const;
+    void copyNames(Contour& target) const;
+    void clearNames();
+
     bool checkClosepath(bool fix);
     bool removeDuplicates();
     bool fixMove();

@@ -392,3 +392,24 @@ void Shape::xml(std::ostream& out) const
 }
 
 } // namespace ts
+
+namespace ts {
+
+int Shape::isCompatible(const Shape& other, bool deep) const
+{
+    if (countContours() != other.countContours())
+        return 0;
+    if (contours.empty())
+        return 2;
+    int result = 2;
+    auto ib = other.contours.begin();
+    for (auto ia = contours.begin(); ia != contours.end(); ++ia, ++ib) {
+        const int r = ia->isCompatible(*ib, deep);
+        if (r == 0)
+            return 0;
+        result = std::min(result, r);
+    }
+    return result;
+}
+
+} // namespace ts

@@ -82,6 +82,21 @@ public:
     bool autoInterpolated();
     void fixCurves(Shape& other, bool matchStart, bool convert);
 
+    // 0 not compatible, 1 after changes, 2 as they are: the smallest answer of the contour pairs.
+    int isCompatible(const Shape& other, bool deep) const;
+
+    // Node lookups by a layer-wide running counter, by position and by name.
+    bool findNode(Contour::Nodes::iterator& it, int& counter, int index);
+    bool findNode(Contour::Nodes::iterator& it, const Node& node, double& tolerance);
+    int findNode(Contour::Nodes::iterator& it, const std::string& name, int& counter);
+    int findNodeIndex(const std::string& name, int& counter) const;
+
+    // Node names carried between shapes.
+    void copyNames(Shape& target) const;
+    void clearNames();
+    void transferNames(Shape& target, double tolerance) const;
+    void assignNames(const std::list<Node>& nodes, double tolerance);
+
     void send(Transfer& t) const;
     void xml(std::ostream& out) const;
 };

@@ -1,0 +1,122 @@
+// One named drawing layer of a glyph: shapes under a layer transform, with hints, guides,
+// anchors, component references and metrics.
+#pragma once
+
+#include <list>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tessaron/core/Guide.h"
+#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Anchor.h"
+#include "tessaron/geometry/Component.h"
+#include "tessaron/geometry/HintCommand.h"
+#include "tessaron/geometry/Matrix.h"
+#include "tessaron/geometry/Point.h"
+#include "tessaron/geometry/Rect.h"
+#include "tessaron/geometry/Shape.h"
+
+namespace ts {
+
+class GlyphsR;
+class Transfer;
+
+class Layer {
+public:
+    using NodeIterator = Contour::Nodes::iterator;
+
+    std::string name;
+    Matrix matrix;
+    double opacity = 1.0;
+    bool visible = true;
+    bool locked = false;
+    bool service = false;
+    bool wireframe = false;
+    bool active = false;
+    std::string note;
+    int mark = 0;
+    Point reference;
+    std::list<Shape> shapes;
+    std::vector<Guide> guides;
+    std::vector<Hint> hints;
+    std::list<HintCommand> hintsProgram;
+    std::vector<char> tthData;
+    std::map<std::string, std::string> lib;
+    std::map<std::string, double> location;
+    std::vector<Anchor> anchors;
+    std::list<Component> components;
+    std::string metricsLeft;
+    std::string metricsRight;
+    std::string metricsWidth;
+    bool hasAdvanceWidth = false;
+    bool hasAdvanceHeight = false;
+    bool hasVsb = false;
+    double advanceWidth = 0;
+    double advanceHeight = 0;
+    double vsb = 0;
+    double leftGuideOffset = 0;
+    double rightGuideOffset = 0;
+    bool hasLeftGuideOffset = false;
+    bool hasRightGuideOffset = false;
+
+    // Recursion budget of one bounding-box computation; process-wide, one computation at a time.
+    static int _loopControl;
+
+    Layer() { init(); }
+    explicit Layer(const std::string& layerName) : name(layerName) { init(); }
+
+    // Resets the flags, opacity, mark and metrics; names, lists and maps stay.
+    void init();
+    void xml(std::ostream& out) const;
+    bool compare(const Layer& other, bool ignoreOpen) const;
+    // 0 not compatible, 1 after changes, 2 as they are.
+    int isCompatible(const Layer& other, bool deep) const;
+
+    void applyTransform();
+    void transform(const Matrix& m, bool apply);
+    Layer transformed(const Matrix& m, bool apply) const;
+
+    Rect boundingBox(const GlyphsR& glyphs, const Matrix& m, bool prepareExport, bool includeNonSpacing) const;
+    Rect boundingBox_process(const GlyphsR& glyphs, const Matrix& m, bool prepareExport,
+                             bool includeNonSpacing) const;
+
+    // Reads the "axis=value" items after the separator of a layer name into location.
+    static bool parseLocation(std::string layerName, std::map<std::string, double>& location, char separator);
+    void sortShapes();
+
+    int countHints(bool horizontal) const;
+    void removeHints(bool horizontal);
+    bool findGuide(std::vector<Guide>::iterator& it, const std::string& guideName);
+    bool findGuide(std::vector<Guide>::const_iterator& it, const std::string& guideName) const;
+
+    int countContours() const;
+    int countShapes() const;
+    int countPictures() const;
+    int countNodes() const;
+    bool hasPictures(bool withSvg) const;
+    bool hasSvg() const;
+    bool hasColors() const;
+    void checkContours();
+    Contour& addContour(const Contour& c);
+
+    void send(Transfer& t) const;
+    // Bit mask starting at 63; a cleared bit reports fractional values of its kind.
+    int hasFloatingPoint() const;
+
+    // Nodes addressed by layer-wide index (the node count and one more stand for "lsb" and "rsb").
+    bool findNode(NodeIterator& it, int index);
+    bool findNode(NodeIterator& it, const Node& node, double tolerance);
+    int findNode(NodeIterator& it, const std::string& nodeName);
+    int findNodeIndex(const std::string& nodeName) const;
+    std::string indexToName(int index);
+    int nameToIndex(const std::string& nodeName);
+    void createMaps(std::map<std::string, int>& indexes, std::map<int, std::string>& names) const;
+    void prepareNodeNames();
+    void storeNodeNames(std::list<Node>& out) const;
+    void restoreNodeNames(const std::list<Node>& stored, double tolerance);
+    void clearNames();
+};
+
+} // namespace ts
