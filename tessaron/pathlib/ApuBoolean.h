@@ -5,11 +5,11 @@
 #include "tessaron/pathlib/CPPath.h"
 
 enum : int {
-  ApuOpNonZero = 0,
-  ApuOpEvenOdd = 1,
-  ApuOpIntersect = 2,
-  ApuOpUnion = 3,
-  ApuOpExclusive = 4,
+    ApuOpNonZero = 0,
+    ApuOpEvenOdd = 1,
+    ApuOpIntersect = 2,
+    ApuOpUnion = 3,
+    ApuOpExclusive = 4,
 };
 
 ApuCPath* ApuUnionArea(ApuCPath* a, ApuCPath* b, int touchMode);

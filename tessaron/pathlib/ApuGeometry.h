@@ -6,9 +6,9 @@
 #include "tessaron/pathlib/ApuPath.h"
 
 struct ApuCurvePiece {
-  ApuPoint p[4];
-  double t0;
-  double t1;
+    ApuPoint p[4];
+    double t0;
+    double t1;
 };
 
 // The byte table of ApuIsPointInTriangle.

@@ -13,7 +13,7 @@ bool FindSecondSect(ApuCurvePiece* p1, ApuCurvePiece* p2, int16_t depth);
 int ApuFindCurveIntersection(ApuPoint c1[4], ApuPoint c2[4], ApuPoint l1[4], ApuPoint r1[4], ApuPoint l2[4],
                              ApuPoint r2[4]);
 void ApuDivideCurve(ApuSimplePath* sub, const ApuPoint cubic[4], ApuCurve* record, double t);
-ApuCurve* ApuReplaceCurve(ApuSimplePath* sub, ApuCurve* record, const ApuPoint left[4], const ApuPoint right[4],
-                          double t);
+ApuCurve* ApuReplaceCurve(ApuSimplePath* sub, ApuCurve* record, const ApuPoint left[4],
+                          const ApuPoint right[4], double t);
 bool ApuIntersect(ApuPoint* out, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                   double y4);

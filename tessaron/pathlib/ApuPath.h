@@ -11,50 +11,50 @@
 #include <cstdint>
 
 struct ApuPoint {
-  double x;
-  double y;
+    double x;
+    double y;
 };
 
 struct ApuRect {
-  double xMin;
-  double yMin;
-  double xMax;
-  double yMax;
+    double xMin;
+    double yMin;
+    double xMax;
+    double yMax;
 };
 
 struct ApuCurve {
-  ApuCurve* next;
-  ApuPoint c1;
-  ApuPoint c2;
-  ApuPoint end;
-  double width;
-  double balance;
+    ApuCurve* next;
+    ApuPoint c1;
+    ApuPoint c2;
+    ApuPoint end;
+    double width;
+    double balance;
 };
 
 struct ApuSimplePath {
-  ApuSimplePath* next;
-  ApuRect bbox;
-  int64_t curveCount;
-  ApuCurve* first;
-  ApuCurve* last;
-  int64_t group;
-  int16_t depth;
-  uint8_t reversed;
+    ApuSimplePath* next;
+    ApuRect bbox;
+    int64_t curveCount;
+    ApuCurve* first;
+    ApuCurve* last;
+    int64_t group;
+    int16_t depth;
+    uint8_t reversed;
 };
 
 struct ApuCPath {
-  ApuCPath* next;
-  ApuCPath* prev;
-  ApuRect bbox;
-  int64_t pathCount;
-  ApuSimplePath* paths;
-  double defaultWidth;
-  double defaultBalance;
-  uint64_t tag;
-  void* userData;
-  uint8_t winding;
-  uint8_t isClean;
-  uint8_t breakCurves;
+    ApuCPath* next;
+    ApuCPath* prev;
+    ApuRect bbox;
+    int64_t pathCount;
+    ApuSimplePath* paths;
+    double defaultWidth;
+    double defaultBalance;
+    uint64_t tag;
+    void* userData;
+    uint8_t winding;
+    uint8_t isClean;
+    uint8_t breakCurves;
 };
 
 constexpr uint64_t kApuLiveTag = 0xF00DCAFEull;
@@ -65,9 +65,9 @@ constexpr double gAccuracyLimit = 0.001;
 constexpr double kApuSamePoint = 1e-5;
 
 enum : uint64_t {
-  ApuErrBadPath = 8200,
-  ApuErrInterrupted = 8201,
-  ApuErrTooLarge = 8202,
+    ApuErrBadPath = 8200,
+    ApuErrInterrupted = 8201,
+    ApuErrTooLarge = 8202,
 };
 
 // Process-wide state (one thread at a time; see the top of this file).

@@ -14,6 +14,6 @@ int PathIntersect(const ApuSimplePath* a, const ApuSimplePath* b, bool exact);
 int ApuSimplePathIntersect(const ApuSimplePath* a, const ApuSimplePath* b);
 int ApuQuickPathIntersect(const ApuSimplePath* a, const ApuSimplePath* b);
 bool ApuInsertIntersectionPoints(ApuSimplePath* sub);
-void ApuClipSingleLoops(ApuCPath* path, ApuSimplePath* sub, int dir, const ApuSimplePath* reference, bool inward,
-                        double tolerance);
+void ApuClipSingleLoops(ApuCPath* path, ApuSimplePath* sub, int dir, const ApuSimplePath* reference,
+                        bool inward, double tolerance);
 void ApuClipLoops(ApuCPath* path, double tolerance);

@@ -6,37 +6,37 @@
 #include "tessaron/pathlib/ApuPath.h"
 
 struct CPCurve {
-  ApuRect bbox;
-  ApuPoint p0;
-  ApuPoint p1;
-  ApuPoint p2;
-  ApuPoint p3;
-  uint8_t walkFlags;
-  CPCurve* next;
-  CPCurve* prev;
-  CPCurve* vertexRing;
+    ApuRect bbox;
+    ApuPoint p0;
+    ApuPoint p1;
+    ApuPoint p2;
+    ApuPoint p3;
+    uint8_t walkFlags;
+    CPCurve* next;
+    CPCurve* prev;
+    CPCurve* vertexRing;
 };
 
 struct CPPath {
-  ApuRect bbox;
-  CPCurve* curves;
-  CPPath* next;
-  CPPath* prev;
+    ApuRect bbox;
+    CPCurve* curves;
+    CPPath* next;
+    CPPath* prev;
 };
 
 struct CPCPath {
-  ApuRect bbox;
-  CPPath* head;
+    ApuRect bbox;
+    CPPath* head;
 };
 
 struct CPPathNode {
-  CPPathNode* parent;
-  CPPathNode* prevSibling;
-  CPPathNode* nextSibling;
-  CPPathNode* firstChild;
-  ApuSimplePath* subPath;
-  int16_t windInside;
-  uint8_t touching;
+    CPPathNode* parent;
+    CPPathNode* prevSibling;
+    CPPathNode* nextSibling;
+    CPPathNode* firstChild;
+    ApuSimplePath* subPath;
+    int16_t windInside;
+    uint8_t touching;
 };
 
 enum : uint8_t { CPWalkedForward = 1, CPWalkedBackward = 2, CPDropped = 4 };
@@ -65,10 +65,11 @@ CPPathNode* CPPathNodeAlloc(ApuSimplePath* sub);
 void CPPathNodeFree(CPPathNode* node);
 void CPPathNodeFreeAll();
 void CPInsertInPathTree(CPPathNode* start, CPPathNode* node);
-void CPParsePathTree(ApuCPath* result, CPPathNode* first, int op, int mode, bool parentInside, int64_t parentGroup,
-                     const ApuCPath* input);
+void CPParsePathTree(ApuCPath* result, CPPathNode* first, int op, int mode, bool parentInside,
+                     int64_t parentGroup, const ApuCPath* input);
 void CDInsertInPathTree(CPPathNode* start, CPPathNode* node, bool parentTest);
-void CalcLenInside(const ApuPoint seg[4], const ApuSimplePath* sub, double* inside, double* outside, int depth);
+void CalcLenInside(const ApuPoint seg[4], const ApuSimplePath* sub, double* inside, double* outside,
+                   int depth);
 int16_t ApuWindInsideSimplePath(const ApuSimplePath* sub, const ApuCPath* path);
 ApuCPath* ApuCombinePaths(ApuCPath* a, ApuCPath* b);
 void ApuMakeCPathClockwise(ApuCPath* path);
