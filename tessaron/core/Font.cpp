@@ -28,13 +28,22 @@ Font::Font() : groups(this)
 {
     created = modified = utcNow();
     layout.setParentFont(this);
+    markMaster();
+}
+
+void Font::markMaster()
+{
+    master.locked = true;
+    master.service = true;
+    master.wireframe = true;
 }
 
 Font::Font(const Font& other)
     : Object(other), name(other.name), hinting(other.hinting), location(other.location),
       masterHintings(other.masterHintings), masterKernings(other.masterKernings), source(other.source),
       created(other.created), modified(other.modified), tables(other.tables), tables2(other.tables2),
-      data1(other.data1), data2(other.data2), glyphs(other.glyphs), value(other.value), sortOrder(other.sortOrder),
+      data1(other.data1), data2(other.data2), master(other.master), layers(other.layers), glyphs(other.glyphs),
+      shapes(other.shapes), value(other.value), sortOrder(other.sortOrder),
       sortPosition(other.sortPosition), mapsValid(false), variations(other.variations), layout(other.layout),
       kerning(other.kerning), groups(this)
 {
@@ -65,7 +74,10 @@ Font& Font::operator=(const Font& other)
     tables2 = other.tables2;
     data1 = other.data1;
     data2 = other.data2;
+    master = other.master;
+    layers = other.layers;
     glyphs = other.glyphs;
+    shapes = other.shapes;
     value = other.value;
     sortOrder = other.sortOrder;
     sortPosition = other.sortPosition;
@@ -88,6 +100,7 @@ void Font::init()
     created = modified = utcNow();
     layout.setParentFont(this);
     mapsValid = false;
+    markMaster();
 }
 
 void Font::releaseGlyphs()

@@ -5,6 +5,8 @@
 #include "tessaron/core/Location.h"
 #include "tessaron/core/Object.h"
 #include "tessaron/core/Source.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Shape.h"
 #include "tessaron/opentype/GlyphGroups.h"
 #include "tessaron/opentype/OTLayout.h"
 #include "tessaron/variation/layout_kerning.h"
@@ -45,7 +47,10 @@ public:
     std::map<std::string, std::string> tables2;
     std::vector<char> data1;
     std::vector<char> data2;
+    Layer master; // guides and hints of the font
+    std::list<Layer> layers;
     GlyphList glyphs; // the font holds one reference to each
+    std::map<int, Shape> shapes;
     unsigned value = 0;
     std::vector<int> sortOrder;
     std::vector<int> sortPosition;
@@ -108,6 +113,7 @@ public:
 
 private:
     void releaseGlyphs();
+    void markMaster();
     void ensureMaps();
     void mapGlyph(Glyph* g, int position);
 };

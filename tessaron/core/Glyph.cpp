@@ -1,6 +1,7 @@
 // Glyph identity, Unicode values, the record dictionary and the glyph's stream.
 #include "tessaron/core/Glyph.h"
 
+#include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TextDirection.h"
 #include "tessaron/core/Transfer.h"
 #include "tessaron/core/TrueTypeData.h"
@@ -161,6 +162,7 @@ void Glyph::copyFrom(const Glyph& other, bool withRecords)
         otGlyphClass = other.otGlyphClass;
         otMarkClass = other.otMarkClass;
         otClasses = other.otClasses;
+        carets = other.carets;
         kerningLeft = other.kerningLeft;
         kerningRight = other.kerningRight;
         mark = other.mark;
@@ -232,8 +234,13 @@ GlyphData* Glyph::createData(GlyphDataType t)
     if (it != records.end() && it->second)
         return it->second;
     GlyphData* created = nullptr;
-    if (t == dtTrueType)
+    if (t == dtTrueType) {
         created = new TrueTypeData();
+    } else if (t == dtTessaron) {
+        TessaronData* outline = new TessaronData(nullptr);
+        outline->init();
+        created = outline;
+    }
     if (!created)
         return nullptr;
     records[t] = created;
@@ -251,6 +258,10 @@ void Glyph::send(Transfer& t) const
             t.glyph_tag(tag.first, tag.second);
         for (const Component& c : components)
             c.send(t);
+        for (const Caret& c : carets)
+            t.caret(c.value, c.name);
+        if (const TessaronData* outline = tsData())
+            outline->send(t);
     }
     t.glyph_end();
 }

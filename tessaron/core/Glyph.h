@@ -4,6 +4,7 @@
 #include "tessaron/core/GlyphData.h"
 #include "tessaron/core/Object.h"
 #include "tessaron/geometry/Component.h"
+#include "tessaron/geometry/OtValue.h"
 
 #include <cstdint>
 #include <list>
@@ -33,6 +34,12 @@ struct VariationPair {
     static bool is_variation(unsigned v);
 };
 
+// A ligature caret.
+struct Caret {
+    OtValue value;
+    std::string name;
+};
+
 class Glyph : public Object {
 public:
     std::string name;
@@ -53,6 +60,7 @@ public:
     int otGlyphClass = 0;
     int otMarkClass = 0;
     std::list<std::string> otClasses;
+    std::vector<Caret> carets;
     unsigned id = 0;
     GlyphDataDict records;
     double advanceWidth = 0;

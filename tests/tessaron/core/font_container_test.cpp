@@ -235,10 +235,24 @@ TEST_F(FontTest, UniqueNamesVariationsAndDirection)
     EXPECT_FALSE(a1->isRTL());
 }
 
+TEST_F(FontTest, MasterLayerIsAServiceLayer)
+{
+    EXPECT_TRUE(font.master.locked);
+    EXPECT_TRUE(font.master.service);
+    EXPECT_TRUE(font.master.wireframe);
+    font.master.service = false;
+    font.mapsValid = true;
+    font.init();
+    EXPECT_TRUE(font.master.service);
+    EXPECT_FALSE(font.mapsValid);
+}
+
 TEST_F(FontTest, CopiesShareGlyphsWithReferences)
 {
     Glyph* a = add("A");
     font.name = "Sans";
+    font.shapes[3].name = "shared";
+    font.master.hints.push_back(Hint());
     {
         Font copy(font);
         EXPECT_EQ(a->refCount(), 2);
@@ -246,6 +260,8 @@ TEST_F(FontTest, CopiesShareGlyphsWithReferences)
         EXPECT_EQ(copy.layout.parentFont(), &copy);
         EXPECT_EQ(copy.groups.font(), &copy);
         EXPECT_EQ(copy.refCount(), 1);
+        EXPECT_EQ(copy.shapes.at(3).name, "shared");
+        EXPECT_EQ(copy.master.hints.size(), 1u);
         Font other;
         Glyph* lone = new Glyph("L");
         other.addGlyph(lone);
