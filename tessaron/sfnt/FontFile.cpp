@@ -4,7 +4,14 @@
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Fixed.h"
+#include "tessaron/sfnt/Glyf.h"
 #include "tessaron/sfnt/Head.h"
+#include "tessaron/sfnt/Hhea.h"
+#include "tessaron/sfnt/Hmtx.h"
+#include "tessaron/sfnt/Loca.h"
+#include "tessaron/sfnt/Maxp.h"
+#include "tessaron/sfnt/Post.h"
+#include "tessaron/sfnt/Vhea.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/sfnt/Table.h"
 #include "tessaron/sfnt/TableServer.h"
@@ -251,11 +258,38 @@ Table* FontFile::getTable(Tag const& tag, bool load)
     return loadTheTable(*it, load);
 }
 
+std::vector<ts::Glyph*>* FontFile::glyphs()
+{
+    if (cff == Cff) return nullptr;
+    auto* glyf = dynamic_cast<tGlyf*>(getTable(Tag("glyf"), false));
+    if (!glyf || !glyf->prepare()) return nullptr;
+    return &glyf->glyphs;
+}
+
+bool FontFile::writeBinaryHinting() const
+{
+    return true;
+}
+
 Table* FontFile::createTable(Tag const& tag)
 {
     Table* t = nullptr;
     if (tag.compare("head"))
         t = new tHead;
+    else if (tag.compare("hhea"))
+        t = new tHhea;
+    else if (tag.compare("vhea"))
+        t = new tVhea;
+    else if (tag.compare("maxp"))
+        t = new tMaxp;
+    else if (tag.compare("hmtx"))
+        t = new tHmtx;
+    else if (tag.compare("loca"))
+        t = new tLoca;
+    else if (tag.compare("post"))
+        t = new tPost;
+    else if (tag.compare("glyf"))
+        t = new tGlyf;
     else if (isBinaryTag(tag))
         t = new tBinary;
     else

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace ts {
+class Glyph;
+} // namespace ts
+
 namespace ot {
 
 class Stream;
@@ -57,6 +61,8 @@ public:
     virtual int loadTableDirectory();
     Table* loadTheTable(Table* t, bool load);
     Table* getTable(Tag const& tag, bool load);
+    // The glyph list of the outline table, made ready first; null without a usable one.
+    std::vector<ts::Glyph*>* glyphs();
 
     // The table list.
     Table* createTable(Tag const& tag);
@@ -72,6 +78,9 @@ public:
     static unsigned writeTable(Stream* out, Table* t);
     static unsigned countTableCheckSum(unsigned const& start, unsigned const& end, Stream* s);
     static unsigned countFileCheckSum(unsigned const& sum, unsigned const& length, Stream* s);
+
+    // Whether TrueType instructions go out with the glyphs; true without export options.
+    bool writeBinaryHinting() const;
 
     // Table orderings: each answers whether its first table goes before its second.
     static bool compareTables(Table const* a, Table const* b);

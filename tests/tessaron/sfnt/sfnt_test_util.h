@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <string>
@@ -126,6 +127,24 @@ inline std::string python(std::string const& script)
     pclose(p);
     std::remove(path.c_str());
     return outText;
+}
+
+// Compares two texts line by line and reports the first few lines that differ.
+inline void expectSameLines(std::string const& got, std::string const& expected, std::string const& what)
+{
+    std::istringstream a(got), b(expected);
+    std::string la, lb;
+    int line = 0, reported = 0;
+    while (true) {
+        bool ha = bool(std::getline(a, la)), hb = bool(std::getline(b, lb));
+        ++line;
+        if (!ha && !hb) break;
+        if (ha != hb || la != lb) {
+            ADD_FAILURE() << what << " line " << line << "\n  got:      " << (ha ? la : "<end>")
+                          << "\n  expected: " << (hb ? lb : "<end>");
+            if (++reported >= 5) break;
+        }
+    }
 }
 
 inline std::string readFile(std::string const& path)
