@@ -89,3 +89,58 @@ TEST(StyleWords, NameKeysAndSuffixes)
     EXPECT_EQ(Font::find_suffix_alternatives(".alt"), nullptr);
     EXPECT_EQ(Font::find_suffix_alternatives(""), nullptr);
 }
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+// The weight words of the subfamily names of Debian's fonts against their OS/2 weight classes, read by fontTools.
+TEST(StyleWords, WeightWordsOfInstalledFonts)
+{
+    const std::string script =
+        "import glob\n"
+        "from fontTools.ttLib import TTFont\n"
+        "seen = set()\n"
+        "for f in sorted(glob.glob('/usr/share/fonts/truetype/**/*.ttf', recursive=True)"
+        " + glob.glob('/usr/share/fonts/opentype/**/*.otf', recursive=True)):\n"
+        "    try:\n"
+        "        t = TTFont(f, lazy=True, fontNumber=0)\n"
+        "        sub = t['name'].getDebugName(17) or t['name'].getDebugName(2)\n"
+        "        row = '%d\\t%s' % (t['OS/2'].usWeightClass, sub)\n"
+        "    except Exception:\n"
+        "        continue\n"
+        "    if row not in seen:\n"
+        "        seen.add(row)\n"
+        "        print(row)\n";
+    FILE* f = std::fopen("/tmp/orvanta_weight_words.py", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    const std::string cmd = std::string(ORVANTA_PYTHON) + " /tmp/orvanta_weight_words.py";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    char line[512];
+    int rows = 0;
+    std::set<std::string> mismatches;
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        std::string s(line);
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        const size_t tab = s.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        const int weightClass = std::atoi(s.substr(0, tab).c_str());
+        const std::string subfamily = s.substr(tab + 1);
+        unsigned long len = 0;
+        int value = 0;
+        if (Font::knownWeight(subfamily, len, value) < 0)
+            value = 400;
+        if (value != weightClass)
+            mismatches.insert(subfamily + " " + std::to_string(weightClass));
+        ++rows;
+    }
+    EXPECT_GT(rows, 20);
+    // Two Noto fonts name a style Bold while their OS/2 table says 400.
+    mismatches.erase("Bold 400");
+    EXPECT_TRUE(mismatches.empty()) << *mismatches.begin();
+}
