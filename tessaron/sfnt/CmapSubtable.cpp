@@ -235,6 +235,37 @@ uint32_t CmapSubtable::next(uint32_t& code) const {
     return it->second;
 }
 
+bool CmapSubtable::mapsAny(uint32_t first, uint32_t last) const {
+    if (first > last)
+        return false;
+    uint64_t const direct = glyphByCode.size();
+    for (uint64_t c = first; c <= last && c < direct; ++c)
+        if (glyphByCode[c] != 0)
+            return true;
+    if (uint64_t(last) < direct)
+        return false;
+    uint32_t const from = static_cast<uint32_t>(std::max<uint64_t>(first, direct)); // direct is at most 65536
+    for (auto it = extraCodes.lower_bound(from); it != extraCodes.end() && it->first <= last; ++it)
+        if (it->second != 0)
+            return true;
+    for (auto const& r : ranges) {
+        uint64_t const a = std::max<uint64_t>({r.start, from}), b = std::min<uint64_t>(r.end, last);
+        if (a > b)
+            continue;
+        if (!r.glyphs.empty()) {
+            for (uint64_t c = a; c <= b; ++c)
+                if (r.glyphOf(static_cast<uint32_t>(c)) != 0)
+                    return true;
+        } else if (!r.sequential) {
+            if (r.glyph != 0)
+                return true;
+        } else if (a != b || r.glyphOf(static_cast<uint32_t>(a)) != 0) {
+            return true; // a sequential run gives glyph 0 to at most one code
+        }
+    }
+    return false;
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> CmapSubtable::mappings(std::size_t glyphCount) const {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     auto usable = [glyphCount](uint32_t glyph) { return glyph != 0 && glyph < glyphCount; };

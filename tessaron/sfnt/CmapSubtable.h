@@ -59,6 +59,10 @@ public:
     bool hasSupplementary = false;
     bool hasBMP = false;
 
+    // A twin carries a copy of another subtable's mapping under its own platform and encoding and is
+    // written as an encoding record pointing at that subtable's body.
+    CmapSubtable const* twinOf = nullptr;
+
     // End of the bytes a read may use (absolute stream position, normally the end of the cmap table);
     // 0 leaves the bound to the end of the input. Counts in the file are checked against it.
     uint32_t limit = 0;
@@ -77,6 +81,8 @@ public:
     uint32_t value(uint32_t code) const;
     uint32_t operator[](uint32_t code) const { return value(code); }
     uint32_t next(uint32_t& code) const;
+    // Whether some code from first to last maps to a glyph other than 0.
+    bool mapsAny(uint32_t first, uint32_t last) const;
     void apply(std::vector<ts::Glyph*>& glyphs) const;
 
     // Every (code, glyph) pair that apply hands to the glyphs, in the same order; glyphCount bounds the

@@ -3,6 +3,7 @@
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Stream.h"
 
 #include <cmath>
@@ -217,7 +218,7 @@ void tOS2::put(Stream* out) {
     state = StateWritten;
 }
 
-void tOS2::recalc() { recalcFrom(nullptr); }
+void tOS2::recalc() { recalcFrom(file ? file->glyphs() : nullptr); }
 
 void tOS2::recalcFrom(std::vector<ts::Glyph*> const* glyphs) {
     uint32_t first = 0xFFFF, last = 0;

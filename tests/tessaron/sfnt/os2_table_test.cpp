@@ -1,5 +1,6 @@
 // The OS/2 table: every version read as fontTools reads it, written tables read back by fontTools,
 // fsType, fsSelection, PANOSE and truncated tables.
+#include "tessaron/core/Glyph.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/OS2.h"
 #include "tessaron/sfnt/Stream.h"
@@ -349,4 +350,45 @@ TEST(OS2Table, DefaultsOfANewTable) {
     std::string back = runPython(kFields, tmp);
     std::remove(tmp.c_str());
     EXPECT_EQ(back, ourFields(t));
+}
+
+TEST(OS2Table, RecalculationFromGlyphs) {
+    struct Spec {
+        double advance;
+        std::vector<unsigned> codes;
+    };
+    auto run = [](std::vector<Spec> const& specs, ot::tOS2& t) {
+        std::vector<ts::Glyph*> glyphs;
+        for (auto const& s : specs) {
+            glyphs.push_back(new ts::Glyph("g"));
+            glyphs.back()->advanceWidth = s.advance;
+            for (unsigned u : s.codes)
+                glyphs.back()->addUnicode(u);
+        }
+        glyphs.push_back(nullptr);
+        t.recalcFrom(&glyphs);
+        for (ts::Glyph* g : glyphs)
+            if (g)
+                g->remove();
+    };
+    ot::tOS2 t;
+    run({{500, {0x41}}, {0, {0x20}}, {601.5, {0x1F600, 0x7A}}}, t);
+    EXPECT_EQ(t.xAvgCharWidth, 550);
+    EXPECT_EQ(t.usFirstCharIndex, 0x20);
+    EXPECT_EQ(t.usLastCharIndex, 0xFFFF);
+    EXPECT_EQ(t.state, ot::Table::StateRecalculated);
+
+    ot::tOS2 none;
+    none.xAvgCharWidth = 77;
+    run({{0, {}}, {-5, {}}}, none);
+    EXPECT_EQ(none.usFirstCharIndex, 0);
+    EXPECT_EQ(none.usLastCharIndex, 0);
+    EXPECT_EQ(none.xAvgCharWidth, 77); // no positive advance: kept
+
+    ot::tOS2 single;
+    run({{300, {0x41}}}, single);
+    EXPECT_EQ(single.usFirstCharIndex, 0x41);
+    EXPECT_EQ(single.usLastCharIndex, 0x41);
+    single.recalcFrom(nullptr);
+    EXPECT_EQ(single.usFirstCharIndex, 0);
 }
