@@ -2,19 +2,25 @@
 #include "tessaron/sfnt/FontFile.h"
 
 #include "tessaron/sfnt/BinaryTable.h"
+#include "tessaron/sfnt/Cmap.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Fixed.h"
+#include "tessaron/sfnt/Gasp.h"
 #include "tessaron/sfnt/Glyf.h"
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/sfnt/Hhea.h"
 #include "tessaron/sfnt/Hmtx.h"
+#include "tessaron/sfnt/Hvar.h"
 #include "tessaron/sfnt/Loca.h"
 #include "tessaron/sfnt/Maxp.h"
+#include "tessaron/sfnt/Name.h"
+#include "tessaron/sfnt/OS2.h"
 #include "tessaron/sfnt/Post.h"
 #include "tessaron/sfnt/Vhea.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/sfnt/Table.h"
 #include "tessaron/sfnt/TableServer.h"
+#include "tessaron/sfnt/Vdmx.h"
 
 #include <algorithm>
 #include <istream>
@@ -290,6 +296,18 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tPost;
     else if (tag.compare("glyf"))
         t = new tGlyf;
+    else if (tag.compare("cmap"))
+        t = new tCmap;
+    else if (tag.compare("OS/2"))
+        t = new tOS2;
+    else if (tag.compare("name"))
+        t = new tName;
+    else if (tag.compare("HVAR"))
+        t = new tHvar;
+    else if (tag.compare("gasp"))
+        t = new tGasp;
+    else if (tag.compare("VDMX"))
+        t = new tVdmx;
     else if (isBinaryTag(tag))
         t = new tBinary;
     else
