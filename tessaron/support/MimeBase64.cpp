@@ -150,8 +150,10 @@ void MimeBase64DecoderImpl::done() { std::vector<char>().swap(output_); }
 
 void MimeBase64DecoderImpl::put_char(char c)
 {
-    if (output_.size() == output_.capacity())
-        output_.reserve(output_.capacity() + 16384);
+    // Grows geometrically beyond the first 16384 bytes, so that large pictures are not copied
+    // over and over.
+    if (output_.capacity() == 0)
+        output_.reserve(16384);
     output_.push_back(c);
 }
 
