@@ -102,10 +102,10 @@ unsigned Curve::render(PointU* out, unsigned steps) const
     const unsigned limit = (16u * steps * steps) / 9u;
     if (s > limit)
         n = steps;
-    else if (s < 12)
-        n = 2;
+    else if (s < 12 || std::isnan(s))
+        n = 2; // a NaN size takes the smallest count: converting it would be undefined
     else
-        n = static_cast<unsigned>(roundHalfAway(0.75 * std::sqrt(s)));
+        n = static_cast<unsigned>(std::fmin(roundHalfAway(0.75 * std::sqrt(s)), 40.0));
     n = std::min(n, 40u);
     if (n == 0)
         return 0;
