@@ -21,6 +21,9 @@ function(orvanta_module target folder)
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   endif()
+  # The folders depend on each other in a cycle; repeat the cycle on the link line often enough
+  # that every symbol resolves whatever order the objects are pulled in.
+  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # orvanta_tests(<name> <folder> LIBS <targets>...)
