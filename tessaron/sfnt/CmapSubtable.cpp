@@ -572,14 +572,61 @@ void CmapSubtable::put(Stream* s) {
     }
 }
 
+namespace {
+
+// The idRangeOffset of a glyph-array segment i: from its own entry to its glyphs, past the entries
+// of the segments after it and the glyph arrays of the segments before it.
+uint64_t idRangeOffsetOf(std::size_t segCount, std::size_t i, uint64_t arrayBefore) {
+    return 2 * (uint64_t(segCount) - i + arrayBefore);
+}
+
+// Replaces the glyph-array segment at `at` by delta segments, one per run of consecutive glyphs.
+void splitIntoRuns(std::vector<CmapSubtable::Range>& segs, std::size_t at) {
+    CmapSubtable::Range const r = segs[at];
+    std::vector<CmapSubtable::Range> runs;
+    for (uint32_t i = 0; i < r.glyphs.size(); ++i) {
+        uint32_t const code = r.start + i;
+        if (!runs.empty() && runs.back().end + 1 == code &&
+            runs.back().glyph + (code - runs.back().start) == r.glyphs[i]) {
+            runs.back().end = code;
+            continue;
+        }
+        CmapSubtable::Range run;
+        run.start = run.end = code;
+        run.glyph = r.glyphs[i];
+        runs.push_back(run);
+    }
+    segs.erase(segs.begin() + at);
+    segs.insert(segs.begin() + at, runs.begin(), runs.end());
+}
+
+} // namespace
+
 void CmapSubtable::put4(Stream& s) {
     // A subtable read from a file holds only its direct table; its segments are made here.
     if (ranges.empty() && !glyphByCode.empty())
         makeSegments();
-    std::vector<Range const*> segs;
+    std::vector<Range> segs;
     for (auto const& r : ranges)
         if (r.end <= 0xFFFF)
-            segs.push_back(&r);
+            segs.push_back(r);
+
+    // Glyph arrays that lie beyond the reach of a 16-bit idRangeOffset (a large font whose glyph order
+    // does not follow its codes) are written as delta segments instead, until every offset fits.
+    for (bool changed = true; changed;) {
+        changed = false;
+        uint64_t before = 0;
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            if (segs[i].glyphs.empty())
+                continue;
+            if (idRangeOffsetOf(segs.size(), i, before) > 0xFFFF) {
+                splitIntoRuns(segs, i);
+                changed = true;
+                break;
+            }
+            before += segs[i].glyphs.size();
+        }
+    }
     if (segs.size() > 0x7FFF)
         throw Exception(6); // segCountX2 cannot count them
     uint16_t const segCount = static_cast<uint16_t>(segs.size());
@@ -600,27 +647,24 @@ void CmapSubtable::put4(Stream& s) {
     s.us(searchRange);
     s.us(entrySelector);
     s.us(static_cast<uint16_t>(segCountX2 - searchRange));
-    for (auto r : segs)
-        s.us(static_cast<uint16_t>(r->end));
+    for (auto const& r : segs)
+        s.us(static_cast<uint16_t>(r.end));
     s.us(uint16_t(0));
-    for (auto r : segs)
-        s.us(static_cast<uint16_t>(r->start));
-    for (auto r : segs)
-        s.us(static_cast<uint16_t>(r->glyphs.empty() ? (r->glyph - r->start) & 0xFFFF : 0));
-    uint64_t n = 0;
+    for (auto const& r : segs)
+        s.us(static_cast<uint16_t>(r.start));
+    for (auto const& r : segs)
+        s.us(static_cast<uint16_t>(r.glyphs.empty() ? (r.glyph - r.start) & 0xFFFF : 0));
+    uint64_t before = 0;
     for (std::size_t i = 0; i < segs.size(); ++i) {
-        if (segs[i]->glyphs.empty()) {
+        if (segs[i].glyphs.empty()) {
             s.us(uint16_t(0));
             continue;
         }
-        uint64_t const idro = 2 * (uint64_t(segCount) - i + n);
-        if (idro > 0xFFFF)
-            throw Exception(6); // the glyph array lies beyond what a 16-bit offset reaches
-        s.us(static_cast<uint16_t>(idro));
-        n += segs[i]->glyphs.size();
+        s.us(static_cast<uint16_t>(idRangeOffsetOf(segs.size(), i, before)));
+        before += segs[i].glyphs.size();
     }
-    for (auto r : segs)
-        for (uint16_t g : r->glyphs)
+    for (auto const& r : segs)
+        for (uint16_t g : r.glyphs)
             s.us(g);
 }
 
@@ -639,10 +683,13 @@ void CmapSubtable::put6(Stream& s) {
         ++first;
     uint32_t last = size - 1;
     if (first == size) {
-        first = 0; // nothing mapped: every entry is written
+        first = 0; // nothing mapped: every entry is written, as many as entryCount can count
+        last = std::min<uint32_t>(last, 0xFFFE);
     } else {
         while (glyphByCode[last] == 0)
             --last;
+        if (last - first + 1 > 0xFFFF)
+            throw Exception(6); // 65536 entries: more than entryCount can count
     }
     s.us(static_cast<uint16_t>(first));
     s.us(static_cast<uint16_t>(last - first + 1));

@@ -676,3 +676,30 @@ TEST(CmapSubtableApply, HugeGroupsStopAtTheGlyphList) {
     ASSERT_EQ(pairs.size(), 9u);
     EXPECT_EQ(pairs.back(), std::make_pair(8u, 9u));
 }
+
+TEST(CmapSubtableWrite, GlyphArraysBeyondSixteenBitOffsetsBecomeDeltaSegments) {
+    // four blocks of 12000 codes whose glyphs come in runs of five in shuffled order: the fourth glyph
+    // array would start beyond what idRangeOffset reaches
+    Map m;
+    uint32_t n = 0;
+    for (uint32_t block : {0x1000u, 0x5000u, 0x9000u, 0xD000u})
+        for (uint32_t i = 0; i < 12000; ++i, ++n)
+            m[block + i] = ((n / 5) * 7919 % 9600) * 5 + n % 5 + 1;
+    auto sub = built(4, glyphsFor(m, 48001));
+    std::string table = cmapWith(sub);
+    auto back = readBack(table);
+    // Such a subtable is longer than its 16-bit length field can say, which fontTools relies on; the
+    // offsets are checked by reading it back.
+    for (auto const& p : m)
+        ASSERT_EQ(back.value(p.first), p.second) << std::hex << p.first;
+
+    // with no two neighbouring codes on neighbouring glyphs the delta segments outgrow segCountX2:
+    // the subtable cannot be written, and says so
+    Map scrambled;
+    n = 0;
+    for (uint32_t block : {0x1000u, 0x5000u, 0x9000u, 0xD000u})
+        for (uint32_t i = 0; i < 12000; ++i, ++n)
+            scrambled[block + i] = (n * 7919) % 48000 + 1;
+    auto bad = built(4, glyphsFor(scrambled, 48001));
+    EXPECT_EQ(codeOf([&] { cmapWith(bad); }), 6);
+}
