@@ -2,7 +2,7 @@
 """Dumps glyph names, advance widths and outlines of a CFF or CFF2 font as plain text lines,
 the reference that the CFF reader's tests compare with.
 
-Usage: cff_dump.py FONT [--number N] [--step K] [--first F] [--count C] [--location axis=v,...]
+Usage: cff_dump.py FONT [--number N] [--step K] [--first F] [--count C] [--location axis=v,...] [--cffwidth]
 
 Output, one glyph after the other:
   glyph INDEX NAME WIDTH
@@ -28,6 +28,7 @@ def main():
     ap.add_argument("--first", type=int, default=0)
     ap.add_argument("--count", type=int, default=-1)
     ap.add_argument("--location", default="")
+    ap.add_argument("--cffwidth", action="store_true", help="widths from the charstrings, not hmtx")
     args = ap.parse_args()
     font = TTFont(args.font, fontNumber=args.number, lazy=True)
     order = font.getGlyphOrder()
@@ -48,6 +49,10 @@ def main():
         pen = RecordingPen()
         gs[name].draw(pen)
         width = gs[name].width if location else hmtx[name][0]
+        if args.cffwidth:
+            cs = font["CFF "].cff.topDictIndex[0].CharStrings[name]
+            cs.draw(RecordingPen())
+            width = cs.width
         out.append("glyph %d %s %s" % (gi, name, fmt(width)))
         for op, pts in pen.value:
             if op == "moveTo":
