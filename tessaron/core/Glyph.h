@@ -5,6 +5,7 @@
 #include "tessaron/core/Object.h"
 #include "tessaron/geometry/Component.h"
 #include "tessaron/geometry/OtValue.h"
+#include "tessaron/geometry/Rect.h"
 
 #include <cstdint>
 #include <list>
@@ -15,6 +16,7 @@
 
 namespace ts {
 
+class GlyphsR;
 class Layer;
 class TessaronData;
 class Transfer;
@@ -110,6 +112,39 @@ public:
     void sortMaskLayers(bool activate, const std::map<std::string, int>* order);
     static std::list<Layer>::const_iterator findRootLayer(const std::list<Layer>& layers, const std::string& layerName);
     bool checkClosepaths();
+
+    // Metrics; an empty layer name means the active layer, which may override the glyph's own values.
+    // (The glyph's own values are the data members advanceWidth and advanceHeight.)
+    double layerAdvanceWidth(const std::string& layerName) const;
+    double layerAdvanceHeight(const std::string& layerName) const;
+    double vsb() const;
+    void setAdvanceWidth(double w, const std::string& layerName);
+    void setAdvanceHeight(double h, const std::string& layerName);
+    void setVsb(double v);
+    void setLSB(const GlyphsR& glyphs, double lsb, const Matrix& m);
+    void transform(const Matrix& m, bool apply);
+
+    // Box with components resolved through the glyph set; nesting is bounded, so cycles end.
+    Rect boundingBox(const GlyphsR& glyphs, const Matrix& m, bool prepareExport, bool outlineOnly,
+                     bool withNonSpacing) const;
+    Rect boundingBox_process(const GlyphsR& glyphs, const Matrix& m, bool prepareExport, bool outlineOnly,
+                             bool withNonSpacing) const;
+    bool hasBody(bool prepareExport) const;
+    // 0x3F with a bit cleared for each kind of value that has a fractional coordinate.
+    int hasFloatingPoint() const;
+
+    // Composites.
+    std::list<Component>::iterator findComponent(const std::string& componentName);
+    bool decompose(const GlyphsR& glyphs);
+    bool fixComposites(const GlyphsR& glyphs, bool fixRotation);
+    void append(Glyph* source, const std::string& layerName, const Matrix& m);
+    static void appendGlyph(TessaronData* target, const Matrix& m, const Glyph* source, const GlyphsR& glyphs,
+                            int& depth);
+    static Glyph* findGlyph(const GlyphsR& glyphs, const std::string& glyphName);
+    static int findGlyphIndex(const std::vector<Glyph*>& glyphs, const std::string& glyphName);
+
+    // Process-wide nesting counter of one glyph-box computation.
+    static int _boxLoopControl;
 
     bool isRTL() const;
     // Empty, or an underscore followed only by decimal digits.

@@ -3,6 +3,7 @@
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Transfer.h"
+#include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Node.h"
@@ -124,7 +125,7 @@ TessaronData::TessaronData(GlyphData* source, void*)
         return;
     }
     if (source->getType() == dtTrueType)
-        layers.emplace_back("Body");
+        importTrueTypeData(static_cast<TrueTypeData*>(source), false, false);
 }
 
 TessaronData::~TessaronData() = default;

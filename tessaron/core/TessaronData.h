@@ -15,6 +15,7 @@ class Contour;
 class Layer;
 class Shape;
 class Transfer;
+class TrueTypeData;
 
 class TessaronData : public GlyphData {
 public:
@@ -45,6 +46,9 @@ public:
     unsigned countPictures() const override;
     unsigned countShapes() const override;
     TessaronData* getTessaronData() override { return this; }
+    // Cached with the matrix and both flags until updated(); an empty result is never reused.
+    Rect boundingBox(const GlyphsR& glyphs, const Matrix& m, bool prepareExport, bool withNonSpacing) override;
+    void transform(const Matrix& m, bool apply) override;
     unsigned countNodesContours(unsigned int& contours) const;
 
     // Lookups: an empty name gives the first layer.
@@ -71,6 +75,11 @@ public:
 
     static void sortMaskLayers(TessaronData* record, bool activate, const std::map<std::string, int>* order);
     static Layers::const_iterator findRootLayer(const Layers& layers, const std::string& name);
+
+    // Replaces the shapes of the layer "Body" (created when missing) by the record's contours.
+    void importTrueTypeData(TrueTypeData* record, bool shortCurves, bool cubic);
+    // The same into any layer; does nothing for a null record.
+    static void importTrueTypeLayer(Layer& layer, TrueTypeData* record, bool shortCurves, bool cubic);
 
     void send(Transfer& t) const;
 };
