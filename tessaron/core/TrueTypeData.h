@@ -10,6 +10,9 @@
 
 namespace ts {
 
+class Glyph;
+class Transfer;
+
 struct TrueTypePoint {
     enum : uint8_t {
         onCurve = 0x01,
@@ -64,6 +67,9 @@ public:
     GlyphDataType getType() const override { return dtTrueType; }
     bool hasBody(bool) const override { return state == sValid && !points.empty(); }
     Rect boundingBox(const GlyphsR& glyphs, const Matrix& m, bool prepareExport, bool withNonSpacing) override;
+    TessaronData* getTessaronData() override;
+    // The points as they are, one contour per end point; the glyph, when given, supplies the hints.
+    void send_contour(Transfer& t, const Glyph* glyph) const;
 };
 
 } // namespace ts
