@@ -369,6 +369,13 @@ void FindWind(const ApuPoint c[4], int16_t* counter, int depth, double x, double
     double x0, y0, x1, y1;
     cubicBox(c, x0, y0, x1, y1);
     if (y < y0 || y > y1 || x0 > x) return;
+    // A piece wholly left of the point: every chord of its subdivision would be counted, and their
+    // half-crossings add up to those of the piece's own ends, so the subdivision can be skipped.
+    if (x1 < x) {
+        const auto side = [y](double v) { return (y > v) - (y < v); };
+        *counter = static_cast<int16_t>(*counter + side(c[0].y) - side(c[3].y));
+        return;
+    }
     if (depth <= 16 && (std::fabs(c[0].x - c[3].x) >= lim / 2 || std::fabs(c[0].y - c[3].y) >= lim / 2)) {
         ApuPoint l[4], r[4];
         ApuBezDivide(c, l, r, 0.5);

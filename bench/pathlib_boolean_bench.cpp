@@ -1,0 +1,115 @@
+// Speed of the path library's area operations: the union of two complex CJK glyphs, and overlap
+// removal over a set of Latin glyphs each laid over a shifted copy of itself.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tessaron/pathlib/ApuBoolean.h"
+#include "tessaron/pathlib/ApuBuild.h"
+
+namespace {
+
+struct Seg {
+    char kind;
+    double p[6];
+};
+using Glyph = std::vector<std::vector<Seg>>;
+
+std::string dataDir() {
+    std::string f = __FILE__;
+    return f.substr(0, f.rfind('/')) + "/../tests/data/pathlib/";
+}
+
+std::vector<Glyph> readGlyphs(const std::string& name) {
+    std::ifstream in(dataDir() + name);
+    std::vector<Glyph> out;
+    std::string line;
+    double cx = 0, cy = 0;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string k;
+        ls >> k;
+        Seg s{k.empty() ? ' ' : k[0], {}};
+        if (k == "glyph") {
+            out.emplace_back();
+        } else if (k == "M" || k == "L") {
+            ls >> s.p[0] >> s.p[1];
+            if (k == "M") out.back().emplace_back();
+            out.back().back().push_back(s);
+            cx = s.p[0];
+            cy = s.p[1];
+        } else if (k == "Q") {
+            double qx, qy, x, y;
+            ls >> qx >> qy >> x >> y;
+            out.back().back().push_back({'C',
+                                         {cx + 2 * (qx - cx) / 3, cy + 2 * (qy - cy) / 3,
+                                          x + 2 * (qx - x) / 3, y + 2 * (qy - y) / 3, x, y}});
+            cx = x;
+            cy = y;
+        } else if (k == "C") {
+            for (double& v : s.p)
+                ls >> v;
+            out.back().back().push_back(s);
+            cx = s.p[4];
+            cy = s.p[5];
+        }
+    }
+    return out;
+}
+
+void addGlyph(ApuCPath* p, const Glyph& g, double dx, double dy) {
+    for (const auto& c : g) {
+        for (const Seg& s : c) {
+            if (s.kind == 'M')
+                ApuMoveTo(p, s.p[0] + dx, s.p[1] + dy);
+            else if (s.kind == 'L')
+                ApuLineTo(p, s.p[0] + dx, s.p[1] + dy);
+            else
+                ApuCurveTo(p, s.p[0] + dx, s.p[1] + dy, s.p[2] + dx, s.p[3] + dy, s.p[4] + dx, s.p[5] + dy);
+        }
+        ApuClosePath(p);
+    }
+}
+
+void BM_CjkUnion(benchmark::State& state) {
+    const auto g = readGlyphs("cjk_glyphs.txt");
+    if (g.size() < 2) {
+        state.SkipWithError("fixture missing");
+        return;
+    }
+    for (auto _ : state) {
+        ApuFreeAll();
+        ApuCheckStatus();
+        ApuCPath* a = ApuNewCPath();
+        addGlyph(a, g[0], 0, 0);
+        ApuCPath* b = ApuNewCPath();
+        addGlyph(b, g[1], 13.1, 7.9);
+        ApuCPath* u = ApuUnionArea(a, b, 0);
+        benchmark::DoNotOptimize(u);
+        if (!u) state.SkipWithError("union failed");
+        ApuFreeAll();
+    }
+}
+BENCHMARK(BM_CjkUnion)->Unit(benchmark::kMillisecond);
+
+void BM_OverlapRemovalLatin(benchmark::State& state) {
+    const auto glyphs = readGlyphs("latin_glyphs.txt");
+    for (auto _ : state) {
+        for (const Glyph& g : glyphs) {
+            ApuFreeAll();
+            ApuCheckStatus();
+            ApuCPath* p = ApuNewCPath();
+            addGlyph(p, g, 0, 0);
+            addGlyph(p, g, 37.3, 21.7);
+            benchmark::DoNotOptimize(ApuCleanPath(p, 0));
+        }
+        ApuFreeAll();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(glyphs.size()));
+}
+BENCHMARK(BM_OverlapRemovalLatin)->Unit(benchmark::kMillisecond);
+
+} // namespace
