@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/GlyphsR.h"
+#include "tessaron/core/TessaronData.h"
 #include "tessaron/core/Transfer.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Tolerance.h"
@@ -173,14 +176,20 @@ Rect Layer::boundingBox(const GlyphsR& glyphs, const Matrix& m, bool prepareExpo
     return boundingBox_process(glyphs, m, prepareExport, includeNonSpacing);
 }
 
-Rect Layer::boundingBox_process(const GlyphsR& /*glyphs*/, const Matrix& m, bool prepareExport,
+Rect Layer::boundingBox_process(const GlyphsR& glyphs, const Matrix& m, bool prepareExport,
                                 bool includeNonSpacing) const
 {
     Rect result;
+    // The budget is never given back during one call: deep or cyclic component chains stop here.
     if (_loopControl++ > 10)
         return result;
-    // Components are resolved through the glyph set by name; the glyph set's lookups
-    // (GlyphsR::find, Glyph::tsData, TessaronData::activeLayer) join here when they exist.
+    for (const Component& c : components) {
+        const Glyph* g = glyphs.find(c.name);
+        const TessaronData* data = g ? g->tsData() : nullptr;
+        const Layer* base = data ? data->activeLayer() : nullptr;
+        if (base)
+            _unite(result, base->boundingBox_process(glyphs, c.matrix * m, prepareExport, includeNonSpacing));
+    }
     const Matrix mm = matrix * m;
     if (!shapes.empty()) {
         bool allNonSpacing = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaron/core/Glyph.h"
 #include "tessaron/core/Guide.h"
 #include "tessaron/core/Hint.h"
 #include "tessaron/geometry/Anchor.h"
@@ -47,6 +48,7 @@ public:
     std::map<std::string, double> location;
     std::vector<Anchor> anchors;
     std::list<Component> components;
+    std::vector<Caret> carets;
     std::string metricsLeft;
     std::string metricsRight;
     std::string metricsWidth;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/GlyphsR.h"
+#include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/RecordingTransfer.h"
 
@@ -25,11 +28,10 @@ Contour square(double x, double y, double size)
     return c;
 }
 
-// The layers measured here have no components, so the glyph set is never asked.
 const GlyphsR& noGlyphs()
 {
-    alignas(std::max_align_t) static char storage[512] = {};
-    return *reinterpret_cast<const GlyphsR*>(storage);
+    static const GlyphsR empty;
+    return empty;
 }
 
 std::string xmlOf(const Layer& l)
@@ -358,4 +360,60 @@ TEST(ShapeNames, CopyTransferAndAssign)
     s.assignNames(stored, 0.5);
     EXPECT_TRUE(s.contours.front().nodes.front().name.empty());
     EXPECT_EQ(std::next(s.contours.front().nodes.begin(), 2)->name, "corner");
+}
+
+namespace {
+
+// Glyphs g1 ... gN: each active layer holds a 10-unit square at x = 100·i and a component
+// of the next glyph (the last one of itself when cyclic).
+struct Chain {
+    std::vector<Glyph*> glyphs;
+    GlyphsR::Vector vector;
+
+    Chain(int n, bool cyclic)
+    {
+        for (int i = 1; i <= n; ++i) {
+            Glyph* g = new Glyph("g" + std::to_string(i));
+            Layer& l = g->tsDataCreate()->layers.emplace_back("Body");
+            l.active = true;
+            l.shapes.emplace_back(square(100.0 * i, 0, 10));
+            if (i < n)
+                l.components.emplace_back("g" + std::to_string(i + 1), Matrix());
+            else if (cyclic)
+                l.components.emplace_back("g" + std::to_string(i), Matrix(1, 0, 0, 1, 0, 5));
+            glyphs.push_back(g);
+        }
+        vector.assign(glyphs.begin(), glyphs.end());
+    }
+    ~Chain()
+    {
+        for (Glyph* g : glyphs)
+            g->remove();
+    }
+};
+
+} // namespace
+
+TEST(Layer, BoundingBoxResolvesComponents)
+{
+    Chain chain(12, false);
+    const GlyphsR glyphs(&chain.vector);
+    Layer top;
+    top.components.emplace_back("g1", Matrix(1, 0, 0, 1, 0, 1000));
+    top.components.emplace_back("missing", Matrix());
+    // The layer itself and ten component levels are measured; g11 and g12 add nothing.
+    Rect r = top.boundingBox(glyphs, Matrix(), true, false);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, 1010);
+    EXPECT_EQ(r.bottom, 1000);
+    // The budget is reset by every top-level call.
+    EXPECT_EQ(top.boundingBox(glyphs, Matrix(2, 0, 0, 1, 0, 0), true, false).right, 2020);
+
+    Chain cycle(1, true);
+    const GlyphsR cyclic(&cycle.vector);
+    Layer self;
+    self.components.emplace_back("g1", Matrix());
+    r = self.boundingBox(cyclic, Matrix(), false, false);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 10 + 5 * 9); // ten visits of the glyph, each raised by 5 more
 }
