@@ -3,6 +3,10 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/sfnt/Cmap.h"
 #include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/FontFile.h"
+#include "tessaron/sfnt/Glyf.h"
+#include "tessaron/sfnt/Maxp.h"
+#include "tessaron/sfnt/Tag.h"
 #include "tessaron/sfnt/OS2.h"
 #include "tessaron/sfnt/Stream.h"
 
@@ -368,4 +372,44 @@ TEST(CmapTable, UnicodeBlockTable) {
     EXPECT_EQ(name, "unchanged");
     EXPECT_EQ(ot::tCmap::rangeInfo(0, name), 0);
     EXPECT_EQ(name, "Basic Latin");
+}
+
+TEST(CmapTable, PreparedFromTheOutlineTableOfItsFile) {
+    std::stringstream io(std::ios::in | std::ios::out | std::ios::binary);
+    ot::FontFile file(&io);
+    auto* cmap = new ot::tCmap;
+    cmap->tag = ot::Tag("cmap");
+    cmap->file = &file;
+    file.addTable(cmap);
+    EXPECT_EQ(codeOf([&] { cmap->recalc(); }), 12); // no maxp
+
+    auto* maxp = dynamic_cast<ot::tMaxp*>(file.addTable(ot::Tag("maxp")));
+    ASSERT_NE(maxp, nullptr);
+    maxp->numGlyphs = 3;
+    maxp->state = ot::Table::StateRecalculated;
+    auto* glyf = dynamic_cast<ot::tGlyf*>(file.addTable(ot::Tag("glyf")));
+    ASSERT_NE(glyf, nullptr);
+    glyf->state = ot::Table::StateRecalculated;
+    for (int i = 0; i < 2; ++i)
+        glyf->glyphs.push_back(new ts::Glyph("g" + std::to_string(i)));
+    glyf->glyphs[1]->addUnicode(0x41);
+    EXPECT_EQ(codeOf([&] { cmap->recalc(); }), 24); // two glyphs, three in maxp
+
+    glyf->glyphs.push_back(new ts::Glyph("g2"));
+    glyf->glyphs[2]->addUnicode(0x0E01);
+    auto* os2 = new ot::tOS2;
+    os2->tag = ot::Tag("OS/2");
+    os2->file = &file;
+    file.addTable(os2);
+    EXPECT_EQ(codeOf([&] { cmap->recalc(); }), -1);
+    EXPECT_EQ(records(*cmap), "3/1/4 1/0/6 ");
+    EXPECT_EQ(cmap->getSubtable(3, 1, 4, 0)->value(0x0E01), 2u);
+    EXPECT_TRUE(os2->ulUnicodeRange[24]); // Thai
+    EXPECT_TRUE(os2->ulCodePageRange[16]);
+    EXPECT_TRUE(os2->ulCodePageRange[0]);
+
+    // the OS/2 recalculation takes the same glyphs
+    os2->recalc();
+    EXPECT_EQ(os2->usFirstCharIndex, 0x41);
+    EXPECT_EQ(os2->usLastCharIndex, 0x0E01);
 }
