@@ -1,0 +1,151 @@
+// The reader driver: entry points, the fixed order of the conversion steps and error reports.
+#include "tessaron/sfnt/Parser.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Cmap.h"
+#include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/Head.h"
+#include "tessaron/sfnt/Maxp.h"
+#include "tessaron/sfnt/Name.h"
+#include "tessaron/sfnt/NumericLocale.h"
+#include "tessaron/sfnt/OS2.h"
+#include "tessaron/sfnt/Stream.h"
+#include "tessaron/support/FileSystem.h"
+
+#include <memory>
+#include <ostream>
+
+namespace ot {
+
+namespace {
+
+void report(Exception const& e)
+{
+    if (e.code == 34)
+        ts::eLog << "Operation was cancelled by user" << std::endl;
+    else
+        e.say();
+}
+
+} // namespace
+
+Parser::Parser(ts::Package& package, std::istream* in, uint32_t dirOffset, uint32_t base)
+    : font(package.font), style(package.style), stream(in), directoryOffset(dirOffset), tableOffsetBase(base)
+{
+}
+
+Parser::Parser(ts::Package& package, TableServer* s) : font(package.font), style(package.style), server(s) {}
+
+bool Parser::validate()
+{
+    if (server) return true;
+    if (!stream || !stream->good()) return false;
+    FontFile f(stream);
+    f.sfntOffset = directoryOffset;
+    f.tableBase = tableOffsetBase;
+    try {
+        return f.validate();
+    } catch (Exception const&) {
+        return false;
+    }
+}
+
+bool Parser::go(Settings const& options)
+{
+    if (!font || !style || !validate()) return false;
+    std::unique_ptr<FontFile> file;
+    try {
+        file.reset(server ? new FontFile(server) : new FontFile(stream));
+        file->progress = progress;
+        file->sfntOffset = directoryOffset;
+        file->tableBase = tableOffsetBase;
+        settings_ = options;
+        file->loadTableDirectory();
+        return makeTables(*file);
+    } catch (Exception const& e) {
+        report(e);
+        return false;
+    }
+}
+
+bool Parser::parseTables(Settings const& options, FontFile& file)
+{
+    settings_ = options;
+    file.sfntOffset = directoryOffset;
+    file.tableBase = tableOffsetBase;
+    file.loadTableDirectory();
+    return makeTables(file);
+}
+
+bool Parser::makeTables(FontFile& file)
+{
+    NumericLocale c;
+    struct Release {
+        Parser* p;
+        ~Release()
+        {
+            for (ts::Glyph* g : p->glyphs_)
+                if (g) g->remove();
+            p->glyphs_.clear();
+            p->usedNames_.clear();
+            p->head_ = nullptr;
+            p->maxp_ = nullptr;
+        }
+    } release{this};
+    return makeTablesImpl(file);
+}
+
+bool Parser::makeTablesImpl(FontFile& file)
+{
+    head_ = dynamic_cast<tHead*>(file.getTable(Tag("head"), true));
+    if (!head_) return false;
+    maxp_ = dynamic_cast<tMaxp*>(file.getTable(Tag("maxp"), true));
+    file.getTable(Tag("OS/2"), true);
+    if (!file.getTable(Tag("cmap"), true)) return false;
+    if (!file.getTable(Tag("name"), true)) return false;
+
+    takeGlyphs(file);
+    applyUnicodes(file);
+    if (font) font->layout.setParentStyle(style);
+    cff_ = file.cff == FontFile::Cff;
+    font->init();
+    nameGlyphs(file);
+    outlineRecords(file);
+    if (!file.hasTable(Tag("fvar")) && settings_.convertCurves) convertCurves(file);
+    moveComponents();
+    addGlyphsToFont(file);
+    styleValues(file);
+    resolveComponents(file);
+    // head's flags into the style and its dates into the font.
+    style->flags.head.init(head_->flags);
+    font->created = head_->created;
+    font->modified = head_->modified;
+    return true;
+}
+
+bool Parser::getNames(Settings const& options, ts::StyleNames& names)
+{
+    if (!validate()) return false;
+    try {
+        std::unique_ptr<FontFile> file(server ? new FontFile(server) : new FontFile(stream));
+        file->sfntOffset = directoryOffset;
+        file->tableBase = tableOffsetBase;
+        file->loadTableDirectory();
+        auto* head = dynamic_cast<tHead*>(file->getTable(Tag("head"), true));
+        if (!head) return false;
+        auto* name = dynamic_cast<tName*>(file->getTable(Tag("name"), true));
+        auto* os2 = dynamic_cast<tOS2*>(file->getTable(Tag("OS/2"), true));
+        if (!name) return false;
+        ts::StyleFlags scratch;
+        return parseNameTable(file->cff == FontFile::Cff, options.namesGrouping, options.readMacSpecificNaming,
+                              head, name, os2, names, scratch);
+    } catch (Exception const& e) {
+        report(e);
+        return false;
+    }
+}
+
+} // namespace ot

@@ -1,0 +1,144 @@
+// Reader steps: outline records, composites into layers, the font's glyph list, component names
+// and the style values taken from the header tables.
+#include "tessaron/sfnt/Parser.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/core/TrueTypeData.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/sfnt/Fixed.h"
+#include "tessaron/sfnt/Head.h"
+#include "tessaron/sfnt/Hhea.h"
+#include "tessaron/sfnt/Name.h"
+#include "tessaron/sfnt/OS2.h"
+#include "tessaron/sfnt/Post.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace ot {
+
+bool processComponentName(FontFile::FontKind kind, std::vector<ts::Glyph*> const& glyphs, ts::Component& c)
+{
+    if (c.name.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = std::strtoul(c.name.c_str(), &end, 10);
+    if (errno || !end || *end || !std::isdigit(static_cast<unsigned char>(c.name[0]))) return false;
+    // Standard-encoding accent components belong to CFF outlines, which name them by code.
+    if (kind == FontFile::Cff) return false;
+    if (n == 0 || n >= glyphs.size() || !glyphs[n]) return false;
+    c.name = glyphs[n]->name;
+    return true;
+}
+
+void Parser::outlineRecords(FontFile& file)
+{
+    (void)file;
+    for (ts::Glyph* g : glyphs_) {
+        if (!g || g->tsData()) continue;
+        if (g->components.empty()) {
+            ts::TrueTypeData* tt = g->ttData();
+            // The outline record takes its body layer from the TrueType record.
+            g->setData(new ts::TessaronData(tt));
+            ts::TessaronData* d = g->tsData();
+            if (ts::Layer* body = d ? d->bodyLayer() : nullptr) {
+                body->advanceWidth = std::max(0.0, g->advanceWidth);
+                body->hasAdvanceWidth = true;
+            }
+        } else {
+            ts::TessaronData* d = g->tsDataCreate();
+            if (!d->bodyLayer()) d->layers.emplace_back("Body");
+        }
+    }
+}
+
+void Parser::convertCurves(FontFile&)
+{
+    // The imported contours stay quadratic until the outline record offers the conversion.
+}
+
+void Parser::moveComponents()
+{
+    for (ts::Glyph* g : glyphs_) {
+        if (!g || g->components.empty()) continue;
+        ts::TessaronData* d = g->tsData();
+        if (!d) continue;
+        for (ts::Layer& l : d->layers) {
+            l.visible = false;
+            if (l.components.empty()) l.components = g->components;
+        }
+        g->components.clear();
+    }
+}
+
+void Parser::addGlyphsToFont(FontFile&)
+{
+    for (size_t i = 0; i < glyphs_.size(); ++i) {
+        ts::Glyph* g = glyphs_[i];
+        if (!g) continue;
+        g->generateID();
+        g->index = static_cast<int>(i);
+        ts::Glyph* ref = static_cast<ts::Glyph*>(g->clone());
+        if (!font->addGlyph(ref)) ref->remove();
+    }
+    for (ts::Glyph* g : glyphs_)
+        if (g) g->remove();
+    glyphs_.clear();
+    glyphs_.reserve(font->glyphs.size());
+    for (ts::Glyph* g : font->glyphs) glyphs_.push_back(static_cast<ts::Glyph*>(g->clone()));
+}
+
+void Parser::resolveComponents(FontFile& file)
+{
+    auto filter = [&](std::list<ts::Component>& list) {
+        for (auto it = list.begin(); it != list.end();) {
+            if (processComponentName(file.cff, glyphs_, *it))
+                ++it;
+            else
+                it = list.erase(it);
+        }
+    };
+    for (ts::Glyph* g : glyphs_) {
+        if (!g) continue;
+        filter(g->components);
+        if (ts::TessaronData* d = g->tsData())
+            for (ts::Layer& l : d->layers) filter(l.components);
+    }
+}
+
+void Parser::styleValues(FontFile& file)
+{
+    auto* name = dynamic_cast<tName*>(file.getTable(Tag("name"), true));
+    auto* os2 = dynamic_cast<tOS2*>(file.getTable(Tag("OS/2"), true));
+    parseNameTable(file.cff == FontFile::Cff, settings_.namesGrouping, settings_.readMacSpecificNaming, head_, name,
+                   os2, style->names, style->flags);
+    // The vertical metrics of the style in their least form: units per em, line metrics, slope
+    // and underline.
+    ts::StyleMetrics& m = style->metrics;
+    m.init(head_->unitsPerEm);
+    if (auto* hhea = dynamic_cast<tHhea*>(file.getTable(Tag("hhea"), true))) {
+        m.ascender = hhea->ascender;
+        m.descender = hhea->descender;
+        m.lineGap = hhea->lineGap;
+        m.caretOffset = hhea->caretOffset;
+    }
+    if (os2) {
+        m.weight = os2->usWeightClass;
+        m.width = os2->usWidthClass;
+        m.xHeight = os2->sxHeight;
+        m.capsHeight = os2->sCapHeight;
+    }
+    if (auto* post = dynamic_cast<tPost*>(file.getTable(Tag("post"), true))) {
+        m.italicAngle = TTFixed::toDouble(post->italicAngle);
+        m.underlinePosition = post->underlinePosition;
+        m.underlineThickness = post->underlineThickness;
+        style->flags.monospaced = post->isFixedPitch;
+    }
+}
+
+} // namespace ot

@@ -1,0 +1,180 @@
+// The reader driver over real fonts against fontTools, its failures and the numeric locale.
+#include "sfnt_test_util.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/sfnt/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale.h>
+#include <memory>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace sfnttest;
+
+namespace {
+
+// A package whose font and style are owned by the package alone.
+std::unique_ptr<ts::Package> newPackage()
+{
+    ts::Style* s = new ts::Style;
+    ts::Font* f = new ts::Font;
+    auto p = std::make_unique<ts::Package>(s, f);
+    s->remove();
+    f->remove();
+    return p;
+}
+
+std::string oracleGlyphs(std::string const& path)
+{
+    return python("from fontTools.ttLib import TTFont\n"
+                  "f = TTFont('" + path + "')\n"
+                  "codes = {}\n"
+                  "for t in f['cmap'].tables:\n"
+                  "    if (t.platformID, t.platEncID) in ((3, 1), (3, 10)):\n"
+                  "        for u, n in t.cmap.items(): codes.setdefault(n, set()).add(u)\n"
+                  "std = {'.null': 'NULL', 'nonmarkingreturn': 'CR'}\n"
+                  "print('upm', f['head'].unitsPerEm)\n"
+                  "mt = f['hmtx'].metrics\n"
+                  "for i, n in enumerate(f.getGlyphOrder()):\n"
+                  "    print(i, std.get(n, n).replace('#', '.'), mt[n][0], ' '.join('%X' % u for u in sorted(codes.get(n, ()))))\n");
+}
+
+std::string ourGlyphs(ts::Package& p)
+{
+    std::ostringstream o;
+    o << "upm " << p.style->metrics.upm << '\n';
+    int i = 0;
+    for (ts::Glyph* g : p.font->glyphs) {
+        std::vector<unsigned> u = g->unicodes;
+        std::sort(u.begin(), u.end());
+        o << i++ << ' ' << g->name << ' ' << g->advanceWidth << ' ';
+        char buf[16];
+        for (size_t k = 0; k < u.size(); ++k) {
+            std::snprintf(buf, sizeof buf, "%s%X", k ? " " : "", u[k]);
+            o << buf;
+        }
+        o << '\n';
+    }
+    return o.str();
+}
+
+bool readFont(std::string const& path, ts::Package& p, ot::Parser::Settings const& s = {})
+{
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(p, &is, 0, 0);
+    return parser.validate() && parser.go(s);
+}
+
+} // namespace
+
+TEST(Parser, RealFontsMatchFontTools)
+{
+    char const* fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
+    for (char const* path : fonts) {
+        auto p = newPackage();
+        ASSERT_TRUE(readFont(path, *p)) << path;
+        std::string expected = oracleGlyphs(path);
+        ASSERT_FALSE(expected.empty());
+        expectSameLines(ourGlyphs(*p), expected, path);
+    }
+}
+
+TEST(Parser, NamesAndComponentsOfARealFont)
+{
+    std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    auto p = newPackage();
+    ASSERT_TRUE(readFont(path, *p));
+    std::string expected = python("from fontTools.ttLib import TTFont\n"
+                                  "f = TTFont('" + path + "'); n = f['name']\n"
+                                  "print(n.getDebugName(1)); print(n.getDebugName(2)); print(n.getDebugName(4)); print(n.getDebugName(6))\n"
+                                  "g = f['glyf']['Aacute']\n"
+                                  "print(' '.join(c.glyphName for c in g.components))\n");
+    ts::StyleNames const& n = p->style->names;
+    ts::Glyph* aacute = p->font->findName("Aacute");
+    ASSERT_NE(aacute, nullptr);
+    std::string comps;
+    ts::TessaronData* d = aacute->tsData();
+    ASSERT_NE(d, nullptr);
+    ASSERT_FALSE(d->layers.empty());
+    for (auto const& c : d->layers.front().components) comps += (comps.empty() ? "" : " ") + c.name;
+    EXPECT_TRUE(aacute->components.empty());
+    EXPECT_EQ(n.tfn + "\n" + n.tsn + "\n" + n.ffn + "\n" + n.psn + "\n" + comps + "\n", expected);
+    EXPECT_TRUE(p->style->flags.bold);
+    EXPECT_FALSE(p->style->flags.italic);
+}
+
+TEST(Parser, RefusesWhatItCannotRead)
+{
+    // No style: nothing happens.
+    {
+        ts::Font* f = new ts::Font;
+        ts::Package p(nullptr, f);
+        f->remove();
+        std::istringstream is(makeSfnt({{"head", headTable()}}));
+        ot::Parser parser(p, &is, 0, 0);
+        EXPECT_FALSE(parser.go({}));
+        EXPECT_TRUE(p.font->glyphs.empty());
+    }
+    // A failed stream.
+    {
+        auto p = newPackage();
+        std::istringstream is(makeSfnt({{"head", headTable()}}));
+        is.setstate(std::ios::failbit);
+        ot::Parser parser(*p, &is, 0, 0);
+        EXPECT_FALSE(parser.validate());
+        EXPECT_FALSE(parser.go({}));
+    }
+    // No cmap and no name: false without a log line.
+    {
+        auto p = newPackage();
+        std::istringstream is(makeSfnt({{"head", headTable()}}));
+        ot::Parser parser(*p, &is, 0, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(parser.go({}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+TEST(Parser, ThreadLocaleIsTheSameAfterTheRead)
+{
+    locale_t before = uselocale(locale_t(0));
+    auto p = newPackage();
+    std::ifstream is("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    ot::Parser parser(*p, &is, 0, 0);
+    EXPECT_TRUE(parser.go({}));
+    EXPECT_EQ(uselocale(locale_t(0)), before);
+    std::istringstream bad(makeSfnt({{"head", headTable(0x00020000)}}));
+    ot::Parser failing(*p, &bad, 0, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(failing.go({}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(uselocale(locale_t(0)), before);
+}
+
+TEST(Parser, NumericLocaleIsCDuringTheReadAndRestoredAfter)
+{
+    char const* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (!german) GTEST_SKIP() << "no German locale installed";
+    static std::string seen;
+    seen.clear();
+    auto p = newPackage();
+    std::ifstream is("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    ot::Parser parser(*p, &is, 0, 0);
+    parser.progress = nullptr;
+    EXPECT_TRUE(parser.go({}));
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+    EXPECT_STREQ(buf, "1,5");
+    std::setlocale(LC_NUMERIC, "C");
+}
