@@ -1,0 +1,78 @@
+// CFF2 variable font: one master per region at its peak, interpolated layers compared with
+// fontTools' instances at the masters' locations.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cff_test_util.h"
+#include "tessaron/sfnt/CffImpl.h"
+
+namespace {
+
+// Made by tools/cff_make_variable.py: weight 100 to 900, regions (0, 1, 1) and (0, 0.5, 1).
+std::string const kFont = std::string(ORVANTA_TEST_DATA_DIR) + "/cff/variable-wght.otf";
+
+TEST(Cff2Masters, OneLayerPerRegionMatchesFontToolsInstances)
+{
+    cfftest::OpenFont font(kFont);
+    ASSERT_NE(font.cff, nullptr);
+    EXPECT_EQ(font.cff->majorVersion, 2);
+    ASSERT_EQ(font.cff->masterHinting.size(), 3u);
+    auto const& names = font.cff->impl->masterNames;
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_GE(font.cff->glyphs.size(), 4u);
+    // Masters sit at the regions' peaks: weight 900 (normalised 1) and 500 (normalised 0.5).
+    std::vector<std::pair<int, std::string>> masters = {{0, "100"}, {1, "900"}, {2, "500"}};
+    for (auto const& [m, weight] : masters) {
+        std::string ours;
+        for (unsigned g = 1; g <= 2; ++g) ours += cfftest::dump(*font.cff->glyphs[g], g, names[m]);
+        std::string theirs = cfftest::fontToolsDump(kFont, "--first 1 --count 2 --location wght=" + weight);
+        EXPECT_EQ(ours, theirs) << "master " << m;
+    }
+    // Every glyph has one layer per master, also glyphs without blend.
+    ts::TessaronData const* b = font.cff->glyphs[2]->tsData();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->layers.size(), 3u);
+    ts::TessaronData const* notdef = font.cff->glyphs[0]->tsData();
+    ASSERT_NE(notdef, nullptr);
+    EXPECT_EQ(notdef->layers.size(), 3u);
+}
+
+TEST(Cff2Masters, ContourBeforeTheFirstBlendIsDropped)
+{
+    cfftest::OpenFont font(kFont);
+    ASSERT_NE(font.cff, nullptr);
+    ts::TessaronData const* c = font.cff->glyphs[3]->tsData();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->layers.size(), 3u);
+    std::vector<double> ends = {400, 430, 475};
+    int m = 0;
+    for (auto const& layer : c->layers) {
+        ASSERT_EQ(layer.shapes.size(), 1u);
+        ASSERT_EQ(layer.shapes.front().contours.size(), 1u) << layer.name;
+        auto const& nodes = layer.shapes.front().contours.front().nodes;
+        EXPECT_EQ(std::next(nodes.begin())->point.x, ends[m++]) << layer.name;
+        EXPECT_EQ(layer.advanceWidth, 600);
+    }
+}
+
+TEST(Cff2Masters, Cff2WithoutHmtxFails)
+{
+    std::string bytes = sfnttest::readFile(kFont);
+    // Rename the hmtx entry of the directory so that the font has none.
+    size_t at = bytes.find("hmtx");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, "hmtY");
+    std::istringstream is(bytes);
+    ot::FontFile file(static_cast<std::istream*>(&is));
+    file.loadTableDirectory();
+    ot::Table* t = file.getTable(ot::Tag("CFF2"), false);
+    ASSERT_NE(t, nullptr);
+    ot::tCff cff;
+    cff.file = &file;
+    cff.offset = t->offset;
+    cff.length = t->length;
+    EXPECT_EQ(sfnttest::codeOf([&] { cff.get(nullptr); }), 14);
+}
+
+}  // namespace
