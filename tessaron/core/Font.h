@@ -11,6 +11,7 @@
 #include "tessaron/opentype/OTLayout.h"
 #include "tessaron/variation/layout_kerning.h"
 
+#include <cstdint>
 #include <ctime>
 #include <list>
 #include <map>
@@ -21,6 +22,7 @@
 namespace ts {
 
 class Glyph;
+class Package;
 
 struct nameValue {
     const char* name;
@@ -34,6 +36,7 @@ class Font : public Object {
 public:
     using Hinting = FontHinting;
     using GlyphList = std::list<Glyph*>;
+    enum FontSort : int32_t { sortNone = 0, sortName = 1, sortUnicode = 2, sortIndex = 3, sortIndexReverse = 4 };
 
     std::string name;
     Hinting hinting;
@@ -99,6 +102,11 @@ public:
     void updateVariationsMap();
     void dropLayoutTables();
 
+    // Ordering: the display order is a permutation beside the list; fixOrdering rewrites the list itself,
+    // putting .notdef, NULL, CR and space first. True when the list changed.
+    void sortGlyphs(FontSort sort);
+    bool fixOrdering(double upm, bool createMissing, FontSort sort, bool symbolFont);
+
     // Known style words and name keys.
     static long knownOther(const std::string& text, unsigned long& length, int& value);
     static long knownSlope(const std::string& text, unsigned long& length, int& value);
@@ -117,5 +125,24 @@ private:
     void ensureMaps();
     void mapGlyph(Glyph* g, int position);
 };
+
+// Text forms of the sort kinds, "none" to "indexreverse".
+extern const char* const et_FontSort[5];
+const char* fontSortName(Font::FontSort sort);
+
+// Strict "less than" orders shared by the sorts: null glyphs and empty names last.
+bool compare_name(const Glyph* a, const Glyph* b);
+bool compare_unicode(const Glyph* a, const Glyph* b);
+// On list positions of font_to_sort.
+bool compare_name_index(int i, int j);
+bool compare_unicode_index(int i, int j);
+bool compare_glyph_func(int i, int j);
+bool isOneOf(const std::string& name, const char** names, int count);
+
+// Context of the running sort; process-wide, one sort at a time.
+extern Font* font_to_sort;
+extern Package* package_to_sort;
+extern bool (*glyph_compare_func)(Package*, Glyph*, Glyph*, int);
+extern int glyph_compare_parameter;
 
 } // namespace ts

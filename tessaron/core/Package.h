@@ -23,6 +23,8 @@ public:
     ~Package();
 
     void generateID();
+    // Display order of the font by a caller's "less than"; a null function keeps the previous order.
+    void sortGlyphs(int parameter, bool (*compare)(Package*, Glyph*, Glyph*, int));
 };
 
 // A glyph reference: package identifier, then glyph identifier.
