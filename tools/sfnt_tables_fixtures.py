@@ -9,7 +9,11 @@ import os
 import struct
 import sys
 
+import logging
+
 from fontTools.ttLib import TTFont
+
+logging.disable(logging.CRITICAL)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "data", "sfnt", "regressions")
@@ -89,6 +93,15 @@ def fixtures():
     lying = bytearray(ok4)
     lying[2:4] = be16(0xFFF0)
     files["cmap_format4_length_past_table.bin"] = cmap([(3, 1, bytes(lying))])
+    # 300 encoding records on one small subtable: each would hold a direct table of the whole BMP
+    files["cmap_records_too_many.bin"] = cmap([(3, 1, ok4)] + [(3, 1, b"")] * 299)[:4 + 8 * 300] + ok4
+    many = bytearray(files["cmap_records_too_many.bin"])
+    for i in range(300):
+        many[4 + 8 * i + 4: 4 + 8 * i + 8] = be32(4 + 8 * 300)
+    files["cmap_records_too_many.bin"] = bytes(many)
+    # a format 14 non-default table offset far past the table
+    far = be16(14) + be32(21, 1) + bytes([0x00, 0xFE, 0x00]) + be32(0, 0x7FFFFFF0)
+    files["cmap_format14_offset_past_table.bin"] = cmap([(3, 1, ok4), (0, 5, far)])
     # version 1, which no reader accepts
     files["cmap_version1.bin"] = be16(1) + cmap([(3, 1, ok4)])[2:]
 

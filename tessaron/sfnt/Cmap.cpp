@@ -107,6 +107,10 @@ void tCmap::get(Stream* in) {
         throw Exception(8);
     uint16_t const count = s.us();
     need(4, 8 * uint64_t(count));
+    // Every subtable of the BMP holds a direct table of 65536 entries, so a few bytes per encoding
+    // record could ask for gigabytes; real fonts have a handful of records.
+    if (count > kMaxSubtables)
+        throw Exception(2);
     clear();
     std::vector<CmapSubtable*> read;
     for (uint16_t i = 0; i < count; ++i) {

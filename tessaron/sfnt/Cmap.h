@@ -25,6 +25,9 @@ public:
     bool symbol = false;           // the main subtable is (3, 0) instead of (3, 1)
     bool remapSymbolCodes = false; // passed to every subtable built from the glyphs
 
+    // A cmap with more encoding records than this is refused on reading.
+    static constexpr uint16_t kMaxSubtables = 256;
+
     tCmap();
     // Deep copy; both flags of the copy start false.
     tCmap(tCmap const& other);

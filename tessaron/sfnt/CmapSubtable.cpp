@@ -368,7 +368,10 @@ void CmapSubtable::get2(Stream& s) {
     uint32_t const stop = end(s);
     if (headers > stop)
         throw Exception(2);
-    std::vector<uint8_t> const bytes = readBytes(s, stop - headers);
+    // Nothing a subheader can point at lies further than a 16-bit key, a 16-bit idRangeOffset and
+    // 65535 entries away; more of a large table is never read for one subtable.
+    uint64_t const reach = 0xFFFF + 8 + 0xFFFF + 2 * 0xFFFFull;
+    std::vector<uint8_t> const bytes = readBytes(s, static_cast<uint32_t>(std::min<uint64_t>(stop - headers, reach)));
     for (uint32_t high = 0; high < 256; ++high) {
         if (high != 0 && keys[high] == 0)
             continue; // a single-byte code, mapped through the subheader of high byte 0
@@ -414,7 +417,10 @@ void CmapSubtable::get4(Stream& s) {
         v = s.us();
     uint32_t const idroStart = position(s);
     uint32_t const stop = end(s);
-    std::vector<uint8_t> const bytes = readBytes(s, stop > idroStart ? stop - idroStart : 0);
+    // A glyph array entry lies at most a 16-bit idRangeOffset and 65535 codes past its segment's entry.
+    uint64_t const reach = 2 * uint64_t(segCount) + 0xFFFF + 2 * 0xFFFFull + 2;
+    std::vector<uint8_t> const bytes =
+        readBytes(s, static_cast<uint32_t>(std::min<uint64_t>(stop > idroStart ? stop - idroStart : 0, reach)));
     for (auto& v : idRangeOffset)
         v = 0;
     for (uint16_t i = 0; i < segCount; ++i)
@@ -535,6 +541,8 @@ void CmapSubtable::get14(Stream& s) {
     }
     for (auto& vs : variationSelectors) {
         if (vs.defaultUVSOffset) {
+            if (uint64_t(offset) + vs.defaultUVSOffset >= end(s))
+                throw Exception(2);
             s.seekg(offset + vs.defaultUVSOffset, std::ios::beg);
             uint32_t const n = s.ul();
             need(s, 4 * uint64_t(n));
@@ -545,6 +553,8 @@ void CmapSubtable::get14(Stream& s) {
             }
         }
         if (vs.nonDefaultUVSOffset) {
+            if (uint64_t(offset) + vs.nonDefaultUVSOffset >= end(s))
+                throw Exception(2);
             s.seekg(offset + vs.nonDefaultUVSOffset, std::ios::beg);
             uint32_t const n = s.ul();
             need(s, 5 * uint64_t(n));

@@ -344,6 +344,8 @@ TEST(CmapTable, RegressionFixtures) {
         {"cmap_format6_entries_overrun.bin", 2},
         {"cmap_format4_length_past_table.bin", -1},
         {"cmap_version1.bin", 8},
+        {"cmap_records_too_many.bin", 2},
+        {"cmap_format14_offset_past_table.bin", 2},
     };
     for (auto const& c : cases) {
         std::string path = std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/regressions/" + c.file;
