@@ -693,13 +693,19 @@ void CmapSubtable::put6(Stream& s) {
         ++first;
     uint32_t last = size - 1;
     if (first == size) {
-        first = 0; // nothing mapped: every entry is written, as many as entryCount can count
-        last = std::min<uint32_t>(last, 0xFFFE);
+        first = 0;
+        if (size > 256) {
+            // Nothing mapped in a table of the whole BMP (a read subtable that mapped nothing): all its
+            // entries would overflow the 16-bit length, and no entry says the same.
+            s.us(uint16_t(0));
+            s.us(uint16_t(0));
+            return;
+        }
     } else {
         while (glyphByCode[last] == 0)
             --last;
-        if (last - first + 1 > 0xFFFF)
-            throw Exception(6); // 65536 entries: more than entryCount can count
+        if (10 + 2 * uint64_t(last - first + 1) > 0xFFFF)
+            throw Exception(6); // more entries than the 16-bit length can hold
     }
     s.us(static_cast<uint16_t>(first));
     s.us(static_cast<uint16_t>(last - first + 1));

@@ -341,6 +341,15 @@ TEST(CmapSubtableWrite, FormatSixWritesTheMappedSpan) {
 
     ot::CmapSubtable empty(1, 0, 0, 6);
     EXPECT_EQ(cmapWith(empty).substr(12), bytes({0, 6, 0, 10, 0, 0, 0, 0, 0, 0}));
+
+    // a byte table that maps nothing writes all of its 256 entries; a read BMP table that maps nothing
+    // writes none, where all would overflow the length
+    ot::CmapSubtable bytesOnly(1, 0, 0, 6);
+    bytesOnly.glyphByCode.assign(256, 0);
+    EXPECT_EQ(cmapWith(bytesOnly).size(), 12u + 10u + 512u);
+    auto readEmpty = readBack(cmapWith(empty));
+    EXPECT_EQ(readEmpty.glyphByCode.size(), 65536u);
+    EXPECT_EQ(cmapWith(readEmpty).substr(12), bytes({0, 6, 0, 10, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(CmapSubtableWrite, FormatFourteenRoundTrips) {

@@ -415,3 +415,42 @@ TEST(CmapTable, PreparedFromTheOutlineTableOfItsFile) {
     EXPECT_EQ(os2->usFirstCharIndex, 0x41);
     EXPECT_EQ(os2->usLastCharIndex, 0x0E01);
 }
+
+TEST(CmapTable, RealFontsWrittenBackReadTheSameInFontTools) {
+    std::string const script = R"(
+import sys
+from fontTools.ttLib import TTFont, newTable
+def view(tables, gid):
+    for t in sorted(tables, key=lambda t: (t.platformID, t.platEncID, t.language)):
+        if t.format == 14:
+            body = sorted((s, u, -1 if g is None else gid(g)) for s, l in t.uvsDict.items() for u, g in l)
+        else:
+            body = sorted((c, gid(g)) for c, g in t.cmap.items() if gid(g) != 0)
+        print(t.platformID, t.platEncID, t.format, len(body), hash(tuple(body)) & 0xFFFFFFFF)
+f = TTFont(sys.argv[1], fontNumber=0)
+if len(sys.argv) > 2:
+    c = newTable('cmap'); c.decompile(open(sys.argv[2], 'rb').read(), f)
+    view(c.tables, f.getGlyphID)
+else:
+    e = f.reader.tables['cmap']
+    print(e.offset, e.length)
+    view(f['cmap'].tables, f.getGlyphID)
+)";
+    for (char const* path : {"/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"}) {
+        std::istringstream py(runPython(script, path));
+        ot::tCmap t;
+        py >> t.offset >> t.length;
+        std::string rest;
+        std::getline(py, rest);
+        std::string source((std::istreambuf_iterator<char>(py)), std::istreambuf_iterator<char>());
+        std::ifstream file(path, std::ios::binary);
+        ot::Stream s(&file);
+        t.get(&s);
+        std::string tmp = tempFile(writeCmap(t));
+        std::string back = runPython(script, std::string(path) + " " + tmp);
+        std::remove(tmp.c_str());
+        EXPECT_EQ(back, source) << path;
+    }
+}
