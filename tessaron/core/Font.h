@@ -15,6 +15,7 @@
 #include <ctime>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,6 +102,38 @@ public:
     void checkUniqueNames(std::map<std::string, int>& names);
     void updateVariationsMap();
     void dropLayoutTables();
+
+    // Layout access.
+    const otl::LayoutFea* getLayoutFeaConst() const { return layout.getLayoutFeaConst(); }
+    otl::LayoutFea* getLayoutFea() { return layout.getLayoutFea(); }
+    bool hasFea() const;
+    bool hasFeaText() const;
+    bool hasFeaBinary() const;
+    const otl::FeaClasses* getFeaGlyphGroups() const { return layout.getConstFeaGlyphGroups(); }
+    void copyLayout(const otl::OTLayout& other) { layout.copyLayout(other); }
+    void setLayoutFea(const otl::LayoutFea* fea);
+    bool makeKernFeatureFromKerning(bool b);
+    bool loadKerningFromKernFeature(otl::VarDeltaInfo* v);
+    void setKerning(const Kerning& k) { kerning = k; }
+
+    // Groups: kerning groups first, then feature classes. The glyphs' kerningLeft and kerningRight follow
+    // add, rename and delete; updateKerningInfo recomputes them from any kerning.
+    bool findGroup(unsigned id, NamedGlyphGroup& out);
+    unsigned allGroupsSize() const;
+    static void getKerningGroupIDs(const Kerning* k, std::list<unsigned>& ids);
+    void getFeaGroupIDs(std::list<unsigned>& ids) const;
+    void getGroupIDs(std::list<unsigned>& ids) const;
+    void getAllGlyphGroups(std::list<NamedGlyphGroup>& out);
+    void getGroupGlyphs(unsigned id, std::list<unsigned>& members) const;
+    bool getGroup(unsigned id, GlyphGroupData& data) const;
+    bool setGroup(unsigned id, const GlyphGroupData& data);
+    GlyphGroup* addGroup(const std::string& groupName, const std::list<unsigned>& members, const GlyphGroupMode& mode);
+    bool renameGroup(unsigned from, unsigned to);
+    void replaceKerningIds(unsigned from, unsigned to);
+    void deleteGroup(unsigned id, bool flag);
+    void deleteGroups(const std::set<unsigned>& ids, bool flag);
+    void deleteAllGroups();
+    void updateKerningInfo(const Kerning* k);
 
     // Ordering: the display order is a permutation beside the list; fixOrdering rewrites the list itself,
     // putting .notdef, NULL, CR and space first. True when the list changed.

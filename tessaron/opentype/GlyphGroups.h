@@ -1,15 +1,77 @@
-// A view over all glyph groups of a font: its kerning groups and its feature classes.
+// Named glyph groups (kerning groups and feature classes) and the font's view over all of them.
 #pragma once
+
+#include <cstdint>
+#include <list>
+#include <set>
+#include <string>
 
 namespace ts {
 
 class Font;
+class Kerning;
+
+enum GlyphGroupMode : int32_t {
+    FeaClassGroupMode = 0,
+    KernLeftGroupMode = 1,
+    KernRightGroupMode = 2,
+    KernBothSideGroupMode = 3
+};
+
+enum KerningGroupMode : int32_t { KerningLeft = 1, KerningRight = 2, KerningBoth = 3 };
+
+// A group known by its glyph-name identifier, with glyph-name identifiers as members.
+class GlyphGroup {
+public:
+    unsigned id = 0;
+    std::set<unsigned> glyphs;
+    unsigned mainGlyph = 0;
+    bool kerning = false;
+    KerningGroupMode kernMode = KerningBoth;
+
+    std::string name() const;
+    std::string getMainGlyphName() const;
+    // An empty name clears the key glyph; a name that is no member is refused.
+    bool setMainGlyph(const std::string& glyphName);
+    void set(const std::list<unsigned>& members) { glyphs = std::set<unsigned>(members.begin(), members.end()); }
+    bool isKerningGroup() const { return kerning; }
+};
+
+// Groups in their order, looked up by identifier.
+class GroupList : public std::list<GlyphGroup> {
+public:
+    const GlyphGroup* getGroupConst(unsigned id) const;
+    GlyphGroup* getGroup(unsigned id);
+    bool contains(unsigned id) const { return getGroupConst(id) != nullptr; }
+};
+
+struct NamedGlyphGroup {
+    unsigned id = 0;
+    std::string name;
+    GlyphGroup* group = nullptr;
+};
+
+struct GlyphGroupData {
+    std::string name;
+    GlyphGroupMode mode = FeaClassGroupMode;
+    std::list<unsigned> glyphs;
+    std::string mainGlyph;
+};
 
 class GlyphGroups {
 public:
     explicit GlyphGroups(Font* font) : font_(font) {}
     Font* font() const { return font_; }
     void setFont(Font* font) { font_ = font; }
+
+    static KerningGroupMode makeKernMode(GlyphGroupMode m)
+    {
+        return m >= 1 && m <= 3 ? KerningGroupMode(m) : KerningBoth;
+    }
+    static GlyphGroupMode makeGroupMode(KerningGroupMode m)
+    {
+        return m >= 1 && m <= 3 ? GlyphGroupMode(m) : KernBothSideGroupMode;
+    }
 
 private:
     Font* font_;

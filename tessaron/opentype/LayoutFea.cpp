@@ -1,0 +1,135 @@
+// Feature-code store: feature blocks found in the text, the kern feature written from and read into kerning.
+#include "tessaron/opentype/LayoutFea.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Transfer.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/variation/layout_kerning.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace otl {
+
+LayoutFea& LayoutFea::operator=(const LayoutFea& other)
+{
+    if (this != &other) {
+        feaText = other.feaText;
+        binaryTables = other.binaryTables;
+        classes = other.classes;
+    }
+    return *this;
+}
+
+bool LayoutFea::findFeature(const std::string& tag, size_t& begin, size_t& end) const
+{
+    const std::string open = "feature " + tag, close = "} " + tag + ";";
+    for (size_t at = feaText.find(open); at != std::string::npos; at = feaText.find(open, at + 1)) {
+        const size_t after = at + open.size();
+        if (after < feaText.size() && feaText[after] != ' ' && feaText[after] != '{' && feaText[after] != '\n')
+            continue;
+        const size_t c = feaText.find(close, after);
+        if (c == std::string::npos)
+            return false;
+        begin = at;
+        end = c + close.size();
+        return true;
+    }
+    return false;
+}
+
+bool LayoutFea::hasFeature(const std::string& tag) const
+{
+    size_t b, e;
+    return findFeature(tag, b, e);
+}
+
+void LayoutFea::rebuildParentFontOpenTypeBinaryTables()
+{
+    if (!parentFont)
+        return;
+    parentFont->dropLayoutTables();
+    for (const auto& t : binaryTables)
+        parentFont->tables[t.first] = t.second;
+}
+
+bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool)
+{
+    ts::Kerning flat(kerning);
+    flat.getFlatMap();
+    std::ostringstream out;
+    out << "feature kern {\n";
+    for (const auto& l : flat.flat)
+        for (const auto& r : l.second)
+            out << "  pos " << _names.name(l.first) << ' ' << _names.name(r.first) << ' ' << r.second << ";\n";
+    out << "} kern;\n";
+    size_t b, e;
+    if (hasFeaText() && findFeature("kern", b, e)) {
+        std::string text = out.str();
+        text.pop_back(); // the block's own line end stays in the text
+        feaText.replace(b, e - b, text);
+    } else {
+        feaText = out.str();
+    }
+    return true;
+}
+
+bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo*) const
+{
+    size_t b, e;
+    if (!findFeature("kern", b, e))
+        return false;
+    std::istringstream in(feaText.substr(b, e - b));
+    std::string word;
+    bool any = false;
+    while (in >> word) {
+        if (word != "pos")
+            continue;
+        std::string left, right, value;
+        if (!(in >> left >> right >> value))
+            return false;
+        if (!value.empty() && value.back() == ';')
+            value.pop_back();
+        char* stop = nullptr;
+        const double v = std::strtod(value.c_str(), &stop);
+        if (stop == value.c_str())
+            return false;
+        kerning.setKerningValue(left, right, v, true);
+        any = true;
+    }
+    return any;
+}
+
+ts::GlyphGroup* LayoutFea::addGroup(const std::string& name, const std::list<unsigned>& members, int)
+{
+    const unsigned id = _names.id(name);
+    if (id == 0 || classes.contains(id))
+        return nullptr;
+    ts::GlyphGroup g;
+    g.id = id;
+    g.set(members);
+    classes.push_back(g);
+    return &classes.back();
+}
+
+bool LayoutFea::renameGroup(unsigned from, unsigned to)
+{
+    ts::GlyphGroup* g = classes.getGroup(from);
+    if (!g || to == 0 || classes.contains(to))
+        return false;
+    g->id = to;
+    return true;
+}
+
+void LayoutFea::deleteGroup(unsigned id, bool)
+{
+    classes.remove_if([id](const ts::GlyphGroup& g) { return g.id == id; });
+}
+
+void LayoutFea::send(ts::Transfer& t) const
+{
+    if (hasFeaText())
+        t.feature(std::string(), feaText);
+}
+
+} // namespace otl
