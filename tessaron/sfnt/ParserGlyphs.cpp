@@ -238,14 +238,14 @@ void Parser::variationNames()
         char buf[64];
         for (size_t k = 0; k < g->variations.size(); ++k) {
             ts::VariationPair const& p = g->variations[k];
-            std::snprintf(buf, sizeof buf, p.base > 0xFFFF ? "%0.6X" : "%0.4X", p.base);
+            std::snprintf(buf, sizeof buf, p.base > 0xFFFF ? "%.6X" : "%.4X", p.base);
             lines += buf;
             std::snprintf(buf, sizeof buf, " : %.2d", p.getIndex());
             lines += buf;
             if (p.isDefault) lines += " d";
             lines += "\n";
             if (k == 0 && (g->name.empty() || isIndexPlaceholder(g->name))) {
-                std::snprintf(buf, sizeof buf, ".uv%0.3d", p.getIndex());
+                std::snprintf(buf, sizeof buf, ".uv%.3d", p.getIndex());
                 g->setName(ts::Nametable::T.uniName(p.base, true) + buf);
             }
         }
