@@ -221,6 +221,9 @@ void tName::get(Stream* in) {
         }
     }
 
+    // The last record read may have run into the end of the input, which the stream fills with zeros.
+    if (!s.in->good())
+        throw Exception(2);
     uint16_t const storageSize = static_cast<uint16_t>(length - stringOffset);
     std::vector<uint8_t> storage(std::size_t(storageSize) + 1, 0);
     if (static_cast<uint16_t>(length) != stringOffset) {

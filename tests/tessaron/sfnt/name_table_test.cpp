@@ -303,8 +303,9 @@ TEST(NameTable, DamagedStorage) {
     EXPECT_EQ(t.names[1].text, "");
     EXPECT_EQ(t.names[2].text, "");
 
-    // a table cut inside its records fails with the stream's code
+    // a table cut inside its records fails with the stream's code, also inside the last record's last field
     EXPECT_EQ(codeOf([&] { readName(data.substr(0, 20)); }), 2);
+    EXPECT_EQ(codeOf([&] { readName(data.substr(0, 6 + 36 - 1)); }), 2);
     // a storage offset beyond the table reads nothing that is not there
     std::string far = data;
     far[5] = char(0xF0);
