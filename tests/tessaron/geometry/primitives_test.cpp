@@ -285,3 +285,23 @@ TEST(Node, OrderAndFloatingPoint)
     EXPECT_FALSE(Node(Node::Off, Point()).isOn());
     EXPECT_TRUE(Node(Node::Move, Point()).isOn());
 }
+
+TEST(Matrix, InterpreteRecoversComposedTransforms)
+{
+    // Scale first, then rotation: x' = R·S·x, written in this library's row order. Quarter turns
+    // are left out: a diagonal value within 1e-5 of 0 reports its scale as 0 (see Interprete).
+    for (double deg : {-170.0, -30.0, 0.0, 15.0, 60.0, 135.0, 179.0}) {
+        for (const Point& s : {Point(1, 1), Point(2, 0.5), Point(3.5, 3.5), Point(0.25, 8)}) {
+            const double t = deg * M_PI / 180;
+            const Matrix m(s.x * std::cos(t), s.x * std::sin(t), -s.y * std::sin(t), s.y * std::cos(t), 7, -3);
+            Point scale, offset;
+            double angle = 0, shear = 0;
+            ASSERT_TRUE(m.interprete(scale, offset, angle, shear)) << deg;
+            EXPECT_NEAR(scale.x, s.x, 1e-9) << deg;
+            EXPECT_NEAR(scale.y, s.y, 1e-9) << deg;
+            EXPECT_NEAR(shear, 0, 1e-9) << deg;
+            EXPECT_NEAR(angle, t, 1e-9) << deg;
+            EXPECT_EQ(offset, Point(7, -3));
+        }
+    }
+}
