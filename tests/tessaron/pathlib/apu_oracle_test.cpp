@@ -199,8 +199,10 @@ TEST_F(Oracle, OverlapRemovalOfAGlyphOverItsShiftedCopy) {
             EXPECT_EQ(apuErrorStatus, 0u) << what;
             expectNear(libraryArea(r), want, what);
             expectWindingZeroOrOne(r, what);
-            for (const ApuSimplePath* s = r->paths; s; s = s->next)
+            for (const ApuSimplePath* s = r->paths; s; s = s->next) {
                 EXPECT_NE(ApuSimplePathClockwise(s), 1) << what;
+                EXPECT_TRUE(ApuIsSimple(s)) << what;
+            }
             ApuFreeAll();
         }
 }
@@ -323,4 +325,87 @@ TEST_F(Oracle, AThousandSmallContours) {
     ASSERT_NE(r, nullptr) << ApuCheckStatus();
     EXPECT_EQ(r->pathCount, 1000);
     expectNear(libraryArea(r), 100000, "thousand");
+}
+
+TEST_F(Oracle, RandomPolygons) {
+    // Integer vertices on a small grid give shared vertices, collinear edges and crossings at vertices.
+    unsigned seed = 12345;
+    const auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    int failures = 0, nulls = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const int grid = trial % 2 ? 8 : 100;
+        ApuCPath* p[2];
+        for (auto& q : p) {
+            q = ApuNewCPath();
+            const int n = 3 + rnd(7);
+            ApuMoveTo(q, rnd(grid), rnd(grid));
+            for (int i = 1; i < n; ++i)
+                ApuLineTo(q, rnd(grid), rnd(grid));
+            ApuClosePath(q);
+        }
+        const int op = 2 + trial % 4;
+        static const ClipperLib::ClipType clip[] = {ClipperLib::ctIntersection, ClipperLib::ctUnion,
+                                                    ClipperLib::ctXor, ClipperLib::ctDifference};
+        const double want = op == 5 ? clipperOp(clip[op - 2], flatten(p[1]), flatten(p[0]))
+                                    : clipperOp(clip[op - 2], flatten(p[0]), flatten(p[1]));
+        ApuCPath* r = op == 5 ? ApuSubtractArea(p[0], p[1], 0) : DoBool(p[0], p[1], op, 0);
+        const uint64_t st = ApuCheckStatus();
+        if (!r) {
+            // Inputs that clean to nothing give null without a status; anything else must say why.
+            if (st == 0 && want > 0.01) {
+                ++nulls;
+                ADD_FAILURE() << "null result, trial " << trial << " op " << op << " want " << want;
+            }
+            ApuFreeAll();
+            continue;
+        }
+        const double got = libraryArea(r);
+        // Crossing points are rounded to thousandths, which moves the area of long slivers by some
+        // hundredths.
+        if (std::fabs(got - want) > 2e-4 * std::fabs(want) + 0.05) {
+            ++failures;
+            ADD_FAILURE() << "trial " << trial << " op " << op << " got " << got << " want " << want;
+        }
+        ApuFreeAll();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(nulls, 0);
+}
+
+TEST_F(Oracle, RandomSelfCrossingPolygonsCleaned) {
+    unsigned seed = 777;
+    const auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        const int grid = trial % 2 ? 10 : 1000;
+        ApuCPath* p = ApuNewCPath();
+        const int n = 4 + rnd(9);
+        ApuMoveTo(p, rnd(grid), rnd(grid));
+        for (int i = 1; i < n; ++i)
+            ApuLineTo(p, rnd(grid), rnd(grid));
+        ApuClosePath(p);
+        const bool evenOdd = trial % 3 == 0;
+        ApuSetWinding(p, evenOdd ? 0 : 1);
+        ClipperLib::Clipper c;
+        c.AddPaths(flatten(p), ClipperLib::ptSubject, true);
+        ClipperLib::Paths sol;
+        const auto fill = evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+        c.Execute(ClipperLib::ctUnion, sol, fill, fill);
+        const double want = clipperArea(sol);
+        ApuCPath* r = ApuCleanPath(p, 0);
+        const uint64_t st = ApuCheckStatus();
+        if (!r) {
+            EXPECT_TRUE(st != 0 || want < 0.01) << "trial " << trial;
+        } else {
+            const double scale = grid / 10.0;
+            EXPECT_NEAR(libraryArea(r), want, 2e-4 * want + 0.05 * scale) << "trial " << trial;
+            expectWindingZeroOrOne(r, "trial " + std::to_string(trial));
+        }
+        ApuFreeAll();
+    }
 }
