@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ts {
@@ -151,6 +152,11 @@ public:
     bool noGoodName() const;
 
     void send(Transfer& t) const;
+
+    // The glyph element: identity, metrics, Unicode values, components, tags and flags; no layers.
+    void xml(std::ostream& out) const;
+    // A file name distinct among those in `used` even on a case-insensitive file system.
+    static std::string glif_name(const std::string& glyphName, const std::unordered_map<std::string, Glyph*>* used);
 
     // An XML dictionary element of the map in key order; nothing at all for an empty map.
     static void xml_dict(const char* tag, std::ostream& out, const std::map<std::string, std::string>& map);

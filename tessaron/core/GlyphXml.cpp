@@ -43,3 +43,123 @@ void Glyph::xml_dict(const char* tag, std::ostream& out, const std::map<std::str
 }
 
 } // namespace ts
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+namespace ts {
+
+namespace {
+
+// The reflected CRC-32 table of polynomial 0xEDB88320, started at 0 and not inverted at the end.
+uint32_t nameChecksum(const std::string& s)
+{
+    static uint32_t table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        ready = true;
+    }
+    uint32_t crc = 0;
+    for (unsigned char b : s)
+        crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF];
+    return crc;
+}
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string uppered(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Every result is all lower case (mapped names) or all upper case (time names), so these three
+// lookups find any name that a case-insensitive file system would take for the candidate.
+bool taken(const std::unordered_map<std::string, Glyph*>* used, const std::string& candidate)
+{
+    return used && (used->count(candidate) || used->count(lowered(candidate)) || used->count(uppered(candidate)));
+}
+
+} // namespace
+
+void Glyph::xml(std::ostream& out) const
+{
+    out << "<glyph";
+    if (!name.empty())
+        out << __s("name", name);
+    if (mark != 0)
+        out << __i("mark", mark);
+    if (index >= 0)
+        out << __i("index", index);
+    out << __v("advanceWidth", layerAdvanceWidth(std::string())) << __v("advanceHeight", layerAdvanceHeight(std::string()))
+        << __v("vsb", vsb()) << ">" << std::endl;
+    for (unsigned u : unicodes) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%.4lx", static_cast<unsigned long>(u));
+        out << "<unicode" << __s("hex", hex) << " />" << std::endl;
+    }
+    for (const Component& c : components)
+        c.xml(out);
+    xml_dict("tags", out, tags);
+    xml_dict("flags", out, flags);
+    out << "</glyph>" << std::endl;
+}
+
+std::string Glyph::glif_name(const std::string& glyphName, const std::unordered_map<std::string, Glyph*>* used)
+{
+    char buffer[32];
+    if (glyphName.empty()) {
+        // A counter rather than waiting for the clock to move on.
+        std::snprintf(buffer, sizeof buffer, "%lX", static_cast<unsigned long>(std::time(nullptr)));
+        const std::string base = buffer;
+        std::string candidate = base;
+        for (unsigned g = 1; taken(used, candidate); ++g)
+            candidate = base + "_" + std::to_string(g);
+        return candidate;
+    }
+    std::snprintf(buffer, sizeof buffer, "%lx", static_cast<unsigned long>(nameChecksum(glyphName)));
+    const std::string tag = buffer;
+    std::string mapped;
+    for (unsigned char c : glyphName) {
+        if (std::isalnum(c) || c == '_') {
+            mapped += char(std::tolower(c));
+            if (std::isupper(c))
+                mapped += '_';
+        } else {
+            mapped += '_';
+        }
+    }
+    if (mapped.size() < 26) {
+        // Names that differ only in punctuation map alike ("a.b", "a-b"): the checksum of the
+        // real name and then a counter keep their files apart.
+        if (!taken(used, mapped))
+            return mapped;
+        std::string candidate = mapped + "_" + tag;
+        for (unsigned g = 1; taken(used, candidate); ++g)
+            candidate = mapped + "_" + tag + std::to_string(g);
+        return candidate;
+    }
+    const size_t p = 26 - tag.size();
+    std::string candidate = mapped.substr(0, p) + tag;
+    for (unsigned g = 1; taken(used, candidate); ++g) {
+        const std::string digits = std::to_string(g);
+        candidate = mapped.substr(0, p - std::min(p, digits.size())) + tag + digits;
+    }
+    return candidate;
+}
+
+} // namespace ts
