@@ -113,7 +113,7 @@ private:
 
     // Splits made by one sweep; a sweep that keeps splitting past a bound fails instead of hanging.
     int64_t split_count = 0;
-    int64_t split_limit = 0;
+    int64_t split_limit = 4000000;
 };
 
 } // namespace ts

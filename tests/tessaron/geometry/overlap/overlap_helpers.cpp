@@ -343,7 +343,7 @@ int coreDifferences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
     return n;
 }
 
-int crossings(const Outline& o, int steps)
+int crossings(const Outline& o, int steps, double depth)
 {
     struct E {
         ts::Point a, b;
@@ -359,9 +359,11 @@ int crossings(const Outline& o, int steps)
         }
     }
     std::sort(edges.begin(), edges.end(), [](const E& l, const E& r) { return l.x0 < r.x0; });
-    auto orient = [](const ts::Point& o, const ts::Point& a, const ts::Point& b) {
-        double v = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-        return (v > 1e-9) - (v < -1e-9);
+    // Side of c against the line through a and b, with points closer than `depth` to it counted as on it.
+    auto orient = [depth](const ts::Point& a, const ts::Point& b, const ts::Point& c) {
+        double l = (b - a).len();
+        double v = ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / (l > 0 ? l : 1);
+        return (v > depth) - (v < -depth);
     };
     int n = 0;
     for (size_t i = 0; i < edges.size(); ++i)

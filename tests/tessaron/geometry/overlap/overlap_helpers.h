@@ -71,8 +71,10 @@ std::vector<uint8_t> coverage(const Outline& o, const Box& box, int size, bool e
 // Pixels that are fully in one mask and fully out in the other, away from any edge pixel.
 int coreDifferences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int size);
 
-// Proper crossings between edges of the flattened outline (touching does not count).
-int crossings(const Outline& o, int steps = 16);
+// Proper crossings between edges of the flattened outline (touching does not count). Ends within
+// `depth` units of the other edge's line count as touching: the engine finds crossings on flattened
+// curves, so where a curve and a line almost touch, the exact curve may pass the line by a hair.
+int crossings(const Outline& o, int steps = 16, double depth = 0.02);
 
 // For every contour: +1 or -1 by orientation, times -1 for each other contour that encloses it.
 // A well-formed result with outer contours counter-clockwise gives +1 for every contour.
