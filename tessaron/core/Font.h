@@ -15,6 +15,7 @@
 #include <ctime>
 #include <list>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@ namespace ts {
 
 class Glyph;
 class Package;
+class Transfer;
 
 struct nameValue {
     const char* name;
@@ -102,6 +104,23 @@ public:
     void checkUniqueNames(std::map<std::string, int>& names);
     void updateVariationsMap();
     void dropLayoutTables();
+
+    // Font-wide measurements and content.
+    double averageWidth() const;
+    double averageHeight() const;
+    Rect boundingBox(const Matrix& m) const;
+    void scale(double f);
+    void calculateSafeZones() {}
+    // Only sets flags; the caller clears them first.
+    bool getContentInfo(bool& pictures, bool& colors, bool& gradients, bool& svg) const;
+    bool hasPictures(bool withSvg) const;
+    bool hasSvg() const;
+    bool hasColors() const;
+    void dropHintingTables();
+    // The whole font as transfer events; the receiver's answer to font_begin when it refuses the font.
+    bool send(Transfer& t) const;
+    // The font element with its master layer and the list of glyph files; `files` keeps a reference to each glyph.
+    std::ostream& xml(std::ostream& os, std::unordered_map<std::string, Glyph*>& files) const;
 
     // Layout access.
     const otl::LayoutFea* getLayoutFeaConst() const { return layout.getLayoutFeaConst(); }
