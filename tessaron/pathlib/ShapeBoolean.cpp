@@ -5,7 +5,9 @@
 #include <cmath>
 #include <list>
 
+#include "tessaron/core/Transfer.h"
 #include "tessaron/geometry/Contour.h"
+#include "tessaron/geometry/Overlap.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/geometry/Tolerance.h"
 #include "tessaron/pathlib/ApuBoolean.h"
@@ -20,6 +22,8 @@ constexpr int kOpMaxContours = 1000;
 constexpr int kOpMaxNodes = 10000;
 constexpr int kPathOverlapMaxContours = 96;
 constexpr int kPathOverlapMaxNodes = 2000;
+constexpr int kEngineOverlapMaxContours = 10000;
+constexpr int kEngineOverlapMaxNodes = 20000;
 constexpr double kSmallArea = 10;
 
 enum class Op { Add, Subtract, Clip, Exclude };
@@ -73,6 +77,73 @@ ApuCPath* _path_of(const std::list<Contour>& contours) {
 
 bool _has_nodes(const Shape& s) {
     return s.countNodes() > 0;
+}
+
+// Receives the overlap engine's streamed result as contours of a shape.
+class _ContourCollector : public Transfer {
+public:
+    explicit _ContourCollector(Shape& s) : shape(s) {}
+    bool shape_begin(const std::string&, int, bool) override { return true; }
+    bool contour_begin(bool open, int) override {
+        shape.contours.emplace_back();
+        current = &shape.contours.back();
+        current->init();
+        current->open = open;
+        return true;
+    }
+    void move(const Point& p, bool smooth) override { add(Node::Move, p, smooth); }
+    void line(const Point& p, bool smooth) override { add(Node::On, p, smooth); }
+    void off(const Point& p, bool smooth) override { add(Node::Off, p, smooth); }
+    void curve(const Point& c1, const Point& c2, const Point& p, bool smooth) override {
+        add(Node::Curve, c1, false);
+        add(Node::Curve, c2, false);
+        add(Node::On, p, smooth);
+    }
+    // A closed contour whose last segment returns to the start keeps the start only once.
+    void contour_end(bool) override {
+        if (current && !current->open) current->checkClosepath(true);
+        current = nullptr;
+    }
+
+private:
+    void add(Node::NodeType k, const Point& p, bool smooth) {
+        if (current) current->nodes.emplace_back(k, p, smooth);
+    }
+    Shape& shape;
+    Contour* current = nullptr;
+};
+
+// The overlap engine's route of subtraction, clipping and exclusion; false when the engine fails.
+bool _engine_operation(Shape& self, const Shape& other, Op op, _Sorted& sorted, int& result) {
+    Shape work;
+    work.contours = sorted.work;
+    Overlap first, second;
+    work.send(first);
+    other.send(second);
+    const int code = op == Op::Subtract ? first.subtractGlyph(second, 0) : first.addGlyph(second, 0);
+    if (code != 0) return false;
+    Shape fresh;
+    _ContourCollector collect(fresh);
+    if (op == Op::Clip) {
+        first.getInvisible(collect);
+    } else {
+        first.getContour(collect);
+        if (op == Op::Exclude) {
+            Shape inner;
+            _ContourCollector collectInner(inner);
+            first.getInvisible(collectInner);
+            for (Contour& c : inner.contours) {
+                c.reverse();
+                fresh.contours.push_back(c);
+            }
+        }
+    }
+    self.contours = fresh.contours;
+    for (const Contour& c : sorted.aside)
+        self.contours.push_back(c);
+    self.autoSmooth();
+    result = self.hasBody() ? 1 : 0;
+    return true;
 }
 
 // The path-library route shared by the four operations.
@@ -134,7 +205,34 @@ int _operation(Shape& self, const Shape& other, int mode, Op op) {
             c.reverse();
         sorted.totalArea = -sorted.totalArea;
     }
+    int result = 0;
+    if ((mode & 4) && op != Op::Add && _engine_operation(self, other, op, sorted, result)) return result;
     return _path_operation(self, other, mode, op, sorted);
+}
+
+int _engine_remove_overlap(Shape& self, bool keepNames, _Sorted& sorted) {
+    if (self.countContours() > kEngineOverlapMaxContours || self.countNodes() > kEngineOverlapMaxNodes)
+        return -1;
+    Shape work;
+    work.contours = sorted.work;
+    Overlap engine;
+    work.send(engine);
+    if (engine.overlap(0) != 0) return 0;
+    Shape fresh;
+    _ContourCollector collect(fresh);
+    engine.getContour(collect);
+    if (fresh.countContours() == work.countContours()) {
+        Shape a = fresh, b = work;
+        a.sortContours();
+        b.sortContours();
+        if (a.compare(b, false)) return 0;
+    }
+    for (const Contour& c : sorted.aside)
+        fresh.contours.push_back(c);
+    fresh.autoSmooth();
+    if (keepNames) self.transferNames(fresh, 1.0);
+    self.contours = fresh.contours;
+    return self.hasBody() ? 0 : -1;
 }
 
 } // namespace
@@ -170,7 +268,7 @@ int shapeRemoveOverlap(Shape& self, bool keepNames, int mode) {
         else
             sorted.work.push_back(c);
     }
-    if (mode & 4) return 0; // the overlap engine's route; see _engine_remove_overlap
+    if (mode & 4) return _engine_remove_overlap(self, keepNames, sorted);
     if (self.countContours() > kPathOverlapMaxContours || self.countNodes() > kPathOverlapMaxNodes) return -1;
     _round_nodes(sorted.work);
     ApuCheckStatus();

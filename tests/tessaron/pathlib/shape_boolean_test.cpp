@@ -256,3 +256,44 @@ TEST_F(ShapeOps, NamesSurviveWithKeepNames) {
             }
     EXPECT_TRUE(found);
 }
+
+TEST_F(ShapeOps, OverlapEngineRoute) {
+    Shape s = shapeOf({rect(0, 0, 100, 100), rect(50, 50, 150, 150)});
+    EXPECT_EQ(ts::shapeRemoveOverlap(s, false, 4), 0);
+    ASSERT_EQ(s.countContours(), 1);
+    EXPECT_NEAR(std::fabs(s.area()), 17500, 1e-6);
+
+    Shape many;
+    for (int i = 0; i < 97; ++i)
+        many.contours.push_back(rect(i * 20, 0, i * 20 + 10, 10));
+    Shape copy = many;
+    EXPECT_EQ(ts::shapeRemoveOverlap(copy, false, 4), 0);
+    EXPECT_EQ(copy.countContours(), 97);
+
+    Shape plain = shapeOf({rect(0, 0, 100, 100), rect(200, 0, 300, 100)});
+    const Shape before = plain;
+    EXPECT_EQ(ts::shapeRemoveOverlap(plain, false, 4), 0);
+    EXPECT_TRUE(plain.compare(before, false));
+}
+
+TEST_F(ShapeOps, ExcludeOnTheEngineRoute) {
+    Shape a = shapeOf({rect(0, 0, 100, 100)});
+    const Shape b = shapeOf({rect(50, 50, 150, 150)});
+    EXPECT_EQ(ts::shapeExcludeShape(a, b, 4), 1);
+    ASSERT_EQ(a.countContours(), 2);
+    // The union outline, then the common part reversed: their areas cancel down to the exclusive or.
+    EXPECT_NEAR(std::fabs(a.contours.front().area()), 17500, 1e-6);
+    EXPECT_NEAR(std::fabs(a.contours.back().area()), 2500, 1e-6);
+    EXPECT_NEAR(std::fabs(a.area()), 15000, 1e-6);
+
+    struct Case {
+        int (*op)(Shape&, const Shape&, int);
+        double area;
+    } cases[] = {{ts::shapeSubtractShape, 7500}, {ts::shapeClip, 2500}};
+    for (const auto& c : cases) {
+        Shape x = shapeOf({rect(0, 0, 100, 100), rect(300, 300, 302, 302)});
+        EXPECT_EQ(c.op(x, b, 4), 1);
+        EXPECT_NEAR(std::fabs(x.area()) - 4, c.area, 1e-6);
+        EXPECT_EQ(x.contours.back().nodes.front().point.x, 300);
+    }
+}
