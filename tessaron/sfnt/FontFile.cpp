@@ -274,7 +274,7 @@ std::vector<ts::Glyph*>* FontFile::glyphs()
 
 bool FontFile::writeBinaryHinting() const
 {
-    return true;
+    return binaryHinting;
 }
 
 Table* FontFile::createTable(Tag const& tag)

@@ -28,6 +28,8 @@ public:
     TableServer* server = nullptr;
     Progress progress = nullptr;
     bool writerFlag = false;
+    // Whether glyph records carry their TrueType instructions; the writer sets it from its options.
+    bool binaryHinting = true;
     FontKind cff = TrueType;
     uint8_t cubic = 0;
     uint32_t sfntOffset = 0;
