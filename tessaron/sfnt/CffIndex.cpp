@@ -83,7 +83,9 @@ void CffIndex::reserveData(unsigned n)
 {
     size_t want = data.size() + n;
     if (want == 0) return;
-    if (data.capacity() < want) data.reserve((want + 4095) / 4096 * 4096);
+    // Rounded to 4096 bytes and at least doubled, so that building a large INDEX entry by entry
+    // does not copy the data over and over.
+    if (data.capacity() < want) data.reserve(std::max((want + 4095) / 4096 * 4096, 2 * data.capacity()));
 }
 
 void CffIndex::appendBytes(char const* p, size_t n)

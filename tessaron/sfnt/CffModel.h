@@ -66,6 +66,10 @@ inline void addHint(ts::Layer& l, double p, double w, bool horizontal)
     h.horizontal = horizontal;
     l.hints.push_back(h);
 }
+inline void reserveHints(ts::Layer& l, int more)
+{
+    if (more > 0 && l.hints.capacity() < l.hints.size() + more) l.hints.reserve(l.hints.size() + more);
+}
 inline int hintCount(ts::Layer const& l) { return static_cast<int>(l.hints.size()); }
 inline bool hintIsHorizontal(ts::Layer const& l, int i) { return l.hints[i].horizontal; }
 inline void addHintCommand(ts::Layer& l, int code, int index)

@@ -114,6 +114,7 @@ void CffT2::stems(bool horizontal)
     int first = n & 1;
     for (int m = 0; m < masters; ++m) {
         ts::Layer* l = targetLayer(m);
+        if (l) cffmodel::reserveHints(*l, n / 2);
         double p = 0, w = 0;
         for (int i = first; i + 1 < n; i += 2) {
             p = p + w + st._r(i, m);

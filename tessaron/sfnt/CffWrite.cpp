@@ -175,8 +175,8 @@ void CffImpl::put(Stream* s)
     if (sids.size() != table->glyphs.size() || engine.charstrings.size() != table->glyphs.size()) throw Exception(24);
     CffWriteInput in;
     in.sids = sids;
-    in.charstrings = engine.charstrings;
-    in.subroutines = engine.subroutines;
+    in.charstrings = &engine.charstrings;
+    in.subroutines = &engine.subroutines;
     in.defaultWidthX = defaultWidthX;
     in.nominalWidthX = nominalWidthX;
     in.bboxEmpty = bbox.empty;

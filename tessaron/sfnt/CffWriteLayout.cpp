@@ -149,10 +149,15 @@ std::string layoutCffTable(tCff const& t, CffWriteInput const& in, CffIndex& str
 
     CffIndex nameIndex(0);
     nameIndex.addString(t.names.psn);
-    CffIndex charStrings(0);
-    for (auto const& c : in.charstrings) charStrings.addBuffer(c);
+    size_t total = 0;
+    if (in.charstrings)
+        for (auto const& c : *in.charstrings) total += c.size();
+    CffIndex charStrings(static_cast<unsigned>(total));
+    if (in.charstrings)
+        for (auto const& c : *in.charstrings) charStrings.addBuffer(c);
     CffIndex subrs(0);
-    for (auto const& s : in.subroutines) subrs.addBuffer(s);
+    if (in.subroutines)
+        for (auto const& s : *in.subroutines) subrs.addBuffer(s);
 
     auto topDict = [&](Layout const& l) {
         ps::Charstring d(true);

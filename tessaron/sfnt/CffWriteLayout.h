@@ -16,8 +16,9 @@ class tCff;
 // Everything the own writer needs besides the table record.
 struct CffWriteInput {
     std::vector<uint16_t> sids;
-    std::vector<std::vector<char>> charstrings;
-    std::vector<std::vector<char>> subroutines;
+    // Not owned: the outline engine's results.
+    std::vector<std::vector<char>> const* charstrings = nullptr;
+    std::vector<std::vector<char>> const* subroutines = nullptr;
     double defaultWidthX = 0;
     double nominalWidthX = 0;
     bool bboxEmpty = true;

@@ -1,0 +1,105 @@
+// Reading the largest Noto CJK face (about 65,000 CFF glyphs) and writing its CFF table back.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tessaron/core/Glyph.h"
+#include "tessaron/sfnt/Cff.h"
+#include "tessaron/sfnt/FontFile.h"
+#include "tessaron/sfnt/Stream.h"
+
+namespace {
+
+std::string const kFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+uint32_t memberOffset(std::istream& f, int number)
+{
+    char head[12];
+    f.seekg(0);
+    f.read(head, 12);
+    if (std::string(head, 4) != "ttcf") return 0;
+    f.seekg(12 + 4 * number);
+    unsigned char o[4];
+    f.read(reinterpret_cast<char*>(o), 4);
+    return (uint32_t(o[0]) << 24) | (uint32_t(o[1]) << 16) | (uint32_t(o[2]) << 8) | o[3];
+}
+
+struct Loaded {
+    std::istringstream stream;
+    std::unique_ptr<ot::FontFile> file;
+    ot::tCff* cff = nullptr;
+
+    explicit Loaded(std::string const& bytes) : stream(bytes)
+    {
+        file = std::make_unique<ot::FontFile>(static_cast<std::istream*>(&stream));
+        file->sfntOffset = memberOffset(stream, 0);
+        file->loadTableDirectory();
+        ot::Table* t = file->getTable(ot::Tag("CFF "), false);
+        cff = dynamic_cast<ot::tCff*>(t);
+        if (!cff) {
+            cff = new ot::tCff();
+            cff->tag = t->tag;
+            cff->offset = t->offset;
+            cff->length = t->length;
+            cff->state = ot::Table::StateInFile;
+            cff->file = file.get();
+            file->addTable(cff);
+        }
+        file->loadTheTable(cff, true);
+    }
+};
+
+std::string const& fontBytes()
+{
+    static std::string bytes = [] {
+        std::ifstream f(kFont, std::ios::binary);
+        std::ostringstream os;
+        os << f.rdbuf();
+        return os.str();
+    }();
+    return bytes;
+}
+
+void BM_ReadNotoCjkCff(benchmark::State& state)
+{
+    std::string const& bytes = fontBytes();
+    size_t glyphs = 0;
+    for (auto _ : state) {
+        Loaded l(bytes);
+        glyphs = l.cff->glyphs.size();
+        state.PauseTiming();
+        l.file.reset();
+        state.ResumeTiming();
+    }
+    state.counters["glyphs"] = static_cast<double>(glyphs);
+}
+BENCHMARK(BM_ReadNotoCjkCff)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WriteNotoCjkCff(benchmark::State& state)
+{
+    Loaded l(fontBytes());
+    size_t size = 0;
+    for (auto _ : state) {
+        ot::tCff w;
+        w.file = l.file.get();
+        w.names = l.cff->names;
+        w.hinting = l.cff->hinting;
+        for (ts::Glyph* g : l.cff->glyphs) {
+            g->clone();
+            w.glyphs.push_back(g);
+        }
+        w.setAdobe(false);
+        w.recalc();
+        std::ostringstream os;
+        ot::Stream s(static_cast<std::ostream*>(&os));
+        w.put(&s);
+        size = os.str().size();
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_WriteNotoCjkCff)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
