@@ -227,7 +227,7 @@ void tOS2::recalcFrom(std::vector<ts::Glyph*> const* glyphs) {
         for (ts::Glyph const* g : *glyphs) {
             if (!g)
                 continue;
-            double const advance = g->advanceWidth;
+            double const advance = g->layerAdvanceWidth(std::string()); // the active layer's advance
             if (advance > 0) {
                 // the running sum is kept in 32 bits
                 sum = static_cast<uint32_t>(std::fmod(std::trunc(double(sum) + advance), 4294967296.0));
