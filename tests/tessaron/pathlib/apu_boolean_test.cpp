@@ -380,3 +380,34 @@ TEST_F(Boolean, CurvedShapesUnion) {
     ASSERT_NE(i, nullptr);
     EXPECT_NEAR(area(i), lens, 0.5);
 }
+
+TEST_F(Boolean, ReversedLoopAtACornerIsClipped) {
+    // A clockwise square whose corner (100,100) overshoots into a small counter-clockwise loop.
+    {
+        ApuCPath* p = ApuNewCPath();
+        ApuMoveTo(p, 0, 0);
+        ApuLineTo(p, 0, 100);
+        ApuLineTo(p, 110, 100);
+        ApuLineTo(p, 100, 110);
+        ApuLineTo(p, 100, 0);
+        ApuClosePath(p);
+        ASSERT_TRUE(ApuInsertIntersectionPoints(p->paths));
+        ApuClipSingleLoops(p, p->paths, 2, nullptr, true, 1);
+        ASSERT_EQ(p->pathCount, 1);
+        EXPECT_NEAR(area(p), 10000, 1e-6);
+        EXPECT_TRUE(ApuIsSimple(p->paths));
+        EXPECT_EQ(ApuSimplePathClockwise(p->paths), 2);
+    }
+    // With inward clear the loop is kept: it reaches the outline.
+    ApuCPath* p = ApuNewCPath();
+    ApuMoveTo(p, 0, 0);
+    ApuLineTo(p, 0, 100);
+    ApuLineTo(p, 110, 100);
+    ApuLineTo(p, 100, 110);
+    ApuLineTo(p, 100, 0);
+    ApuClosePath(p);
+    ApuInsertIntersectionPoints(p->paths);
+    const int64_t n = p->paths->curveCount;
+    ApuClipSingleLoops(p, p->paths, 2, nullptr, false, 1);
+    EXPECT_EQ(p->paths->curveCount, n);
+}
