@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tessaron/geometry/Contour.h"
+#include "tessaron/geometry/Shape.h"
 #include "tessaron/pathlib/ApuBoolean.h"
 #include "tessaron/pathlib/ApuBuild.h"
+#include "tessaron/pathlib/ShapeBoolean.h"
 
 namespace {
 
@@ -111,5 +114,47 @@ void BM_OverlapRemovalLatin(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(glyphs.size()));
 }
 BENCHMARK(BM_OverlapRemovalLatin)->Unit(benchmark::kMillisecond);
+
+// The glyph and its shifted copy as one shape of cubic contours.
+ts::Shape shapeOf(const Glyph& g, double dx, double dy) {
+    ts::Shape s;
+    for (double d : {0.0, 1.0}) {
+        for (const auto& c : g) {
+            ts::Contour k;
+            const double ox = d * dx, oy = d * dy;
+            for (const Seg& seg : c) {
+                if (seg.kind == 'M') {
+                    k.nodes.emplace_back(ts::Node::Move, ts::Point(seg.p[0] + ox, seg.p[1] + oy));
+                } else if (seg.kind == 'L') {
+                    k.nodes.emplace_back(ts::Node::On, ts::Point(seg.p[0] + ox, seg.p[1] + oy));
+                } else {
+                    k.nodes.emplace_back(ts::Node::Curve, ts::Point(seg.p[0] + ox, seg.p[1] + oy));
+                    k.nodes.emplace_back(ts::Node::Curve, ts::Point(seg.p[2] + ox, seg.p[3] + oy));
+                    k.nodes.emplace_back(ts::Node::On, ts::Point(seg.p[4] + ox, seg.p[5] + oy));
+                }
+            }
+            k.checkClosepath(true);
+            s.contours.push_back(k);
+        }
+    }
+    return s;
+}
+
+// Shape overlap removal on the path-library route (mode 0) and the overlap engine's route (mode 4).
+void BM_ShapeRemoveOverlap(benchmark::State& state) {
+    const auto glyphs = readGlyphs("latin_glyphs.txt");
+    std::vector<ts::Shape> shapes;
+    for (const Glyph& g : glyphs)
+        shapes.push_back(shapeOf(g, 37.3, 21.7));
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (const ts::Shape& s : shapes) {
+            ts::Shape copy = s;
+            benchmark::DoNotOptimize(ts::shapeRemoveOverlap(copy, false, mode));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(shapes.size()));
+}
+BENCHMARK(BM_ShapeRemoveOverlap)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
