@@ -14,6 +14,7 @@ OverlapImpl::~OverlapImpl()
     segs.release();
     loops.release();
     order.release();
+    queue.release();
     events.release();
     finished.release();
 }
@@ -26,6 +27,7 @@ void OverlapImpl::reset_work()
     segs.clear();
     loops.clear();
     order.clear();
+    queue.clear();
     events.clear();
     finished.clear();
     pool.empty();

@@ -55,8 +55,13 @@ public:
     oArray<oSegment*> segs;
     oArray<oLoop> loops;
     oArray<oLoop*> order;
+    // The sweep's event queue: every start known before the sweep waits in `queue`, put in key
+    // order once; `events` holds what the sweep itself schedules (ends and the starts of cut pieces),
+    // so that it only ever holds about as many entries as the sweep line crosses.
+    oArray<oHeapItem<oSegment>> queue;
     oHeap<oSegment> events;
-    oHeap<oSegment> finished;
+    // Final segments keyed by their lower end; create_chains puts them in key order.
+    oArray<oHeapItem<oSegment>> finished;
 
     OverlapImpl();
     ~OverlapImpl() override;

@@ -38,18 +38,32 @@ bool _straight(const oSegment* s) { return !(s->flags & (SEG_CURVE | SEG_SPLINE)
 
 void OverlapImpl::create_chains()
 {
-    if (finished.size() < 2)
+    if (finished.len < 2)
         return;
     display.clear();
     oArray<oSegment*>& arrivals = pending;
-    while (!finished.empty()) {
-        int64_t v = finished.peek();
+    // Vertices in key order: the segments that start at one come from the sorted list, those that
+    // end there from a heap that only holds the segments between their two ends.
+    sortByKey(finished);
+    oHeap<oSegment>& ends = events;
+    ends.clear();
+    int32_t next = 1;
+    while (next <= finished.len || !ends.empty()) {
+        int64_t v = next <= finished.len ? finished[next].key : INT64_MAX;
+        if (!ends.empty() && ends.peek() < v)
+            v = ends.peek();
         arrivals.clear();
-        while (!finished.empty() && finished.peek() == v) {
-            oSegment* s = finished.get();
+        for (;;) {
+            oSegment* s;
+            if (next <= finished.len && finished[next].key == v)
+                s = finished[next++].item;
+            else if (!ends.empty() && ends.peek() == v)
+                s = ends.get();
+            else
+                break;
             if (s->flags & SEG_START) {
                 s->flags = (s->flags & ~SEG_START) | SEG_END;
-                finished.put(overlapKey(s->p1), s);
+                ends.put(overlapKey(s->p1), s);
                 // Clockwise from the one pointing straight up; equal directions keep their arrival order.
                 display.expand();
                 int32_t b = display.len;
@@ -80,6 +94,7 @@ void OverlapImpl::create_chains()
         connect_segs();
     }
     arrivals.clear();
+    ends.clear();
     display.release();
     finished.release();
 }
@@ -478,7 +493,7 @@ void OverlapImpl::queue_loops_into(OverlapImpl& target, bool appendSegs)
             if (overlapKey(s->p1) < overlapKey(s->p0))
                 s->reverse();
             s->flags = (s->flags | SEG_START) & ~SEG_END;
-            target.events.put(overlapKey(s->p0), s);
+            target.queue.append(oHeapItem<oSegment>{overlapKey(s->p0), s});
             if (appendSegs)
                 target.segs.append(s);
             s = s->next;
@@ -490,6 +505,7 @@ void OverlapImpl::queue_loops_into(OverlapImpl& target, bool appendSegs)
 
 void OverlapImpl::merge_glyphs(OverlapImpl& other)
 {
+    queue.clear();
     events.clear();
     queue_loops_into(*this, false);
     other.queue_loops_into(*this, true);

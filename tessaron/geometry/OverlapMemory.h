@@ -2,6 +2,7 @@
 // a binary min-heap, and the failure codes raised inside the pipeline.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -165,5 +166,14 @@ public:
         return top;
     }
 };
+
+// Puts keyed entries in key order; entries of equal key keep their order.
+template <class T>
+void sortByKey(oArray<oHeapItem<T>>& list)
+{
+    if (list.len > 1)
+        std::stable_sort(list.items + 1, list.items + list.len + 1,
+                         [](const oHeapItem<T>& a, const oHeapItem<T>& b) { return a.key < b.key; });
+}
 
 } // namespace ts

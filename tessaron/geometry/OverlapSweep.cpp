@@ -70,12 +70,13 @@ void OverlapImpl::add_segment(const mPoint& a, const mPoint& b, double t0, doubl
     if (overlapKey(s->p1) < overlapKey(s->p0))
         s->reverse();
     s->flags |= SEG_START;
-    events.put(overlapKey(s->p0), s);
+    queue.append(oHeapItem<oSegment>{overlapKey(s->p0), s});
     segs.append(s);
 }
 
 void OverlapImpl::create_segs()
 {
+    queue.clear();
     events.clear();
     for (oPath* path = source.paths; path; path = path->next) {
         for (oLink* l = path->links; l; l = l->next) {
@@ -126,17 +127,20 @@ void OverlapImpl::intersect()
     // the pass's own result repeat until one splits nothing: then every decision was exact.
     for (int pass = 1; pass < kMaxPasses && split_count > 0; ++pass) {
         int64_t before = split_count;
+        queue.clear();
         events.clear();
-        while (!finished.empty()) {
-            oSegment* s = finished.get();
+        for (int32_t i = 1; i <= finished.len; ++i) {
+            oSegment* s = finished[i].item;
             s->flags = (s->flags | SEG_START) & ~SEG_END;
-            events.put(overlapKey(s->p0), s);
+            queue.append(oHeapItem<oSegment>{overlapKey(s->p0), s});
         }
+        finished.clear();
         sweep_once();
         if (split_count == before)
             break;
     }
     pending.release();
+    queue.release();
     events.release();
     display.release();
 }
@@ -147,15 +151,25 @@ void OverlapImpl::sweep_once()
     finished.clear();
     pending.clear();
     sweep_key = INT64_MIN;
+    sortByKey(queue);
+    int32_t next = 1;
     int points = 0;
-    while (!events.empty()) {
+    while (next <= queue.len || !events.empty()) {
         if (++points > kMaxEventPoints)
             throw OverlapFailure{OVERLAP_TOO_COMPLEX};
         pending.clear();
-        sweep_key = events.peek();
+        sweep_key = next <= queue.len ? queue[next].key : INT64_MAX;
+        if (!events.empty() && events.peek() < sweep_key)
+            sweep_key = events.peek();
         bool anyEnd = false;
-        while (!events.empty() && events.peek() == sweep_key) {
-            oSegment* s = events.get();
+        for (;;) {
+            oSegment* s;
+            if (next <= queue.len && queue[next].key == sweep_key)
+                s = queue[next++].item;
+            else if (!events.empty() && events.peek() == sweep_key)
+                s = events.get();
+            else
+                break;
             if (s->flags & SEG_START) {
                 s->flags &= ~SEG_START;
                 if (!(s->flags & SEG_END)) {
@@ -172,7 +186,7 @@ void OverlapImpl::sweep_once()
                 oSegment* s = display[i];
                 if (s && overlapKey(s->p1) == sweep_key) {
                     s->flags |= SEG_START;
-                    finished.put(overlapKey(s->p0), s);
+                    finished.append(oHeapItem<oSegment>{overlapKey(s->p0), s});
                     display[i] = nullptr;
                 }
             }
@@ -220,6 +234,12 @@ bool OverlapImpl::check_intersect(int i)
     oSegment* s2 = display[i + 1];
     if (!s1 || !s2)
         return false;
+    // A cut point must lie in both bounding boxes: boxes that do not meet cannot give one.
+    if (std::max(s1->p0.x, s1->p1.x) < std::min(s2->p0.x, s2->p1.x) ||
+        std::max(s2->p0.x, s2->p1.x) < std::min(s1->p0.x, s1->p1.x) ||
+        std::max(s1->p0.y, s1->p1.y) < std::min(s2->p0.y, s2->p1.y) ||
+        std::max(s2->p0.y, s2->p1.y) < std::min(s1->p0.y, s1->p1.y))
+        return false;
     int64_t d1x = static_cast<int64_t>(s1->p1.x) - s1->p0.x, d1y = static_cast<int64_t>(s1->p1.y) - s1->p0.y;
     int64_t d2x = static_cast<int64_t>(s2->p1.x) - s2->p0.x, d2y = static_cast<int64_t>(s2->p1.y) - s2->p0.y;
     int64_t D = d2y * d1x - d2x * d1y;
@@ -245,6 +265,9 @@ bool OverlapImpl::check_intersect(int i)
         return false;
     }
 
+    // Lines that are not parallel and share an end meet only there: the two just touch.
+    if (s1->p0 == s2->p0 || s1->p0 == s2->p1 || s1->p1 == s2->p0 || s1->p1 == s2->p1)
+        return false;
     double c1 = static_cast<double>(d1y * s1->p0.x - d1x * s1->p0.y);
     double c2 = static_cast<double>(d2y * s2->p0.x - d2x * s2->p0.y);
     double dd = static_cast<double>(D);
@@ -318,7 +341,7 @@ oSegment* OverlapImpl::split_seg(oSegment* s, const mPoint& p)
         return n;
     }
     n->flags |= SEG_START;
-    finished.put(overlapKey(n->p0), n);
+    finished.append(oHeapItem<oSegment>{overlapKey(n->p0), n});
     if (!(s->flags & SEG_END)) {
         s->flags |= SEG_END;
         events.put(overlapKey(s->p1), s);

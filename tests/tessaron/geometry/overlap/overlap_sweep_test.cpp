@@ -19,8 +19,8 @@ std::vector<oSegment*> sweep(OverlapImpl& e, const ovt::Outline& o)
     e.create_segs();
     e.intersect();
     std::vector<oSegment*> out;
-    for (int32_t i = 1; i <= e.finished.a.len; ++i)
-        out.push_back(e.finished.a[i].item);
+    for (int32_t i = 1; i <= e.finished.len; ++i)
+        out.push_back(e.finished[i].item);
     return out;
 }
 
