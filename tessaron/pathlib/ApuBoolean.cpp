@@ -203,6 +203,9 @@ bool crossAndSplit(CPCurve* s, CPCurve* F, bool* failed) {
 }
 
 bool insertVertices(CPCPath* cp) {
+    // Every split adds a segment; an input that keeps producing crossings is refused rather than
+    // followed without end.
+    const int64_t maxSegments = 64 * gCPCurveCount + 100000;
     CPPath* A = cp->head;
     do {
         CPPath* B = A;
@@ -213,6 +216,10 @@ bool insertVertices(CPCPath* cp) {
                     CPCurve* F = B->curves;
                     do {
                         if (apuErrorStatus) return false;
+                        if (gCPCurveCount > maxSegments) {
+                            ApuSetStatus(ApuErrTooLarge);
+                            return false;
+                        }
                         if (ApuSamePoint(s->p3, F->p3)) {
                             joinRings(s, F);
                         } else if (agree(s->p3, F->p3, kSnap)) {
