@@ -1,5 +1,6 @@
 // cmap subtables: building from glyph codes, lookups, every format read, formats 4, 6, 12, 14 written,
 // with fontTools as the independent reader of what is written and of real fonts.
+#include "tessaron/core/Glyph.h"
 #include "tessaron/sfnt/CmapSubtable.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"
@@ -711,4 +712,23 @@ TEST(CmapSubtableWrite, GlyphArraysBeyondSixteenBitOffsetsBecomeDeltaSegments) {
             scrambled[block + i] = (n * 7919) % 48000 + 1;
     auto bad = built(4, glyphsFor(scrambled, 48001));
     EXPECT_EQ(codeOf([&] { cmapWith(bad); }), 6);
+}
+
+TEST(CmapSubtableApply, GlyphsGetTheirCodes) {
+    std::vector<ts::Glyph*> glyphs = {new ts::Glyph("notdef"), new ts::Glyph("a"), nullptr, new ts::Glyph("c")};
+    ot::CmapSubtable sub(3, 10, 0, 12);
+    sub.set(0x41, 1);
+    sub.set(0x42, 0);
+    sub.set(0x43, 2);  // an empty slot
+    sub.set(0x44, 9);  // beyond the list
+    sub.set(0x20001, 3);
+    sub.ranges.push_back({0x10000, 0x10003, 0, true, {}}); // glyph 0 is skipped, 2 is empty
+    sub.ranges.push_back({0x30000, 0x30005, 1, false, {}}); // constant glyph: nothing handed back
+    sub.apply(glyphs);
+    EXPECT_TRUE(glyphs[0]->unicodes.empty());
+    EXPECT_EQ(glyphs[1]->unicodes, (std::vector<unsigned>{0x41, 0x10001}));
+    EXPECT_EQ(glyphs[3]->unicodes, (std::vector<unsigned>{0x20001, 0x10003}));
+    for (ts::Glyph* g : glyphs)
+        if (g)
+            g->remove();
 }
