@@ -83,9 +83,11 @@ void Parser::addGlyphsToFont(FontFile&)
         if (!g) continue;
         g->generateID();
         g->index = static_cast<int>(i);
-        ts::Glyph* ref = static_cast<ts::Glyph*>(g->clone());
-        if (!font->addGlyph(ref)) ref->remove();
+        // Appended directly: the glyphs are new to the font, and Font::addGlyph searches the whole
+        // list for each one, which is quadratic over a font of tens of thousands of glyphs.
+        font->glyphs.push_back(static_cast<ts::Glyph*>(g->clone()));
     }
+    font->clearMaps();
     for (ts::Glyph* g : glyphs_)
         if (g) g->remove();
     glyphs_.clear();

@@ -151,9 +151,11 @@ void Writer::exportGlyphs(FontFile& file)
     size_t i = 0;
     for (ts::Glyph* src : font->glyphs) {
         tick(i++, count);
-        // The export glyph is a copy: the font's own glyph is not touched.
+        // The export glyph is a copy without the outline layers, which TrueType export does not
+        // need: the font's own glyph is not touched.
         ts::Glyph* g = new ts::Glyph;
-        g->copyFrom(*src, true);
+        g->copyFrom(*src, false);
+        if (ts::TrueTypeData const* srcTT = src->ttData()) g->setData(srcTT->copy());
         g->index = static_cast<int>(glyf->glyphs.size());
         ts::TrueTypeData* tt = g->ttDataCreate();
         if (ts::TessaronData const* d = src->tsData()) {
