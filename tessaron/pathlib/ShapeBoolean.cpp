@@ -5,7 +5,7 @@
 #include <cmath>
 #include <list>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/core/Builder.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Overlap.h"
 #include "tessaron/geometry/Shape.h"
@@ -79,39 +79,10 @@ bool _has_nodes(const Shape& s) {
     return s.countNodes() > 0;
 }
 
-// Receives the overlap engine's streamed result as contours of a shape.
-class _ContourCollector : public Transfer {
-public:
-    explicit _ContourCollector(Shape& s) : shape(s) {}
-    bool shape_begin(const std::string&, int, bool) override { return true; }
-    bool contour_begin(bool open, int) override {
-        shape.contours.emplace_back();
-        current = &shape.contours.back();
-        current->init();
-        current->open = open;
-        return true;
-    }
-    void move(const Point& p, bool smooth) override { add(Node::Move, p, smooth); }
-    void line(const Point& p, bool smooth) override { add(Node::On, p, smooth); }
-    void off(const Point& p, bool smooth) override { add(Node::Off, p, smooth); }
-    void curve(const Point& c1, const Point& c2, const Point& p, bool smooth) override {
-        add(Node::Curve, c1, false);
-        add(Node::Curve, c2, false);
-        add(Node::On, p, smooth);
-    }
-    // A closed contour whose last segment returns to the start keeps the start only once.
-    void contour_end(bool) override {
-        if (current && !current->open) current->checkClosepath(true);
-        current = nullptr;
-    }
-
-private:
-    void add(Node::NodeType k, const Point& p, bool smooth) {
-        if (current) current->nodes.emplace_back(k, p, smooth);
-    }
-    Shape& shape;
-    Contour* current = nullptr;
-};
+// The contours of the shape that a builder received from the overlap engine (it sends no shape end).
+std::list<Contour> _built(const Builder& b) {
+    return b.currentShape ? b.currentShape->contours : std::list<Contour>();
+}
 
 // The overlap engine's route of subtraction, clipping and exclusion; false when the engine fails.
 bool _engine_operation(Shape& self, const Shape& other, Op op, _Sorted& sorted, int& result) {
@@ -123,16 +94,18 @@ bool _engine_operation(Shape& self, const Shape& other, Op op, _Sorted& sorted, 
     const int code = op == Op::Subtract ? first.subtractGlyph(second, 0) : first.addGlyph(second, 0);
     if (code != 0) return false;
     Shape fresh;
-    _ContourCollector collect(fresh);
     if (op == Op::Clip) {
-        first.getInvisible(collect);
+        Builder b;
+        first.getInvisible(b);
+        fresh.contours = _built(b);
     } else {
-        first.getContour(collect);
+        Builder b;
+        first.getContour(b);
+        fresh.contours = _built(b);
         if (op == Op::Exclude) {
-            Shape inner;
-            _ContourCollector collectInner(inner);
-            first.getInvisible(collectInner);
-            for (Contour& c : inner.contours) {
+            Builder inner;
+            first.getInvisible(inner);
+            for (Contour c : _built(inner)) {
                 c.reverse();
                 fresh.contours.push_back(c);
             }
@@ -219,8 +192,11 @@ int _engine_remove_overlap(Shape& self, bool keepNames, _Sorted& sorted) {
     work.send(engine);
     if (engine.overlap(0) != 0) return 0;
     Shape fresh;
-    _ContourCollector collect(fresh);
-    engine.getContour(collect);
+    {
+        Builder b;
+        engine.getContour(b);
+        fresh.contours = _built(b);
+    }
     if (fresh.countContours() == work.countContours()) {
         Shape a = fresh, b = work;
         a.sortContours();
