@@ -122,6 +122,12 @@ public:
     // The font element with its master layer and the list of glyph files; `files` keeps a reference to each glyph.
     std::ostream& xml(std::ostream& os, std::unordered_map<std::string, Glyph*>& files) const;
 
+    // Metric values proposed from the outlines of well-known glyphs; nothing is stored.
+    double calculateItalicAngle();
+    double calculateStemV(double italicAngle);
+    double calculateStemH();
+    double calculateCaretOffset(double italicAngle, double upm, const std::string& layerName);
+
     // Layout access.
     const otl::LayoutFea* getLayoutFeaConst() const { return layout.getLayoutFeaConst(); }
     otl::LayoutFea* getLayoutFea() { return layout.getLayoutFea(); }
@@ -177,6 +183,9 @@ private:
     void ensureMaps();
     void mapGlyph(Glyph* g, int position);
 };
+
+// Leftmost and rightmost crossing of the layer's outline with the line at height y; false when none.
+bool sliceLayer(const Layer& layer, const double& y, double& xMin, double& xMax);
 
 // Text forms of the sort kinds, "none" to "indexreverse".
 extern const char* const et_FontSort[5];

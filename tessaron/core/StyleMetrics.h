@@ -9,6 +9,7 @@
 
 namespace ts {
 
+class Font;
 class Transfer;
 
 struct StyleMetrics {
@@ -38,6 +39,13 @@ struct StyleMetrics {
     bool findValue(const std::string& key, double& out) const;
     void send(Transfer& t) const;
     void xml(std::ostream& out) const;
+
+    // Heights proposed from the boxes of h/b, p/q, H/I and x/y; the current value without a font or glyph.
+    double autoAscender(Font* font) const;
+    double autoDescender(Font* font) const;
+    double autoCapsHeight(Font* font) const;
+    double autoXHeight(Font* font) const;
+    double autoLineGap(Font* font) const;
 };
 
 } // namespace ts
