@@ -411,3 +411,26 @@ TEST_F(Boolean, ReversedLoopAtACornerIsClipped) {
     ApuClipSingleLoops(p, p->paths, 2, nullptr, false, 1);
     EXPECT_EQ(p->paths->curveCount, n);
 }
+
+TEST_F(Boolean, DirectionCorrectionOfCrossingSubPaths) {
+    // Two crossing squares stay side by side (even-odd: the second nests in the first); a third
+    // square inside the first goes below it as a hole.
+    for (bool eo : {false, true}) {
+        ApuCPath* p = ApuNewCPath();
+        addSquare(p, 0, 0, 100, 100, false);
+        addSquare(p, 50, 50, 150, 150, false);
+        addSquare(p, 10, 10, 60, 40, false);
+        ASSERT_EQ(eo ? ApuCorrectDirectionEO(p) : ApuCorrectDirection(p), p);
+        int16_t depth = 0;
+        ApuNeedsToBeReversed(p, 0, &depth);
+        EXPECT_EQ(depth, 1) << eo;
+        ApuNeedsToBeReversed(p, 1, &depth);
+        EXPECT_EQ(depth, eo ? 2 : 1) << eo;
+        // Made clockwise, then turned back as a hole: it ends as it was drawn.
+        EXPECT_EQ(ApuNeedsToBeReversed(p, 2, &depth), 0) << eo;
+        EXPECT_EQ(depth, 2) << eo;
+        EXPECT_EQ(ApuSimplePathClockwise(p->paths), 0) << eo;
+        EXPECT_EQ(gCPPathNodeCount, 0);
+        ApuFreeAll();
+    }
+}
