@@ -68,6 +68,7 @@ void oShape::moveTo(const mPoint& p)
 {
     start = p;
     off_pending = false;
+    last_spline = nullptr;
     if (paths && !paths->links)
         return;
     oPath* path = pool->make<oPath>();
@@ -133,6 +134,7 @@ void oShape::curveTo(const mPoint& q1, const mPoint& q2, const mPoint& q3)
     oLink* link = pool->make<CurveLink>(q0, q1, q2, q3);
     link->next = paths->links;
     paths->links = link;
+    last_spline = nullptr;
 }
 
 void oShape::goPoint(const mPoint& p)
@@ -145,6 +147,7 @@ void oShape::goPoint(const mPoint& p)
     oLink* link = pool->make<VectorLink>(cur, p);
     link->next = paths->links;
     paths->links = link;
+    last_spline = nullptr;
 }
 
 void oShape::goSpline(const oSpline& s, bool explicitEnd, const mPoint& next)
@@ -156,14 +159,13 @@ void oShape::goSpline(const oSpline& s, bool explicitEnd, const mPoint& next)
     } else {
         if (!paths)
             moveTo(a);
-        if (paths->links) {
-            SplineLink* prev = dynamic_cast<SplineLink*>(paths->links);
-            if (prev && !prev->explicit_end && prev->p2 != _mid(prev->c, b))
-                prev->explicit_end = true;
-        }
-        oLink* link = pool->make<SplineLink>(a, b, c, explicitEnd);
+        SplineLink* prev = last_spline;
+        if (prev && !prev->explicit_end && prev->p2 != _mid(prev->c, b))
+            prev->explicit_end = true;
+        SplineLink* link = pool->make<SplineLink>(a, b, c, explicitEnd);
         link->next = paths->links;
         paths->links = link;
+        last_spline = link;
     }
     off_pending = !explicitEnd;
     if (off_pending)
@@ -179,6 +181,7 @@ void oShape::contour_end()
         goPoint(start);
     }
     off_pending = false;
+    last_spline = nullptr;
     if (!paths)
         return;
     oLink* rev = nullptr;
@@ -212,10 +215,10 @@ void oShape::reversePaths()
 
 void oShape::settle()
 {
-    if (!off_pending || !paths || !paths->links)
+    if (!off_pending)
         return;
-    if (SplineLink* s = dynamic_cast<SplineLink*>(paths->links))
-        s->explicit_end = true;
+    if (last_spline)
+        last_spline->explicit_end = true;
     off_pending = false;
 }
 
@@ -283,18 +286,29 @@ int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit) const
         n = 1;
 
     // Samples: exact values U and grid points S; the last one is the end point itself.
+    // Samples by third-order forward differences from B(0); the last one is the end point itself.
     dPt U[61];
     mPoint S[61];
-    for (int i = 1; i <= n; ++i) {
-        if (i == n) {
-            U[i] = c[3];
-        } else {
-            double t = static_cast<double>(i) / n, mt = 1 - t;
-            double b0 = mt * mt * mt, b1 = 3 * mt * mt * t, b2 = 3 * mt * t * t, b3 = t * t * t;
-            U[i] = dPt{b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x,
-                       b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y};
+    {
+        double h = 1.0 / n, h2 = h * h, h3 = h2 * h;
+        // B(t) = a t^3 + b t^2 + cc t + p0
+        dPt a{c[3].x - c[0].x + 3 * (c[1].x - c[2].x), c[3].y - c[0].y + 3 * (c[1].y - c[2].y)};
+        dPt b{3 * (c[0].x - 2 * c[1].x + c[2].x), 3 * (c[0].y - 2 * c[1].y + c[2].y)};
+        dPt cc{3 * (c[1].x - c[0].x), 3 * (c[1].y - c[0].y)};
+        dPt f = c[0];
+        dPt d1{a.x * h3 + b.x * h2 + cc.x * h, a.y * h3 + b.y * h2 + cc.y * h};
+        dPt d2{6 * a.x * h3 + 2 * b.x * h2, 6 * a.y * h3 + 2 * b.y * h2};
+        dPt d3{6 * a.x * h3, 6 * a.y * h3};
+        for (int i = 1; i <= n; ++i) {
+            f.x += d1.x;
+            f.y += d1.y;
+            d1.x += d2.x;
+            d1.y += d2.y;
+            d2.x += d3.x;
+            d2.y += d3.y;
+            U[i] = i == n ? c[3] : f;
+            S[i] = _round(U[i]);
         }
-        S[i] = _round(U[i]);
     }
 
     int i = 1;

@@ -149,6 +149,8 @@ public:
     mPoint start{0, 0};
     bool off_pending = false;
     mPoint off_point{0, 0};
+    // The newest piece of the current path when it is a quadratic, else null.
+    SplineLink* last_spline = nullptr;
 
     explicit oShape(MemPool* p) : pool(p) {}
 
@@ -179,6 +181,7 @@ public:
     {
         paths = nullptr;
         off_pending = false;
+        last_spline = nullptr;
     }
     // The waiting point of an implied quadratic end is dropped and that end becomes an on-curve
     // point, for when the piece that follows is no quadratic.
