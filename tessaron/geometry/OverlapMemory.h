@@ -167,13 +167,13 @@ public:
     }
 };
 
-// Puts keyed entries in key order (the same order for the same list, run after run).
+// Puts keyed entries in key order; entries of equal key keep the order in which they came.
 template <class T>
 void sortByKey(oArray<oHeapItem<T>>& list)
 {
     if (list.len > 1)
         std::stable_sort(list.items + 1, list.items + list.len + 1,
-                  [](const oHeapItem<T>& a, const oHeapItem<T>& b) { return a.key < b.key; });
+                         [](const oHeapItem<T>& a, const oHeapItem<T>& b) { return a.key < b.key; });
 }
 
 } // namespace ts
