@@ -35,13 +35,24 @@ std::string topString(CffImpl const& impl, CffStack& st)
     return impl.getString(static_cast<unsigned>(sid));
 }
 
-void readBytes(Stream* in, uint32_t pos, uint32_t size, std::vector<unsigned char>& out)
+// Reads `size` bytes at `start + offset`. A block that would run past the table (of `length`
+// bytes, 0 when unknown) is refused before anything is allocated for it; without a known length
+// the block is read in bounded pieces so that a hostile size cannot allocate gigabytes.
+void readBytes(Stream* in, uint32_t start, uint32_t offset, uint32_t size, uint32_t length,
+               std::vector<unsigned char>& out)
 {
-    in->seekg(pos);
-    out.resize(size);
-    if (size == 0) return;
-    in->read(reinterpret_cast<char*>(out.data()), size);
-    if (!in->in || in->in->fail()) throw Exception(2);
+    if (length != 0 && (offset > length || size > length - offset)) throw Exception(2);
+    in->seekg(start + offset);
+    out.clear();
+    constexpr uint32_t kPiece = 1u << 16;
+    uint32_t done = 0;
+    while (done < size) {
+        uint32_t n = std::min(kPiece, size - done);
+        out.resize(static_cast<size_t>(done) + n);
+        in->read(reinterpret_cast<char*>(out.data()) + done, n);
+        if (!in->in || in->in->fail()) throw Exception(2);
+        done += n;
+    }
 }
 
 }  // namespace
@@ -147,7 +158,7 @@ void CffImpl::readTopDict(Stream*, uint32_t, std::vector<unsigned char> const& t
 void CffImpl::readPrivate(Stream* in, uint32_t start, Private& p)
 {
     std::vector<unsigned char> bytes;
-    readBytes(in, start + p.offset, p.size, bytes);
+    readBytes(in, start, p.offset, p.size, table->length, bytes);
     CffDict d;
     d.assign(bytes.data(), static_cast<uint32_t>(bytes.size()), maxStack);
     if (hasVariations) setupMasters(d);
@@ -307,7 +318,7 @@ void CffImpl::get(Stream* s)
         globalSubrs.get(false, in, true);
         readTopDict(in, start, topBytes, &topIndex);
     } else {
-        readBytes(in, start + hdrSize, topDictLength, topBytes);
+        readBytes(in, start, hdrSize, topDictLength, table->length, topBytes);
         readTopDict(in, start, topBytes, nullptr);
         in->seekg(start + hdrSize + topDictLength);
         globalSubrs.get(true, in, true);

@@ -59,7 +59,7 @@ public:
     static constexpr int kMaxNesting = 10;
     // Operators one glyph may execute, subroutines included; bounds the work of hostile charstrings
     // whose subroutines call each other many times over.
-    static constexpr long kMaxOperators = 1L << 21;
+    static constexpr long kMaxOperators = 1L << 18;
 
 private:
     long operators = 0;
