@@ -30,6 +30,8 @@ public:
     bool writerFlag = false;
     // Whether glyph records carry their TrueType instructions; the writer sets it from its options.
     bool binaryHinting = true;
+    // The glyph-name mode of the export options (1 current, 2 standard, 3 none); 0 without them.
+    int exportGlyphNames = 0;
     FontKind cff = TrueType;
     uint8_t cubic = 0;
     uint32_t sfntOffset = 0;

@@ -2,6 +2,7 @@
 #include "tessaron/sfnt/Post.h"
 
 #include "tessaron/core/Glyph.h"
+#include "tessaron/core/Nametable.h"
 #include "tessaron/support/Strings.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/FontFile.h"
@@ -267,8 +268,15 @@ void tPost::recalc()
                 continue;
             }
             std::string n = g->name;
-            // CID-keyed names are no production names; "cid00123" becomes "_00123".
-            if (n.size() >= 4 && n.compare(0, 3, "cid") == 0 && ts::_is_number(n.substr(3))) n = "_" + n.substr(3);
+            int const mode = file->exportGlyphNames;
+            if (mode == 2) {
+                uint32_t code = g->unicodes.empty() ? ts::Nametable::kNoCode : g->unicodes.front();
+                n = ts::Nametable::T.niceName(n, code, 3, false);
+            }
+            // CID-keyed names are no production names: "cid00123" becomes "_00123", or no name at
+            // all when the export asks for other than the current names.
+            if (n.size() >= 4 && n.compare(0, 3, "cid") == 0 && ts::_is_number(n.substr(3)))
+                n = (mode == 0 || mode == 1) ? "_" + n.substr(3) : std::string();
             list.push_back(n);
         }
         setNames(list);

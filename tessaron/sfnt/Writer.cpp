@@ -118,6 +118,7 @@ void Writer::makeTablesImpl(FontFile& file)
 {
     file.progress = progress;
     file.binaryHinting = options_.writeBinaryHinting;
+    file.exportGlyphNames = options_.glyphNames;
     for (char const* tag : {"name", "head", "maxp", "post", "cmap", "hhea", "OS/2"}) file.addTable(Tag(tag));
     if (!file.writerFlag) {
         // An empty signature table: version 1, no signatures, no flags.

@@ -91,7 +91,9 @@ TEST(FontFileWriter, FixedOrderAlignmentAndChecksums)
         uint32_t off = get32(out, r + 8), len = get32(out, r + 12), sum = get32(out, r + 4);
         EXPECT_EQ(off % 4, 0u) << tag;
         std::string padded = out.substr(off, (len + 3) / 4 * 4);
-        if (tag != "head") EXPECT_EQ(sum, sumAll(padded)) << tag;
+        if (tag != "head") {
+            EXPECT_EQ(sum, sumAll(padded)) << tag;
+        }
         byOffset[off] = tag;
     }
     EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end()));

@@ -2,9 +2,13 @@
 #include "sfnt_test_util.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Parser.h"
+#include "tessaron/sfnt/Post.h"
 #include "tessaron/sfnt/Writer.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +45,9 @@ TEST(Writer, RealFontRoundTripPassesOtsAndFontTools)
         auto p = readPackage(path);
         std::stringstream out;
         ot::Writer w(*p, &out);
-        ASSERT_TRUE(w.go({}, false)) << path;
+        ot::Writer::Settings current;
+        current.glyphNames = 1; // the glyph names as they are, to compare them with the source
+        ASSERT_TRUE(w.go(current, false)) << path;
         std::string file = testing::TempDir() + "written.ttf";
         writeFile(file, out.str());
         std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
@@ -110,4 +116,33 @@ TEST(Writer, TinyFontWrittenThroughMemoryIsTheSame)
     ASSERT_TRUE(b.go(s, true));
     // The head dates may differ by the second between the two builds; everything else is equal.
     EXPECT_EQ(direct.str().size(), viaMemory.str().size());
+}
+
+TEST(Writer, StandardGlyphNamesAreProductionNames)
+{
+    std::ifstream nam(std::string(ORVANTA_DATA_DIR) + "/standard.nam");
+    if (ts::Nametable::T.empty()) {
+        ASSERT_TRUE(ts::Nametable::T.load(nam));
+    }
+    auto p = readPackage(std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf");
+    p->font->findName("B")->setName("cid00042");
+    for (int mode : {1, 2, 3}) {
+        std::stringstream out;
+        ot::Writer w(*p, &out);
+        ot::Writer::Settings s;
+        s.glyphNames = mode;
+        ASSERT_TRUE(w.go(s, true));
+        std::istringstream is(out.str());
+        ot::FontFile f(&is);
+        f.loadTableDirectory();
+        auto* post = dynamic_cast<ot::tPost*>(f.getTable(ot::Tag("post"), true));
+        ASSERT_NE(post, nullptr);
+        if (mode == 3) {
+            EXPECT_EQ(post->version, 0x00030000u);
+            continue;
+        }
+        EXPECT_EQ(post->getName(2), "A");
+        // Current names keep the CID as "_00042"; standard names take the production name of U+0042.
+        EXPECT_EQ(post->getName(5), mode == 1 ? "_00042" : "B") << mode;
+    }
 }
