@@ -72,6 +72,26 @@ TEST(OverlapGlyphs, CubicGlyphsKeepTheirArea)
         checkGlyph(g, toCubic(g.outline));
 }
 
+// Cubic outlines of CFF fonts, and each glyph united with a shifted copy of itself: curves that cross
+// curves at every angle, and near-tangent where the shift runs along them.
+TEST(OverlapGlyphs, CubicFontsAndShiftedCopies)
+{
+    int checked = 0;
+    for (const char* file : {"inter_regular.txt", "cantarell_regular.txt", "dejavu_sans.txt"}) {
+        std::vector<Glyph> glyphs = readGlyphs(std::string(ORVANTA_TEST_DATA_DIR) + "/overlap/" + file);
+        ASSERT_GE(glyphs.size(), 6u) << file;
+        for (const Glyph& g : glyphs) {
+            checkGlyph(g, g.outline);
+            Outline both = g.outline;
+            Outline moved = translated(g.outline, 37.31, 11.73);
+            both.insert(both.end(), moved.begin(), moved.end());
+            EXPECT_TRUE(checkGlyph(g, both));
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 40);
+}
+
 // Every glyph of a fixture named by OVERLAP_GLYPHS (a whole font written by tools/overlap_fixtures.py).
 TEST(OverlapGlyphs, DISABLED_WholeFont)
 {
