@@ -59,6 +59,8 @@ public:
 
     void init() {}
     void resetMM();
+    // Fills every empty name from the others, the metrics and the flags.
+    void autoCorrection();
     std::string getFontName() const;
     bool findValue(const std::string& key, int& out) const;
     void xml(std::ostream& out) const;

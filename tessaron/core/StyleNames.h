@@ -47,6 +47,11 @@ struct StyleNames {
     std::string getName(const std::string& key) const;
     void send(Transfer& t) const;
     void xml(std::ostream& out) const;
+
+    // Words derived from a free style name; 0 when none was found ("Normal" and "Regular" then stay).
+    double detectWidth(const std::string& styleName, bool flag);
+    double detectWeight(const std::string& styleName);
+    void detectOther(std::string styleName);
 };
 
 } // namespace ts
