@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "overlap_helpers.h"
 #include "tessaron/geometry/Overlap.h"
+#include "tessaron/geometry/OverlapMemory.h"
 
 using namespace ovt;
 
@@ -113,4 +116,32 @@ TEST(OverlapGlyphs, DISABLED_WholeFont)
             break;
     }
     std::printf("%zu glyphs, %d with overlaps\n", glyphs.size(), overlapping);
+}
+
+// Engines on different threads share nothing but the pool-block count: the same glyphs give the same
+// results on eight threads at once.
+TEST(OverlapGlyphs, EnginesOnSeveralThreads)
+{
+    std::vector<Glyph> glyphs = readGlyphs(std::string(ORVANTA_TEST_DATA_DIR) + "/overlap/dejavu_sans.txt");
+    std::vector<std::string> want;
+    for (const Glyph& g : glyphs) {
+        int code = -1;
+        want.push_back(dump(removeOverlap(g.outline, 0, &code)));
+    }
+    const int32_t blocks = ts::MemPool::_globalBlockCounter.load();
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round)
+                for (size_t i = 0; i < glyphs.size(); ++i) {
+                    int code = -1;
+                    mismatches[t] += dump(removeOverlap(glyphs[i].outline, 0, &code)) != want[i];
+                }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int m : mismatches)
+        EXPECT_EQ(m, 0);
+    EXPECT_EQ(ts::MemPool::_globalBlockCounter.load(), blocks);
 }
