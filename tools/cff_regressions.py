@@ -4,7 +4,7 @@
 broken glyph. Usage: cff_regressions.py OUTDIR"""
 import os
 import sys
-from fontTools.misc.psCharStrings import T2CharString
+from fontTools.misc.psCharStrings import T2CharString, encodeFloat
 
 
 def index(items):
@@ -32,7 +32,11 @@ def cs(program):
 SQUARE = [100, 0, "rmoveto", 500, 0, "rlineto", 0, 500, "rlineto", -500, 0, "rlineto", "endchar"]
 
 
-def cff(broken, subrs=(), top_extra=b"", private_extra=b"", raw_broken=None):
+def real(v):
+    return encodeFloat(v)
+
+
+def cff(broken, subrs=(), top_extra=b"", private_extra=b"", raw_broken=None, encoding=None):
     glyphs = [cs(["endchar"]), raw_broken if raw_broken is not None else cs(broken), cs(SQUARE)]
     local = [cs(p) if isinstance(p, list) else p for p in subrs]
     name = index([b"Broken"])
@@ -41,17 +45,21 @@ def cff(broken, subrs=(), top_extra=b"", private_extra=b"", raw_broken=None):
     charstrings = index(glyphs)
     private_base = private_extra + dint(0) + b"\x14"  # defaultWidthX 0
     # Top DICT with fixed-size operands, so that its length does not depend on the offsets.
-    def top(cs_off, priv_size, priv_off):
-        return top_extra + dint(cs_off) + b"\x11" + dint(priv_size) + dint(priv_off) + b"\x12"
+    enc_op = b""
+    def top(cs_off, priv_size, priv_off, enc_off=0):
+        enc = dint(enc_off) + b"\x10" if encoding is not None else b""
+        return top_extra + enc + dint(cs_off) + b"\x11" + dint(priv_size) + dint(priv_off) + b"\x12"
     top_len = len(top(0, 0, 0))
     top_index_len = len(index([b"x" * top_len]))
     header = b"\x01\x00\x04\x04"
     cs_off = len(header) + len(name) + top_index_len + len(strings) + len(gsubrs)
     priv_off = cs_off + len(charstrings)
     private = private_base + (dint(len(private_base) + 6) + b"\x13" if local else b"")
-    data = header + name + index([top(cs_off, len(private), priv_off)]) + strings + gsubrs + charstrings + private
-    if local:
-        data += index(local)
+    rest = strings + gsubrs + charstrings + private + (index(local) if local else b"")
+    enc_off = len(header) + len(name) + top_index_len + len(rest)
+    data = header + name + index([top(cs_off, len(private), priv_off, enc_off)]) + rest
+    if encoding is not None:
+        data += encoding
     return data
 
 
@@ -72,6 +80,13 @@ def main():
         # A real number where the Private DICT expects the integer offset of its Subrs.
         "real-subrs-offset.cff": cff(["endchar"], private_extra=b"\x1e\x1a\x5f\x13"),
     }
+    # Not broken: a record with a slanted FontMatrix, underline values, zones and an encoding.
+    cases["record.cff"] = cff(
+        ["endchar"],
+        top_extra=b"".join(real(v) for v in (0.001, 0, 0.0002, 0.001, 0, 0)) + b"\x0c\x07"
+        + dint(-100) + b"\x0c\x03" + dint(50) + b"\x0c\x04",
+        private_extra=dint(-15) + dint(15) + dint(480) + dint(10) + b"\x06" + dint(-10) + dint(15) + b"\x08",
+        encoding=bytes([0, 2, 65, 66]))
     good = cases["good.cff"]
     # The CharStrings INDEX cut off in its offset array.
     cases["truncated-index.cff"] = good[: good.find(b"\x00\x03\x04") + 9]

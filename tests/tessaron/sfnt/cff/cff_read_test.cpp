@@ -13,6 +13,8 @@ struct FontCase {
     unsigned step;
 };
 
+void PrintTo(FontCase const& c, std::ostream* os) { *os << c.path << " #" << c.number; }
+
 class CffReadsRealFonts : public testing::TestWithParam<FontCase> {};
 
 TEST_P(CffReadsRealFonts, SameOutlinesNamesAndWidthsAsFontTools)

@@ -105,3 +105,40 @@ TEST(CffRegressions, EveryPrefixAndEveryByteMutationStaysInBounds)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CffRecord, MatrixUnderlineZonesAndEncoding)
+{
+    std::string bytes = fixture("record.cff");
+    std::istringstream is(bytes);
+    ot::Stream s(static_cast<std::istream*>(&is));
+    ot::tCff cff;
+    cff.offset = 0;
+    cff.length = static_cast<uint32_t>(bytes.size());
+    cff.get(&s);
+    ASSERT_EQ(cff.glyphs.size(), 3u);
+    // The slant of FontMatrix is baked into the outlines; the matrix is the identity afterwards.
+    EXPECT_TRUE(cff.metrics.matrix.isIdentity());
+    auto const& nodes = cff.glyphs[2]->tsData()->layers.front().shapes.front().contours.front().nodes;
+    std::vector<ts::Point> want = {ts::Point(100, 0), ts::Point(600, 0), ts::Point(700, 500), ts::Point(200, 500)};
+    std::vector<ts::Point> got;
+    for (auto const& n : nodes) got.push_back(n.point);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(cff.metrics.underlinePosition, -75);
+    EXPECT_EQ(cff.metrics.underlineThickness, 50);
+    ASSERT_EQ(cff.hinting.t1zones.size(), 2u);
+    EXPECT_FALSE(cff.hinting.t1zones[0].top);
+    EXPECT_EQ(cff.hinting.t1zones[0].position, 0);
+    EXPECT_EQ(cff.hinting.t1zones[0].width, 15);
+    EXPECT_TRUE(cff.hinting.t1zones[1].top);
+    EXPECT_EQ(cff.hinting.t1zones[1].position, 480);
+    EXPECT_EQ(cff.hinting.t1zones[1].width, 10);
+    ASSERT_EQ(cff.hinting.familyZones.size(), 1u);
+    EXPECT_EQ(cff.hinting.familyZones[0].position, 5);
+    EXPECT_EQ(cff.hinting.familyZones[0].width, 10);
+    EXPECT_EQ(cff.encoding, (std::map<uint32_t, std::string>{{65, "space"}, {66, "exclam"}}));
+    EXPECT_EQ(cff.glyphs[1]->name, "space");
+}
+
+}  // namespace
