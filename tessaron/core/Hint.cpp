@@ -164,4 +164,13 @@ void Hint::send(Transfer& t) const
     t.hint(v, dv, horizontal);
 }
 
+bool Hint::operator==(const Hint& other) const
+{
+    if (horizontal != other.horizontal)
+        return false;
+    if (point0.empty())
+        return std::fabs(v - other.v) <= 1e-5 && std::fabs(dv - other.dv) <= 1e-5;
+    return !other.point0.empty() && point0 == other.point0 && point1 == other.point1;
+}
+
 } // namespace ts

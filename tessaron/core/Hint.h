@@ -40,6 +40,11 @@ struct Hint {
     Hint fixed() const;
 
     void send(Transfer& t) const;
+
+    // Hints tied to nodes are the same hint when they name the same nodes, wherever the nodes
+    // have moved; free hints are the same when their values agree.
+    bool operator==(const Hint& other) const;
+    bool operator!=(const Hint& other) const { return !(*this == other); }
 };
 
 } // namespace ts

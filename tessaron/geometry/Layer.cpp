@@ -237,6 +237,14 @@ int Layer::countHints(bool horizontal) const
     return n;
 }
 
+int Layer::findHint(const Hint& hint) const
+{
+    for (size_t i = 0; i < hints.size(); ++i)
+        if (hints[i] == hint)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void Layer::removeHints(bool horizontal)
 {
     std::vector<Hint> kept;

@@ -89,6 +89,7 @@ public:
     void sortShapes();
 
     int countHints(bool horizontal) const;
+    int findHint(const Hint& hint) const;
     void removeHints(bool horizontal);
     bool findGuide(std::vector<Guide>::iterator& it, const std::string& guideName);
     bool findGuide(std::vector<Guide>::const_iterator& it, const std::string& guideName) const;

@@ -417,3 +417,34 @@ TEST(Layer, BoundingBoxResolvesComponents)
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 10 + 5 * 9); // ten visits of the glyph, each raised by 5 more
 }
+
+// Node-tied hints match by the nodes they name, even after the nodes moved; free hints by value.
+TEST(Layer, FindHintByNodesOrValues)
+{
+    ts::Layer layer;
+    ts::Hint freeHint;
+    freeHint.v = 100;
+    freeHint.dv = 20;
+    ts::Hint tied;
+    tied.horizontal = true;
+    tied.point0 = "3";
+    tied.point1 = "7";
+    tied.v = 10;
+    layer.hints = {freeHint, tied};
+
+    ts::Hint probe = freeHint;
+    probe.v += 5e-6;
+    EXPECT_EQ(layer.findHint(probe), 0);
+    probe.v += 1e-3;
+    EXPECT_EQ(layer.findHint(probe), -1);
+
+    ts::Hint moved = tied;
+    moved.v = 500;
+    EXPECT_EQ(layer.findHint(moved), 1);
+    moved.point1 = "8";
+    EXPECT_EQ(layer.findHint(moved), -1);
+
+    ts::Hint vertical = tied;
+    vertical.horizontal = false;
+    EXPECT_EQ(layer.findHint(vertical), -1);
+}
