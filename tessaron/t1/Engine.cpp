@@ -71,27 +71,32 @@ void contourToPath(ts::Contour const& c, ts::Matrix const& m, bool reverse, std:
     std::vector<Pt> pts(n);
     std::vector<int> kind(n);
     for (size_t i = 0; i < n; ++i) {
-        pts[i] = apply(m, nodes[(first == n ? 0 : first + i) % n].point);
-        kind[i] = nodes[(first == n ? 0 : first + i) % n].kind;
+        size_t k = ((first == n ? 0 : first) + i) % n;
+        pts[i] = apply(m, nodes[k].point);
+        kind[i] = nodes[k].kind;
     }
     Path path;
-    if (first == n) {
-        // All quadratic off-curve points: the start is the midpoint of the first two.
-        Pt s{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
-        path.start = s;
-    } else {
-        path.start = pts[0];
-    }
-    Pt cur = path.start;
-    size_t i = first == n ? 1 : 1;
-    std::vector<Pt> pending;
-    std::vector<int> pendingKind;
+    Pt cur{0, 0};
     auto flushQuad = [&](Pt q, Pt end) {
         Pt c1{cur.x + 2.0 / 3.0 * (q.x - cur.x), cur.y + 2.0 / 3.0 * (q.y - cur.y)};
         Pt c2{end.x + 2.0 / 3.0 * (q.x - end.x), end.y + 2.0 / 3.0 * (q.y - end.y)};
         path.segments.push_back({c1, c2, end});
         cur = end;
     };
+    if (first == n) {
+        // Only quadratic off-curve points: the on-curve points are the midpoints between them.
+        auto mid = [&](size_t a, size_t b) { return Pt{(pts[a].x + pts[b].x) / 2, (pts[a].y + pts[b].y) / 2}; };
+        path.start = mid(0, 1);
+        cur = path.start;
+        for (size_t k = 1; k <= n; ++k) flushQuad(pts[k % n], k == n ? path.start : mid(k % n, (k + 1) % n));
+        out.push_back(std::move(path));
+        return;
+    }
+    path.start = pts[0];
+    cur = path.start;
+    size_t i = 1;
+    std::vector<Pt> pending;
+    std::vector<int> pendingKind;
     for (size_t k = i; k <= n; ++k) {
         Pt p = k == n ? path.start : pts[k];
         int t = k == n ? ts::Node::On : kind[k];

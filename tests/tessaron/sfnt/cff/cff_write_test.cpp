@@ -10,7 +10,10 @@
 
 #include "cff_test_util.h"
 #include "tessaron/sfnt/CffImpl.h"
+#include "tessaron/sfnt/CffDict.h"
+#include "tessaron/sfnt/CffT2.h"
 #include "tessaron/sfnt/Maxp.h"
+#include "tessaron/t1/Engine.h"
 
 namespace {
 
@@ -174,6 +177,58 @@ TEST(CffWrite, NotdefIsAddedAndCounted)
     back.get(&in);
     ASSERT_EQ(back.glyphs.size(), 4u);
     EXPECT_EQ(back.glyphs[3]->name, "c");
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a charstring made by the engine back through the interpreter.
+std::vector<ts::Node> reread(std::vector<char> const& bytes)
+{
+    auto* g = new ts::Glyph();
+    ot::CffDict d;
+    d.assign(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 515);
+    ot::CffT2 t2(&d, g, nullptr, nullptr, false);
+    t2.go();
+    std::vector<ts::Node> nodes;
+    for (auto const& s : g->tsDataCreate()->bodyLayerStrict()->shapes)
+        for (auto const& c : s.contours) nodes.insert(nodes.end(), c.nodes.begin(), c.nodes.end());
+    g->remove();
+    return nodes;
+}
+
+TEST(CffEngine, QuadraticContoursBecomeCubics)
+{
+    auto* g = new ts::Glyph();
+    g->setName("q");
+    ts::Contour c;
+    c.addNode(ts::Node::On, ts::Point(0, 0));
+    c.addNode(ts::Node::Off, ts::Point(300, 0));
+    c.addNode(ts::Node::On, ts::Point(300, 300));
+    // Only off-curve points: a circle-like contour whose on-curve points are the midpoints.
+    ts::Contour offs;
+    for (auto p : {ts::Point(600, 0), ts::Point(900, 0), ts::Point(900, 300), ts::Point(600, 300)})
+        offs.addNode(ts::Node::Off, p);
+    ts::Shape shape(c);
+    shape.addContour(offs);
+    g->tsDataCreate()->bodyLayerStrict()->shapes.push_back(shape);
+    ps::Engine e;
+    e.process(g, {});
+    ASSERT_EQ(e.charstrings.size(), 1u);
+    auto nodes = reread(e.charstrings[0]);
+    ASSERT_EQ(nodes.size(), 4u + 13u);
+    EXPECT_EQ(nodes[1].kind, ts::Node::Curve);
+    EXPECT_EQ(nodes[1].point, ts::Point(200, 0));
+    EXPECT_EQ(nodes[2].point, ts::Point(300, 100));
+    EXPECT_EQ(nodes[3].point, ts::Point(300, 300));
+    // The second contour starts midway between its first two points.
+    EXPECT_EQ(nodes[4].kind, ts::Node::Move);
+    EXPECT_EQ(nodes[4].point, ts::Point(750, 0));
+    EXPECT_EQ(nodes.back().point, ts::Point(750, 0));
+    EXPECT_FALSE(e.bbox.empty);
+    EXPECT_EQ(e.bbox.xMax, 900);
+    g->remove();
 }
 
 }  // namespace
