@@ -1,6 +1,7 @@
 // XML descriptions of glyphs: the dictionary elements.
 #include "tessaron/core/Glyph.h"
 
+#include "tessaron/core/Bitmap.h"
 #include "tessaron/support/Strings.h"
 
 namespace ts {
@@ -52,26 +53,6 @@ void Glyph::xml_dict(const char* tag, std::ostream& out, const std::map<std::str
 namespace ts {
 
 namespace {
-
-// The reflected CRC-32 table of polynomial 0xEDB88320, started at 0 and not inverted at the end.
-uint32_t nameChecksum(const std::string& s)
-{
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        ready = true;
-    }
-    uint32_t crc = 0;
-    for (unsigned char b : s)
-        crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF];
-    return crc;
-}
 
 std::string lowered(std::string s)
 {
@@ -131,7 +112,7 @@ std::string Glyph::glif_name(const std::string& glyphName, const std::unordered_
             candidate = base + "_" + std::to_string(g);
         return candidate;
     }
-    std::snprintf(buffer, sizeof buffer, "%lx", static_cast<unsigned long>(nameChecksum(glyphName)));
+    std::snprintf(buffer, sizeof buffer, "%lx", static_cast<unsigned long>(crc32(glyphName.data(), glyphName.size())));
     const std::string tag = buffer;
     std::string mapped;
     for (unsigned char c : glyphName) {
