@@ -7,6 +7,8 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/sfnt/GlyphLookup.h"
 #include "tessaron/sfnt/Parser.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +179,16 @@ TEST(Parser, NumericLocaleIsCDuringTheReadAndRestoredAfter)
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
     EXPECT_STREQ(buf, "1,5");
     std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(Parser, GlyphsByNameIdentifier)
+{
+    auto p = newPackage();
+    ASSERT_TRUE(readFont(std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf", *p));
+    unsigned id = otl::_names.id("Aacute");
+    ts::Glyph* g = ot::getGlyph(*p->font, id);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->name, "Aacute");
+    EXPECT_EQ(ot::getGlyphConst(*p->font, otl::_names.id("no such glyph here")), nullptr);
+    EXPECT_EQ(ot::getGlyph(*p->font, 0xFFFFFFF0u), nullptr);
 }
