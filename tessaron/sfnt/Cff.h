@@ -11,6 +11,7 @@
 #include "tessaron/core/StyleFlags.h"
 #include "tessaron/core/StyleMetrics.h"
 #include "tessaron/core/StyleNames.h"
+#include "tessaron/geometry/Shape.h"
 #include "tessaron/sfnt/Table.h"
 
 namespace ts {
@@ -43,6 +44,8 @@ public:
     std::map<uint32_t, std::string> encoding;
     // One reference per glyph, in glyph-index order.
     std::vector<ts::Glyph*> glyphs;
+    // Shape drawn by a subroutine, by subroutine number (filled only by CffImpl::readSubrs).
+    std::map<int32_t, ts::Shape> subrShapes;
     std::vector<int32_t> xuid;
     CffImpl* impl = nullptr;
 

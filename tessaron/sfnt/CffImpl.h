@@ -63,6 +63,8 @@ public:
     std::string getString(unsigned sid) const;
     void put(Stream* s);
     void recalc();
+    // Runs every subroutine of `subrs` as a charstring and keeps the shape it draws.
+    void readSubrs(CffIndex const& subrs, CffIndex* globalSubrs, CffIndex* localSubrs, int base);
 
     // The PostScript outline engine with the charstrings of the own writer (made by recalc).
     ps::Engine engine;

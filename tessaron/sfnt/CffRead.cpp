@@ -65,6 +65,27 @@ std::string CffImpl::getString(unsigned sid) const
     return strings.getString(sid - 391);
 }
 
+void CffImpl::readSubrs(CffIndex const& subrs, CffIndex* globalSubrs, CffIndex* localSubrs, int base)
+{
+    for (unsigned i = 0; i < subrs.count(); ++i) {
+        ts::Glyph* glyph = cffmodel::newGlyph();
+        try {
+            CffDict cursor;
+            cursor.assign(subrs, i, maxStack);
+            CffT2 t2(&cursor, glyph, globalSubrs, localSubrs, isCFF2);
+            if (!t2.go()) throw Exception(45);
+            // A subroutine ends with return, not endchar: what it drew is complete all the same.
+            t2.closePath();
+        } catch (Exception const& e) {
+            e.say();
+        }
+        ts::TessaronData* data = glyph->tsData();
+        ts::Layer* layer = data ? data->activeLayer() : nullptr;
+        if (layer && !layer->shapes.empty()) table->subrShapes[base + static_cast<int>(i)] = layer->shapes.front();
+        cffmodel::release(glyph);
+    }
+}
+
 int CffImpl::masterCount() const { return hasVariations ? static_cast<int>(table->masterHinting.size()) : 0; }
 
 void CffImpl::readTopDict(Stream*, uint32_t, std::vector<unsigned char> const& topBytes, CffIndex const* topIndex)

@@ -381,3 +381,20 @@ TEST(CffT2, ErrorsKeepWhatWasBuilt)
 }
 
 }  // namespace
+
+#include "tessaron/sfnt/Cff.h"
+#include "tessaron/sfnt/CffImpl.h"
+
+namespace {
+
+TEST(CffSubrShapes, EverySubroutineDrawsItsShape)
+{
+    ot::CffIndex local = subrs({"0 0 rmoveto 10 0 rlineto 0 10 rlineto return", "return", "1 0 div"});
+    ot::tCff cff;
+    cff.impl->readSubrs(local, nullptr, &local, 100);
+    ASSERT_EQ(cff.subrShapes.size(), 1u);
+    ASSERT_EQ(cff.subrShapes.count(100), 1u);
+    EXPECT_EQ(cff.subrShapes[100].contours.front().nodes.size(), 3u);
+}
+
+}  // namespace
