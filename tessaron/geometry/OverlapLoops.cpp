@@ -319,9 +319,11 @@ void OverlapImpl::oLoop::ps_color()
 
 void OverlapImpl::oLoop::ps_correct()
 {
+    // Every loop by what it encloses: filled inside counter-clockwise, empty inside clockwise. Keeping
+    // a nested loop's turn relative to its parent instead would leave an island of winding +1 inside
+    // a hole of an outline of winding -1 clockwise, and a difference would then drop it.
     bool cw = (flags & LOOP_CW) != 0;
-    bool flip = parent ? (parent->flags & LOOP_FLIPPED) != 0 : cw == (wind != 0);
-    if (flip)
+    if (cw == (wind != 0))
         reverse();
 }
 

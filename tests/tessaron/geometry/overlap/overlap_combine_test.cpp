@@ -1,5 +1,6 @@
 // Union and difference of two outlines, checked on literal cases and on real glyph pairs.
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,13 @@ TEST(OverlapCombine, LiteralCases)
         {"difference, all covered", {sq}, {rect(-10, -10, 110, 110)}, true, {}, {}},
         {"difference of a square with a hole", {sq, reversed(rect(25, 25, 75, 75))}, {rect(50, -10, 110, 110)},
          true, {3750}, {}},
+        // Windings -1, 0 and +1 from the outside in: the island stays.
+        {"difference keeps an island in a hole of a clockwise outline",
+         {reversed(sq), rect(20, 20, 80, 80), rect(40, 40, 60, 60)}, {rect(200, 0, 300, 100)}, true,
+         {10000, -3600, 400}, {}},
+        {"union keeps an island in a hole of a clockwise outline",
+         {reversed(sq), rect(20, 20, 80, 80), rect(40, 40, 60, 60)}, {rect(200, 0, 300, 100)}, false,
+         {10000, 10000, -3600, 400}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,4 +146,39 @@ TEST(OverlapCombine, GlyphPairsAgreeWithTheirCoverage)
         ++pairs;
     }
     EXPECT_GE(pairs, 10);
+}
+
+// Random polygons with curves, self-crossing and touching, combined two by two.
+TEST(OverlapCombine, RandomPairs)
+{
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> coord(-30, 30);
+    auto make = [&](int n) {
+        Contour k;
+        k.push_back(Node{double(coord(rng)), double(coord(rng)), 'l'});
+        for (int i = 1; i < n; ++i) {
+            bool off = coord(rng) > 15;
+            k.push_back(Node{double(coord(rng)), double(coord(rng)), off ? 'o' : 'l'});
+        }
+        return k;
+    };
+    const int size = 384;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Outline a{make(4 + round % 9)}, b{make(3 + round % 7), make(5)};
+        if (round % 3 == 0)
+            b = toCubic(b);
+        Box box{-40, -40, 40, 40};
+        std::vector<uint8_t> ca = coverage(a, box, size), cb = coverage(b, box, size);
+        Result u = combine(a, b, false);
+        ASSERT_EQ(u.code, 0);
+        EXPECT_EQ(ruleDifferences(ca, cb, coverage(u.visible, box, size), size, [](bool x, bool y) { return x || y; }),
+                  0);
+        Result d = combine(a, b, true);
+        ASSERT_EQ(d.code, 0);
+        EXPECT_EQ(ruleDifferences(ca, cb, coverage(d.visible, box, size), size, [](bool x, bool y) { return x && !y; }),
+                  0) << "A\n" << dump(a) << "B\n" << dump(b) << "D\n" << dump(d.visible);
+        if (testing::Test::HasFailure())
+            break;
+    }
 }
