@@ -17,7 +17,12 @@ struct PointU {
     Point point() const { return Point(x, y); }
 };
 
+struct Vector;
+
 struct Curve {
+    // A piece [t0, t1] of the curve handed to a splitting callback.
+    using Callback = void (*)(double t0, double t1, const Curve& curve, void* user);
+
     Point q0; // start
     Point q1; // first handle
     Point q2; // second handle
@@ -39,6 +44,28 @@ struct Curve {
     // Flattens the curve without q0 into out (room for 40 points); returns the count.
     unsigned render(PointU* out, unsigned steps) const;
     unsigned render(Point* out, unsigned steps) const;
+
+    Point bcv1() const { return q1 - q0; }
+    Point bcv2() const { return q3 - q2; }
+    // Unit tangent at t; at an end with a retracted handle, the direction to the next control point.
+    Point direction(double t) const;
+    bool is_concave() const;
+    bool isConvex(double* sum) const;
+    // Both handles inside the narrow wedge around the chord, in order along it.
+    bool almostALine() const;
+    double maximumDeviation() const;
+    // Parameter of the closest point on the flattened curve, or -1.
+    double time(const Point& p, int steps, double* distance) const;
+    bool offset(Curve& out, double d0, double d1) const;
+    int getInflection(double* out) const;
+    void getInflection(Callback callback, void* user) const;
+    bool hasInflection() const;
+    bool hasExtrema(bool x, bool y) const;
+    void getExtrema(Callback callback, bool x, bool y, bool merge, void* user) const;
+    bool check(double maxDeviation, double maxLength, double offset0, double offset1) const;
+    Point bended(const Point& p, const Vector& v) const;
+    double tunni() const;
+    bool setTunni(double value, bool direct);
 };
 
 } // namespace ts

@@ -2,6 +2,7 @@
 #include "tessaron/core/TrIntersect.h"
 
 #include "tessaron/core/Curve.h"
+#include "tessaron/core/Vector.h"
 
 #include <algorithm>
 
@@ -9,22 +10,7 @@ namespace ts {
 
 bool TrIntersect::intersectY(const Point& a, const Point& b, double y, double& x)
 {
-    if (y == a.y) {
-        x = a.x;
-        return true;
-    }
-    if (y == b.y) {
-        x = b.x;
-        return true;
-    }
-    if (a.y == b.y)
-        return false;
-    if (y < std::min(a.y, b.y) || y > std::max(a.y, b.y))
-        return false;
-    const Point& lo = a.y < b.y ? a : b;
-    const Point& hi = a.y < b.y ? b : a;
-    x = lo.x + (hi.x - lo.x) * (y - lo.y) / (hi.y - lo.y);
-    return true;
+    return Vector(a, b).intersectY(y, x);
 }
 
 void TrIntersect::test(const Point& to)

@@ -22,6 +22,17 @@ struct Vector {
     double angleTo(const Vector& other) const;
     // Intersection of the two infinite lines; false (out unchanged) when they are parallel.
     bool intersect(Point& out, const Vector& other) const;
+
+    bool parallel(const Vector& other) const;
+    bool equivalent(const Vector& other) const;
+    // Intersection of the two segments; t receives the parameter on this one.
+    bool intersect(const Vector& other, Point& out, double* t) const;
+    bool intersectY(double y, double& x) const;
+    // Projection parameter clamped to [0, 1].
+    double time(const Point& p) const;
+    // Unclamped parameter of the projection and the signed distance.
+    double relative(const Point& p, double& offset) const;
+    Point bended(const Point& p, const Vector& v) const;
 };
 
 } // namespace ts
