@@ -35,6 +35,7 @@ void tHvar::get(Stream* in)
             advanceMap.push_back(r);
         }
     }
+    state = StateLoaded;
 }
 
 void tHvar::put(Stream*) { state = StateWritten; }

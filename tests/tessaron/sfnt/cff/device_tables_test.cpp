@@ -187,6 +187,7 @@ TEST(Hvar, AdvanceMapEntryFormats)
         h.file = &file;
         h.offset = 8;
         h.get(nullptr);
+        EXPECT_EQ(h.state, ot::Table::StateLoaded);
         ASSERT_EQ(h.advanceMap.size(), 1u);
         EXPECT_EQ(h.advanceMap[0].outer, c.outer) << c.format;
         EXPECT_EQ(h.advanceMap[0].inner, c.inner) << c.format;
