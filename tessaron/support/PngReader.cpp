@@ -316,14 +316,7 @@ bool PngReader::readPngPicture(PngPlaceMode mode, std::istream* in, ts::Bitmap* 
         return false;
     }
     uint32_t rowBytes = uint32_t(width) * 4;
-    bitmap->clear();
-    bitmap->width = uint32_t(width);
-    bitmap->height = uint32_t(height);
-    bitmap->bpp = 32;
-    bitmap->bytes = rowBytes;
-    bitmap->size = rowBytes * uint32_t(height);
-    bitmap->data = pixels;
-    bitmap->owned = true;
+    bitmap->create(uint32_t(width), uint32_t(height), rowBytes, 32, rowBytes * uint32_t(height), pixels);
     return true;
 }
 
