@@ -123,6 +123,8 @@ public:
     std::ostream& xml(std::ostream& os, std::unordered_map<std::string, Glyph*>& files) const;
 
     // Metric values proposed from the outlines of well-known glyphs; nothing is stored.
+    // Tension of the first quarter arc of O (or o); 0.6 when it cannot be measured.
+    double calculateCurvature(const std::string& layerName);
     double calculateItalicAngle();
     double calculateStemV(double italicAngle);
     double calculateStemH();

@@ -138,3 +138,44 @@ TEST(FontMeasurements, SliceLayer)
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 100);
 }
+
+TEST(FontMeasurements, CurveTension)
+{
+    Font* f = new Font();
+    EXPECT_EQ(f->calculateCurvature(""), 0.6);
+    // A circle of four cubic quarters with the usual handle: the tension is that handle ratio.
+    const double k = 0.5522847498 * 300;
+    Glyph* o = new Glyph("O");
+    Contour c;
+    c.addNode(Node::Move, Point(0, 300));
+    c.addNode(Node::Curve, Point(0, 300 + k));
+    c.addNode(Node::Curve, Point(300 - k, 600));
+    c.addNode(Node::On, Point(300, 600));
+    c.addNode(Node::Curve, Point(300 + k, 600));
+    c.addNode(Node::Curve, Point(600, 300 + k));
+    c.addNode(Node::On, Point(600, 300));
+    c.addNode(Node::Curve, Point(600, 300 - k));
+    c.addNode(Node::Curve, Point(300 + k, 0));
+    c.addNode(Node::On, Point(300, 0));
+    c.addNode(Node::Curve, Point(300 - k, 0));
+    c.addNode(Node::Curve, Point(0, 300 - k));
+    o->tsDataCreate()->bodyLayerStrict()->addContour(c);
+    f->addGlyph(o);
+    EXPECT_NEAR(f->calculateCurvature(""), 0.5522847498, 1e-6);
+    f->remove();
+}
+
+// TrueType outlines: the quarter arcs are runs of quadratic pieces, fitted into one cubic each.
+TEST(FontMeasurements, CurveTensionOfRealFonts)
+{
+    auto liberation = readFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    ASSERT_TRUE(liberation);
+    const double t = liberation->font->calculateCurvature("");
+    EXPECT_GT(t, 0.45);
+    EXPECT_LT(t, 0.75);
+    EXPECT_NE(t, 0.6);
+    // DejaVu's O lists its counter first, whose nodes never touch the glyph's box: no run starts.
+    auto dejavu = readFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(dejavu);
+    EXPECT_EQ(dejavu->font->calculateCurvature(""), 0.6);
+}
