@@ -6,6 +6,7 @@
 
 #include "cff_test_util.h"
 #include "tessaron/sfnt/CffImpl.h"
+#include "tessaron/support/FileSystem.h"
 
 namespace {
 
@@ -73,6 +74,46 @@ TEST(Cff2Masters, Cff2WithoutHmtxFails)
     cff.offset = t->offset;
     cff.length = t->length;
     EXPECT_EQ(sfnttest::codeOf([&] { cff.get(nullptr); }), 14);
+}
+
+}  // namespace
+
+namespace {
+
+// Every byte of the CFF2 table mutated: the variation store, the blends of the charstrings and the
+// masters must all stay within their buffers.
+TEST(Cff2Masters, MutatedTablesStayInBounds)
+{
+    std::string const original = sfnttest::readFile(kFont);
+    uint32_t offset = 0, length = 0;
+    {
+        std::istringstream is(original);
+        ot::FontFile file(static_cast<std::istream*>(&is));
+        file.loadTableDirectory();
+        ot::Table* t = file.getTable(ot::Tag("CFF2"), false);
+        ASSERT_NE(t, nullptr);
+        offset = t->offset;
+        length = t->length;
+    }
+    std::ostringstream sink;
+    std::streambuf* old = ts::eLog.rdbuf(sink.rdbuf());
+    for (uint32_t i = 0; i < length; ++i)
+        for (unsigned char v : {0x00, 0x10, 0xFF}) {
+            std::string bytes = original;
+            bytes[offset + i] = static_cast<char>(v);
+            std::istringstream is(bytes);
+            ot::FontFile file(static_cast<std::istream*>(&is));
+            file.loadTableDirectory();
+            ot::tCff cff;
+            cff.file = &file;
+            cff.offset = offset;
+            cff.length = length;
+            try {
+                cff.get(nullptr);
+            } catch (ot::Exception const&) {
+            }
+        }
+    ts::eLog.rdbuf(old);
 }
 
 }  // namespace
