@@ -48,7 +48,10 @@ void loadCompanions(CffImpl& impl, FontFile* file)
     if (Table* fvar = file->getTable(fvarTag, false)) {
         impl.hasVariations = true;
         // Only the axis count is needed here; it sits at offset 8 of the fvar header.
-        if (file->in && fvar->length >= 10) {
+        if (fvar->state == Table::StateInMemory && fvar->rawData.size() >= 10) {
+            impl.fvarAxisCount = (static_cast<unsigned char>(fvar->rawData[8]) << 8) |
+                                 static_cast<unsigned char>(fvar->rawData[9]);
+        } else if (file->in && fvar->length >= 10) {
             file->in->seekg(fvar->offset + 8);
             impl.fvarAxisCount = file->in->us();
         }
