@@ -548,7 +548,8 @@ void ApuExpandSingleStroke(ApuSimplePath* s, ApuCPath* out, int join, int startC
         left->last->next = right->first;
         left->curveCount += right->curveCount;
         left->last = right->last;
-        growBoxes(out, left, right->first);
+        // The angled cut may have moved the left side's ends outside its box: grow by the whole outline.
+        growBoxes(out, left, left->first);
         tmp->paths = right->next;
         --tmp->pathCount;
         right->first = right->last = nullptr;
