@@ -175,10 +175,14 @@ bool Font::addGlyph(Glyph* g)
 {
     if (!g)
         return false;
-    if (glyphsByID.count(g->id))
+    // With current maps a glyph already in the list is found by its identifier; only stale maps
+    // need the scan of the list, which made filling a large font quadratic.
+    if (mapsValid) {
+        if (glyphsByID.count(g->id))
+            return false;
+    } else if (std::find(glyphs.begin(), glyphs.end(), g) != glyphs.end()) {
         return false;
-    if (std::find(glyphs.begin(), glyphs.end(), g) != glyphs.end())
-        return false;
+    }
     glyphs.push_back(g);
     if (!mapsValid)
         return true;
