@@ -99,6 +99,16 @@ public:
 
     void send(Transfer& t) const;
     void xml(std::ostream& out) const;
+
+    // Area operations through the overlap engine (mode 4) or the path library; defined with the
+    // path library's shape operations.
+    int addShape(const Shape& other, int mode);
+    int subtractShape(const Shape& other, int mode);
+    int clip(const Shape& other, int mode);
+    int excludeShape(const Shape& other, int mode);
+    int removeOverlap(bool keepNames, int mode);
+    // A plain black outline of this painted shape: the dense fill plus the expanded pen.
+    void makeBlack(Shape& dst) const;
 };
 
 } // namespace ts

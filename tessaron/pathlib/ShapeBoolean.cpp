@@ -281,4 +281,10 @@ int shapeRemoveOverlap(Shape& self, bool keepNames, int mode) {
     return closed == 0 ? -1 : 0;
 }
 
+int Shape::addShape(const Shape& other, int mode) { return shapeAddShape(*this, other, mode); }
+int Shape::subtractShape(const Shape& other, int mode) { return shapeSubtractShape(*this, other, mode); }
+int Shape::clip(const Shape& other, int mode) { return shapeClip(*this, other, mode); }
+int Shape::excludeShape(const Shape& other, int mode) { return shapeExcludeShape(*this, other, mode); }
+int Shape::removeOverlap(bool keepNames, int mode) { return shapeRemoveOverlap(*this, keepNames, mode); }
+
 } // namespace ts
