@@ -174,3 +174,170 @@ void Options::Font::init()
 }
 
 } // namespace ts
+
+namespace ts {
+
+unsigned Options::TTAutohint::flag() const
+{
+    return (allow3Stems ? 1u : 0u) | (allowDeltas ? 2u : 0u) | (hintToCenter ? 4u : 0u) |
+           (interpolateCusps ? 8u : 0u) | (interpolateDoubleLinks ? 16u : 0u) | (hintSidebearing ? 32u : 0u);
+}
+
+void Options::TTAutohint::setFlag(unsigned f)
+{
+    allow3Stems = f & 1u;
+    allowDeltas = f & 2u;
+    hintToCenter = f & 4u;
+    interpolateCusps = f & 8u;
+    interpolateDoubleLinks = f & 16u;
+    hintSidebearing = f & 32u;
+}
+
+bool Options::OTExport::doAutohinting() const
+{
+    return writeHintedFont && autohintGlyphs != 0;
+}
+
+bool Options::OTExport::doHintsCompile() const
+{
+    return writeHintedFont && (autohintGlyphs != 0 || autohinterMode == 1);
+}
+
+bool Options::OTExport::writeBinaryHinting() const
+{
+    return writeHintedFont && (writeOriginalHinting || autohinterMode == 1 || autohintGlyphs != 0);
+}
+
+void Options::T1Import::init()
+{
+    ignoreGlyphs = false;
+    decompose = false;
+    singleMasterOnly = true;
+    familyGrouping = Smart;
+    readMacSpecificNaming = true;
+}
+
+void Options::OTImport::init()
+{
+    featuresDecompile = true;
+    readKerningFromFeature = false;
+    readKerningFromTable = false;
+    featuresStore = true;
+    storeAAT = true;
+    ignoreGlyphs = false;
+    readMacSpecificNaming = true;
+    flag1 = false;
+    tables.clear();
+    namesGrouping = Smart;
+    storeOriginalHinting = true;
+    shortSplines = false;
+    convertNames = 0;
+    flag2 = true;
+    convertCurves = true;
+    flag3 = false;
+    curveConvertPrecision = 3.0;
+    flag4 = false;
+}
+
+void Options::UfoFontImport::init()
+{
+    readLayoutTTX = true;
+    compileFeatures = true;
+    fixOrdering = false;
+}
+
+void Options::ZovImport::init()
+{
+    compileFeatures = true;
+    fixOrdering = true;
+    separateMasters = true;
+    value0 = 0;
+    value1 = 0;
+    ratio0 = 0.6;
+    ratio1 = 0.6;
+}
+
+void Options::AutokerningOptions::init()
+{
+    ratio0 = 0.1;
+    ratio1 = 0;
+    flag0 = false;
+    ratio2 = 0.01;
+    value = 100;
+    flag1 = false;
+}
+
+void Options::ZEMBmakeKernFeature::init()
+{
+    firstSuffix = "_1ST";
+    secondSuffix = "_2ND";
+    exceptionSuffix = "_EXCEPT";
+    const bool f[6] = {true, false, true, true, true, false};
+    for (int i = 0; i < 6; ++i)
+        flags[i] = f[i];
+    limits[0] = 50000;
+    limits[1] = 50000;
+    limits[2] = 35000;
+}
+
+void Options::OptionsExport::init()
+{
+    outlineKind = 3;
+    precision = 3.0;
+    value0 = 0;
+    block0[0] = false;
+    block0[1] = true;
+    block0[2] = true;
+    value1 = 0;
+    value2 = 1;
+    const bool b1[5] = {true, false, false, false, true};
+    for (int i = 0; i < 5; ++i)
+        block1[i] = b1[i];
+    writeHintedFont = true;
+    autohintGlyphs = true;
+    block2[0] = block2[1] = false;
+    autohinterMode = 0;
+    compileHints = true;
+    writeOriginalHinting = true;
+    block3[0] = false;
+    block3[1] = true;
+    block3[2] = true;
+    const int v[6] = {2, 1, 1, 1, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        values[i] = v[i];
+    value64 = 0;
+    block4 = false;
+    bufferSize = 10240;
+    const bool b5[15] = {true, false, true, false, false, false, true, true, true, false, true, false, false, false, true};
+    for (int i = 0; i < 15; ++i)
+        block5[i] = b5[i];
+    text.clear();
+    block6[0] = block6[1] = block6[2] = true;
+    kernFeature.init();
+    autohint.init();
+    autohint.hintSidebearing = false;
+    ttfautohint.init();
+    t1autohint.init();
+    finalFlag = false;
+}
+
+bool Options::OptionsExport::doAutohinting() const
+{
+    return writeHintedFont && autohintGlyphs && autohinterMode == 1;
+}
+
+bool Options::OptionsExport::doHintsCompile() const
+{
+    return writeHintedFont && (compileHints || (autohintGlyphs && autohinterMode == 1));
+}
+
+bool Options::OptionsExport::writeBinaryHinting() const
+{
+    if (!writeHintedFont)
+        return false;
+    if (writeOriginalHinting || (autohinterMode == 1 && autohintGlyphs))
+        return true;
+    return compileHints;
+}
+
+} // namespace ts

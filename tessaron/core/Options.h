@@ -3,6 +3,7 @@
 
 #include "tessaron/geometry/Point.h"
 
+#include <map>
 #include <string>
 
 namespace ts {
@@ -23,6 +24,8 @@ struct Options {
 
         TTAutohint() { init(); }
         void init();
+        unsigned flag() const;
+        void setFlag(unsigned f);
     };
 
     struct T1Autohint {
@@ -89,12 +92,109 @@ struct Options {
         bool write_body = true;
         bool inlineLookups = true;
         bool doWriteGDEF = false;
-        unsigned char reserved0 = 0;
-        unsigned char reserved1 = 0;
-        bool flag = true;
-        int value0 = 8;
+        // Feature import reads the same record: these mirror its preferences.
+        bool simplify_substitution_rules = false;
+        bool noNamedOTClasses = false;
+        bool moveOTClassesToPanel = true;
+        int value0 = 8;  // named coverage length threshold
         int value1 = 2;
         int value2 = 5;
+        void init() { *this = OTExportFeaFile(); }
+        bool operator==(const OTExportFeaFile& o) const {
+            return verbose == o.verbose && write_prefix == o.write_prefix && write_classes == o.write_classes &&
+                   write_body == o.write_body && inlineLookups == o.inlineLookups && doWriteGDEF == o.doWriteGDEF &&
+                   simplify_substitution_rules == o.simplify_substitution_rules &&
+                   noNamedOTClasses == o.noNamedOTClasses && moveOTClassesToPanel == o.moveOTClassesToPanel &&
+                   value0 == o.value0 && value1 == o.value1 && value2 == o.value2;
+        }
+    };
+
+    enum SaveLocationType { saveEmbedded = 0, saveAsSeparateFile = 1 };
+    enum SvgExportMode { svgExpModeOneContourSave = 0, svgExpModeFullSave = 1 };
+
+    struct T1Import {
+        enum FamilyGrouping { Smart = 0, Apple = 1, Classic = 2, Windows = 3, PostScript = 4, Single = 5 };
+        bool ignoreGlyphs;
+        bool decompose;
+        bool singleMasterOnly;
+        FamilyGrouping familyGrouping;
+        bool readMacSpecificNaming;
+        T1Import() { init(); }
+        void init();
+    };
+
+    struct OTImport {
+        enum NamesGrouping { Smart = 0, Apple = 1, Windows = 2, PostScript = 3, Single = 4 };
+        bool featuresDecompile;
+        bool readKerningFromFeature;
+        bool readKerningFromTable;
+        bool featuresStore;
+        bool storeAAT;
+        bool ignoreGlyphs;
+        bool readMacSpecificNaming;
+        bool flag1;
+        std::map<std::string, bool> tables;
+        OTExportFeaFile feaFile;
+        NamesGrouping namesGrouping;
+        bool storeOriginalHinting;
+        bool shortSplines;
+        int convertNames;
+        bool flag2;
+        bool convertCurves;
+        bool flag3;
+        double curveConvertPrecision;
+        bool flag4;
+        OTImport() { init(); }
+        // Sets the plain fields and empties the table; feaFile is left alone.
+        void init();
+    };
+
+    struct UfoFontImport {
+        bool readLayoutTTX;
+        bool compileFeatures;
+        bool fixOrdering;
+        OTExportFeaFile feaFile;
+        UfoFontImport() { init(); }
+        // Sets the three flags only.
+        void init();
+    };
+
+    struct ZovImport {
+        bool compileFeatures;
+        bool fixOrdering;
+        bool separateMasters;
+        long long value0;
+        long long value1;
+        double ratio0;
+        double ratio1;
+        ZovImport() { init(); }
+        void init();
+    };
+
+    struct ZovExport {
+        bool saveEncoding = true;
+    };
+
+    struct UfoFontExport {
+        int formatVersion = 2;
+        bool writeLayoutTTX = true;
+        bool base64 = false;
+        bool compress = false;
+    };
+
+    struct IkarusImport {
+        void init() {}
+    };
+
+    struct AutokerningOptions {
+        double ratio0;
+        double ratio1;
+        bool flag0;
+        double ratio2;
+        int value;
+        bool flag1;
+        AutokerningOptions() { init(); }
+        void init();
     };
 
     struct OTExport {
@@ -149,6 +249,9 @@ struct Options {
         OTExport() { init(); }
         // Sets the plain fields, kerningOptions and feaFileOptions; the autohint records stay.
         void init();
+        bool writeBinaryHinting() const;
+        bool doAutohinting() const;
+        bool doHintsCompile() const;
     };
 
     struct T1Export {
@@ -231,6 +334,76 @@ struct Options {
         // Sets fitAscender, fitDescender and the three trailing flags only.
         void init();
     };
+
+    struct ZEMBmakeKernFeature {
+        std::string firstSuffix;
+        std::string secondSuffix;
+        std::string exceptionSuffix;
+        bool flags[6];
+        int limits[3];
+        ZEMBmakeKernFeature() { init(); }
+        void init();
+    };
+
+    // The settings the OpenType writer takes; the first number selects the outline kind.
+    struct OptionsExport {
+        int outlineKind;
+        double precision;
+        int value0;
+        bool block0[3];
+        int value1;
+        int value2;
+        bool block1[5];
+        bool writeHintedFont;
+        bool autohintGlyphs;
+        bool block2[2];
+        int autohinterMode;
+        bool compileHints;
+        bool writeOriginalHinting;
+        bool block3[3];
+        int values[6];
+        long long value64;
+        bool block4;
+        int bufferSize;
+        bool block5[15];
+        std::string text;
+        bool block6[3];
+        ZEMBmakeKernFeature kernFeature;
+        TTAutohint autohint;
+        TTFAutohint ttfautohint;
+        T1Autohint t1autohint;
+        bool finalFlag;
+
+        OptionsExport() { init(); }
+        void init();
+        bool writeBinaryHinting() const;
+        bool doAutohinting() const;
+        bool doHintsCompile() const;
+    };
+
+    struct EOTExport {
+        OptionsExport otExport;
+        bool doCompression = true;
+        bool doXORCryptData = true;
+    };
+
+    struct WOFFExport {
+        OptionsExport otExport;
+    };
+
+    T1Import t1import;
+    OTImport otimport;
+    UfoFontImport ufoimport;
+    ZovImport ykbimport;
+    OptionsExport exportOptions;
+    ZovExport ykbexport;
+    UfoFontExport ufoexport;
+    OTExport otexport;
+    T1Export t1export;
+    EOTExport eotexport;
+    WOFFExport woffexport;
+    ZEMBmakeKernFeature kernFeature;
+    Font font;
 };
 
 } // namespace ts
