@@ -1,6 +1,8 @@
 // Status word, allocator and lifetime of the path library's compound paths.
 #include "tessaron/pathlib/ApuPath.h"
 
+#include "tessaron/pathlib/ApuFit.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -147,6 +149,7 @@ int ApuFreeAll() {
     CPCPathFree();
     CPPathNodeFreeAll();
     CDPathNodeFreeAll();
+    ApuFitFree();
     ApuMemFreeAll();
     return 1;
 }
