@@ -4,6 +4,7 @@
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/Codepages.h"
+#include "tessaron/support/CustomCodepage.h"
 #include "tessaron/support/Utf.h"
 
 #include <QChar>
@@ -79,7 +80,8 @@ bool NameRecord::operator<(NameRecord const& o) const {
 uint32_t const* NameRecord::get_codetable() const {
     if (platformID != 1)
         return nullptr;
-    (void)macCodepageName(encodingID);
+    if (ts::CustomCodepage const* page = ts::CustomCodepages::T.findCodepage(macCodepageName(encodingID), nullptr))
+        return page->table + 1;
     return builtInMacRoman();
 }
 

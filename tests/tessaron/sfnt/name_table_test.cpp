@@ -3,6 +3,7 @@
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Name.h"
 #include "tessaron/sfnt/Stream.h"
+#include "tessaron/support/CustomCodepage.h"
 
 #include <gtest/gtest.h>
 
@@ -406,4 +407,39 @@ TEST(NameTable, AddingNames) {
     // a negative platform replaces the first match on any platform
     t.addName(2, -1, 0, 0, "AnyPlatform");
     EXPECT_EQ(t.names[0].text, "AnyPlatform");
+}
+
+TEST(NameTable, MacintoshCodePagesFromTheDefinitionFiles) {
+    // Without the definition files every Macintosh record falls back to the built-in Mac OS Roman.
+    bool const loaded = !ts::CustomCodepages::T.empty();
+    if (!loaded) {
+        ot::NameRecord before(1, 7, 0, 1);
+        before.length = 1;
+        uint8_t const b = 0x80;
+        before.load(&b);
+        EXPECT_EQ(before.text, "\xC3\x84"); // Ä in Mac OS Roman
+        ASSERT_TRUE(ts::CustomCodepages::T.load(std::string(ORVANTA_DATA_DIR) + "/codepage"));
+        ts::CustomCodepages::T.sort();
+    }
+    struct Case {
+        uint16_t encoding;
+        uint8_t byte;
+        char const* text;
+    };
+    Case const cases[] = {
+        {7, 0x80, "\xD0\x90"},  // MacOS Cyrillic: А
+        {6, 0x80, "\xC3\x84"},  // MacOS Greek: Ä
+        {0, 0x8E, "\xC3\xA9"},  // MacOS Roman: é
+        {17, 0x8E, "\xC3\xA9"}, // no code page of its own: Roman
+    };
+    for (auto const& c : cases) {
+        ot::NameRecord r(1, c.encoding, 0, 1);
+        r.length = 1;
+        r.load(&c.byte);
+        EXPECT_EQ(r.text, c.text) << c.encoding;
+        r.fill();
+        EXPECT_EQ(r.data, std::vector<uint8_t>{c.byte}) << c.encoding;
+    }
+    if (!loaded)
+        ts::CustomCodepages::T.clear();
 }
