@@ -7,12 +7,19 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace ts {
 class Font;
 class Glyph;
+class Layer;
 class Package;
+class Shape;
 class Style;
+class TessaronData;
+class TrueTypeData;
+struct Matrix;
+struct Point;
 } // namespace ts
 
 namespace ot {
@@ -26,6 +33,13 @@ public:
         int glyphNames = 2;          // 1 current, 2 standard, 3 none (post 3.0)
         bool writeBinaryHinting = true;
         bool silent = false;
+        int curveMode = 1;          // 1 all curves to TrueType, 2 all to PostScript, 3 keep the curve kinds
+        double tolerance = 1.0;     // cubic to quadratic conversion, font units
+        int openContours = 1;       // 0 not exported, 1 closed by a line, 2 doubled back and closed
+        int composites = 1;         // 1 keep all, 3 decompose transformed, 4 decompose all
+        bool keepDirection = false; // contour directions are left alone
+        bool correctDirection = true;
+        bool colorFormats[4] = {false, false, false, false};
     };
 
     static std::string product_version;
@@ -44,6 +58,22 @@ public:
     bool makeTables(Settings const& options, FontFile& file);
     bool writeTables(Settings const& options, FontFile& file);
 
+    // TrueType outline export (ot_write_outlines.cpp).
+    bool mustDecompose(ts::Glyph const* glyph);
+    void generateTtData(ts::Glyph* glyph, bool decompose);
+    void decompose(ts::Glyph* glyph, ts::TrueTypeData* record, ts::Matrix const& m);
+    void appendShape(ts::Shape const& shape, ts::Glyph* glyph, ts::TrueTypeData* record, ts::Matrix const& m);
+    ts::Layer const* getBlackLayer(ts::TessaronData const* data) const;
+    ts::Layer* getBlackLayer(ts::TessaronData* data);
+    static bool _no_glyphs(std::vector<ts::Glyph*> const& glyphs);
+    static int _find_tth_point(ts::Point const& p, ts::TrueTypeData* record);
+    static void _create_ttg_maps(std::map<std::string, int>* names, std::map<int, int>* indexes,
+                                 ts::TrueTypeData* record, ts::Layer* layer);
+
+    // The export glyphs with a non-empty name: the glyph set that resolves component names.
+    std::unordered_map<std::string, ts::Glyph*> glyphsByName_;
+    Settings& settings() { return options_; }
+
 private:
     void makeTablesImpl(FontFile& file);
     void exportGlyphs(FontFile& file);
@@ -51,7 +81,10 @@ private:
     void tick(size_t index, size_t count);
 
     Settings options_;
-    std::unordered_map<std::string, ts::Glyph*> glyphsByName_;
+    int steps_ = 0;
+    // Orientation of the first shape of the glyph being converted.
+    bool orientationSet_ = false;
+    bool orientationCcw_ = false;
 };
 
 } // namespace ot
