@@ -353,13 +353,13 @@ TEST(OS2Table, DefaultsOfANewTable) {
 }
 
 TEST(OS2Table, RecalculationFromGlyphs) {
-    struct Spec {
+    struct Made {
         double advance;
         std::vector<unsigned> codes;
     };
-    auto run = [](std::vector<Spec> const& specs, ot::tOS2& t) {
+    auto run = [](std::vector<Made> const& made, ot::tOS2& t) {
         std::vector<ts::Glyph*> glyphs;
-        for (auto const& s : specs) {
+        for (auto const& s : made) {
             glyphs.push_back(new ts::Glyph("g"));
             glyphs.back()->advanceWidth = s.advance;
             for (unsigned u : s.codes)
