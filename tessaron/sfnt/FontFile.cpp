@@ -2,6 +2,7 @@
 #include "tessaron/sfnt/FontFile.h"
 
 #include "tessaron/sfnt/BinaryTable.h"
+#include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Cmap.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Fixed.h"
@@ -266,7 +267,13 @@ Table* FontFile::getTable(Tag const& tag, bool load)
 
 std::vector<ts::Glyph*>* FontFile::glyphs()
 {
-    if (cff == Cff) return nullptr;
+    if (cff == Cff) {
+        Table* t = getTable(Tag("CFF "), false);
+        if (!t) t = getTable(Tag("CFF2"), false);
+        auto* table = dynamic_cast<tCff*>(t);
+        if (!table || !table->prepare()) return nullptr;
+        return &table->glyphs;
+    }
     auto* glyf = dynamic_cast<tGlyf*>(getTable(Tag("glyf"), false));
     if (!glyf || !glyf->prepare()) return nullptr;
     return &glyf->glyphs;
@@ -296,6 +303,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tPost;
     else if (tag.compare("glyf"))
         t = new tGlyf;
+    else if (tag.compare("CFF ") || tag.compare("CFF2"))
+        t = new tCff;
     else if (tag.compare("cmap"))
         t = new tCmap;
     else if (tag.compare("OS/2"))

@@ -5,6 +5,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Cmap.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Head.h"
@@ -110,7 +111,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     takeGlyphs(file);
     applyUnicodes(file);
     if (font) font->layout.setParentStyle(style);
-    cff_ = file.cff == FontFile::Cff;
+    hintingRecord(file);
     font->init();
     nameGlyphs(file);
     outlineRecords(file);
@@ -124,6 +125,35 @@ bool Parser::makeTablesImpl(FontFile& file)
     font->created = head_->created;
     font->modified = head_->modified;
     return true;
+}
+
+void Parser::hintingRecord(FontFile& file)
+{
+    if (file.cff != FontFile::Cff) return;
+    cff_ = true;
+    Table* t = file.getTable(Tag("CFF "), true);
+    if (!t) t = file.getTable(Tag("CFF2"), true);
+    auto* cff = dynamic_cast<tCff*>(t);
+    if (!cff) return;
+    font->shapes.clear();
+    for (auto const& s : cff->subrShapes) font->shapes[s.first] = s.second;
+    font->hinting = cff->hinting;
+    font->masterHintings = cff->masterHinting;
+
+    // The PostScript names and values fill the style first; the name, OS/2, hhea and post tables
+    // read later take precedence where they have their own.
+    ts::StyleNames& n = style->names;
+    for (auto const& e : cff->names.dict) n.dict[e.first] = e.second;
+    if (!cff->names.ffn.empty()) n.ffn = cff->names.ffn;
+    if (!cff->names.tfn.empty()) n.tfn = cff->names.tfn;
+    if (!cff->names.sgn.empty()) n.sgn = cff->names.sgn;
+    if (!cff->names.weight.empty()) n.weight = cff->names.weight;
+    for (auto const& v : cff->values) style->values[v.first] = v.second;
+    style->flags.monospaced = cff->flags.monospaced;
+    style->metrics.italicAngle = cff->metrics.italicAngle;
+    style->metrics.underlinePosition = cff->metrics.underlinePosition;
+    style->metrics.underlineThickness = cff->metrics.underlineThickness;
+    for (auto const& e : cff->encoding) style->coding.encoding[static_cast<int>(e.first)] = e.second;
 }
 
 bool Parser::getNames(Settings const& options, ts::StyleNames& names)

@@ -73,6 +73,7 @@ private:
     // The steps of one conversion.
     void takeGlyphs(FontFile& file);
     void applyUnicodes(FontFile& file);
+    void hintingRecord(FontFile& file);
     void nameGlyphs(FontFile& file);
     void variationNames();
     void outlineRecords(FontFile& file);
