@@ -1,0 +1,216 @@
+// The import dispatcher: a path goes to the reader its extension names; folders are walked.
+#include "tessaron/core/Parser.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/Parser.h"
+#include "tessaron/sfnt/TableServer.h"
+#include "tessaron/support/Strings.h"
+
+#include <fstream>
+
+namespace io {
+
+namespace {
+
+bool extIs(const FName& f, const char* e) {
+    return ts::iequals(f.ext, e);
+}
+
+// Formats whose readers are not part of this build are refused by name, so the user learns why.
+bool refuse(const char* format, const std::string& path) {
+    ts::eLog << "Error: " << format << " files cannot be read yet: " << path << std::endl;
+    return false;
+}
+
+// Reads a 32-bit big-endian value; false at the end of the stream.
+bool read32(std::istream& in, uint32_t& v) {
+    unsigned char b[4];
+    if (!in.read(reinterpret_cast<char*>(b), 4))
+        return false;
+    v = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+    return true;
+}
+
+} // namespace
+
+bool ends_with(const std::string& text, const std::string& suffix, bool caseSensitive) {
+    if (text.size() < suffix.size())
+        return false;
+    const std::string tail = text.substr(text.size() - suffix.size());
+    return caseSensitive ? tail == suffix : ts::iequals(tail, suffix);
+}
+
+bool countFilesAction(const char*, const char*, void* counter) {
+    ++*static_cast<int*>(counter);
+    return true;
+}
+
+bool fileAction(const char* path, const char* relFolder, void* request) {
+    Parser* p = static_cast<Parser*>(request);
+    if (!p)
+        return false;
+    if (!p->visited.insert(path).second)
+        return false;
+    try {
+        p->setFileName(path);
+        if (relFolder)
+            p->resourceFolder = std::string(relFolder) + "/";
+        p->requestFlag = true;
+        return p->go();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LoadFolder(Parser& parser, const std::string& path) {
+    return ts::applyAction(path.c_str(), nullptr, false, fileAction, &parser, false);
+}
+
+std::string Parser::resourceForkPath() const {
+    std::string candidate;
+    if (!resourceFolder.empty()) {
+        candidate = withPath(fileName, resourceFolder);
+        if (!ts::fileExists(candidate))
+            candidate = resourceFolder + "._" + fileName.name + fileName.ext;
+    } else {
+        candidate = fileName.path + "__MACOSX/._" + fileName.name + fileName.ext;
+    }
+    return ts::fileExists(candidate) ? candidate : std::string();
+}
+
+bool Parser::go(ts::Options* o, bool flag) {
+    if (o)
+        options = o;
+    requestFlag = flag;
+    return go();
+}
+
+bool Parser::go(ts::Options* o, ot::TableServer* server) {
+    if (o)
+        options = o;
+    requestFlag = true;
+    if (!server)
+        return false;
+    ts::Style* style = new ts::Style;
+    ts::Font* font = new ts::Font;
+    ts::Package* package = new ts::Package(style, font);
+    try {
+        ot::Parser reader(*package, server);
+        reader.progress = callback;
+        ot::Parser::Settings settings;
+        if (options)
+            settings = sfntSettings(options->otimport);
+        if (reader.validate() && reader.go(settings)) {
+            const std::string id = server->getFontId();
+            registerPackage(package, reader.cff() ? skCFF : skTrueType);
+            font->source.path = id;
+            font->source.fondId = 0;
+            font->source.offset = 0;
+            style->source = font->source;
+            return true;
+        }
+    } catch (const ot::Exception& e) {
+        e.say();
+    }
+    delete package;
+    style->remove();
+    font->remove();
+    return false;
+}
+
+bool Parser::go() {
+    if (fileName.name.empty() && fileName.ext.empty())
+        throw Exception(Exception::NoFileName);
+    if (fileName.name.empty())
+        return true;
+    const std::string full = toString(fileName);
+    const bool plist = extIs(fileName, ".plist");
+    const bool folder = ts::folderExists(full);
+    const bool fileThere = !folder && ts::fileExists(full);
+
+    if ((folder && extIs(fileName, ".ufo")) || (plist && fileThere && ends_with(fileName.path, ".ufo/", false)))
+        return refuse("UFO", full);
+    if ((folder && extIs(fileName, ".glyphspackage")) ||
+        (plist && fileThere && ends_with(fileName.path, ".glyphspackage/", false)))
+        return refuse("Glyphs package", full);
+    if (folder)
+        return LoadFolder(*this, full);
+    if (!fileThere)
+        throw Exception(Exception::NoSuchPath);
+    for (const char* e : {".afm", ".inf", ".pfm", ".fea"})
+        if (extIs(fileName, e))
+            return true;
+    const std::string fork = resourceForkPath();
+    if (extIs(fileName, ".zip") || extIs(fileName, ".ufoz"))
+        return LoadZip(*this, full, nullptr);
+
+    struct Named {
+        const char* ext;
+        const char* format;
+    };
+    static const Named notYet[] = {
+        {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"}, {".bdf", "BDF"},       {".sfd", "SFD"},
+        {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},     {".pfb", "Type 1"},
+        {".pfa", "Type 1"},       {".svg", "SVG font"},  {".lmv", "Lumivera"}, {".eot", "EOT"},
+        {".txt", "BMFont"},
+    };
+    for (const Named& n : notYet)
+        if (extIs(fileName, n.ext))
+            return refuse(n.format, full);
+
+    if (extIs(fileName, ".ttf") || extIs(fileName, ".otf") || extIs(fileName, ".ttf-cubic")) {
+        if (findStyle(full))
+            return true;
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadTTF(*this, in, false);
+    }
+    if (extIs(fileName, ".woff") || extIs(fileName, ".woff2")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return extIs(fileName, ".woff") ? LoadWOFF(*this, in) : LoadWOFF2(*this, in);
+    }
+    if (extIs(fileName, ".ttc")) {
+        if (findStyle(full))
+            return true;
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        char tag[4];
+        if (in.read(tag, 4) && std::string(tag, 4) == "ttcf") {
+            uint32_t version = 0, count = 0;
+            if (!read32(in, version) || !read32(in, count))
+                return false;
+            if (count >= 257)
+                throw Exception(Exception::TooManyFaces);
+            std::vector<uint32_t> offsets(count);
+            for (uint32_t& o : offsets)
+                if (!read32(in, o))
+                    return false;
+            if (callback)
+                callback(1, 1);
+            for (uint32_t i = 0; i < count; ++i) {
+                if (!faces.empty() && !faces.count(int(i)))
+                    continue;
+                in.clear();
+                in.seekg(offsets[i]);
+                LoadTTF(*this, in, false);
+            }
+            if (callback)
+                callback(1, 0);
+            return true;
+        }
+    }
+    // Anything else may be a Mac suitcase or a file with a resource fork.
+    if (!fork.empty())
+        return refuse("Mac resource", full);
+    ts::eLog << "Error: unknown font file format: " << full << std::endl;
+    return false;
+}
+
+} // namespace io

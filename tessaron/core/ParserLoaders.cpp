@@ -1,0 +1,103 @@
+// Loaders of sfnt and web fonts into packages of an import request.
+#include "tessaron/core/Parser.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Exception.h"
+#include "tessaron/woff/Parser.h"
+
+namespace io {
+
+ot::Parser::Settings sfntSettings(const ts::Options::OTImport& o) {
+    ot::Parser::Settings s;
+    s.featuresDecompile = o.featuresDecompile;
+    s.readKerningFromFeature = o.readKerningFromFeature;
+    s.readKerningFromTable = o.readKerningFromTable;
+    s.featuresStore = o.featuresStore;
+    s.storeAAT = o.storeAAT;
+    s.excludeTables = o.tables;
+    s.namesGrouping = static_cast<ot::NamesGrouping>(o.namesGrouping);
+    s.readMacSpecificNaming = o.readMacSpecificNaming;
+    s.storeOriginalHinting = o.storeOriginalHinting;
+    s.shortSplines = o.shortSplines;
+    s.convertNames = o.convertNames;
+    s.convertCurves = o.convertCurves;
+    s.curveConvertPrecision = o.curveConvertPrecision;
+    return s;
+}
+
+namespace {
+
+struct Fresh {
+    ts::Style* style = new ts::Style;
+    ts::Font* font = new ts::Font;
+    ts::Package* package = new ts::Package(style, font);
+
+    // The reader failed: nothing of the font stays.
+    void release() {
+        delete package;
+        style->remove();
+        font->remove();
+    }
+};
+
+ot::Parser::Settings settingsOf(const Parser& p) {
+    return p.options ? sfntSettings(p.options->otimport) : ot::Parser::Settings();
+}
+
+template <class Reader>
+bool loadWeb(Parser& parser, std::istream& stream) {
+    Fresh f;
+    try {
+        Reader reader(*f.package, &stream);
+        reader.progress = parser.callback;
+        if (reader.validate() && reader.go(settingsOf(parser))) {
+            f.font->source.fondId = 0;
+            f.font->source.offset = 0;
+            parser.registerPackage(f.package, reader.cff() ? skCFF : skTrueType);
+            return true;
+        }
+    } catch (const ot::Exception& e) {
+        e.say();
+    }
+    f.release();
+    return false;
+}
+
+} // namespace
+
+bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac) {
+    Fresh f;
+    const std::streamoff p = stream.tellg();
+    if (p < 0) {
+        f.release();
+        return false;
+    }
+    try {
+        ot::Parser reader(*f.package, &stream, uint32_t(p), fromMac ? uint32_t(p) : 0);
+        reader.progress = parser.callback;
+        if (reader.validate() && reader.go(settingsOf(parser))) {
+            f.font->source.fondId = 0;
+            f.font->source.offset = int(p);
+            f.style->source = f.font->source;
+            f.style->autoCorrection();
+            parser.registerPackage(f.package, fromMac ? skMacSfnt : reader.cff() ? skCFF : skTrueType);
+            return true;
+        }
+    } catch (const ot::Exception& e) {
+        e.say();
+    }
+    f.release();
+    return false;
+}
+
+bool LoadWOFF(Parser& parser, std::istream& stream) {
+    return loadWeb<woff::Parser>(parser, stream);
+}
+
+bool LoadWOFF2(Parser& parser, std::istream& stream) {
+    return loadWeb<woff2::Parser>(parser, stream);
+}
+
+} // namespace io

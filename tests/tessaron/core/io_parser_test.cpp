@@ -1,0 +1,245 @@
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Nametable.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Parser.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/support/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+// What fontTools reads from one font.
+struct Expected {
+    int upm = 0;
+    std::vector<std::pair<std::string, int>> glyphs;
+    std::map<unsigned, std::string> cmap;
+};
+
+class IoParser : public ::testing::Test {
+protected:
+    static std::string dir;
+    static std::map<std::string, Expected> expected;
+
+    static void SetUpTestSuite() {
+        static bool loaded = [] {
+            std::ifstream nam(std::string(ORVANTA_DATA_DIR) + "/standard.nam");
+            return ts::Nametable::T.empty() ? ts::Nametable::T.load(nam) : true;
+        }();
+        ASSERT_TRUE(loaded);
+        char tmpl[] = "/tmp/io_parser_XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        const std::string cmd = std::string(ORVANTA_PYTHON) + " " + ORVANTA_TEST_DATA_DIR + "/io/make_fonts.py " + dir +
+                                " 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(dir + "/expected.txt");
+        std::string line;
+        Expected* cur = nullptr;
+        while (std::getline(in, line)) {
+            std::istringstream ls(line);
+            std::string k;
+            ls >> k;
+            if (k == "font") {
+                std::string name;
+                int count;
+                ls >> name;
+                cur = &expected[name];
+                ls >> cur->upm >> count;
+            } else if (k == "g") {
+                std::string n;
+                int w;
+                ls >> n >> w;
+                cur->glyphs.emplace_back(n, w);
+            } else if (k == "c") {
+                unsigned c;
+                std::string n;
+                ls >> c >> n;
+                cur->cmap[c] = n;
+            }
+        }
+    }
+    static void TearDownTestSuite() { ts::removedirectoryrecursively(dir); }
+
+    static void matches(const ts::Package* p, const Expected& e, const std::string& what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(p, nullptr);
+        ts::Font* f = p->font;
+        ASSERT_EQ(f->glyphs.size(), e.glyphs.size());
+        EXPECT_EQ(p->style->metrics.upm, e.upm);
+        size_t i = 0;
+        for (ts::Glyph* g : f->glyphs) {
+            EXPECT_EQ(g->name, e.glyphs[i].first) << i;
+            EXPECT_EQ(g->advanceWidth, e.glyphs[i].second) << g->name;
+            ++i;
+        }
+        for (const auto& c : e.cmap) {
+            ts::Glyph* g = f->findUnicode(c.first);
+            ASSERT_NE(g, nullptr) << c.first;
+            EXPECT_EQ(g->name, c.second);
+        }
+    }
+};
+
+std::string IoParser::dir;
+std::map<std::string, Expected> IoParser::expected;
+
+TEST_F(IoParser, SingleFontsArriveAsPackagesThatFontToolsAgreesWith) {
+    struct Case {
+        const char* file;
+        int kind;
+    } cases[] = {{"small.ttf", io::skTrueType},
+                 {"small.otf", io::skCFF},
+                 {"small.woff", io::skTrueType},
+                 {"small.woff2", io::skTrueType},
+                 {"cff.woff2", io::skCFF}};
+    for (const Case& c : cases) {
+        ts::Options o;
+        io::Parser p(dir + "/" + c.file);
+        EXPECT_TRUE(p.go(&o, true)) << c.file;
+        ASSERT_EQ(p.packages.size(), 1u) << c.file;
+        matches(p.packages[0], expected[c.file], c.file);
+        EXPECT_EQ(p.packages[0]->font->source.kind, c.kind);
+        EXPECT_EQ(p.packages[0]->style->source.path, io::toString(p.fileName));
+    }
+}
+
+TEST_F(IoParser, CollectionReadsEveryFaceOrTheChosenOnes) {
+    ts::Options o;
+    {
+        io::Parser p(dir + "/small.ttc");
+        EXPECT_TRUE(p.go(&o, true));
+        ASSERT_EQ(p.packages.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            matches(p.packages[i], expected["small.ttc#" + std::to_string(i)], "face " + std::to_string(i));
+        // The same collection again in the same request is read once.
+        EXPECT_TRUE(p.go(&o, true));
+        EXPECT_EQ(p.packages.size(), 3u);
+    }
+    io::Parser p(dir + "/small.ttc");
+    p.faces = {2};
+    EXPECT_TRUE(p.go(&o, true));
+    ASSERT_EQ(p.packages.size(), 1u);
+    matches(p.packages[0], expected["small.ttc#2"], "face 2");
+}
+
+TEST_F(IoParser, CollectionDeclaringTooManyFacesIsRefused) {
+    std::string ttc("ttcf\0\1\0\0\0\0\1\1", 12);
+    std::ofstream(dir + "/many.ttc", std::ios::binary) << ttc;
+    ts::Options o;
+    io::Parser p(dir + "/many.ttc");
+    try {
+        p.go(&o, true);
+        FAIL();
+    } catch (const io::Exception& e) {
+        EXPECT_EQ(e.code, io::Exception::TooManyFaces);
+    }
+}
+
+TEST_F(IoParser, ZipArchiveReadsItsFontsAndWritesNothingOutside) {
+    ts::Options o;
+    ts::makedir(dir + "/tmp");
+    io::Parser p(dir + "/fonts.zip");
+    p.tempFolder = dir + "/tmp/";
+    std::string cwd, after;
+    ts::getcwd(cwd);
+    EXPECT_TRUE(p.go(&o, true));
+    ts::getcwd(after);
+    EXPECT_EQ(cwd, after);
+    ASSERT_EQ(p.packages.size(), 2u);
+    std::map<size_t, std::string> byCount;
+    for (ts::Package* pk : p.packages) {
+        EXPECT_EQ(pk->style->source.path, "");
+        EXPECT_NE(pk->font->source.path, "");
+        const bool cff = pk->font->source.kind == io::skCFF;
+        matches(pk, expected[cff ? "small.otf" : "small.ttf"], cff ? "otf in zip" : "ttf in zip");
+    }
+    EXPECT_FALSE(ts::fileExists(dir + "/escaped.ttf"));
+    EXPECT_FALSE(ts::fileExists(dir + "/tmp/escaped.ttf"));
+    EXPECT_FALSE(ts::fileExists(dir + "/climb.ttf"));
+    EXPECT_FALSE(ts::fileExists("/tmp/orvanta_io_absolute.ttf"));
+    // The extraction folder is gone afterwards.
+    int entries = 0;
+    ts::applyAction((dir + "/tmp").c_str(), nullptr, false, io::countFilesAction, &entries, false);
+    EXPECT_EQ(entries, 0);
+}
+
+TEST_F(IoParser, FolderWalkReadsEachFontOnce) {
+    ts::makedir(dir + "/folder/inner");
+    for (const char* f : {"small.ttf", "small.otf", "small.ttc", "small.woff", "small.woff2"}) {
+        std::ifstream in(dir + "/" + f, std::ios::binary);
+        std::ofstream(dir + "/folder/" + f, std::ios::binary) << in.rdbuf();
+    }
+    std::ofstream(dir + "/folder/inner/notes.fea") << "x";
+    ts::Options o;
+    io::Parser p(dir + "/folder");
+    EXPECT_TRUE(p.go(&o, true));
+    int ttf = 0;
+    for (ts::Package* pk : p.packages)
+        if (pk->font->source.path == dir + "/folder/small.ttf")
+            ++ttf;
+    EXPECT_EQ(ttf, 1);
+    EXPECT_EQ(p.packages.size(), 7u);
+}
+
+TEST_F(IoParser, RequestErrors) {
+    ts::makedir(dir + "/empty");
+    std::ofstream(dir + "/font.xyz") << "not a font";
+    std::ofstream(dir + "/Font.AFM") << "x";
+    std::ofstream(dir + "/.DS_Store") << "x";
+    ts::Options o;
+    struct Case {
+        std::string path;
+        int code;      // 0: no exception
+        bool result;
+    } cases[] = {
+        {dir + "/missing.ttf", io::Exception::NoSuchPath, false},
+        {dir + "/", io::Exception::NoFileName, false},
+        {dir + "/font.xyz", 0, false},
+        {dir + "/Font.AFM", 0, true},
+        {dir + "/.DS_Store", 0, true},
+        {dir + "/empty", 0, true},
+        {dir + "/x.pfb", io::Exception::NoSuchPath, false},
+    };
+    for (const Case& c : cases) {
+        io::Parser p;
+        p.fileName.assign(c.path);
+        int code = 0;
+        bool r = false;
+        try {
+            r = p.go(&o, true);
+        } catch (const io::Exception& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, c.code) << c.path;
+        EXPECT_EQ(r, c.result) << c.path;
+        EXPECT_TRUE(p.packages.empty()) << c.path;
+    }
+}
+
+TEST_F(IoParser, NoSourcePathAndDuplicateFilteringAndRelease) {
+    ts::Options o;
+    io::Parser p;
+    p.noSourcePath = true;
+    p.setFileName(dir + "/small.ttf");
+    EXPECT_TRUE(p.go(&o, true));
+    EXPECT_EQ(p.packages[0]->font->source.path, "");
+    p.setFileName(dir + "/small.woff");
+    EXPECT_TRUE(p.go(&o, true));
+    ASSERT_EQ(p.packages.size(), 2u);
+    ts::Font* kept = p.packages[0]->font;
+    kept->clone();  // the caller's own reference survives the request
+    p.filterDuplicates();
+    EXPECT_EQ(p.packages.size(), 1u);
+    p.done();
+    EXPECT_TRUE(p.fonts.empty());
+    EXPECT_EQ(kept->refCount(), 1);
+    kept->remove();
+}
+
+} // namespace
