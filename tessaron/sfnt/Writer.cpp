@@ -130,46 +130,14 @@ void Writer::makeTablesImpl(FontFile& file)
     auto* head = dynamic_cast<tHead*>(file.getTable(Tag("head"), false));
     if (style) head->unitsPerEm = uint16(style->metrics.upm > 0 ? style->metrics.upm : 1000);
     if (progress && font->glyphs.size() > 5000) progress(1, 1);
-    if (options_.cff) {
-        // PostScript outlines come from the CFF table's own writer; without it no outline table is made.
-    } else {
-        file.addTable(Tag("loca"));
-        file.addTable(Tag("glyf"));
-        file.cff = FontFile::TrueType;
-        exportGlyphs(file);
-    }
+    std::vector<ts::Glyph*>& list = setupOutlineTable(file);
+    exportGlyphList(list);
+    if (options_.cff)
+        setupCff(file);
+    else
+        prepareTrueType(list);
     fillTables(file);
     if (!file.getTable(Tag("head"), false)) throw Exception(10);
-}
-
-void Writer::exportGlyphs(FontFile& file)
-{
-    auto* glyf = dynamic_cast<tGlyf*>(file.getTable(Tag("glyf"), false));
-    glyf->clearGlyphs();
-    glyphsByName_.clear();
-    size_t const count = font->glyphs.size();
-    glyf->glyphs.reserve(count);
-    size_t i = 0;
-    for (ts::Glyph* src : font->glyphs) {
-        tick(i++, count);
-        // The export glyph is a copy without the outline layers, which TrueType export does not
-        // need: the font's own glyph is not touched.
-        ts::Glyph* g = new ts::Glyph;
-        g->copyFrom(*src, false);
-        if (ts::TrueTypeData const* srcTT = src->ttData()) g->setData(srcTT->copy());
-        g->index = static_cast<int>(glyf->glyphs.size());
-        ts::TrueTypeData* tt = g->ttDataCreate();
-        if (ts::TessaronData const* d = src->tsData()) {
-            if (ts::Layer const* body = d->bodyLayer()) {
-                if (g->components.empty()) g->components = body->components;
-                if (body->hasAdvanceWidth) g->advanceWidth = body->advanceWidth;
-            }
-        }
-        tt->advanceWidth = uint16(g->advanceWidth);
-        if (!tt->valid()) tt->state = ts::TrueTypeData::sValid;
-        glyf->glyphs.push_back(g);
-        if (!g->name.empty()) glyphsByName_[g->name] = g;
-    }
 }
 
 void Writer::fillTables(FontFile& file)

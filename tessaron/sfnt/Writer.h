@@ -33,6 +33,7 @@ public:
         int glyphNames = 2;          // 1 current, 2 standard, 3 none (post 3.0)
         bool writeBinaryHinting = true;
         bool silent = false;
+        bool adobe = false;         // Adobe-style CFF
         int curveMode = 1;          // 1 all curves to TrueType, 2 all to PostScript, 3 keep the curve kinds
         double tolerance = 1.0;     // cubic to quadratic conversion, font units
         int openContours = 1;       // 0 not exported, 1 closed by a line, 2 doubled back and closed
@@ -76,12 +77,17 @@ public:
 
 private:
     void makeTablesImpl(FontFile& file);
-    void exportGlyphs(FontFile& file);
+    // The export glyph set (ot_write_glyphs.cpp).
+    std::vector<ts::Glyph*>& setupOutlineTable(FontFile& file);
+    void exportGlyphList(std::vector<ts::Glyph*>& list);
+    void prepareTrueType(std::vector<ts::Glyph*>& list);
+    void setupCff(FontFile& file);
     void fillTables(FontFile& file);
     void tick(size_t index, size_t count);
 
     Settings options_;
     int steps_ = 0;
+    bool complex_ = false; // many nodes or contours per glyph on average
     // Orientation of the first shape of the glyph being converted.
     bool orientationSet_ = false;
     bool orientationCcw_ = false;
