@@ -6,9 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
 #include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/FontFile.h"
+#include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/Stream.h"
 
 namespace {
@@ -77,6 +81,32 @@ void BM_ReadNotoCjkCff(benchmark::State& state)
     state.counters["glyphs"] = static_cast<double>(glyphs);
 }
 BENCHMARK(BM_ReadNotoCjkCff)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole reader driver over the same face: table reading, naming, outline records and the
+// glyphs moved into the font of a package.
+void BM_ParseNotoCjkFont(benchmark::State& state)
+{
+    std::string const& bytes = fontBytes();
+    size_t glyphs = 0;
+    for (auto _ : state) {
+        std::istringstream in(bytes);
+        uint32_t offset = memberOffset(in, 0);
+        in.seekg(0);
+        auto* style = new ts::Style;
+        auto* font = new ts::Font;
+        auto package = std::make_unique<ts::Package>(style, font);
+        style->remove();
+        font->remove();
+        ot::Parser parser(*package, &in, offset, 0);
+        if (!parser.go(ot::Parser::Settings())) state.SkipWithError("the reader failed");
+        glyphs = package->font->glyphs.size();
+        state.PauseTiming();
+        package.reset();
+        state.ResumeTiming();
+    }
+    state.counters["glyphs"] = static_cast<double>(glyphs);
+}
+BENCHMARK(BM_ParseNotoCjkFont)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WriteNotoCjkCff(benchmark::State& state)
 {
