@@ -37,12 +37,6 @@ std::string Writer::product_version = "OV842";
 
 namespace {
 
-int16_t int16(double v)
-{
-    double r = ts::roundHalfAway(v);
-    return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, r)));
-}
-
 uint16_t uint16(double v)
 {
     double r = ts::roundHalfAway(v);
@@ -136,96 +130,10 @@ void Writer::makeTablesImpl(FontFile& file)
         setupCff(file);
     else
         prepareTrueType(list);
-    fillTables(file);
+    fillOutlineValues(file);
+    fillCommonValues(file);
+    fillNamesAndMetrics(file);
     if (!file.getTable(Tag("head"), false)) throw Exception(10);
-}
-
-void Writer::fillTables(FontFile& file)
-{
-    auto* head = dynamic_cast<tHead*>(file.getTable(Tag("head"), false));
-    auto* maxp = dynamic_cast<tMaxp*>(file.getTable(Tag("maxp"), false));
-    auto* hhea = dynamic_cast<tHhea*>(file.getTable(Tag("hhea"), false));
-    auto* os2 = dynamic_cast<tOS2*>(file.getTable(Tag("OS/2"), false));
-    auto* post = dynamic_cast<tPost*>(file.getTable(Tag("post"), false));
-    auto* name = dynamic_cast<tName*>(file.getTable(Tag("name"), false));
-    auto* cmap = dynamic_cast<tCmap*>(file.getTable(Tag("cmap"), false));
-    auto* hmtx = dynamic_cast<tHmtx*>(file.getTable(Tag("hmtx"), false));
-    auto* glyf = dynamic_cast<tGlyf*>(file.getTable(Tag("glyf"), false));
-
-    ts::StyleMetrics const& m = style->metrics;
-    ts::StyleNames const& n = style->names;
-    head->flags = static_cast<uint16_t>(static_cast<unsigned short>(style->flags.head));
-    head->macStyle = static_cast<uint16_t>((style->flags.bold ? 1 : 0) | (style->flags.italic ? 2 : 0));
-    head->created = font->created;
-    head->fontRevision = TTFixed(style->names.versionMajor + style->names.versionMinor / 1000.0).value;
-    head->xMin = head->yMin = head->xMax = head->yMax = 0;
-    head->state = Table::StateRecalculated;
-
-    maxp->version = options_.cff ? 0x00005000 : 0x00010000;
-    ts::MaxpHinting const& limits = font->hinting.maxp;
-    maxp->maxZones = std::max<uint16_t>(1, std::min<uint16_t>(2, limits.maxZones ? limits.maxZones : 2));
-    maxp->maxTwilightPoints = limits.maxTwilightPoints;
-    maxp->maxStorage = limits.maxStorage;
-    maxp->maxFunctionDefs = limits.maxFunctionDefs;
-    maxp->maxInstructionDefs = limits.maxInstructionDefs;
-    maxp->maxStackElements = limits.maxStackElements;
-    if (glyf) glyf->recalc();
-    maxp->state = Table::StateRecalculated;
-
-    if (hmtx && glyf) hmtx->recalc();
-    hhea->ascender = int16(m.ascender);
-    hhea->descender = int16(m.descender);
-    hhea->lineGap = int16(m.lineGap);
-    hhea->caretOffset = int16(m.caretOffset);
-    if (m.italicAngle != 0) {
-        hhea->caretSlopeRise = int16(1000);
-        hhea->caretSlopeRun = int16(1000 * std::tan(-m.italicAngle * M_PI / 180.0));
-    }
-    if (hmtx && glyf) hhea->recalc();
-
-    post->version = (options_.glyphNames == 3 || options_.cff) ? 0x00030000 : 0x00020000;
-    post->italicAngle = TTFixed(m.italicAngle).value;
-    post->underlinePosition = int16(m.underlinePosition);
-    post->underlineThickness = int16(m.underlineThickness);
-    post->isFixedPitch = style->flags.monospaced;
-    post->recalc();
-
-    if (cmap) cmap->recalc();
-    os2->usWeightClass = uint16(m.weight);
-    os2->usWidthClass = uint16(m.width);
-    os2->sTypoAscender = int16(m.ascender);
-    os2->sTypoDescender = int16(m.descender);
-    os2->sTypoLineGap = int16(m.lineGap);
-    os2->usWinAscent = uint16(std::max<double>(head->yMax, m.ascender));
-    os2->usWinDescent = uint16(std::max<double>(-head->yMin, -m.descender));
-    os2->sxHeight = int16(m.xHeight);
-    os2->sCapHeight = int16(m.capsHeight);
-    os2->fsSelection.bold = style->flags.bold;
-    os2->fsSelection.italic = style->flags.italic;
-    os2->fsSelection.regular = !style->flags.bold && !style->flags.italic;
-    os2->recalc();
-
-    // The names in their least form: the style's own names and its English dictionary.
-    name->names.clear();
-    auto add = [&](uint16_t id, std::string const& text) {
-        if (!text.empty()) name->addName(id, text, false, false, true);
-    };
-    for (auto const& e : n.dict) {
-        int id = ts::Font::nameID(e.first);
-        if (id >= 0 && id != 1 && id != 2 && id != 4 && id != 6 && id != 16 && id != 17) add(uint16_t(id), e.second);
-    }
-    std::string const family = !n.sgn.empty() ? n.sgn : n.tfn;
-    std::string const sub = !n.sln.empty() ? n.sln : (!n.tsn.empty() ? n.tsn : "Regular");
-    add(1, family);
-    add(2, sub);
-    add(4, !n.ffn.empty() ? n.ffn : family + " " + sub);
-    add(5, n.version);
-    add(6, n.psn);
-    if (!n.tfn.empty() && n.tfn != family) add(16, n.tfn);
-    if (!n.tsn.empty() && n.tsn != sub) add(17, n.tsn);
-    for (auto const& r : n.records) name->addName(r.second);
-    std::stable_sort(name->names.begin(), name->names.end());
-    name->recalc();
 }
 
 } // namespace ot

@@ -24,6 +24,9 @@ struct Point;
 
 namespace ot {
 
+// The caret slope of a cotangent ratio as a small fraction: rise over run.
+void _slope(double ratio, int& rise, int& run);
+
 class Writer {
 public:
     // The writer's copy of the export options: the switches the writer reads.
@@ -59,6 +62,12 @@ public:
     bool makeTables(Settings const& options, FontFile& file);
     bool writeTables(Settings const& options, FontFile& file);
 
+    // Header, metrics and naming values (ot_write_tables.cpp).
+    static void process_caret_italic(double angle, int& rise, int& run);
+    int get_int_value(std::string const& key, int fallback) const;
+    void fill_value(std::string const& key, short& value) const;
+    void fill_value(std::string const& key, unsigned short& value) const;
+
     // TrueType outline export (ot_write_outlines.cpp).
     bool mustDecompose(ts::Glyph const* glyph);
     void generateTtData(ts::Glyph* glyph, bool decompose);
@@ -82,7 +91,9 @@ private:
     void exportGlyphList(std::vector<ts::Glyph*>& list);
     void prepareTrueType(std::vector<ts::Glyph*>& list);
     void setupCff(FontFile& file);
-    void fillTables(FontFile& file);
+    void fillOutlineValues(FontFile& file);
+    void fillCommonValues(FontFile& file);
+    void fillNamesAndMetrics(FontFile& file);
     void tick(size_t index, size_t count);
 
     Settings options_;
