@@ -1,5 +1,6 @@
 // Glyph identity, Unicode values, variation selectors, the record dictionary and the glyph's stream.
 #include "tessaron/core/Glyph.h"
+#include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/Transfer.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Matrix.h"
@@ -219,10 +220,11 @@ TEST(TrueTypeData, BoxesAndDerivedValues)
     t.updateBoundingBox();
     EXPECT_EQ(t.xMin, -20);
     EXPECT_EQ(t.yMax, 700);
-    EXPECT_TRUE(t.boundingBox(*static_cast<const GlyphsR*>(nullptr), Matrix(), false, false).isEmpty());
+    const GlyphsR noGlyphs;
+    EXPECT_TRUE(t.boundingBox(noGlyphs, Matrix(), false, false).isEmpty());
     t.state = TrueTypeData::sValid;
     EXPECT_TRUE(t.hasBody(false));
-    Rect r = t.boundingBox(*static_cast<const GlyphsR*>(nullptr), Matrix(2, 0, 0, 1, 5, 0), false, false);
+    Rect r = t.boundingBox(noGlyphs, Matrix(2, 0, 0, 1, 5, 0), false, false);
     EXPECT_FALSE(r.isEmpty());
     EXPECT_DOUBLE_EQ(r.left, -35);
     EXPECT_DOUBLE_EQ(r.right, 605);
