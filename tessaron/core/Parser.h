@@ -104,7 +104,7 @@ public:
     bool go(ts::Options* options, ot::TableServer* server);
 
     // The last step after import: names, special glyphs and node marks as the options say.
-    static void processPackage(ts::Package* package, ts::Options* options);
+    static void processPackage(ts::Package* package, const ts::Options* options);
 
     // Appends the package's font, style and a copy of the package, with the source recorded.
     void registerPackage(ts::Package* package, int kind);
