@@ -44,6 +44,15 @@ public:
         init();
         addContour(c);
     }
+    // Blend of a and b by tx (x) and ty (y): linear when every contour pair is deeply compatible,
+    // else the interpolation engine's matching by position. b is not changed.
+    Shape(const Shape& a, const Shape& b, double tx, double ty);
+    // Blend of the contour pairs by the contour blend `mode`; no contours when the counts differ.
+    Shape(const Shape& a, const Shape& b, double tx, double ty, int mode);
+    Shape(const Shape&) = default;
+    Shape(Shape&&) = default;
+    Shape& operator=(const Shape&) = default;
+    Shape& operator=(Shape&&) = default;
 
     // A solid opaque black fill.
     static Brush defaultBody();
@@ -107,8 +116,21 @@ public:
     int clip(const Shape& other, int mode);
     int excludeShape(const Shape& other, int mode);
     int removeOverlap(bool keepNames, int mode);
+    // Name, paint, picture, spacing flag, matrix and opacity of src.
+    void assignStyle(const Shape& src);
+    // Element-wise arithmetic of the interpolation engine: matrix, brushes and contour pairs.
+    Shape& operator+=(const Shape& o);
+    Shape& operator-=(const Shape& o);
+    Shape operator+(const Shape& o) const;
+    Shape operator-(const Shape& o) const;
+    // Flattens ink traps: short notches at sharp inner corners shorter than `size`.
+    void filter_inktrap(double size);
+
     // A plain black outline of this painted shape: the dense fill plus the expanded pen.
     void makeBlack(Shape& dst) const;
 };
+
+// Appends to out one blended contour per pair of a and b when their contour counts agree.
+void do_simple_blend(Shape& out, const Shape& a, const Shape& b, double tx, double ty, int mode);
 
 } // namespace ts
