@@ -2,6 +2,7 @@
 // and the style values taken from the header tables.
 #include "tessaron/sfnt/Parser.h"
 
+#include "tessaron/core/BuiltinEncodings.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Style.h"
@@ -30,7 +31,13 @@ bool processComponentName(FontFile::FontKind kind, std::vector<ts::Glyph*> const
     unsigned long n = std::strtoul(c.name.c_str(), &end, 10);
     if (errno || !end || *end || !std::isdigit(static_cast<unsigned char>(c.name[0]))) return false;
     // Standard-encoding accent components belong to CFF outlines, which name them by code.
-    if (kind == FontFile::Cff) return false;
+    if (kind == FontFile::Cff) {
+        if (n < 32 || n > 255) return false;
+        std::string name = ts::StandardEncoding::T.name(static_cast<int>(n));
+        if (ts::Glyph::findGlyphIndex(glyphs, name) < 0) return false;
+        c.name = name;
+        return true;
+    }
     if (n == 0 || n >= glyphs.size() || !glyphs[n]) return false;
     c.name = glyphs[n]->name;
     return true;

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <memory>
 #include <sstream>
@@ -174,6 +176,59 @@ TEST(ParserCff, VariableCff2OpensWithItsMasterLayers)
     for (auto const& [layer, weight] : masters)
         EXPECT_EQ(cfftest::dump(*glyphs[1], 1, layer), cfftest::fontToolsDump(kVariable, "--first 1 --count 1 --location wght=" + weight))
             << weight;
+}
+
+// Accented glyphs made of a base and an accent by their Standard Encoding codes.
+TEST(ParserCff, AccentComponentsAreNamedByStandardEncoding)
+{
+    std::string const path = testing::TempDir() + "parser_cff_seac.otf";
+    std::string const made = python(
+        "from fontTools.fontBuilder import FontBuilder\n"
+        "from fontTools.misc.psCharStrings import T2CharString\n"
+        "order = ['.notdef', 'A', 'acute', 'Aacute', 'Abroken', 'Anoaccent']\n"
+        "fb = FontBuilder(1000, isTTF=False)\n"
+        "fb.setupGlyphOrder(order)\n"
+        "fb.setupCharacterMap({0x41: 'A', 0xB4: 'acute', 0xC1: 'Aacute'})\n"
+        "cs = {'.notdef': [500, 'endchar'],\n"
+        "      'A': [600, 0, 0, 'rmoveto', 300, 700, 'rlineto', 300, -700, 'rlineto', 'endchar'],\n"
+        "      'acute': [300, 100, 600, 'rmoveto', 100, 100, 'rlineto', -50, 0, 'rlineto', 'endchar'],\n"
+        "      'Aacute': [600, 150, 100, 65, 194, 'endchar'],\n"
+        "      'Abroken': [600, 150, 100, 65, 10, 'endchar'],\n"
+        "      'Anoaccent': [600, 150, 100, 65, 200, 'endchar']}\n"
+        "fb.setupCFF('SeacTest', {'FullName': 'Seac Test'}, {k: T2CharString(program=v) for k, v in cs.items()}, {})\n"
+        "fb.setupHorizontalMetrics({n: (600, 0) for n in order})\n"
+        "fb.setupHorizontalHeader(ascent=800, descent=-200)\n"
+        "fb.setupNameTable({'familyName': 'Seac Test', 'styleName': 'Regular'})\n"
+        "fb.setupOS2()\n"
+        "fb.setupPost()\n"
+        "fb.save('" + path + "')\n"
+        "print('ok')\n");
+    ASSERT_EQ(made, "ok\n");
+    Read r = readFont(path);
+    ASSERT_TRUE(r.ok);
+    std::map<std::string, ts::Glyph*> byName;
+    for (ts::Glyph* g : r.package->font->glyphs) byName[g->name] = g;
+    auto componentsOf = [&](std::string const& name) {
+        std::vector<std::string> out;
+        ts::Glyph* g = byName[name];
+        EXPECT_NE(g, nullptr) << name;
+        if (!g) return out;
+        EXPECT_TRUE(g->components.empty());
+        ts::TessaronData const* d = g->tsData();
+        if (d && !d->layers.empty())
+            for (auto const& c : d->layers.front().components) out.push_back(c.name);
+        return out;
+    };
+    EXPECT_EQ(componentsOf("Aacute"), (std::vector<std::string>{"A", "acute"}));
+    // Codes below 32 name nothing; 200 is "dieresis" in Standard Encoding, which the font lacks.
+    EXPECT_EQ(componentsOf("Abroken"), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(componentsOf("Anoaccent"), (std::vector<std::string>{"A"}));
+    ts::TessaronData const* d = byName["Aacute"]->tsData();
+    ASSERT_EQ(d->layers.front().components.size(), 2u);
+    ts::Component const& accent = d->layers.front().components.back();
+    EXPECT_EQ(accent.matrix.xOffset, 150);
+    EXPECT_EQ(accent.matrix.yOffset, 100);
+    std::remove(path.c_str());
 }
 
 // Position and length of a table in an sfnt held in memory.
