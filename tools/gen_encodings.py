@@ -104,5 +104,137 @@ def write_builtin():
         f.write("\n".join(out) + "\n")
 
 
+def nametable():
+    """Production names of data/standard.nam: the last unmarked name of a code point in byte order."""
+    prod = {}
+    with open(os.path.join(ROOT, "data/standard.nam"), encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("%") or not line.strip():
+                continue
+            parts = line.split()
+            if len(parts) < 2 or parts[1][0] in "!<>":
+                continue
+            uv = int(parts[0], 0)
+            if uv not in prod or parts[1].encode() > prod[uv].encode():
+                prod[uv] = parts[1]
+    return prod
+
+
+PROD = None
+
+
+def nam(uv):
+    return PROD.get(uv) or ("uni%04X" % uv if uv < 0x10000 else "u%X" % uv)
+
+
+# (file, id, name, group, Windows charset, Python codec)
+CODEPAGES = [
+    ("cp1250", 1250, "MS Windows 1250 Central European", "Windows", 238, "cp1250"),
+    ("cp1251", 1251, "MS Windows 1251 Cyrillic", "Windows", 204, "cp1251"),
+    ("cp1252", 1252, "MS Windows 1252 Western", "Windows", 0, "cp1252"),
+    ("cp1253", 1253, "MS Windows 1253 Greek", "Windows", 161, "cp1253"),
+    ("cp1254", 1254, "MS Windows 1254 Turkish", "Windows", 162, "cp1254"),
+    ("cp1255", 1255, "MS Windows 1255 Hebrew", "Windows", 177, "cp1255"),
+    ("cp1256", 1256, "MS Windows 1256 Arabic", "Windows", 178, "cp1256"),
+    ("cp1257", 1257, "MS Windows 1257 Baltic", "Windows", 186, "cp1257"),
+    ("cp1258", 1258, "MS Windows 1258 Vietnamese", "Windows", 163, "cp1258"),
+    ("cp874", 874, "MS Windows 874 Thai", "Windows", 222, "cp874"),
+    ("cp437", 437, "MS-DOS 437 US", "MS-DOS", None, "cp437"),
+    ("cp850", 850, "MS-DOS 850 Western Europe", "MS-DOS", None, "cp850"),
+    ("cp852", 852, "MS-DOS 852 Central Europe", "MS-DOS", None, "cp852"),
+    ("cp866", 866, "MS-DOS 866 Cyrillic", "MS-DOS", None, "cp866"),
+    ("macroman", 10000, "Macintosh Roman", "Macintosh", 77, "mac_roman"),
+    ("maccyrillic", 10007, "Macintosh Cyrillic", "Macintosh", None, "mac_cyrillic"),
+    ("macgreek", 10006, "Macintosh Greek", "Macintosh", None, "mac_greek"),
+    ("maccentraleurope", 10029, "Macintosh Central European", "Macintosh", None, "mac_latin2"),
+    ("macturkish", 10081, "Macintosh Turkish", "Macintosh", None, "mac_turkish"),
+    ("maciceland", 10079, "Macintosh Icelandic", "Macintosh", None, "mac_iceland"),
+    ("koi8r", 20866, "KOI8-R Russian", "Other", None, "koi8_r"),
+    ("koi8u", 21866, "KOI8-U Ukrainian", "Other", None, "koi8_u"),
+] + [("iso8859_%d" % n, 28590 + n, "ISO 8859-%d" % n, "ISO", None, "iso8859_%d" % n)
+     for n in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16)]
+
+
+def write_enc(fname, eid, name, group, charset, source, entries):
+    with open(os.path.join(ROOT, "data", fname + ".enc"), "w", encoding="latin-1", newline="\n") as f:
+        f.write("%%%%ORVANTA ENCODING: %d; %s\n" % (eid, name))
+        if group:
+            f.write("%%%%GROUP:%s\n" % group)
+        f.write("%%%%Source: %s\n" % source)
+        if charset is not None:
+            f.write("%%!Windows Charset: %d\n" % charset)
+        seen = set()
+        for code, gname in entries:
+            if gname in seen:
+                continue
+            seen.add(gname)
+            f.write("%s %d\n" % (gname, code))
+
+
+def write_encodings():
+    for fname, eid, name, group, charset, codec in CODEPAGES:
+        entries = []
+        for c in range(32, 256):
+            try:
+                ch = bytes([c]).decode(codec)
+            except UnicodeDecodeError:
+                continue
+            if len(ch) != 1 or ord(ch) < 32 or 0x7F <= ord(ch) < 0xA0:
+                continue
+            entries.append((c, nam(ord(ch))))
+        write_enc(fname, eid, name, group, charset, "Python codec " + codec, entries)
+    std = sorted(table_standard().items())
+    write_enc("standard", 1, "Adobe Standard Encoding", "Adobe", None, "PostScript StandardEncoding", std)
+
+
+ACCENTS = {0x300: "grave", 0x301: "acute", 0x302: "circumflex", 0x303: "tilde", 0x304: "macron",
+           0x306: "breve", 0x307: "dotaccent", 0x308: "dieresis", 0x30A: "ring", 0x30B: "hungarumlaut",
+           0x30C: "caron", 0x327: "cedilla", 0x328: "ogonek", 0x326: "commaaccent"}
+
+
+def write_aliases():
+    import unicodedata
+    lines = []
+    for uv in range(0xA0, 0x2000):
+        d = unicodedata.decomposition(chr(uv))
+        if not d or d.startswith("<"):
+            continue
+        parts = [int(x, 16) for x in d.split()]
+        if len(parts) != 2 or parts[1] not in ACCENTS or parts[0] not in PROD or uv not in PROD:
+            continue
+        lines.append("%s %s+%s" % (PROD[uv], PROD[parts[0]], ACCENTS[parts[1]]))
+    for lig, parts in (("ff", "f_f"), ("fi", "f_i"), ("fl", "f_l"), ("ffi", "f_f_i"), ("ffl", "f_f_l")):
+        lines.append("%s %s" % (lig, parts))
+    with open(os.path.join(ROOT, "data/alias.dat"), "w", newline="\n") as f:
+        f.write("%%ORVANTA ALIASES\n% glyph name, then the glyphs it is built of (from the Unicode decompositions)\n")
+        f.write("\n".join(lines) + "\n")
+
+
+def write_vendors():
+    """Vendor codes and names as the installed fonts carry them in OS/2 and name ID 8."""
+    from fontTools.ttLib import TTFont
+    vendors = {}
+    for base, _, files in os.walk("/usr/share/fonts"):
+        for fn in sorted(files):
+            if not fn.lower().endswith((".ttf", ".otf")):
+                continue
+            try:
+                f = TTFont(os.path.join(base, fn), lazy=True)
+                code = f["OS/2"].achVendID.strip()
+                maker = f["name"].getDebugName(8)
+            except Exception:
+                continue
+            if code and maker and code.isprintable() and " " not in code and code not in vendors:
+                vendors[code] = maker.strip()
+    with open(os.path.join(ROOT, "data/vendor.dat"), "w", newline="\n") as f:
+        f.write("%%ORVANTA OPENTYPE VENDOR CODES\n% code, then the vendor's name (from the installed fonts)\n")
+        for code in sorted(vendors):
+            f.write("%s\t%s\n" % (code, vendors[code]))
+
+
 if __name__ == "__main__":
     write_builtin()
+    PROD = nametable()
+    write_encodings()
+    write_aliases()
+    write_vendors()
