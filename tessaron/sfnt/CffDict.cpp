@@ -20,7 +20,9 @@ void CffDict::assign(CffIndex const& index, unsigned i, int limit)
         return;
     }
     uint32_t start = 0, length = 0;
-    if (!index.entry(i, start, length)) start = length = 0;
+    // A DICT is decoded from bytes in memory: an entry the loaded data does not hold reads as empty.
+    if (!index.entry(i, start, length) || static_cast<size_t>(start) + length > index.data.size())
+        start = length = 0;
     data = reinterpret_cast<unsigned char const*>(index.data.data());
     pos = start;
     end = start + length;

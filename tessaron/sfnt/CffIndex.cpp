@@ -16,6 +16,7 @@ void CffIndex::get(bool count32, Stream* s, bool loadData)
 {
     offsets.clear();
     data.clear();
+    loaded = false;
     if (!s) throw Exception(2);
     uint32_t count = count32 ? s->ul() : s->us();
     count &= 0xFFFF;
@@ -32,6 +33,7 @@ void CffIndex::get(bool count32, Stream* s, bool loadData)
     std::streamoff here = s->in->tellg();
     dataPos = here < 0 ? 0 : static_cast<int32_t>(here);
     if (!loadData) return;
+    loaded = true;
     uint32_t total = offsets.back();
     // A first offset other than 1 or a last offset of (uint32)-1 comes from a broken file.
     if (total == 0xFFFFFFFFu) total = 0;
@@ -54,7 +56,7 @@ bool CffIndex::entry(unsigned i, uint32_t& start, uint32_t& length) const
     if (i >= count()) return false;
     uint32_t a = offsets[i], b = offsets[i + 1];
     if (a == 0xFFFFFFFFu || b == 0xFFFFFFFFu || b < a) return false;
-    if (!data.empty() || dataSize() == 0) {
+    if (loaded || !data.empty() || dataSize() == 0) {
         if (b > data.size()) return false;
     }
     start = a;

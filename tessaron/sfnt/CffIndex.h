@@ -19,6 +19,9 @@ public:
     std::vector<uint32_t> offsets;
     std::vector<char> data;
     int32_t dataPos = 0;
+    // True once get() was asked to load the data: from then on an entry must lie inside `data`,
+    // even when a broken last offset left it empty.
+    bool loaded = false;
 
     void get(bool count32, Stream* s, bool loadData);
     std::string getString(unsigned i) const;

@@ -84,6 +84,9 @@ TEST(CffRegressions, FailingGlyphIsLoggedAndTheNextOneIsRead)
 TEST(CffRegressions, BrokenTablesFailWithTheirCode)
 {
     EXPECT_EQ(readTable(fixture("truncated-index.cff")).code, 2);
+    // A Top DICT INDEX whose last offset is 0 loads no data; its entries must not point into it.
+    Result broken = readTable(fixture("top-dict-last-offset-zero.cff"));
+    EXPECT_EQ(broken.glyphs, 0u);
     EXPECT_EQ(readTable(fixture("fontbbox-two-operands.cff")).code, 40);
     // A real where an integer offset belongs: read as its integer form, whatever follows fails
     // or succeeds, but within the buffer.
