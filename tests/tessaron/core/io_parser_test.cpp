@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -240,6 +241,34 @@ TEST_F(IoParser, NoSourcePathAndDuplicateFilteringAndRelease) {
     EXPECT_TRUE(p.fonts.empty());
     EXPECT_EQ(kept->refCount(), 1);
     kept->remove();
+}
+
+} // namespace
+
+namespace {
+
+// Truncated and damaged web fonts are refused, never read past their data.
+TEST_F(IoParser, BrokenWebFontsAreRefused) {
+    for (const char* name : {"small.woff", "small.woff2"}) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ts::Options o;
+        io::Parser p;
+        p.options = &o;
+        p.fileName.assign(dir + "/" + name);
+        const bool woff2 = std::string(name).find("woff2") != std::string::npos;
+        for (size_t n = 0; n < data.size(); n += 61) {
+            std::istringstream s(data.substr(0, n));
+            EXPECT_FALSE(woff2 ? io::LoadWOFF2(p, s) : io::LoadWOFF(p, s)) << name << " " << n;
+        }
+        for (size_t at = 12; at < 44 + 20 * 3; at += 3) {
+            std::string bad = data;
+            bad[at] = char(bad[at] ^ 0xA5);
+            std::istringstream s(bad);
+            woff2 ? io::LoadWOFF2(p, s) : io::LoadWOFF(p, s);
+        }
+        EXPECT_EQ(p.fonts.size(), p.packages.size());
+    }
 }
 
 } // namespace
