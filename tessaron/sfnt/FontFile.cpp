@@ -220,7 +220,7 @@ int FontFile::loadTableDirectory()
 
 int FontFile::loadFromServer()
 {
-    cff = server->hasTable(Tag("CFF ")) ? Cff : TrueType;
+    cff = (server->hasTable(Tag("CFF ")) || server->hasTable(Tag("CFF2"))) ? Cff : TrueType;
     for (Tag const& tag : readorder()) {
         unsigned len = 0;
         char const* data = server->getTable(tag, len);
