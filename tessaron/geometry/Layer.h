@@ -113,6 +113,24 @@ public:
     bool findNode(NodeIterator& it, const Node& node, double tolerance);
     int findNode(NodeIterator& it, const std::string& nodeName);
     int findNodeIndex(const std::string& nodeName) const;
+
+    // Layers as vectors for interpolation: total area, curve matching, directions, style copy,
+    // per-node stroke side widths by layer-wide node index, node positions, sums and differences.
+    double area() const;
+    void fixCurves(Layer& other, bool matchStart, bool convert);
+    bool setDirection(bool positive, bool nested);
+    void assignStyle(const Layer& other);
+    void getThickness(std::map<int, std::pair<double, double>>& out) const;
+    bool setThickness(const std::map<int, std::pair<double, double>>& in);
+    int getPoints(std::vector<Point>& points, std::vector<int>& ends, std::vector<Matrix>& matrices) const;
+    bool setPoints(const std::vector<Point>& points);
+    Layer operator+(const Layer& other) const;
+    Layer operator-(const Layer& other) const;
+    Layer& operator+=(const Layer& other);
+    Layer& operator-=(const Layer& other);
+    // All shapes merged into one overlap-free shape with integer coordinates; false when the layer
+    // has no shapes or the overlap removal failed.
+    bool flatten(bool toCubic);
     std::string indexToName(int index);
     int nameToIndex(const std::string& nodeName);
     void createMaps(std::map<std::string, int>& indexes, std::map<int, std::string>& names) const;
