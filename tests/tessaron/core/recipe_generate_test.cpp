@@ -179,3 +179,31 @@ TEST(RecipeDecompose, CharacterFromDecompositionAndName) {
 }
 
 } // namespace
+
+#include "tessaron/core/Encoding.h"
+
+#include <sstream>
+
+namespace {
+
+TEST(RecipeAliases, SingleNameBuiltFromTheFirstAliasTheFontCanBuild) {
+    if (ts::Encodings::T.aliases.empty()) {
+        std::istringstream in("%%ORVANTA ALIASES\nAring A+missing\nAring A+ring\n");
+        ASSERT_TRUE(ts::Encodings::T.loadAliases(&in));
+    }
+    Fixture f;
+    char out[64];
+    ASSERT_TRUE(ts::applyAliases(f.font, "Aring", out, 63));
+    EXPECT_STREQ(out, "A+ring");
+    EXPECT_FALSE(ts::applyAliases(f.font, "Eacute", out, 63));
+    ts::Glyph* g = f.gen("Aring");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->name, "Aring");
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[1].name, "ring");
+    EXPECT_DOUBLE_EQ(placed[1].m.xOffset, 150);
+    EXPECT_DOUBLE_EQ(placed[1].m.yOffset, 200);
+    g->remove();
+}
+
+} // namespace
