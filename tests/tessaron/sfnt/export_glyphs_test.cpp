@@ -119,6 +119,67 @@ TEST(ExportGlyphs, CubicFontsBecomeTrueTypeWithinTheTolerance)
     }
 }
 
+TEST(ExportGlyphs, QuadraticOutlinesRegeneratedMatchTheirSource)
+{
+    // Without their TrueType records the glyphs are made again from their outline layers.
+    char const* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    auto p = readPackage(path);
+    size_t withOutline = 0;
+    for (ts::Glyph* g : p->font->glyphs) {
+        g->killData(ts::dtTrueType);
+        if (g->tsData()) ++withOutline;
+    }
+    ASSERT_GT(withOutline, 1000u);
+    std::stringstream out;
+    ot::Writer w(*p, &out);
+    ot::Writer::Settings s;
+    s.glyphNames = 1;
+    s.keepDirection = true;
+    ASSERT_TRUE(w.go(s, false));
+    std::string const file = testing::TempDir() + "export_quadratic.ttf";
+    writeFile(file, out.str());
+    EXPECT_EQ(freetypeFailures(out.str()), 0);
+    std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
+    EXPECT_EQ(std::system(ots.c_str()), 0);
+    std::string verdict = python(
+        "from fontTools.ttLib import TTFont\n"
+        "from fontTools.pens.recordingPen import DecomposingRecordingPen\n"
+        "a = TTFont('" + std::string(path) + "'); b = TTFont('" + file + "')\n"
+        "print('order', a.getGlyphOrder() == b.getGlyphOrder())\n"
+        "ga, gb = a.getGlyphSet(), b.getGlyphSet()\n"
+        // Contours compared as point sets (the reader may start a contour elsewhere); DejaVu has
+        // contours of a single point, which export leaves out, and contours of off-curve points only,
+        // which get one rounded on-curve point on reading; areas give the order of the points.
+        "from fontTools.pens.areaPen import AreaPen\n"
+        "def contours(v):\n"
+        "    out, cur = [], []\n"
+        "    for op, pts in v:\n"
+        "        if op == 'moveTo': cur = list(pts)\n"
+        "        elif op in ('closePath', 'endPath'):\n"
+        "            if len(set(cur)) > 1: out.append(tuple(sorted(set(cur))))\n"
+        "        else: cur += [p for p in pts if p is not None]\n"
+        "    return sorted(out)\n"
+        // A few DejaVu glyphs have a box or side bearing that disagrees with their points; the
+        // reader moves those outlines, so they are left out here.
+        "def odd(n):\n"
+        "    g = a['glyf'][n]\n"
+        "    if g.numberOfContours == 0: return False\n"
+        "    lo = min(x for x, y in g.getCoordinates(a['glyf'])[0])\n"
+        "    return a['hmtx'][n][1] != lo or g.xMin != lo\n"
+        "bad = []\n"
+        "for n in a.getGlyphOrder():\n"
+        "    if odd(n): continue\n"
+        "    pa, pb = DecomposingRecordingPen(ga), DecomposingRecordingPen(gb)\n"
+        "    ga[n].draw(pa); gb[n].draw(pb)\n"
+        "    aa, ab = AreaPen(ga), AreaPen(gb)\n"
+        "    ga[n].draw(aa); gb[n].draw(ab)\n"
+        "    ca, cb = contours(pa.value), contours(pb.value)\n"
+        "    sa, sb = set(p for c in ca for p in c), set(p for c in cb for p in c)\n"
+        "    if len(ca) != len(cb) or not sa <= sb or len(sb - sa) > len(ca) or abs(aa.value - ab.value) > 1e-3 * abs(aa.value) + 1e-6: bad.append(n)\n"
+        "print('outlines', len(bad), bad[:4])\n");
+    EXPECT_EQ(verdict, "order True\noutlines 0 []\n");
+}
+
 TEST(ExportGlyphs, ExcludedGlyphsComponentUsersAndColourIndexes)
 {
     ts::Package p(new ts::Style, new ts::Font);
