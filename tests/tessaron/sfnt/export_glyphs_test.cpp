@@ -255,3 +255,27 @@ TEST(ExportGlyphs, ExistingTrueTypeRecordsAreKeptUnlessDecomposed)
     EXPECT_EQ(glyf->glyphs[2]->ttData()->state, ts::TrueTypeData::sDecomposed);
     EXPECT_EQ(glyf->glyphs[2]->ttData()->points.size(), 8u); // its square and a's square
 }
+
+TEST(ExportGlyphs, CffOutlinesGoThroughTheCffTable)
+{
+    char const* path = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+    auto p = readPackage(path);
+    std::stringstream out;
+    ot::Writer w(*p, &out);
+    ot::Writer::Settings s;
+    s.cff = true;
+    s.glyphNames = 1;
+    ASSERT_TRUE(w.go(s, false));
+    std::string const file = testing::TempDir() + "export_cff.otf";
+    writeFile(file, out.str());
+    EXPECT_EQ(freetypeFailures(out.str()), 0);
+    std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
+    EXPECT_EQ(std::system(ots.c_str()), 0);
+    std::string verdict = python(
+        "from fontTools.ttLib import TTFont\n"
+        "a = TTFont('" + std::string(path) + "'); b = TTFont('" + file + "')\n"
+        "print('CFF ' in b and 'glyf' not in b, b['maxp'].tableVersion == 0x5000, b['head'].lowestRecPPEM)\n"
+        "print(len(a.getGlyphOrder()) == len(b.getGlyphOrder()))\n"
+        "print(all(a['hmtx'][n][0] == b['hmtx'][m][0] for n, m in zip(a.getGlyphOrder(), b.getGlyphOrder())))\n");
+    EXPECT_EQ(verdict, "True True 3\nTrue\nTrue\n");
+}
