@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -278,4 +279,23 @@ TEST(ExportGlyphs, CffOutlinesGoThroughTheCffTable)
         "print(len(a.getGlyphOrder()) == len(b.getGlyphOrder()))\n"
         "print(all(a['hmtx'][n][0] == b['hmtx'][m][0] for n, m in zip(a.getGlyphOrder(), b.getGlyphOrder())))\n");
     EXPECT_EQ(verdict, "True True 3\nTrue\nTrue\n");
+}
+
+TEST(ExportGlyphs, ConsoleProgressOfLargeTrueTypeExports)
+{
+    for (int count : {10001, 10000}) {
+        ts::Package p(new ts::Style, new ts::Font);
+        p.style->remove();
+        p.font->remove();
+        for (int i = 0; i < count; ++i) addGlyph(p.font, "g" + std::to_string(i), false);
+        p.font->rebuildMaps();
+        std::stringstream out;
+        ot::Writer w(p, &out);
+        ot::FontFile file(&out);
+        std::ostringstream console;
+        std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+        w.makeTables(ot::Writer::Settings(), file);
+        std::cout.rdbuf(saved);
+        EXPECT_EQ(console.str(), count > 10000 ? "Preparing glyphs  : " + std::string(11, '-') + "\n" : "") << count;
+    }
 }
