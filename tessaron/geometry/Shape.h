@@ -18,6 +18,7 @@
 namespace ts {
 
 class Transfer;
+struct CapParams;
 
 class Shape {
 public:
@@ -128,6 +129,13 @@ public:
 
     // A plain black outline of this painted shape: the dense fill plus the expanded pen.
     void makeBlack(Shape& dst) const;
+    // Every closed contour replaced by its parallel contour at `distance`, every open one by the
+    // outline of its stroke 2 * distance wide. A contour that yields no outline is kept as it was,
+    // and the call then returns false. Defined with the path library's shape operations.
+    bool offset(double distance, int join, double miterLimit, const CapParams& caps);
+    // Appends to `dst` (a fresh shape) the pen expanded into a filled outline; false when the pen
+    // draws nothing. A null cap selects the pen's own (butt) end.
+    bool makeStroke(Shape& dst, const CapParams* startCap, const CapParams* endCap) const;
 };
 
 // Appends to out one blended contour per pair of a and b when their contour counts agree.

@@ -1,0 +1,28 @@
+// The cap of one stroke end: its kind and the four values that shape it.
+#pragma once
+
+namespace ts {
+
+struct CapParams {
+    // 0 butt, 1 square, 2 round, 3 horizontal, 4 vertical, 5 fixed; other values mean no cap.
+    int kind = 0;
+    double offset = 0;
+    double shaping = 0;
+    double rotation = 0;
+    double curvature = 0.554;
+
+    CapParams() = default;
+    explicit CapParams(int k) : kind(k) {}
+
+    // Whether the cap differs from the plain cap of its kind.
+    bool isComplex() const;
+    bool operator==(const CapParams& o) const;
+    bool operator!=(const CapParams& o) const { return !(*this == o); }
+    CapParams& operator+=(const CapParams& o);
+    CapParams& operator-=(const CapParams& o);
+    CapParams& operator*=(double f);
+    // Angle of the cap's end line: 0 vertical, the rotation for a fixed cap, 90 otherwise.
+    double angle() const;
+};
+
+} // namespace ts
