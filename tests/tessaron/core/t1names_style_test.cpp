@@ -23,7 +23,7 @@ struct Request {
         options.t1import.familyGrouping = g;
         options.t1import.readMacSpecificNaming = macNaming;
         parser.options = &options;
-        parser.setFileName("/fonts/SampleSuitcase.bin");
+        parser.setFileName("/tmp/SampleSuitcase.bin");
     }
 };
 
