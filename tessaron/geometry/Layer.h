@@ -24,6 +24,20 @@ namespace ts {
 class GlyphsR;
 class Transfer;
 
+// A sharp on-curve corner of a layer's outline with the hints next to it (indexes into the hint
+// vector, -1 for none): the nearest below (hlink0) and above (hlink1), left (vlink0) and right (vlink1).
+struct CuspPoint {
+    Point p;
+    int index = -1; // layer-wide node index
+    int hlink0 = -1;
+    int hlink1 = -1;
+    int vlink0 = -1;
+    int vlink1 = -1;
+
+    bool middleH() const { return hlink0 >= 0 && hlink0 == hlink1; }
+    bool middleV() const { return vlink0 >= 0 && vlink0 == vlink1; }
+};
+
 class Layer {
 public:
     using NodeIterator = Contour::Nodes::iterator;
@@ -138,6 +152,12 @@ public:
     void storeNodeNames(std::list<Node>& out) const;
     void restoreNodeNames(const std::list<Node>& stored, double tolerance);
     void clearNames();
+
+    // Ties each hint to the nodes on its edges (names, layer-wide indexes and the stem's extent),
+    // within the hint-replacement program's ranges; with `cusps`, also appends the outline's cusp
+    // points and links them to the hints next to them.
+    void hints2links(double tolerance, std::list<CuspPoint>* cusps);
+    void hints2links(std::vector<Hint>& hints, double tolerance, std::list<CuspPoint>* cusps);
 };
 
 } // namespace ts
