@@ -5,6 +5,8 @@
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"
 
+#include "tessaron/sfnt/sfnt_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,64 +16,15 @@
 
 namespace {
 
+using sfnttest::bytes;
+using sfnttest::be16;
+using sfnttest::be32;
+using sfnttest::codeOf;
+using sfnttest::runPython;
+using sfnttest::hex;
+
 using Codes = std::vector<std::vector<int64_t>>;
 using Map = std::map<uint32_t, uint32_t>;
-
-std::string bytes(std::initializer_list<int> v) {
-    std::string s;
-    for (int c : v)
-        s.push_back(static_cast<char>(c));
-    return s;
-}
-
-void be16(std::string& s, uint32_t v) {
-    s.push_back(char(v >> 8));
-    s.push_back(char(v));
-}
-void be32(std::string& s, uint32_t v) {
-    be16(s, v >> 16);
-    be16(s, v & 0xFFFF);
-}
-
-int codeOf(std::function<void()> f) {
-    try {
-        f();
-    } catch (ot::Exception const& e) {
-        return e.code;
-    }
-    return -1;
-}
-
-std::string runPython(std::string const& script, std::string const& arg = {}) {
-    char path[] = "/tmp/orvanta_cmap_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return {};
-    FILE* f = fdopen(fd, "w");
-    fputs(script.c_str(), f);
-    fclose(f);
-    std::string cmd = std::string(ORVANTA_PYTHON) + " " + path + " " + arg;
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    std::remove(path);
-    return out;
-}
-
-std::string hex(std::string const& data) {
-    static char const* digits = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : data) {
-        h.push_back(digits[c >> 4]);
-        h.push_back(digits[c & 15]);
-    }
-    return h;
-}
 
 // Wraps one written subtable into a cmap table, as fontTools needs it.
 std::string cmapWith(ot::CmapSubtable& sub) {

@@ -10,6 +10,8 @@
 #include "tessaron/sfnt/OS2.h"
 #include "tessaron/sfnt/Stream.h"
 
+#include "tessaron/sfnt/sfnt_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,14 +23,8 @@
 
 namespace {
 
-int codeOf(std::function<void()> f) {
-    try {
-        f();
-    } catch (ot::Exception const& e) {
-        return e.code;
-    }
-    return -1;
-}
+using sfnttest::codeOf;
+using sfnttest::tempFile;
 
 std::string runPython(std::string const& script, std::string const& args = {}) {
     char path[] = "/tmp/orvanta_cmaptab_XXXXXX";
@@ -49,17 +45,6 @@ std::string runPython(std::string const& script, std::string const& args = {}) {
     }
     std::remove(path);
     return out;
-}
-
-std::string tempFile(std::string const& content) {
-    char path[] = "/tmp/orvanta_cmapdata_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) {
-        if (write(fd, content.data(), content.size()) != ssize_t(content.size()))
-            ADD_FAILURE() << "cannot write " << path;
-        close(fd);
-    }
-    return path;
 }
 
 // Glyphs made for a test and released with it.

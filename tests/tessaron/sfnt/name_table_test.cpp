@@ -5,6 +5,8 @@
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/CustomCodepage.h"
 
+#include "tessaron/sfnt/sfnt_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,68 +17,12 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> v) {
-    std::string s;
-    for (int c : v)
-        s.push_back(static_cast<char>(c));
-    return s;
-}
-
-void be16(std::string& s, uint32_t v) {
-    s.push_back(char(v >> 8));
-    s.push_back(char(v));
-}
-
-int codeOf(std::function<void()> f) {
-    try {
-        f();
-    } catch (ot::Exception const& e) {
-        return e.code;
-    }
-    return -1;
-}
-
-std::string runPython(std::string const& script, std::string const& arg = {}) {
-    char path[] = "/tmp/orvanta_name_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return {};
-    FILE* f = fdopen(fd, "w");
-    fputs(script.c_str(), f);
-    fclose(f);
-    std::string cmd = std::string(ORVANTA_PYTHON) + " " + path + " " + arg;
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    std::remove(path);
-    return out;
-}
-
-std::string hex(std::string const& data) {
-    static char const* digits = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : data) {
-        h.push_back(digits[c >> 4]);
-        h.push_back(digits[c & 15]);
-    }
-    return h;
-}
-
-std::string tempFile(std::string const& content) {
-    char path[] = "/tmp/orvanta_namedata_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) {
-        if (write(fd, content.data(), content.size()) != ssize_t(content.size()))
-            ADD_FAILURE() << "cannot write " << path;
-        close(fd);
-    }
-    return path;
-}
+using sfnttest::bytes;
+using sfnttest::be16;
+using sfnttest::codeOf;
+using sfnttest::runPython;
+using sfnttest::hex;
+using sfnttest::tempFile;
 
 // One line per record: platform encoding language nameID and the UTF-8 text in hex.
 std::string const kRecords = R"(

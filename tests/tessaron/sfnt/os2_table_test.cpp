@@ -5,6 +5,8 @@
 #include "tessaron/sfnt/OS2.h"
 #include "tessaron/sfnt/Stream.h"
 
+#include "tessaron/sfnt/sfnt_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,53 +17,10 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> v) {
-    std::string s;
-    for (int c : v)
-        s.push_back(static_cast<char>(c));
-    return s;
-}
-
-int codeOf(std::function<void()> f) {
-    try {
-        f();
-    } catch (ot::Exception const& e) {
-        return e.code;
-    }
-    return -1;
-}
-
-std::string runPython(std::string const& script, std::string const& arg = {}) {
-    char path[] = "/tmp/orvanta_os2_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return {};
-    FILE* f = fdopen(fd, "w");
-    fputs(script.c_str(), f);
-    fclose(f);
-    std::string cmd = std::string(ORVANTA_PYTHON) + " " + path + " " + arg;
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    std::remove(path);
-    return out;
-}
-
-std::string tempFile(std::string const& content) {
-    char path[] = "/tmp/orvanta_os2data_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) {
-        if (write(fd, content.data(), content.size()) != ssize_t(content.size()))
-            ADD_FAILURE() << "cannot write " << path;
-        close(fd);
-    }
-    return path;
-}
+using sfnttest::bytes;
+using sfnttest::codeOf;
+using sfnttest::runPython;
+using sfnttest::tempFile;
 
 // The fields in table order as "name value" lines; the vendor is quoted because it may hold blanks.
 std::string const kFields = R"(

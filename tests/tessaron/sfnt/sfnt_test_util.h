@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -165,6 +166,58 @@ inline void writeFile(std::string const& path, std::string const& data)
     if (!f) return;
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
+}
+
+inline std::string bytes(std::initializer_list<int> v)
+{
+    std::string s;
+    for (int c : v) s.push_back(static_cast<char>(c));
+    return s;
+}
+
+inline std::string hex(std::string const& data)
+{
+    static char const* digits = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : data) {
+        h.push_back(digits[c >> 4]);
+        h.push_back(digits[c & 15]);
+    }
+    return h;
+}
+
+// Runs /usr/bin/python3 with the script and one argument text; returns its standard output.
+inline std::string runPython(std::string const& script, std::string const& arg = {})
+{
+    char path[] = "/tmp/orvanta_oracle_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return {};
+    FILE* f = fdopen(fd, "w");
+    fputs(script.c_str(), f);
+    fclose(f);
+    std::string cmd = std::string(ORVANTA_PYTHON) + " " + path + " " + arg;
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    std::remove(path);
+    return out;
+}
+
+// Writes the bytes into a new temporary file and returns its path.
+inline std::string tempFile(std::string const& content)
+{
+    char path[] = "/tmp/orvanta_data_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0) {
+        if (write(fd, content.data(), content.size()) != ssize_t(content.size()))
+            ADD_FAILURE() << "cannot write " << path;
+        close(fd);
+    }
+    return path;
 }
 
 } // namespace sfnttest
