@@ -2,6 +2,7 @@
 #include "tessaron/pathlib/ApuPath.h"
 
 #include "tessaron/pathlib/ApuFit.h"
+#include "tessaron/pathlib/ApuEnvelope.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -150,6 +151,7 @@ int ApuFreeAll() {
     CPPathNodeFreeAll();
     CDPathNodeFreeAll();
     ApuFitFree();
+    ApuFreeEnvelope();
     ApuMemFreeAll();
     return 1;
 }
