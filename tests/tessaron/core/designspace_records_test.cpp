@@ -1,5 +1,6 @@
 // Design-space records: defaults after construction, deep copies, self-assignment, instance order.
 #include "tessaron/core/DesignSpace.h"
+#include "tessaron/variation/Axes.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +168,26 @@ TEST(DesignSpaceAxisInstance, InitScaleAndOrder) {
     EXPECT_DOUBLE_EQ(list[1].values[0], 250.0);
     EXPECT_DOUBLE_EQ(list[2].values[0], 400.0);
     EXPECT_DOUBLE_EQ(list[3].values[0], 700.0);
+}
+
+// A style's design space is copied whole: editing the copy leaves the source as it was.
+TEST(DesignSpaceAxes, CopiesAreDeep)
+{
+    ts::Axes a;
+    a.axes.emplace_back("Weight");
+    a.masters.emplace_back("Light", 1, ts::DesignPosition{100.0});
+    a.instances.emplace_back("Regular", ts::DesignPosition{400.0});
+    a.map1["k"] = "v";
+    a.text1 = "t";
+
+    ts::Axes b;
+    b = a;
+    ASSERT_EQ(b.masters.size(), 1u);
+    b.masters[0].position[0] = 900.0;
+    b.map1["k"] = "w";
+    b.instances.clear();
+    EXPECT_DOUBLE_EQ(a.masters[0].position[0], 100.0);
+    EXPECT_EQ(a.map1["k"], "v");
+    EXPECT_EQ(a.instances.size(), 1u);
+    EXPECT_EQ(b.text1, "t");
 }
