@@ -21,10 +21,15 @@ void _combine(Brush& me, const Brush& o, double sign)
     me.solid.g += sign * c.g;
     me.solid.b += sign * c.b;
     me.solid.a += sign * c.a;
-    if (sign > 0)
+    if (sign > 0) {
         me.gradient += o.gradient;
-    else
+        me.cap0 += o.cap0;
+        me.cap1 += o.cap1;
+    } else {
         me.gradient -= o.gradient;
+        me.cap0 -= o.cap0;
+        me.cap1 -= o.cap1;
+    }
 }
 
 } // namespace
@@ -47,6 +52,8 @@ bool Brush::isComplexPen() const
 {
     if (!(thickness > 0))
         return false;
+    if (cap0.isComplex() || cap1.isComplex())
+        return true;
     if (proportion != 0.5 || angle != 0)
         return true;
     return contrast != 1;
@@ -73,7 +80,7 @@ bool Brush::operator==(const Brush& o) const
         return false;
     return within1e5(thickness, o.thickness) && within1e5(proportion, o.proportion) && reference == o.reference
            && gradient == o.gradient && within1e5(contrast, o.contrast) && within1e5(angle, o.angle)
-           && within1e5(strokeScale, o.strokeScale) && join == o.join && within1e5(miter_limit, o.miter_limit);
+           && within1e5(strokeScale, o.strokeScale) && cap0 == o.cap0 && cap1 == o.cap1 && join == o.join && within1e5(miter_limit, o.miter_limit);
 }
 
 Color Brush::update_kind(const Brush& o)
@@ -115,6 +122,8 @@ Brush& Brush::operator*=(double f)
     contrast *= f;
     angle *= f;
     gradient *= f;
+    cap0 *= f;
+    cap1 *= f;
     return *this;
 }
 

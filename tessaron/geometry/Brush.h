@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaron/curves/CapParams.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Gradient.h"
 
@@ -26,6 +27,8 @@ struct Brush {
     double angle = 0.0;
     double strokeScale = 1.0;
     bool remove_overlap = true;
+    CapParams cap0; // start of an open stroke
+    CapParams cap1; // end of an open stroke
     int32_t join = 2; // 0 bevel, 1 round, 2 miter
     double miter_limit = 3.0;
 

@@ -52,9 +52,8 @@ bool Shape::makeStroke(Shape& dst, const CapParams* startCap, const CapParams* e
     dst.pen = Brush();
     dst.matrix = matrix;
     const double srcArea = area();
-    const CapParams butt;
-    const CapParams* sc = startCap ? startCap : &butt;
-    const CapParams* ec = endCap ? endCap : &butt;
+    const CapParams* sc = startCap ? startCap : &pen.cap0;
+    const CapParams* ec = endCap ? endCap : &pen.cap1;
     const bool contrast = pen.contrast != 1 && pen.contrast != 0;
     for (const Contour& c : contours) {
         Contour copy = c;

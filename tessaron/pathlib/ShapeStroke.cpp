@@ -13,9 +13,6 @@ namespace {
 
 int _sign(double area) { return area >= 0 ? 1 : -1; }
 
-// The angle of a cap that is neither vertical nor fixed.
-constexpr double kCapAngle = 90;
-
 } // namespace
 
 int apu_cap(int kind) {
@@ -46,9 +43,8 @@ void shapeMakeBlack(const Shape& self, Shape& dst) {
     ApuCPath* path = pnc_Shape2Path(self, true, Matrix());
     if (!path) return;
     ApuExpandPrepare(path);
-    const int cap = apu_cap(0);
-    ApuCPath* stroke = ApuExpandStroke(path, join, cap, cap, pen.thickness, pen.proportion, pen.miter_limit,
-                                       kCapAngle, kCapAngle);
+    ApuCPath* stroke = ApuExpandStroke(path, join, apu_cap(pen.cap0.kind), apu_cap(pen.cap1.kind), pen.thickness,
+                                       pen.proportion, pen.miter_limit, pen.cap0.angle(), pen.cap1.angle());
     if (stroke && !ApuCheckStatus()) {
         Shape fresh;
         gate_shape = &fresh;
