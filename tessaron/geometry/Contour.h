@@ -91,6 +91,10 @@ public:
     bool contains(const Point& p, bool winding) const;
     bool contains(const Contour& k, bool winding) const;
     bool autoSmooth();
+    // Turns every quadratic run, implied on-curve points included, into cubics; the conversion
+    // of a quadratic is exact, so the tolerance only bounds it. Afterwards no quadratic
+    // off-curve node is left.
+    void toCurves(double tolerance, bool keepOriginal);
     bool autoInterpolated();
     bool autoClose(double tolerance);
     void reverse();

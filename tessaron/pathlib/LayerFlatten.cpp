@@ -13,7 +13,6 @@ double _round(double v) { return v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5
 } // namespace
 
 bool Layer::flatten(bool toCubic) {
-    (void)toCubic; // contours are merged as they are; quadratic runs go through the engine unchanged
     if (shapes.empty()) return false;
     std::vector<double> areas;
     double total = 0;
@@ -28,6 +27,7 @@ bool Layer::flatten(bool toCubic) {
         for (const Contour& c : s.contours) {
             Contour copy = c;
             if (areas[i] * total < 0) copy.reverse();
+            if (toCubic) copy.toCurves(5.0, false);
             merged.contours.push_back(copy);
         }
         ++i;

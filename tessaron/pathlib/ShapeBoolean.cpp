@@ -239,10 +239,13 @@ int shapeRemoveOverlap(Shape& self, bool keepNames, int mode) {
         }
         const double a = c.area();
         sorted.totalArea += a;
-        if (std::fabs(a) <= kSmallArea)
+        if (std::fabs(a) <= kSmallArea) {
             sorted.aside.push_back(c);
-        else
+        } else {
             sorted.work.push_back(c);
+            // The path library knows only cubics.
+            if (!(mode & 4) && c.containsOffPoint()) sorted.work.back().toCurves(5.0, false);
+        }
     }
     if (mode & 4) return _engine_remove_overlap(self, keepNames, sorted);
     if (self.countContours() > kPathOverlapMaxContours || self.countNodes() > kPathOverlapMaxNodes) return -1;
