@@ -1,4 +1,6 @@
 #include "tessaron/geometry/Contour.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Shape.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <iterator>
@@ -149,4 +151,55 @@ TEST(ToCurves, OpenContourKeepsItsEnds)
     expectNear(c.nodes.front().point, Point(0, 0), "start");
     expectNear(c.nodes.back().point, Point(150, 0), "end");
     EXPECT_EQ(cubics(c).size(), 2u);
+}
+
+namespace {
+
+// A quadratic "circle" of radius r at (cx, cy): eight off-curve points, every on-curve point implied.
+Contour quadCircle(double cx, double cy, double r)
+{
+    Contour c;
+    const double pi = std::acos(-1.0);
+    const double k = r / std::cos(pi / 8);
+    c.nodes.emplace_back(Node::Move, Point(cx + r, cy));
+    for (int i = 0; i < 8; ++i) {
+        const double a = pi / 8 + i * pi / 4;
+        c.nodes.emplace_back(Node::Off, Point(cx + k * std::cos(a), cy + k * std::sin(a)));
+        if (i < 7 && i % 2 == 1) c.nodes.emplace_back(Node::On, Point(cx + r * std::cos(a + pi / 8), cy + r * std::sin(a + pi / 8)));
+    }
+    return c;
+}
+
+bool anyOff(const ts::Shape& s)
+{
+    for (const Contour& c : s.contours)
+        if (c.containsOffPoint()) return true;
+    return false;
+}
+
+} // namespace
+
+// Overlap removal through the path library and flattening to cubics leave no quadratic behind,
+// and the merged outline keeps the area of the two overlapping discs.
+TEST(ToCurves, OverlapRemovalAndFlattenConvertQuadratics)
+{
+    ts::Shape s;
+    s.contours.push_back(quadCircle(0, 0, 100));
+    s.contours.push_back(quadCircle(150, 0, 100));
+    const double one = std::fabs(s.contours.front().area());
+    ASSERT_GT(one, 30000);
+    ts::Shape merged = s;
+    merged.removeOverlap(false, 0);
+    EXPECT_FALSE(anyOff(merged));
+    ASSERT_EQ(merged.countContours(), 1);
+    const double area = std::fabs(merged.area());
+    EXPECT_GT(area, one * 1.5);
+    EXPECT_LT(area, one * 2);
+
+    ts::Layer layer;
+    layer.shapes.push_back(s);
+    EXPECT_TRUE(layer.flatten(true));
+    ASSERT_EQ(layer.shapes.size(), 1u);
+    EXPECT_FALSE(anyOff(layer.shapes.front()));
+    EXPECT_NEAR(std::fabs(layer.shapes.front().area()), area, area * 0.01);
 }
