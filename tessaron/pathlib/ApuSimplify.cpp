@@ -187,6 +187,103 @@ void MakePointList(ApuFitContext* c, ApuCurve* first, int64_t count, uint8_t noL
     }
 }
 
+void FlagExtremaRun(ApuFitContext* c, int64_t i, int64_t j, uint64_t bits, double runLimit) {
+    const int64_t n = int64_t(c->count);
+    if (n <= 0 || i < 0 || j < 0 || i >= n || j >= n) return;
+    if (i == j) {
+        c->points[i].flags |= bits;
+        return;
+    }
+    if (quick(sub(fitPt(c, i), fitPt(c, j))) >= runLimit) {
+        c->points[i].flags |= bits;
+        c->points[j].flags |= bits;
+        return;
+    }
+    // A short flat run keeps one node near its middle; a run that wraps is measured past the end.
+    const int64_t jj = j < i ? j + n : j;
+    const int64_t mid = (i + jj + 1) / 2;
+    const auto at = [n](int64_t k) { return ((k % n) + n) % n; };
+    int64_t pick = at(mid);
+    for (int64_t r = 0; mid - r >= i - 1 || mid + r <= jj + 1; ++r) {
+        if (mid - r >= i - 1 && (c->points[at(mid - r)].flags & ApuFitNode)) {
+            pick = at(mid - r);
+            break;
+        }
+        if (r > 0 && mid + r <= jj + 1 && (c->points[at(mid + r)].flags & ApuFitNode)) {
+            pick = at(mid + r);
+            break;
+        }
+    }
+    c->points[pick].flags |= bits;
+}
+
+void FindXYMinMax(ApuFitContext* c, bool xAxis, bool minima) {
+    const int64_t n = int64_t(c->count);
+    if (n < 2) return;
+    const uint64_t bits = xAxis ? 0xA0 : 0xC0;
+    const double runLimit = xAxis ? c->flatLimit[1] : c->flatLimit[0];
+    const double noise = std::max(lim, c->tolerance / 16);
+    const double tol = c->tolerance;
+    const auto value = [&](int64_t k) { return xAxis ? c->points[k].x : c->points[k].y; };
+    const auto stepOf = [&](double ref, double v) {
+        const double d = minima ? v - ref : ref - v;
+        return std::fabs(d) < lim / 2 ? 0.0 : d;
+    };
+    int64_t prevIdx = -1;
+    for (int64_t k = 0; k < n; ++k)
+        if (c->points[k].flags) {
+            prevIdx = k;
+            break;
+        }
+    if (prevIdx < 0) return;
+    double ref = value(prevIdx), prevStep = 0;
+    bool inRun = false;
+    int64_t runStart = 0, runEnd = 0;
+    const int64_t firstIdx = prevIdx;
+    // A closed list walks on over its first points so an extremum at the seam is found.
+    const int64_t end = c->closed ? firstIdx + 2 * n : n;
+    int passed = 0;
+    for (int64_t w = firstIdx + 1; w < end; ++w) {
+        const bool wrapped = w >= n;
+        const int64_t k = w % n;
+        if (!c->points[k].flags) continue;
+        if (wrapped) {
+            if (!inRun && passed >= 2) break;
+            ++passed;
+        }
+        const double v = value(k);
+        const double step = stepOf(ref, v);
+        if (inRun) {
+            if (step < -noise) {
+                inRun = false;
+            } else if (step <= 0) {
+                runEnd = k;
+            } else if (step > tol) {
+                FlagExtremaRun(c, runStart, runEnd, bits, runLimit);
+                inRun = false;
+            }
+            if (!inRun) ref = v;
+            prevStep = step;
+            prevIdx = k;
+            continue;
+        }
+        if (prevStep < 0 && step >= 0) {
+            runStart = runEnd = prevIdx;
+            if (step == 0) {
+                runEnd = k;
+                inRun = true;
+            } else if (step > tol) {
+                FlagExtremaRun(c, prevIdx, prevIdx, bits, runLimit);
+            } else {
+                inRun = true;
+            }
+        }
+        if (!inRun) ref = v;
+        prevStep = step;
+        prevIdx = k;
+    }
+}
+
 bool PreparePath(ApuFitContext* c, ApuSimplePath* s) {
     bool split = false;
     c->lineRecords = c->curveRecords = 0;
@@ -272,6 +369,17 @@ bool PathRefit(ApuCPath* out, ApuSimplePath* s, int16_t samples, uint8_t options
     c.cornerChord = 2 * std::sin(theta / 2);
     MakePointList(&c, s->first, s->curveCount, 0, closeCheck);
     ApuCheckUserInterrupt();
+    if (!apuErrorStatus) {
+        if (options & 4) {
+            FindXYMinMax(&c, true, true);
+            FindXYMinMax(&c, true, false);
+        }
+        if (options & 8) {
+            FindXYMinMax(&c, false, true);
+            FindXYMinMax(&c, false, false);
+        }
+        ApuCheckUserInterrupt();
+    }
     if (!apuErrorStatus) {
         PolishPointList(&c);
         ApuCheckUserInterrupt();
@@ -435,6 +543,116 @@ void ApuMergePoint(ApuCPath* path) {
         ApuMemFree(b);
         s->curveCount = 2;
         ApuUpdateBbox(&s->bbox, a);
+    }
+    ApuRecalcBbox(path);
+}
+
+namespace {
+
+ApuPoint outgoingRef(const ApuCurve* nx, ApuPoint J) {
+    if (!ApuAgree(nx->c1, J, lim)) return nx->c1;
+    if (!ApuAgree(nx->c2, J, lim)) return nx->c2;
+    return nx->end;
+}
+
+ApuPoint incomingRef(const ApuCurve* cur, ApuPoint prevEnd) {
+    if (!ApuAgree(cur->c2, cur->end, lim)) return cur->c2;
+    if (!ApuAgree(cur->c1, cur->end, lim)) return cur->c1;
+    return prevEnd;
+}
+
+bool nearAxis(ApuPoint v) {
+    return std::fabs(v.y) < std::fabs(v.x) / 200 || std::fabs(v.x) < std::fabs(v.y) / 200;
+}
+
+double cross(ApuPoint a, ApuPoint b) { return a.x * b.y - a.y * b.x; }
+
+// Within h of the line through a and b, measured against the chord length.
+bool nearLine(ApuPoint p, ApuPoint a, ApuPoint b, double h) {
+    return std::fabs(cross(sub(b, a), sub(p, a))) <= h * len(sub(b, a));
+}
+
+// Merges runs of curves after each record in place; `linesBreak` selects the variant that keeps lines
+// apart and judges smoothness by distance to the line through the references.
+void coalesceRuns(ApuSimplePath* s, bool keepExtrema, double fitTol, int16_t samples, bool linesBreak, double h) {
+    for (ApuCurve* q = s->first; q && !apuErrorStatus;) {
+        int64_t merged = 0;
+        ApuPoint best[4];
+        ApuCurve* cur = q->next;
+        ApuCurve* last = nullptr;
+        ApuPoint prevEnd = q->end;
+        while (cur && cur->next) {
+            ApuCurve* nx = cur->next;
+            const ApuPoint J = cur->end;
+            if (linesBreak && (isLineRecord(prevEnd, cur) || isLineRecord(J, nx))) break;
+            const ApuPoint in = incomingRef(cur, prevEnd), out = outgoingRef(nx, J);
+            const ApuPoint a = sub(J, in), b = sub(out, J);
+            if (linesBreak) {
+                if (std::fabs(cross(sub(out, in), sub(J, in))) > h * len(sub(out, in))) break;
+            } else if (ApuApproxXPSign(a.x, a.y, b.x, b.y) != 0) {
+                break;
+            }
+            if (keepExtrema && nearAxis(a)) break;
+            ApuPoint fit[4];
+            if (!ApuCoalesceCurves(q, merged + 3, samples, fit, fitTol)) break;
+            std::copy(fit, fit + 4, best);
+            ++merged;
+            last = nx;
+            prevEnd = J;
+            cur = nx;
+        }
+        if (merged > 0 && last) {
+            last->c1 = best[1];
+            last->c2 = best[2];
+            for (ApuCurve* r = q->next; r != last;) {
+                ApuCurve* next = r->next;
+                ApuMemFree(r);
+                r = next;
+            }
+            q->next = last;
+            s->curveCount -= merged;
+            ApuUpdateBbox(&s->bbox, last);
+            q = last;
+        } else {
+            q = q->next;
+        }
+        ApuCheckUserInterrupt();
+    }
+}
+
+} // namespace
+
+void ApuCoalescePathCurves(ApuCPath* path, bool keepExtrema, double tol) {
+    if (apuErrorStatus || !ApuTagOk(path)) return;
+    for (ApuSimplePath* s = path->paths; s && !apuErrorStatus; s = s->next) {
+        const double side = std::max(s->bbox.xMax - s->bbox.xMin, s->bbox.yMax - s->bbox.yMin);
+        const double st = std::min(tol, side / 200);
+        coalesceRuns(s, keepExtrema, std::max(lim, st), 2, false, 0);
+    }
+    ApuRecalcBbox(path);
+}
+
+void ApuCoalescePathCurvesAndLines(ApuCPath* path, bool keepExtrema, double tol) {
+    if (apuErrorStatus || !ApuTagOk(path)) return;
+    const double h = std::max(lim, tol / 2);
+    for (ApuSimplePath* s = path->paths; s && !apuErrorStatus; s = s->next) {
+        for (ApuCurve* p = s->first; p;) {
+            const ApuPoint S = p->end;
+            while (p->next && p->next->next) {
+                ApuCurve* L1 = p->next;
+                ApuCurve* L2 = L1->next;
+                const ApuPoint E1 = L1->end, E2 = L2->end;
+                if (!(nearLine(L1->c1, S, E1, h) && nearLine(L1->c2, S, E1, h) && nearLine(L2->c1, E1, E2, h) &&
+                      nearLine(L2->c2, E1, E2, h) && nearLine(E1, S, E2, h) && nearLine(L2->c1, S, E2, h)))
+                    break;
+                p->next = L2;
+                ApuMemFree(L1);
+                L2->c1 = L2->c2 = E2;
+                --s->curveCount;
+            }
+            p = p->next;
+        }
+        coalesceRuns(s, keepExtrema, std::max(lim, tol), 4, true, h);
     }
     ApuRecalcBbox(path);
 }
