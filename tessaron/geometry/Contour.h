@@ -94,7 +94,7 @@ public:
     // Turns every quadratic run, implied on-curve points included, into cubics; the conversion
     // of a quadratic is exact, so the tolerance only bounds it. Afterwards no quadratic
     // off-curve node is left.
-    void toCurves(double tolerance, bool keepOriginal);
+    void toCurves(double tolerance, bool);
     bool autoInterpolated();
     bool autoClose(double tolerance);
     void reverse();

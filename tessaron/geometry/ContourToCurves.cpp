@@ -16,7 +16,7 @@ void _appendCubic(Contour::Nodes& out, const Point& p0, const Point& q, const Po
 
 } // namespace
 
-void Contour::toCurves(double /*tolerance*/, bool /*keepOriginal*/)
+void Contour::toCurves(double /*tolerance*/, bool)
 {
     if (nodes.empty())
         return;
