@@ -8,6 +8,7 @@
 #include "tessaron/pathlib/ApuGeometry.h"
 #include "tessaron/pathlib/ApuIntersect.h"
 #include "tessaron/pathlib/ApuSimple.h"
+#include "tessaron/pathlib/BuildApuPath.h"
 
 namespace {
 
@@ -604,4 +605,17 @@ ApuCPath* ApuExpandPath(ApuCPath* path, int join, uint8_t split, double b, doubl
         }
     }
     return out;
+}
+
+ApuCPath* pnc_Curves2Path(const std::vector<ts::Curve>& curves) {
+    if (curves.empty()) return nullptr;
+    BuildApuPath b;
+    b.includeOpen = true;
+    b.path = ApuNewCPath();
+    if (!b.path || !b.contour_begin(true, int(curves.size()))) return b.path;
+    b.move(curves.front().q0, false);
+    for (const ts::Curve& c : curves)
+        b.curve(c.q1, c.q2, c.q3, false);
+    b.contour_end(false);
+    return b.path;
 }

@@ -9,6 +9,9 @@
 // Like the rest of the library these calls use its process-wide status word: one thread at a time.
 #pragma once
 
+#include <vector>
+
+#include "tessaron/core/Curve.h"
 #include "tessaron/pathlib/ApuPath.h"
 
 // Splits the curves of the path in place until each piece is nearly straight or has a simple convex
@@ -38,3 +41,7 @@ ApuCPath* ApuExpandStroke(ApuCPath* path, int join, int startCap, int endCap, do
 ApuCPath* ApuExpandPath(ApuCPath* path, int join, uint8_t split, double width, double ratio, double miterLimit);
 void ApuExpandSingleStroke(ApuSimplePath* sub, ApuCPath* out, int join, int startCap, int endCap, double left,
                            double right, double miterLimit, double startAngle, double endAngle);
+
+// A new path with one open sub-path through the segments (only the first start point is used), or
+// null for an empty list. Near-straight long segments become lines.
+ApuCPath* pnc_Curves2Path(const std::vector<ts::Curve>& curves);
