@@ -645,6 +645,10 @@ void ApuCoalescePathCurvesAndLines(ApuCPath* path, bool keepExtrema, double tol)
                 if (!(nearLine(L1->c1, S, E1, h) && nearLine(L1->c2, S, E1, h) && nearLine(L2->c1, E1, E2, h) &&
                       nearLine(L2->c2, E1, E2, h) && nearLine(E1, S, E2, h) && nearLine(L2->c1, S, E2, h)))
                     break;
+                // A run that doubles back on its line is no straight run: merging it would cut off the
+                // overshoot (or, back at S, leave a line of zero length).
+                if (sub(E1, S).x * sub(E2, E1).x + sub(E1, S).y * sub(E2, E1).y < 0)
+                    break;
                 p->next = L2;
                 ApuMemFree(L1);
                 L2->c1 = L2->c2 = E2;

@@ -113,6 +113,8 @@ TEST_F(Coalesce, CollinearLinesBecomeOneLineAndClosedStaysClosed) {
         {{{0, 0}, {10, 0}, {20, 0.0004}, {30, 0}}, false, 2},
         {{{0, 0}, {50, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, true, 5},
         {{{0, 0}, {10, 0}, {20, 5}}, false, 3}, // a real corner stays
+        {{{0, 0}, {10, 0}, {5, 0}}, false, 3},  // doubling back keeps its overshoot
+        {{{0, 0}, {10, 0}, {0, 0}}, false, 3},
     };
     for (const auto& k : cases) {
         ApuCPath* p = ApuNewCPath();
