@@ -7,7 +7,7 @@
 
 #include "tessaron/core/Transfer.h"
 #include "tessaron/geometry/OverlapMemory.h"
-#include "tessaron/geometry/OverlapPieces.h"
+#include "tessaron/geometry/OverlapRecords.h"
 
 namespace ts {
 

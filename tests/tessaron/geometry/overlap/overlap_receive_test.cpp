@@ -7,7 +7,7 @@
 #include "overlap_helpers.h"
 #include "tessaron/geometry/Overlap.h"
 #include "tessaron/geometry/OverlapImpl.h"
-#include "tessaron/geometry/OverlapPieces.h"
+#include "tessaron/geometry/OverlapRecords.h"
 
 using namespace ts;
 

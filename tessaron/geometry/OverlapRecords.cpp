@@ -1,5 +1,5 @@
 // Receiving outlines onto the grid, flattening and cutting of curve pieces, and playback.
-#include "tessaron/geometry/OverlapPieces.h"
+#include "tessaron/geometry/OverlapRecords.h"
 
 #include <cstdlib>
 
