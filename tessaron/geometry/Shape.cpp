@@ -12,20 +12,6 @@ namespace ts {
 
 namespace {
 
-void _unite(Rect& result, const Rect& box)
-{
-    if (box.isEmpty())
-        return;
-    if (result.isEmpty()) {
-        result = box;
-        return;
-    }
-    result.left = std::min(result.left, box.left);
-    result.bottom = std::min(result.bottom, box.bottom);
-    result.right = std::max(result.right, box.right);
-    result.top = std::max(result.top, box.top);
-}
-
 bool _contourBefore(const Contour& a, const Contour& b)
 {
     if (a.nodes.empty())
@@ -137,7 +123,7 @@ Rect Shape::boundingBox(const Matrix& m, bool prepareExport) const
         box.bottom -= a;
         box.right += a;
         box.top += a;
-        _unite(result, box);
+        result |= box;
         took = true;
     }
     if (pen.kind == Brush::Empty && took) {
@@ -151,9 +137,9 @@ Rect Shape::boundingBox(const Matrix& m, bool prepareExport) const
         }
     }
     if (!picture.empty())
-        _unite(result, Rect(0, 0, picture.width, picture.height).transformed(mm));
+        result |= Rect(0, 0, picture.width, picture.height).transformed(mm);
     if (!svg.empty())
-        _unite(result, svgBounds.transformed(mm));
+        result |= svgBounds.transformed(mm);
     return result;
 }
 
