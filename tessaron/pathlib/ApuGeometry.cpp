@@ -1,42 +1,29 @@
 // Curve geometry primitives of the path library.
 #include "tessaron/pathlib/ApuGeometry.h"
+#include "tessaron/pathlib/ApuPointMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
+using apumath::sub;
+using apumath::dot;
+using apumath::lerp;
+using apumath::cubicBox;
+
 constexpr double lim = gAccuracyLimit;
 
-ApuPoint sub(ApuPoint a, ApuPoint b) {
-    return ApuPoint{a.x - b.x, a.y - b.y};
-}
 double cr(ApuPoint u, ApuPoint v) {
     return u.x * v.y - u.y * v.x;
 }
-double dot(ApuPoint u, ApuPoint v) {
-    return u.x * v.x + u.y * v.y;
-}
 int sgn(double v) {
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
-}
-ApuPoint lerp(ApuPoint a, ApuPoint b, double t) {
-    return ApuPoint{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
 }
 double qd(ApuPoint a, ApuPoint b) {
     return ApuQuickPt2PtDist(a.x, a.y, b.x, b.y);
 }
 
-void cubicBox(const ApuPoint c[4], double& x0, double& y0, double& x1, double& y1) {
-    x0 = x1 = c[0].x;
-    y0 = y1 = c[0].y;
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, c[i].x);
-        x1 = std::max(x1, c[i].x);
-        y0 = std::min(y0, c[i].y);
-        y1 = std::max(y1, c[i].y);
-    }
-}
 
 ApuPoint pointAt(const ApuPoint c[4], double t) {
     ApuPoint l[4], r[4];

@@ -1,10 +1,15 @@
 // Crossings of two cubics: Newton's method, a subdivision search and the end-on-curve checks.
 #include "tessaron/pathlib/ApuIntersect.h"
+#include "tessaron/pathlib/ApuPointMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+using apumath::sub;
+using apumath::lerp;
+using apumath::cubicBox;
 
 constexpr double lim = gAccuracyLimit;
 
@@ -16,31 +21,14 @@ int16_t flag1 = 0;
 long searchBudget = 0;
 constexpr long kSearchBudget = 200000;
 
-ApuPoint sub(ApuPoint a, ApuPoint b) {
-    return ApuPoint{a.x - b.x, a.y - b.y};
-}
-ApuPoint lerp(ApuPoint a, ApuPoint b, double t) {
-    return ApuPoint{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-}
 int XP(ApuPoint u, ApuPoint v) {
     return ApuXPSign(u.x, u.y, v.x, v.y);
 }
 
-void box(const ApuPoint c[4], double& x0, double& y0, double& x1, double& y1) {
-    x0 = x1 = c[0].x;
-    y0 = y1 = c[0].y;
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, c[i].x);
-        x1 = std::max(x1, c[i].x);
-        y0 = std::min(y0, c[i].y);
-        y1 = std::max(y1, c[i].y);
-    }
-}
-
 bool boxesOverlap(const ApuPoint a[4], const ApuPoint b[4]) {
     double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
-    box(a, ax0, ay0, ax1, ay1);
-    box(b, bx0, by0, bx1, by1);
+    cubicBox(a, ax0, ay0, ax1, ay1);
+    cubicBox(b, bx0, by0, bx1, by1);
     return !(ax0 > bx1 || bx0 > ax1 || ay0 > by1 || by0 > ay1);
 }
 
@@ -65,10 +53,6 @@ bool accepted(double s, double t) {
     const auto in01 = [](double v) { return v >= 0 && v <= 1; };
     const auto inner = [](double v) { return v > 0.002 && v < 0.998; };
     return in01(s) && in01(t) && (inner(s) || inner(t));
-}
-
-bool degenerate(const ApuPoint c[4]) {
-    return ApuSamePoint(c[0], c[3]);
 }
 
 void collapse(ApuPoint c[4], ApuPoint x) {
