@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "tessaron/core/Transfer.h"
 #include "tessaron/core/Vector.h"
+#include "tessaron/curves/Approx.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/pathlib/ApuBuild.h"
 #include "tessaron/pathlib/ApuFit.h"
@@ -72,9 +74,76 @@ Contour contourFromPoints(const std::vector<Point>& points, double tolerance, bo
         c.addNode(Node::On, points.back());
         return c;
     }
-    // A negative tolerance (one single curve) is approximated like tolerance 0.
-    pnc_Approximate(c, points, tolerance < 0 ? 0 : tolerance, refit);
-    c.autoSmooth();
+    if (!(tolerance < 0)) {
+        pnc_Approximate(c, points, tolerance, refit);
+        c.autoSmooth();
+        return c;
+    }
+
+    // A negative tolerance asks for one single curve: the run is approximated closely first, then
+    // that outline is fitted as a whole, its end directions kept.
+    Contour temp;
+    pnc_Approximate(temp, points, 0, refit);
+    // Already a single segment; or nothing to fit at all (an empty or one-node outline would give
+    // a curve made up from no input).
+    if (temp.countNodesOnOff() <= 2) return temp;
+
+    struct ApproxSend : Transfer {
+        ApproxAccurate fitter;
+        Point last;
+        Point previous;
+        Point startDir;
+        Point startPoint;
+        Curve result;
+        int segments = 0;
+
+        bool contour_begin(bool, int) override {
+            segments = 0;
+            return true;
+        }
+        void move(const Point& p, bool) override {
+            segments = 0;
+            startPoint = p;
+            fitter.start(p);
+            last = p;
+        }
+        void line(const Point& p, bool) override {
+            if (segments == 0) startDir = (p - last).direction();
+            fitter.go(p);
+            previous = last;
+            last = p;
+            ++segments;
+        }
+        void off(const Point& p, bool) override {
+            fitter.go(p);
+            previous = last;
+            last = p;
+        }
+        void curve(const Point& c1, const Point& c2, const Point& p, bool) override {
+            if (segments == 0) startDir = (c1 - last).direction();
+            fitter.go(Curve(last, c1, c2, p));
+            previous = c2;
+            last = p;
+            ++segments;
+        }
+        void closepath() override {
+            if (std::fabs(last.x - startPoint.x) > kSame || std::fabs(last.y - startPoint.y) > kSame) {
+                previous = last;
+                last = startPoint;
+            }
+        }
+        void contour_end(bool) override {
+            const Point endDir = (last - previous).direction();
+            result = fitter.resolve(startDir, endDir, 4);
+        }
+    };
+
+    ApproxSend send;
+    temp.send(send);
+    c.addNode(Node::Move, send.result.q0);
+    c.addNode(Node::Curve, send.result.q1);
+    c.addNode(Node::Curve, send.result.q2);
+    c.addNode(Node::On, send.result.q3);
     return c;
 }
 

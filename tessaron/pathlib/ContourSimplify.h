@@ -21,7 +21,9 @@ struct CurveCharacter {
 };
 
 // A contour from a run of sampled points: one move node for one point, a move and a line for two,
-// else cubics fitted within the tolerance.
+// else cubics fitted within the tolerance. A negative tolerance asks for one single cubic (move,
+// two handles, end) through the run's end points, or the one segment of the close fit when that
+// is all it takes.
 Contour contourFromPoints(const std::vector<Point>& points, double tolerance, bool refit);
 // Appends the nodes fitted to the run to `contour`, without repeating a first node that its last
 // node already stands on.

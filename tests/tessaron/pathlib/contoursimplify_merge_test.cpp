@@ -235,3 +235,90 @@ TEST(CurveCharacter, Coefficients) {
     EXPECT_DOUBLE_EQ(z.third, -10000);
     EXPECT_GT(z.second * z.second - 4 * z.first * z.third, 0);
 }
+
+namespace {
+
+// The largest distance from points of `want` to the flattened `got`.
+double curveDeviation(const Curve& got, const Curve& want) {
+    double worst = 0;
+    for (int i = 0; i <= 100; ++i) {
+        const Point p = want.point(i / 100.0);
+        double best = 1e300;
+        for (int k = 0; k <= 2000; ++k)
+            best = std::min(best, std::hypot(got.point(k / 2000.0).x - p.x, got.point(k / 2000.0).y - p.y));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+} // namespace
+
+// A negative tolerance asks for one cubic: samples of one cubic give back four nodes close to it.
+TEST(ContourFromPoints, SingleCurveFromCubicSamples) {
+    const Curve cubics[] = {Curve({0, 0}, {100, 200}, {300, 200}, {400, 0}),
+                            Curve({-200, 50}, {-150, 400}, {300, -100}, {250, 120}),
+                            Curve({1000, 1000}, {1000, 1100}, {1150, 1200}, {1250, 1200})};
+    for (const Curve& cv : cubics) {
+        std::vector<Point> pts;
+        for (int i = 0; i <= 80; ++i)
+            pts.push_back(cv.point(i / 80.0));
+        for (bool refit : {false, true}) {
+            const Contour close = ts::contourFromPoints(pts, 0, refit);
+            ASSERT_GT(close.countNodesOnOff(), 2) << "the close fit should need several segments";
+            const Contour c = ts::contourFromPoints(pts, -1, refit);
+            const std::vector<Node> n(c.nodes.begin(), c.nodes.end());
+            ASSERT_EQ(n.size(), 4u);
+            EXPECT_EQ(n[0].kind, Node::Move);
+            EXPECT_EQ(n[1].kind, Node::Curve);
+            EXPECT_EQ(n[2].kind, Node::Curve);
+            EXPECT_EQ(n[3].kind, Node::On);
+            EXPECT_FALSE(c.open);
+            EXPECT_NEAR(n[0].point.x, pts.front().x, 1e-6);
+            EXPECT_NEAR(n[0].point.y, pts.front().y, 1e-6);
+            EXPECT_NEAR(n[3].point.x, pts.back().x, 1e-6);
+            EXPECT_NEAR(n[3].point.y, pts.back().y, 1e-6);
+            const Curve got(n[0].point, n[1].point, n[2].point, n[3].point);
+            // Four rounds of reparameterisation leave the inflected curve about two units off.
+            EXPECT_LT(curveDeviation(got, cv), 2.5) << refit;
+            EXPECT_LT(curveDeviation(cv, got), 2.5) << refit;
+        }
+    }
+}
+
+TEST(ContourFromPoints, SingleCurveOfAStraightRunIsTheCloseFit) {
+    const std::vector<Point> pts = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+    const Contour close = ts::contourFromPoints(pts, 0, false);
+    ASSERT_EQ(close.countNodesOnOff(), 2);
+    const Contour c = ts::contourFromPoints(pts, -1, false);
+    ASSERT_EQ(c.nodes.size(), 2u);
+    EXPECT_EQ(c.nodes.front().kind, Node::Move);
+    EXPECT_EQ(c.nodes.back().kind, Node::On);
+    EXPECT_EQ(c.nodes.front().point, Point(0, 0));
+    EXPECT_EQ(c.nodes.back().point, Point(30, 0));
+}
+
+// Where the close fit keeps nodes along the line, the one curve lies on the line too.
+TEST(ContourFromPoints, SingleCurveOfALongStraightRunStaysOnTheLine) {
+    std::vector<Point> pts;
+    for (int i = 0; i <= 20; ++i)
+        pts.emplace_back(10 + 3 * i, 20 + 4 * i);
+    const Contour c = ts::contourFromPoints(pts, -1, false);
+    ASSERT_TRUE(c.nodes.size() == 2u || c.nodes.size() == 4u);
+    EXPECT_NEAR(c.nodes.front().point.x, 10, 1e-9);
+    EXPECT_NEAR(c.nodes.back().point.x, 70, 1e-9);
+    EXPECT_NEAR(c.nodes.back().point.y, 100, 1e-9);
+    for (const Node& n : c.nodes) {
+        // On the line 4x − 3y + 20 = 0, between its ends.
+        EXPECT_NEAR(4 * n.point.x - 3 * n.point.y + 20, 0, 1e-6);
+        EXPECT_GE(n.point.x, 10 - 1e-6);
+        EXPECT_LE(n.point.x, 70 + 1e-6);
+    }
+}
+
+// A run too long for the fitter leaves nothing to fit: no curve is made up from no input.
+TEST(ContourFromPoints, SingleCurveOfAnOverlongRunIsEmpty) {
+    std::vector<Point> pts;
+    for (int i = 0; i < 32768; ++i)
+        pts.emplace_back(i, (i % 7) * 3);
+    EXPECT_TRUE(ts::contourFromPoints(pts, -1, false).nodes.empty());
+}
