@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tessaron/core/Curve.h"
+#include "tessaron/curves/Approx.h"
 #include "tessaron/pathlib/ContourSimplify.h"
 
 namespace ts {
@@ -12,6 +13,37 @@ namespace {
 double _width(const std::vector<Point>& values, size_t i) { return i < values.size() ? values[i].y : 0; }
 
 double _round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+// Handle length of a quarter circle of radius 1 drawn as one cubic.
+constexpr double kQuarterCircle = 0.551915024494;
+// Handle length of a half circle of radius 1 drawn as one cubic (the pen's caps).
+constexpr double kHalfCircle = 1.379787561235;
+
+Point _right(const Point& d) { return Point(d.y, -d.x); }
+
+double _cross(const Point& a, const Point& b) { return a.x * b.y - a.y * b.x; }
+
+// Where the line through a along m meets the line through b along v; a when they do not meet.
+Point _meet(const Point& a, const Point& m, const Point& b, const Point& v) {
+    const double den = _cross(m, v);
+    if (den == 0 || !std::isfinite(den)) return a;
+    return a + m * (_cross(b - a, v) / den);
+}
+
+// Fits cubics through the points into an open contour and samples it back.
+std::vector<Point> _smoothed(const std::vector<Point>& pts) {
+    Contour fit;
+    fit.open = true;
+    {
+        ApproxCurves approx(fit);
+        approx.start(pts.front(), nullptr, nullptr);
+        for (size_t i = 1; i < pts.size(); ++i)
+            approx.go(pts[i], i + 1 == pts.size());
+    }
+    std::vector<Point> out;
+    ContourBrush::renderContour(out, fit, 10);
+    return out;
+}
 
 } // namespace
 
@@ -103,6 +135,210 @@ void ContourBrush::renderContour(std::vector<Point>& points, const Contour& cont
     contour.send(r);
 }
 
+ContourBrushRound::ContourBrushRound() {
+    part.reserve(2000);
+    Contour c;
+    c.open = false;
+    contour = &shape.addContour(c);
+}
+
+void ContourBrushRound::load(size_t a, size_t b) {
+    prevPoint = points[a];
+    curPoint = points[b];
+    prevWidth = _width(values, a);
+    curWidth = _width(values, b);
+}
+
+void ContourBrushRound::circle(const Point& p, double w) {
+    const double k = kQuarterCircle * w;
+    addNode(Node::Move, p + Point(w, 0));
+    addNode(Node::Curve, p + Point(w, k));
+    addNode(Node::Curve, p + Point(k, w));
+    addNode(Node::On, p + Point(0, w));
+    addNode(Node::Curve, p + Point(-k, w));
+    addNode(Node::Curve, p + Point(-w, k));
+    addNode(Node::On, p + Point(-w, 0));
+    addNode(Node::Curve, p + Point(-w, -k));
+    addNode(Node::Curve, p + Point(-k, -w));
+    addNode(Node::On, p + Point(0, -w));
+    addNode(Node::Curve, p + Point(k, -w));
+    addNode(Node::Curve, p + Point(w, -k));
+}
+
+void ContourBrushRound::twoPoints() {
+    const Point& p0 = points[0];
+    const Point& p1 = points[1];
+    const double r = (_width(values, 0) + _width(values, 1)) / 2;
+    const Point d = (p1 - p0).direction();
+    const Point g = _right(d) * r;
+    const Point k = d * (kHalfCircle * r);
+    const Point r0 = p0 + g, r1 = p1 + g, l0 = p0 - g, l1 = p1 - g;
+    addNode(Node::Move, r0);
+    addNode(Node::On, r1);
+    if (!noEndCap) {
+        addNode(Node::Curve, r1 + k);
+        addNode(Node::Curve, l1 + k);
+    }
+    addNode(Node::On, l1);
+    addNode(Node::On, l0);
+    if (!noStartCap) {
+        addNode(Node::Curve, l0 - k);
+        addNode(Node::Curve, r0 - k);
+    }
+}
+
+void ContourBrushRound::smooth() {
+    std::vector<Point> rendered = _smoothed(points);
+    const std::vector<Point> widths = _smoothed(values);
+    if (rendered.empty() || widths.empty()) return;
+    points.swap(rendered);
+    values.clear();
+    values.reserve(points.size());
+    values.emplace_back(0, widths.front().y);
+    double s = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        s += (points[i] - points[i - 1]).len();
+        values.emplace_back(s, getValue(widths, s));
+    }
+}
+
+int ContourBrushRound::process() {
+    if (!contour || points.empty()) return 0;
+    if (points.size() == 2) {
+        twoPoints();
+        return 1;
+    }
+    if (points.size() > 2 && !plain) smooth();
+    const size_t n = points.size();
+    // Points that smooth away to one (all of them on one spot) draw as a single dab.
+    if (n == 1) {
+        if (noStartCap && noEndCap) return 0;
+        circle(points[0], _width(values, 0));
+        return 1;
+    }
+
+    load(0, 1);
+    firstStep();
+    const Point start = runEnd;
+    addNode(Node::Move, start);
+    for (size_t i = 2; i < n; ++i)
+        step(points[i], i + 1 == n, _width(values, i));
+    lastStep();
+
+    const Point endCap = prevDir * (kHalfCircle * _width(values, n - 2));
+    const Point endCap1 = segEnd + endCap;
+    load(n - 1, n - 2);
+    firstStep();
+    if (!noEndCap) {
+        addNode(Node::Curve, endCap1);
+        addNode(Node::Curve, runEnd + endCap);
+    }
+    addNode(Node::On, runEnd);
+    for (size_t i = n - 2; i-- > 0;)
+        step(points[i], i == 0, _width(values, i));
+    lastStep();
+
+    if (!noStartCap) {
+        const Point startCap = prevDir * (kHalfCircle * _width(values, 1));
+        addNode(Node::Curve, segEnd + startCap);
+        addNode(Node::Curve, start + startCap);
+    }
+    return 1;
+}
+
+void ContourBrushRound::firstStep() {
+    prevSeg = curPoint - prevPoint;
+    const Point g = _right(prevSeg.direction());
+    runEnd = prevPoint + g * prevWidth;
+    segEnd = curPoint + g * curWidth;
+    prevDir = (segEnd - runEnd).direction();
+    part.assign(1, runEnd);
+}
+
+void ContourBrushRound::step(const Point& c, bool last, double wc) {
+    if (!last) {
+        const Point e = c - curPoint;
+        if (e.x * e.x + e.y * e.y <= 8) return;
+    }
+    nextPoint = c;
+    nextWidth = wc;
+    curSeg = c - curPoint;
+    const Point g = _right(curSeg.direction());
+    const Point f = curPoint + g * curWidth;
+    nextEnd = c + g * wc;
+    curDir = (nextEnd - f).direction();
+
+    const Point& m = prevDir;
+    const Point& v = curDir;
+    const double t = _cross(m, v); // the sine of the turn, negative to the right
+    const double cosine = m.x * v.x + m.y * v.y;
+    const double u = std::fabs(t);
+    // Nearly straight on, the lines meet far away or not at all: the segment end stands in.
+    const auto corner = [&] { return u < 0.08 ? segEnd : _meet(segEnd, m, nextEnd, v); };
+
+    if (!plain && cosine > 0 && u < 0.8) {
+        runEnd = corner();
+        part.push_back(runEnd);
+    } else {
+        if (t < 0) {
+            // The offset side is the inner side of the turn.
+            if (u < 0.7) {
+                part.push_back(segEnd);
+                processPart();
+                runEnd = f;
+                addNode(Node::On, runEnd);
+            } else {
+                runEnd = _meet(segEnd, m, nextEnd, v);
+                part.push_back(runEnd);
+                processPart();
+            }
+        } else if (joinStyle == 1 || joinStyle == 2) {
+            const bool clipped = cosine <= 0 && (joinStyle == 1 || u <= 0.5);
+            if (clipped) {
+                part.push_back(segEnd + m * (t * curWidth));
+                processPart();
+                runEnd = f - v * (t * curWidth);
+                addNode(Node::On, runEnd);
+            } else {
+                runEnd = corner();
+                part.push_back(runEnd);
+                processPart();
+            }
+        } else {
+            part.push_back(segEnd);
+            processPart();
+            const double k = (1 - cosine) * curWidth * kQuarterCircle;
+            addNode(Node::Curve, segEnd + m * k);
+            addNode(Node::Curve, f - v * k);
+            addNode(Node::On, f);
+            runEnd = f;
+        }
+        part.assign(1, runEnd);
+    }
+
+    prevDir = curDir;
+    segEnd = nextEnd;
+    prevPoint = curPoint;
+    curPoint = nextPoint;
+    prevWidth = curWidth;
+    curWidth = nextWidth;
+    prevSeg = curSeg;
+}
+
+void ContourBrushRound::processPart() {
+    if (part.empty() || !contour) return;
+    ApproxCurves approx(*contour);
+    approx.tolerance = 8;
+    approx.start(part.front(), nullptr, nullptr);
+    for (size_t i = 1; i < part.size(); ++i)
+        approx.go(part[i], i + 1 == part.size());
+}
+
+void ContourBrushRound::lastStep() {
+    part.push_back(segEnd);
+    processPart();
+}
+
 ContourBrushFlat::ContourBrushFlat(double angleDegrees) {
     const double a = angleDegrees * 0.017453292519943295;
     pen = Point(std::cos(a), std::sin(a));
@@ -138,7 +374,7 @@ void ContourBrushFlat::addContour(Shape& out, size_t i, size_t j, bool side) {
             c.nodes.emplace_back(first ? Node::On : n.kind, n.point - shift);
             first = false;
         }
-        c.nodes.front().kind = Node::Move;
+        c.nodes.begin()->kind = Node::Move;
     }
     c.open = false;
     out.addContour(c);

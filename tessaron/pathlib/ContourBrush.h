@@ -3,6 +3,7 @@
 // point fitter (one thread at a time).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "tessaron/core/Transfer.h"
@@ -48,6 +49,39 @@ public:
     void addNode(Node::NodeType kind, const Point& p);
     static double getValue(const std::vector<Point>& values, double s);
     static void renderContour(std::vector<Point>& points, const Contour& contour, int resolution);
+};
+
+// A round pen whose width is its radius. Offsets always lie on the right of the direction of
+// travel: the forward walk draws one side, the backward walk the other, and the caps join them.
+class ContourBrushRound : public ContourBrush {
+public:
+    int32_t joinStyle = 0; // outer corners: 0 round, 1 mitre up to 90 degrees, 2 mitre while the sine exceeds 0.5
+    bool noStartCap = false;
+    bool noEndCap = false;
+    std::vector<Point> part; // offset points of the run being gathered, fitted in one go
+    double prevWidth = 0, curWidth = 0, nextWidth = 0;
+    Point prevPoint, curPoint, nextPoint;
+    Point runEnd, segEnd, nextEnd;
+    Point prevDir, curDir; // unit directions of the previous and the current offset segment
+    Point prevSeg, curSeg; // the previous and the current polyline segment
+
+    ContourBrushRound();
+    // The output contour lives in the brush's own shape: a copy would point into the other's.
+    ContourBrushRound(const ContourBrushRound&) = delete;
+    ContourBrushRound& operator=(const ContourBrushRound&) = delete;
+
+    int process() override;
+
+    void firstStep();
+    void step(const Point& c, bool last, double wc);
+    void processPart();
+    void lastStep();
+
+private:
+    void load(size_t a, size_t b);
+    void smooth();
+    void circle(const Point& p, double w);
+    void twoPoints();
 };
 
 // A flat pen held at a fixed angle; the width is the half-length of the pen.
