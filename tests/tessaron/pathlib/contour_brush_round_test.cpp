@@ -179,6 +179,23 @@ TEST(ContourBrushRound, StraightLineIsABand) {
     }
 }
 
+TEST(ContourBrushRound, EachCapCanBeLeftOff) {
+    const std::vector<Point> line = {{0, 0}, {40, 0}, {80, 0}, {120, 0}};
+    for (bool startOff : {false, true}) {
+        for (bool endOff : {false, true}) {
+            ContourBrushRound b;
+            b.noStartCap = startOff;
+            b.noEndCap = endOff;
+            draw(b, line, 10);
+            ASSERT_EQ(b.process(), 1);
+            const ts::Rect r = outline(b).boundingBox(ts::Matrix(), true);
+            EXPECT_NEAR(r.left, startOff ? 0 : -10.35, 0.05);
+            EXPECT_NEAR(r.right, endOff ? 120 : 130.35, 0.05);
+            EXPECT_GT(outline(b).area(), 0);
+        }
+    }
+}
+
 TEST(ContourBrushRound, WalkDropsPointsWithinRootEightUnlessLast) {
     const struct {
         Point c;
