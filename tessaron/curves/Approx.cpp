@@ -265,7 +265,7 @@ double ApproxAccurate::getParam(const Point& p, double guess)
                 dist = cr * cr / ee;
                 index = ua + (ub - ua) * we / ee;
             }
-            if (!(dist > best)) {
+            if (dist <= best) {
                 const double param = index / renderedSpan;
                 if (dist < best || std::fabs(param - guess) < std::fabs(bestParam - guess)) {
                     best = dist;

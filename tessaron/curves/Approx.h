@@ -45,7 +45,7 @@ public:
 struct AccurateItem {
     bool curve = false;
     Curve c;
-    double param = 0; // accumulated length at the end of the input, then its fitted parameter
+    double param = 0; // accumulated length at the end of the input; its fitted parameter while resolving
 };
 
 // The base fit refined by reparameterisation: every input is projected onto the current curve and
