@@ -1,6 +1,8 @@
 // One PostScript-style stem hint of a glyph layer, with the Type 1 ghost-hint conventions.
 #pragma once
 
+#include "tessaron/support/CompactString.h"
+
 #include <string>
 #include <vector>
 
@@ -11,11 +13,11 @@ struct Matrix;
 class Transfer;
 
 struct Hint {
-    std::string name;
+    CompactString name;
     double v = 0;
     double dv = 0;
-    std::string point0;
-    std::string point1;
+    CompactString point0;
+    CompactString point1;
     double p0 = 0;
     double p1 = 0;
     std::vector<int> points0;

@@ -11,6 +11,7 @@
 #include "tessaron/geometry/Node.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Rect.h"
+#include "tessaron/support/PoolAllocator.h"
 
 namespace ts {
 
@@ -19,7 +20,7 @@ class Transfer;
 
 class Contour {
 public:
-    using Nodes = std::list<Node>;
+    using Nodes = std::list<Node, PoolAllocator<Node>>;
 
     std::string name;
     bool open = false;

@@ -1,7 +1,11 @@
 // One command of a layer's hint-replacement program.
 #pragma once
 
+#include <list>
 #include <string>
+
+#include "tessaron/support/CompactString.h"
+#include "tessaron/support/PoolAllocator.h"
 
 namespace ts {
 
@@ -11,10 +15,13 @@ struct HintCommand {
     int code = none;
     int index = 0;      // hintH, hintV: an index into the layer's hints; replace: a layer-wide node index
     int subrIndex = -1; // -1: none
-    std::string pointName;
+    CompactString pointName;
 
     HintCommand() = default;
     HintCommand(int c, int i, int subr = -1) : code(c), index(i), subrIndex(subr) {}
 };
+
+// A layer's hint-replacement program, in drawing order.
+using HintCommands = std::list<HintCommand, PoolAllocator<HintCommand>>;
 
 } // namespace ts

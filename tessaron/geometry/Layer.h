@@ -56,7 +56,7 @@ public:
     std::list<Shape> shapes;
     std::vector<Guide> guides;
     std::vector<Hint> hints;
-    std::list<HintCommand> hintsProgram;
+    HintCommands hintsProgram;
     std::vector<char> tthData;
     std::map<std::string, std::string> lib;
     std::map<std::string, double> location;

@@ -77,7 +77,7 @@ struct HintInfo {
     }
 
     static void name(Nodes& nodes, int j) {
-        std::string& n = nodes[j].node->name;
+        CompactString& n = nodes[j].node->name;
         if (!n.empty()) return;
         char buf[32];
         std::snprintf(buf, sizeof buf, "._.%02d", j);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tessaron/geometry/Point.h"
+#include "tessaron/support/CompactString.h"
 
 namespace ts {
 
@@ -13,16 +14,17 @@ struct Node {
     enum NodeType : int32_t { Move = 0, On = 1, Off = 2, Curve = 3 };
     enum Flag : uint32_t { interpolatedX = 1, interpolatedY = 2, G2 = 4, selected = 8 };
 
+    // smooth sits beside kind so that a node takes 48 bytes: fonts hold millions of them.
     NodeType kind = On;
-    Point point;
     bool smooth = false;
-    std::string name;
+    Point point;
+    CompactString name;
     uint32_t flags = 0;
     float thickness = -1.0f; // negative: the node has no own stroke width
     float proportion = 0.0f; // 0: centred on the stroke
 
     Node() = default;
-    Node(NodeType k, const Point& p, bool s = false) : kind(k), point(p), smooth(s) {}
+    Node(NodeType k, const Point& p, bool s = false) : kind(k), smooth(s), point(p) {}
 
     bool isOn() const { return kind == Move || kind == On; }
     bool isOff() const { return kind == Off; }
