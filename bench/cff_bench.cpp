@@ -14,6 +14,7 @@
 #include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/Stream.h"
+#include "tessaron/sfnt/Writer.h"
 
 namespace {
 
@@ -131,5 +132,55 @@ void BM_WriteNotoCjkCff(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_WriteNotoCjkCff)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The face read once into a package, then written whole by the writer driver: as OpenType with
+// PostScript outlines (CFF) and as TrueType (every cubic converted to quadratics).
+ts::Package* readPackage()
+{
+    static ts::Package* package = [] {
+        std::istringstream in(fontBytes());
+        uint32_t offset = memberOffset(in, 0);
+        in.seekg(0);
+        auto* style = new ts::Style;
+        auto* font = new ts::Font;
+        auto* p = new ts::Package(style, font);
+        style->remove();
+        font->remove();
+        ot::Parser parser(*p, &in, offset, 0);
+        if (!parser.go(ot::Parser::Settings())) {
+            delete p;
+            return static_cast<ts::Package*>(nullptr);
+        }
+        return p;
+    }();
+    return package;
+}
+
+void writeWhole(benchmark::State& state, bool cff)
+{
+    ts::Package* p = readPackage();
+    if (!p) {
+        state.SkipWithError("the reader failed");
+        return;
+    }
+    ot::Writer::Settings settings;
+    settings.cff = cff;
+    settings.curveMode = cff ? 2 : 1;
+    settings.silent = true;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::stringstream out;
+        ot::Writer w(*p, &out);
+        if (!w.go(settings, true)) state.SkipWithError("the writer failed");
+        bytes = out.str().size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_WriteNotoCjkOtf(benchmark::State& state) { writeWhole(state, true); }
+BENCHMARK(BM_WriteNotoCjkOtf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_WriteNotoCjkTtf(benchmark::State& state) { writeWhole(state, false); }
+BENCHMARK(BM_WriteNotoCjkTtf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -24,9 +24,23 @@ int writeRank(Tag const& t)
 
 uint32_t sumWords(Stream* s, uint32_t start, uint32_t words)
 {
+    // Read back in large pieces: word by word through the stream costs more than writing the font.
+    if (words > 0 && !s->in) throw Exception(2);
     s->seekg(start);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < words; ++i) sum += s->ul();
+    std::vector<unsigned char> buf(std::min<uint32_t>(words, 16384) * 4u);
+    while (words > 0) {
+        uint32_t const n = std::min<uint32_t>(words, 16384);
+        s->in->read(reinterpret_cast<char*>(buf.data()), std::streamsize(n) * 4);
+        std::streamsize const got = std::max<std::streamsize>(s->in->gcount(), 0);
+        // What a short read leaves counts as zeros, as word by word reading gives them.
+        if (got < std::streamsize(n) * 4) std::fill(buf.begin() + got, buf.begin() + n * 4u, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            unsigned char const* w = buf.data() + 4 * i;
+            sum += (uint32_t(w[0]) << 24) | (uint32_t(w[1]) << 16) | (uint32_t(w[2]) << 8) | uint32_t(w[3]);
+        }
+        words -= n;
+    }
     return sum;
 }
 

@@ -42,6 +42,10 @@ Store& store()
 struct Cache {
     Block* head[kClasses];
     int count[kClasses];
+    // The untouched rest of the thread's newest slab of each size: blocks are cut from it only when
+    // asked for, so a fresh slab is written once, by the element built in it.
+    char* fresh[kClasses];
+    char* freshEnd[kClasses];
     bool registered;
     bool gone;
 };
@@ -87,21 +91,15 @@ void refill(Cache& c, std::size_t k)
             return;
         }
     }
-    std::size_t size = (k + 1) * kGrain;
     auto* slab = static_cast<char*>(std::malloc(kSlab));
     if (!slab) throw std::bad_alloc();
     {
         std::lock_guard<std::mutex> g(s.lock);
         s.slabs.push_back(slab);
     }
-    std::size_t n = kSlab / size;
-    for (std::size_t i = n; i-- > 0;) {
-        auto* b = reinterpret_cast<Block*>(slab + i * size);
-        b->next = c.head[k];
-        c.head[k] = b;
-    }
-    c.count[k] += static_cast<int>(n);
-    s.made += n;
+    c.fresh[k] = slab;
+    c.freshEnd[k] = slab + kSlab - kSlab % ((k + 1) * kGrain);
+    s.made += kSlab / ((k + 1) * kGrain);
 }
 
 } // namespace
@@ -114,7 +112,14 @@ void* take(std::size_t size)
         c.registered = true;
         tFlusher.armed = true; // the first use registers the flusher's run at thread end
     }
-    if (!c.head[k]) refill(c, k);
+    if (!c.head[k]) {
+        if (c.fresh[k] == c.freshEnd[k]) refill(c, k);
+        if (!c.head[k]) {
+            void* b = c.fresh[k];
+            c.fresh[k] += (k + 1) * kGrain;
+            return b;
+        }
+    }
     Block* b = c.head[k];
     c.head[k] = b->next;
     --c.count[k];

@@ -41,10 +41,16 @@ struct Pt {
     double x, y;
 };
 
-// One closed contour as a start point and segments: lines (one point) and cubics (three points).
+// One segment: a line (one point) or a cubic (two control points and the end).
+struct Seg {
+    int n;
+    Pt p[3];
+};
+
+// One closed contour as a start point and its segments.
 struct Path {
     Pt start;
-    std::vector<std::vector<Pt>> segments;
+    std::vector<Seg> segments;
 };
 
 Pt apply(ts::Matrix const& m, ts::Point const& p)
@@ -52,35 +58,50 @@ Pt apply(ts::Matrix const& m, ts::Point const& p)
     return {m.xScale * p.x + m.yxScale * p.y + m.xOffset, m.xyScale * p.x + m.yScale * p.y + m.yOffset};
 }
 
-void contourToPath(ts::Contour const& c, ts::Matrix const& m, bool reverse, std::vector<Path>& out)
+// Scratch arrays reused from contour to contour: a large font has hundreds of thousands of them.
+struct Scratch {
+    std::vector<Pt> pts;
+    std::vector<int> kind;
+    std::vector<Pt> pending;
+    std::vector<int> pendingKind;
+};
+
+void contourToPath(ts::Contour const& c, ts::Matrix const& m, bool reverse, std::vector<Path>& out, Scratch& sc)
 {
-    std::vector<ts::Node> nodes(c.nodes.begin(), c.nodes.end());
-    if (nodes.size() < 2) return;
+    size_t const n = c.nodes.size();
+    if (n < 2) return;
+    std::vector<Pt>& pts = sc.pts;
+    std::vector<int>& kind = sc.kind;
+    pts.resize(n);
+    kind.resize(n);
+    size_t i0 = 0;
+    auto take = [&](ts::Node const& node) {
+        pts[i0] = apply(m, node.point);
+        kind[i0] = node.kind;
+        ++i0;
+    };
     if (reverse) {
-        std::reverse(nodes.begin(), nodes.end());
-        // Keep an on-curve start: the first node of the reversed list is the old last node.
+        for (auto it = c.nodes.rbegin(); it != c.nodes.rend(); ++it) take(*it);
+    } else {
+        for (auto const& node : c.nodes) take(node);
     }
     // Start at an on-curve node.
-    size_t n = nodes.size();
     size_t first = n;
     for (size_t i = 0; i < n; ++i)
-        if (nodes[i].isOn()) {
+        if (kind[i] == ts::Node::Move || kind[i] == ts::Node::On) {
             first = i;
             break;
         }
-    std::vector<Pt> pts(n);
-    std::vector<int> kind(n);
-    for (size_t i = 0; i < n; ++i) {
-        size_t k = ((first == n ? 0 : first) + i) % n;
-        pts[i] = apply(m, nodes[k].point);
-        kind[i] = nodes[k].kind;
+    if (first != n && first != 0) {
+        std::rotate(pts.begin(), pts.begin() + first, pts.end());
+        std::rotate(kind.begin(), kind.begin() + first, kind.end());
     }
     Path path;
     Pt cur{0, 0};
     auto flushQuad = [&](Pt q, Pt end) {
         Pt c1{cur.x + 2.0 / 3.0 * (q.x - cur.x), cur.y + 2.0 / 3.0 * (q.y - cur.y)};
         Pt c2{end.x + 2.0 / 3.0 * (q.x - end.x), end.y + 2.0 / 3.0 * (q.y - end.y)};
-        path.segments.push_back({c1, c2, end});
+        path.segments.push_back({3, {c1, c2, end}});
         cur = end;
     };
     if (first == n) {
@@ -95,8 +116,10 @@ void contourToPath(ts::Contour const& c, ts::Matrix const& m, bool reverse, std:
     path.start = pts[0];
     cur = path.start;
     size_t i = 1;
-    std::vector<Pt> pending;
-    std::vector<int> pendingKind;
+    std::vector<Pt>& pending = sc.pending;
+    std::vector<int>& pendingKind = sc.pendingKind;
+    pending.clear();
+    pendingKind.clear();
     for (size_t k = i; k <= n; ++k) {
         Pt p = k == n ? path.start : pts[k];
         int t = k == n ? ts::Node::On : kind[k];
@@ -106,11 +129,11 @@ void contourToPath(ts::Contour const& c, ts::Matrix const& m, bool reverse, std:
             continue;
         }
         if (pending.empty()) {
-            path.segments.push_back({p});
+            path.segments.push_back({1, {p, p, p}});
         } else if (pendingKind[0] == ts::Node::Curve && pending.size() == 2) {
-            path.segments.push_back({pending[0], pending[1], p});
+            path.segments.push_back({3, {pending[0], pending[1], p}});
         } else if (pendingKind[0] == ts::Node::Curve && pending.size() == 1) {
-            path.segments.push_back({pending[0], pending[0], p});
+            path.segments.push_back({3, {pending[0], pending[0], p}});
         } else {
             // A run of quadratic points with implied on-curve points between them.
             for (size_t q = 0; q < pending.size(); ++q) {
@@ -128,15 +151,15 @@ void contourToPath(ts::Contour const& c, ts::Matrix const& m, bool reverse, std:
         pendingKind.clear();
     }
     // The closing line back to the start is implied by the next moveto or endchar.
-    if (!path.segments.empty() && path.segments.back().size() == 1) {
-        Pt e = path.segments.back()[0];
+    if (!path.segments.empty() && path.segments.back().n == 1) {
+        Pt e = path.segments.back().p[0];
         if (e.x == path.start.x && e.y == path.start.y) path.segments.pop_back();
     }
     out.push_back(std::move(path));
 }
 
 void collect(ts::Glyph* glyph, GlyphSet const& glyphs, ts::Matrix const& m, bool reverse, int depth,
-             std::vector<Path>& paths, std::vector<ts::Hint>* hints)
+             std::vector<Path>& paths, std::vector<ts::Hint>* hints, Scratch& sc)
 {
     if (!glyph || depth > kMaxComponentDepth) return;
     ts::TessaronData* data = glyph->tsData();
@@ -144,17 +167,17 @@ void collect(ts::Glyph* glyph, GlyphSet const& glyphs, ts::Matrix const& m, bool
     if (layer) {
         for (auto const& shape : layer->shapes) {
             ts::Matrix sm = shape.matrix * m;
-            for (auto const& c : shape.contours) contourToPath(c, sm, reverse, paths);
+            for (auto const& c : shape.contours) contourToPath(c, sm, reverse, paths, sc);
         }
         if (hints) *hints = layer->hints;
         for (auto const& comp : layer->components) {
             auto it = glyphs.find(comp.name);
-            if (it != glyphs.end()) collect(it->second, glyphs, comp.matrix * m, reverse, depth + 1, paths, nullptr);
+            if (it != glyphs.end()) collect(it->second, glyphs, comp.matrix * m, reverse, depth + 1, paths, nullptr, sc);
         }
     }
     for (auto const& comp : glyph->components) {
         auto it = glyphs.find(comp.name);
-        if (it != glyphs.end()) collect(it->second, glyphs, comp.matrix * m, reverse, depth + 1, paths, nullptr);
+        if (it != glyphs.end()) collect(it->second, glyphs, comp.matrix * m, reverse, depth + 1, paths, nullptr, sc);
     }
 }
 
@@ -178,7 +201,8 @@ void Engine::process(ts::Glyph* glyph, GlyphSet const& glyphs)
     };
     std::vector<Path> paths;
     std::vector<ts::Hint> hints;
-    collect(glyph, glyphs, matrix, reverse, 0, paths, hinting ? &hints : nullptr);
+    Scratch sc;
+    collect(glyph, glyphs, matrix, reverse, 0, paths, hinting ? &hints : nullptr, sc);
 
     double width = glyph ? std::max(0.0, glyph->advanceWidth) * matrix.xScale : 0;
     width = width > 0 ? std::floor(width + 0.5) : std::ceil(width - 0.5);
@@ -217,14 +241,15 @@ void Engine::process(ts::Glyph* glyph, GlyphSet const& glyphs)
         cx = x, cy = y;
         bbox.add(x, y);
         for (auto const& seg : path.segments) {
-            for (auto const& p : seg) {
+            for (int k = 0; k < seg.n; ++k) {
+                Pt const& p = seg.p[k];
                 double px = coord(p.x), py = coord(p.y);
                 cs.number(px - cx);
                 cs.number(py - cy);
                 cx = px, cy = py;
                 bbox.add(px, py);
             }
-            cs.code(seg.size() == 1 ? 5 : 8);
+            cs.code(seg.n == 1 ? 5 : 8);
         }
     }
     writeWidth();
