@@ -468,8 +468,9 @@ unsigned Nametable::getAlternativeNames(const std::string& glyphName, std::list<
     return static_cast<unsigned>(out.size());
 }
 
-std::string Nametable::makeUniqueName(const std::map<std::string, int>& taken, const std::string& name,
-                                      int& counter)
+namespace {
+template <class Taken>
+std::string _makeUniqueName(const Taken& taken, const std::string& name, int& counter)
 {
     if (!taken.count(name))
         return name;
@@ -485,6 +486,19 @@ std::string Nametable::makeUniqueName(const std::map<std::string, int>& taken, c
         if (!taken.count(candidate))
             return candidate;
     }
+}
+} // namespace
+
+std::string Nametable::makeUniqueName(const std::map<std::string, int>& taken, const std::string& name,
+                                      int& counter)
+{
+    return _makeUniqueName(taken, name, counter);
+}
+
+std::string Nametable::makeUniqueName(const std::unordered_map<std::string, int>& taken, const std::string& name,
+                                      int& counter)
+{
+    return _makeUniqueName(taken, name, counter);
 }
 
 unsigned underscore_split(const std::string& text, std::list<std::string>& parts)

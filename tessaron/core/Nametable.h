@@ -5,6 +5,7 @@
 #include <istream>
 #include <list>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     std::string smartSimple(const char* text, int mode, bool keepDigits) const;
     unsigned getAlternativeNames(const std::string& name, std::list<std::string>& out,
                                  std::string* suffix = nullptr) const;
+    static std::string makeUniqueName(const std::unordered_map<std::string, int>& taken, const std::string& name,
+                                      int& counter);
     static std::string makeUniqueName(const std::map<std::string, int>& taken, const std::string& name,
                                       int& counter);
 

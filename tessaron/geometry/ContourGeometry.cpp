@@ -294,8 +294,9 @@ bool Contour::autoSmooth()
 {
     if (nodes.size() < 2)
         return false;
-    std::vector<std::pair<bool, uint32_t>> before;
-    before.reserve(nodes.size());
+    // Reused from call to call: readers run this on every contour of a font.
+    static thread_local std::vector<std::pair<bool, uint32_t>> before;
+    before.clear();
     for (const Node& n : nodes)
         before.emplace_back(n.smooth, n.flags);
     _walkNeighbours(nodes, open, [](Nodes::iterator n, Nodes::iterator prev, Nodes::iterator follow,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ private:
     tHead* head_ = nullptr;
     tMaxp* maxp_ = nullptr;
     std::vector<ts::Glyph*> glyphs_; // one reference each
-    std::map<std::string, int> usedNames_;
+    std::unordered_map<std::string, int> usedNames_;
 };
 
 // Resolves one component that names its glyph by number; false when it cannot be resolved.

@@ -138,6 +138,7 @@ void Parser::applyUnicodes(FontFile& file)
 void Parser::nameGlyphs(FontFile& file)
 {
     usedNames_.clear();
+    usedNames_.reserve(2 * glyphs_.size() + 16);
     if (glyphs_.empty()) glyphs_.push_back(nullptr);
     if (!glyphs_[0]) {
         glyphs_[0] = new ts::Glyph;
