@@ -349,7 +349,7 @@ bool TessaronData::checkClosepaths(Layers& all)
     for (Layer* l : masters)
         shapes.push_back(l->shapes.begin());
     while (shapes[0] != masters[0]->shapes.end()) {
-        std::vector<std::list<Contour>::iterator> contours;
+        std::vector<Contours::iterator> contours;
         for (auto& s : shapes)
             contours.push_back(s->contours.begin());
         while (contours[0] != shapes[0]->contours.end()) {

@@ -15,6 +15,10 @@
 
 namespace ts {
 
+class Contour;
+// The contours of a shape, in drawing order; list iterators stay valid through edits.
+using Contours = std::list<Contour, PoolAllocator<Contour>>;
+
 struct Matrix;
 class Transfer;
 
@@ -108,7 +112,7 @@ public:
     // Makes o agree with this contour segment by segment; both may change.
     void fixCurves(Contour& o, bool matchStart, bool convert);
     // The same for many corresponding contours; the first is the reference, the last the probe.
-    static void fixCurves(const std::vector<std::list<Contour>::iterator>& contours);
+    static void fixCurves(const std::vector<Contours::iterator>& contours);
 };
 
 // Even-odd test of a point against a polygon.

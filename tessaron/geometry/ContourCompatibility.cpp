@@ -398,7 +398,7 @@ void Contour::fixCurves(Contour& o, bool matchStart, bool convert)
     }
 }
 
-void Contour::fixCurves(const std::vector<std::list<Contour>::iterator>& contours)
+void Contour::fixCurves(const std::vector<Contours::iterator>& contours)
 {
     const size_t n = contours.size();
     if (n < 2)

@@ -25,7 +25,7 @@ public:
     std::string name;
     Brush pen;
     Brush body = defaultBody();
-    std::list<Contour> contours;
+    Contours contours;
     Bitmap picture;
     std::vector<char> svg;
     Rect svgBounds;

@@ -14,7 +14,7 @@ namespace ts {
 namespace {
 
 // Converts a library path into closed contours; the path is not freed.
-std::list<Contour> _path_contours(ApuCPath* path) {
+Contours _path_contours(ApuCPath* path) {
     Shape fresh;
     gate_shape = &fresh;
     gate_contour = nullptr;
@@ -33,8 +33,8 @@ double _first_width(const Contour& c) {
 }
 
 // One library job: the contour as a path, expanded by `run`, read back as contours.
-template <typename Run> std::list<Contour> _job(const Contour& c, Run run) {
-    std::list<Contour> out;
+template <typename Run> Contours _job(const Contour& c, Run run) {
+    Contours out;
     ApuCheckStatus();
     Shape s(c);
     ApuCPath* path = pnc_Shape2Path(s, true, Matrix());
@@ -61,7 +61,7 @@ Contour _scaled_widths(const Contour& c, double factor) {
 
 } // namespace
 
-std::list<Contour> NormalStroke::createNormalStroke(const Contour& c, JoinType join, double miterLimit, WidthMode,
+Contours NormalStroke::createNormalStroke(const Contour& c, JoinType join, double miterLimit, WidthMode,
                                                     double factor, double, bool, const CapParams* startCap,
                                                     const CapParams* endCap) {
     const Contour copy = _scaled_widths(c, factor);
@@ -75,7 +75,7 @@ std::list<Contour> NormalStroke::createNormalStroke(const Contour& c, JoinType j
     });
 }
 
-std::list<Contour> NormalStroke::offset(const Contour& c, JoinType join, double miterLimit, WidthMode mode,
+Contours NormalStroke::offset(const Contour& c, JoinType join, double miterLimit, WidthMode mode,
                                         double factor, const CapParams* caps) {
     if (c.open) return createNormalStroke(c, join, miterLimit, mode, factor, 0, false, caps, caps);
     const double d = 0.5 * _first_width(c) * factor;
@@ -95,7 +95,7 @@ void Distance::process(unsigned) {
     const double sy = dx / dy;
     Contour work = source_;
     if (sy != 1) work.transform(Matrix(1, 0, 0, sy, 0, 0));
-    std::list<Contour> out = _job(work, [&](ApuCPath* p) { return ApuExpandPath(p, join, 0, dx, 1.0, 4.0); });
+    Contours out = _job(work, [&](ApuCPath* p) { return ApuExpandPath(p, join, 0, dx, 1.0, 4.0); });
     // An offset may leave loops besides its main contour: keep the largest.
     double best = -1;
     for (Contour& o : out) {

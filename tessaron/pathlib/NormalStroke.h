@@ -18,11 +18,11 @@ class NormalStroke {
 public:
     // The closed outline of an open contour's stroke with `caps` at both ends, or the offset contour
     // of a closed contour by half its first node's thickness. Empty when nothing could be produced.
-    static std::list<Contour> offset(const Contour& c, JoinType join, double miterLimit, WidthMode mode, double factor,
+    static Contours offset(const Contour& c, JoinType join, double miterLimit, WidthMode mode, double factor,
                                      const CapParams* caps);
     // The closed contours that outline the stroke of c from the widths its nodes carry; a null cap
     // leaves that end butt.
-    static std::list<Contour> createNormalStroke(const Contour& c, JoinType join, double miterLimit, WidthMode mode,
+    static Contours createNormalStroke(const Contour& c, JoinType join, double miterLimit, WidthMode mode,
                                                  double factor, double, bool, const CapParams* startCap,
                                                  const CapParams* endCap);
 };

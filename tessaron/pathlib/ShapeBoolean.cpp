@@ -37,8 +37,8 @@ bool _opposite(double a, double b) {
 }
 
 struct _Sorted {
-    std::list<Contour> work;
-    std::list<Contour> aside;
+    Contours work;
+    Contours aside;
     double totalArea = 0;
 };
 
@@ -59,7 +59,7 @@ _Sorted _sort_for_operation(const Shape& s) {
     return out;
 }
 
-void _round_nodes(std::list<Contour>& contours) {
+void _round_nodes(Contours& contours) {
     for (Contour& c : contours) {
         for (Node& n : c.nodes) {
             n.point.x = _round_step(n.point.x, 100);
@@ -69,7 +69,7 @@ void _round_nodes(std::list<Contour>& contours) {
     }
 }
 
-ApuCPath* _path_of(const std::list<Contour>& contours) {
+ApuCPath* _path_of(const Contours& contours) {
     Shape tmp;
     tmp.contours = contours;
     return pnc_Shape2Path(tmp, false, Matrix());
@@ -80,8 +80,8 @@ bool _has_nodes(const Shape& s) {
 }
 
 // The contours of the shape that a builder received from the overlap engine (it sends no shape end).
-std::list<Contour> _built(const Builder& b) {
-    return b.currentShape ? b.currentShape->contours : std::list<Contour>();
+Contours _built(const Builder& b) {
+    return b.currentShape ? b.currentShape->contours : Contours();
 }
 
 // The overlap engine's route of subtraction, clipping and exclusion; false when the engine fails.

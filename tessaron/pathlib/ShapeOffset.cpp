@@ -16,7 +16,7 @@ int _distance_mode(int join) { return join == 0 ? 1 : (join == 2 ? 2 : 0); }
 bool Shape::offset(double distance, int join, double miterLimit, const CapParams& caps) {
     if (area() > 0) reverse();
     bool complete = true;
-    std::list<Contour> result;
+    Contours result;
     for (const Contour& c : contours) {
         const size_t before = result.size();
         if (c.open) {

@@ -26,7 +26,7 @@ int blend_InterpolateContoursPoint(Shape& target, const Shape& a, Shape& b, doub
     for (const Contour& c : b.contours)
         bs.push_back(&c);
     std::vector<bool> used(bs.size(), false);
-    std::list<Contour> ordered;
+    Contours ordered;
     bool all = true;
     for (const Contour& ca : a.contours) {
         const Point pa = _centre(ca);

@@ -173,20 +173,20 @@ TEST(Compatibility, FixCurvesTwoContours)
 
 TEST(Compatibility, FixCurvesManyContours)
 {
-    std::list<Contour> masters;
+    Contours masters;
     masters.push_back(make(false, {{M, {0, 0}}, {C, {30, 0}}, {C, {70, 0}}, {O, {100, 0}}, {O, {100, 100}},
                                    {O, {0, 100}}}));
     masters.push_back(square());
     masters.push_back(make(false, {{M, {0, 0}}, {F, {50, -20}}, {O, {100, 0}}, {O, {100, 100}}, {O, {0, 100}}}));
-    std::vector<std::list<Contour>::iterator> its;
+    std::vector<Contours::iterator> its;
     for (auto it = masters.begin(); it != masters.end(); ++it)
         its.push_back(it);
     Contour::fixCurves(its);
     EXPECT_EQ(kinds(masters.front()), "MCCOOO");
     EXPECT_EQ(kinds(masters.back()), "MCCOOO");
     // A single contour, or an empty one among them, changes nothing.
-    Contour::fixCurves(std::vector<std::list<Contour>::iterator>{masters.begin()});
-    std::list<Contour> withEmpty{square(), Contour()};
+    Contour::fixCurves(std::vector<Contours::iterator>{masters.begin()});
+    Contours withEmpty{square(), Contour()};
     Contour::fixCurves({withEmpty.begin(), std::next(withEmpty.begin())});
     EXPECT_EQ(kinds(withEmpty.front()), "MOOO");
 }
