@@ -35,9 +35,10 @@ Point quad(const Point& a, const Point& b, const Point& c, double t)
     return lerp(lerp(a, b, t), lerp(b, c, t), t);
 }
 
-double dist(const Point& a, const Point& b)
+double dist2(const Point& a, const Point& b)
 {
-    return std::hypot(a.x - b.x, a.y - b.y);
+    double const dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
 }
 
 } // namespace
@@ -82,6 +83,8 @@ std::vector<Point> ToSpline::approximate(const Curve& c, double tol)
             controls.push_back((s.q1 * 3.0 - s.q0 + s.q2 * 3.0 - s.q3) / 4.0);
         }
         bool fits = true;
+        // Squared distances: the same test as against tol * 0.9, without a square root per sample.
+        double const limit = (tol * 0.9) * (tol * 0.9);
         for (int i = 0; i < n && fits; ++i) {
             Point a = i == 0 ? c.q0 : (controls[i - 1] + controls[i]) / 2.0;
             Point b = i == n - 1 ? c.q3 : (controls[i] + controls[i + 1]) / 2.0;
@@ -89,7 +92,7 @@ std::vector<Point> ToSpline::approximate(const Curve& c, double tol)
             // Sampled at 16 places with a margin for the error between the samples.
             for (int k = 1; k < 16 && fits; ++k) {
                 double u = k / 16.0;
-                if (dist(quad(a, controls[i], b, u), c.point(t0 + u / n)) > tol * 0.9) fits = false;
+                if (dist2(quad(a, controls[i], b, u), c.point(t0 + u / n)) > limit) fits = false;
             }
         }
         if (fits) break;
