@@ -21,10 +21,11 @@ f.save('$OUT/ft.otf'); t2 = time.time()
 print('fontTools open %.2f s, decompile and save %.2f s' % (t1 - t, t2 - t1))
 "
 
-echo "== FontForge: open, then generate OTF"
+echo "== FontForge: open, then generate OTF and TTF"
 /usr/bin/time -f "%e s, peak %M KB" fontforge -quiet -lang=py -c "
 import fontforge, time
 t = time.time(); f = fontforge.open('$FONT(' + fontforge.fontsInFile('$FONT')[0] + ')'); t1 = time.time()
 f.generate('$OUT/ff.otf'); t2 = time.time()
-print('FontForge open %.2f s, generate %.2f s' % (t1 - t, t2 - t1))
+f.generate('$OUT/ff.ttf'); t3 = time.time()
+print('FontForge open %.2f s, generate OTF %.2f s, generate TTF %.2f s' % (t1 - t, t2 - t1, t3 - t2))
 " 2>&1 | grep -v "^Warning\|^The glyph\|^  " || true

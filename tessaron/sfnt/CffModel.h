@@ -1,6 +1,7 @@
 // The few places where the CFF code touches the font-data model, gathered in one header.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -68,7 +69,9 @@ inline void addHint(ts::Layer& l, double p, double w, bool horizontal)
 }
 inline void reserveHints(ts::Layer& l, int more)
 {
-    if (more > 0 && l.hints.capacity() < l.hints.size() + more) l.hints.reserve(l.hints.size() + more);
+    // Grows geometrically: a glyph with many stem operators would otherwise move its hints each time.
+    size_t const need = l.hints.size() + static_cast<size_t>(more > 0 ? more : 0);
+    if (need > l.hints.capacity()) l.hints.reserve(std::max(need, 2 * l.hints.capacity()));
 }
 inline int hintCount(ts::Layer const& l) { return static_cast<int>(l.hints.size()); }
 inline bool hintIsHorizontal(ts::Layer const& l, int i) { return l.hints[i].horizontal; }

@@ -141,9 +141,15 @@ void CffT2::mask(bool hintmask)
     cursor->stack.clear();
     int bytes = (hStemCount + vStemCount + 7) / 8;
     if (hStemCount + vStemCount <= 0) bytes = 0;
-    std::vector<int> maskBytes;
-    maskBytes.reserve(bytes);
-    for (int i = 0; i < bytes; ++i) maskBytes.push_back(cursor->b());
+    // Most masks fit the fixed buffer; a glyph with more stems than that takes the heap.
+    int fixedBytes[32];
+    std::vector<int> moreBytes;
+    int* maskBytes = fixedBytes;
+    if (bytes > 32) {
+        moreBytes.resize(bytes);
+        maskBytes = moreBytes.data();
+    }
+    for (int i = 0; i < bytes; ++i) maskBytes[i] = cursor->b();
     if (!hintmask) return;
     for (int m = 0; m < masters; ++m) {
         ts::Layer* l = targetLayer(m);
