@@ -27,5 +27,7 @@ import fontforge, time
 t = time.time(); f = fontforge.open('$FONT(' + fontforge.fontsInFile('$FONT')[0] + ')'); t1 = time.time()
 f.generate('$OUT/ff.otf'); t2 = time.time()
 f.generate('$OUT/ff.ttf'); t3 = time.time()
-print('FontForge open %.2f s, generate OTF %.2f s, generate TTF %.2f s' % (t1 - t, t2 - t1, t3 - t2))
+import os
+size = lambda p: os.path.getsize(p) if os.path.exists(p) else 0
+print('FontForge open %.2f s, generate OTF %.2f s (%d bytes), generate TTF %.2f s (%d bytes)' % (t1 - t, t2 - t1, size('$OUT/ff.otf'), t3 - t2, size('$OUT/ff.ttf')))
 " 2>&1 | grep -v "^Warning\|^The glyph\|^  " || true
