@@ -2,6 +2,8 @@
 // removal over a set of Latin glyphs each laid over a shifted copy of itself.
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,53 +17,15 @@
 
 namespace {
 
-struct Seg {
-    char kind;
-    double p[6];
-};
-using Glyph = std::vector<std::vector<Seg>>;
+using bench::Glyph;
+using bench::Seg;
 
 std::string dataDir() {
     std::string f = __FILE__;
     return f.substr(0, f.rfind('/')) + "/../tests/data/pathlib/";
 }
 
-std::vector<Glyph> readGlyphs(const std::string& name) {
-    std::ifstream in(dataDir() + name);
-    std::vector<Glyph> out;
-    std::string line;
-    double cx = 0, cy = 0;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string k;
-        ls >> k;
-        Seg s{k.empty() ? ' ' : k[0], {}};
-        if (k == "glyph") {
-            out.emplace_back();
-        } else if (k == "M" || k == "L") {
-            ls >> s.p[0] >> s.p[1];
-            if (k == "M") out.back().emplace_back();
-            out.back().back().push_back(s);
-            cx = s.p[0];
-            cy = s.p[1];
-        } else if (k == "Q") {
-            double qx, qy, x, y;
-            ls >> qx >> qy >> x >> y;
-            out.back().back().push_back({'C',
-                                         {cx + 2 * (qx - cx) / 3, cy + 2 * (qy - cy) / 3,
-                                          x + 2 * (qx - x) / 3, y + 2 * (qy - y) / 3, x, y}});
-            cx = x;
-            cy = y;
-        } else if (k == "C") {
-            for (double& v : s.p)
-                ls >> v;
-            out.back().back().push_back(s);
-            cx = s.p[4];
-            cy = s.p[5];
-        }
-    }
-    return out;
-}
+std::vector<Glyph> readGlyphs(const std::string& name) { return bench::readGlyphDump(dataDir() + name); }
 
 void addGlyph(ApuCPath* p, const Glyph& g, double dx, double dy) {
     for (const auto& c : g) {

@@ -1,6 +1,8 @@
 // Speed of offsetting and stroking with the path library over every glyph of DejaVu Sans.
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,11 +18,8 @@ namespace {
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kDump = "/tmp/orvanta_offset_bench_glyphs.txt";
 
-struct Seg {
-    char kind;
-    double p[6];
-};
-using Glyph = std::vector<std::vector<Seg>>;
+using bench::Glyph;
+using bench::Seg;
 
 // The outlines are dumped once by fontTools: M/L/Q/C/Z lines, one "glyph" line per glyph.
 bool dumpFont() {
@@ -49,44 +48,8 @@ bool dumpFont() {
 }
 
 std::vector<Glyph> readGlyphs() {
-    std::vector<Glyph> out;
-    if (!dumpFont()) return out;
-    std::ifstream in(kDump);
-    std::string line;
-    double cx = 0, cy = 0;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string k;
-        ls >> k;
-        Seg s{k.empty() ? ' ' : k[0], {}};
-        if (k == "glyph") {
-            out.emplace_back();
-        } else if (out.empty()) {
-            continue;
-        } else if (k == "M" || k == "L") {
-            ls >> s.p[0] >> s.p[1];
-            if (k == "M") out.back().emplace_back();
-            if (out.back().empty()) continue;
-            out.back().back().push_back(s);
-            cx = s.p[0];
-            cy = s.p[1];
-        } else if (k == "Q") {
-            double qx, qy, x, y;
-            ls >> qx >> qy >> x >> y;
-            out.back().back().push_back({'C',
-                                         {cx + 2 * (qx - cx) / 3, cy + 2 * (qy - cy) / 3, x + 2 * (qx - x) / 3,
-                                          y + 2 * (qy - y) / 3, x, y}});
-            cx = x;
-            cy = y;
-        } else if (k == "C") {
-            for (double& v : s.p)
-                ls >> v;
-            out.back().back().push_back(s);
-            cx = s.p[4];
-            cy = s.p[5];
-        }
-    }
-    return out;
+    if (!dumpFont()) return {};
+    return bench::readGlyphDump(kDump);
 }
 
 ApuCPath* glyphPath(const Glyph& g) {

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,22 +15,7 @@
 
 namespace {
 
-// Debian ships unifont with CFF outlines only; the benchmark font is its TrueType conversion.
-std::string const kFont = "/tmp/unifont.ttf";
-
-std::string fontBytes()
-{
-    std::ifstream probe(kFont, std::ios::binary);
-    if (!probe.good()) {
-        std::string cmd = std::string("/usr/bin/python3 ") + std::string(ORVANTA_SOURCE_DIR) + "/tools/sfnt_unifont_ttf.py "
-                          "/usr/share/fonts/opentype/unifont/unifont.otf " + kFont;
-        if (std::system(cmd.c_str()) != 0) return {};
-        probe.open(kFont, std::ios::binary);
-    }
-    std::ostringstream s;
-    s << probe.rdbuf();
-    return s.str();
-}
+std::string fontBytes() { return bench::unifontTtfBytes(); }
 
 void BM_ReadUnifont(benchmark::State& state)
 {
