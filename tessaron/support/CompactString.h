@@ -29,7 +29,11 @@ public:
     }
     CompactString& operator=(CompactString&& o) noexcept
     {
-        std::swap(p_, o.p_);
+        if (this != &o) {
+            delete p_;
+            p_ = o.p_;
+            o.p_ = nullptr;
+        }
         return *this;
     }
     CompactString& operator=(const std::string& s)

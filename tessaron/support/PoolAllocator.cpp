@@ -28,7 +28,6 @@ struct Batch {
 struct Store {
     std::mutex lock;
     std::vector<Batch> batches[kClasses];
-    std::vector<void*> slabs;
     std::atomic<std::size_t> made{0};
 };
 
@@ -91,12 +90,9 @@ void refill(Cache& c, std::size_t k)
             return;
         }
     }
+    // Slabs are never freed: their blocks circulate for the rest of the process.
     auto* slab = static_cast<char*>(std::malloc(kSlab));
     if (!slab) throw std::bad_alloc();
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        s.slabs.push_back(slab);
-    }
     c.fresh[k] = slab;
     c.freshEnd[k] = slab + kSlab - kSlab % ((k + 1) * kGrain);
     s.made += kSlab / ((k + 1) * kGrain);

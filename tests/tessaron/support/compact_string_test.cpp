@@ -49,6 +49,12 @@ TEST(CompactString, BehavesAsTheStringItHolds)
     c.clear();
     EXPECT_TRUE(c.empty());
     EXPECT_EQ(a, "stem.1");
+
+    // A moved-from name is left empty, never holding the name it was moved over.
+    CompactString d = "old", e = "new";
+    d = std::move(e);
+    EXPECT_EQ(d, "new");
+    EXPECT_TRUE(e.empty());
 }
 
 } // namespace
