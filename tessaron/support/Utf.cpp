@@ -267,6 +267,25 @@ ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sour
     return result;
 }
 
+// One UTF-8 sequence at source: its code point and its trailing byte count, source moved past it;
+// nothing moves when the sequence is cut short or illegal.
+static ConversionResult decodeUtf8(const UTF8*& source, const UTF8* sourceEnd, unsigned short& extra, UTF32& ch)
+{
+    extra = static_cast<unsigned short>(trailingBytesForUTF8[*source]);
+    if (extra >= sourceEnd - source)
+        return sourceExhausted;
+    if (!isLegalUTF8(source, extra + 1))
+        return sourceIllegal;
+    ch = 0;
+    for (int i = 0; i < extra; ++i) {
+        ch += *source++;
+        ch <<= 6;
+    }
+    ch += *source++;
+    ch -= offsetsFromUTF8[extra];
+    return conversionOK;
+}
+
 ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, UTF32** targetStart,
                                     UTF32* targetEnd, ConversionFlags flags)
 {
@@ -274,22 +293,13 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* source
     const UTF8* source = *sourceStart;
     UTF32* target = *targetStart;
     while (source < sourceEnd) {
-        unsigned short extra = static_cast<unsigned short>(trailingBytesForUTF8[*source]);
-        if (extra >= sourceEnd - source) {
-            result = sourceExhausted;
-            break;
-        }
-        if (!isLegalUTF8(source, extra + 1)) {
-            result = sourceIllegal;
-            break;
-        }
+        unsigned short extra = 0;
         UTF32 ch = 0;
-        for (int i = 0; i < extra; ++i) {
-            ch += *source++;
-            ch <<= 6;
+        ConversionResult const step = decodeUtf8(source, sourceEnd, extra, ch);
+        if (step != conversionOK) {
+            result = step;
+            break;
         }
-        ch += *source++;
-        ch -= offsetsFromUTF8[extra];
         if (target >= targetEnd) {
             source -= (extra + 1);
             result = targetExhausted;
@@ -323,22 +333,13 @@ ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* source
     const UTF8* source = *sourceStart;
     UTF16* target = *targetStart;
     while (source < sourceEnd) {
-        unsigned short extra = static_cast<unsigned short>(trailingBytesForUTF8[*source]);
-        if (extra >= sourceEnd - source) {
-            result = sourceExhausted;
-            break;
-        }
-        if (!isLegalUTF8(source, extra + 1)) {
-            result = sourceIllegal;
-            break;
-        }
+        unsigned short extra = 0;
         UTF32 ch = 0;
-        for (int i = 0; i < extra; ++i) {
-            ch += *source++;
-            ch <<= 6;
+        ConversionResult const step = decodeUtf8(source, sourceEnd, extra, ch);
+        if (step != conversionOK) {
+            result = step;
+            break;
         }
-        ch += *source++;
-        ch -= offsetsFromUTF8[extra];
         if (target >= targetEnd) {
             source -= (extra + 1);
             result = targetExhausted;
