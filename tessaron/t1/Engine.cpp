@@ -192,7 +192,7 @@ void Engine::clear()
 
 void Engine::process(ts::Glyph* glyph, GlyphSet const& glyphs)
 {
-    Charstring cs;
+    Charstring cs(Charstring::fractions, true, false);
     double cx = 0, cy = 0;
     auto coord = [&](double v) {
         if (rounding) return std::round(v);

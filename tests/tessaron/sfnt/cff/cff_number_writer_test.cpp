@@ -52,7 +52,7 @@ TEST(CffNumberWriter, DictRealsReadBack)
 
 TEST(CffNumberWriter, CharstringFixedAndDefaults)
 {
-    ps::Charstring t;
+    ps::Charstring t(ps::Charstring::fractions, true, false);
     t.number(1.5);
     EXPECT_EQ(bytesOf(t), (std::vector<int>{255, 0, 1, 0x80, 0}));
     ps::Charstring d(true);

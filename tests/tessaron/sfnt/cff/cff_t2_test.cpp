@@ -32,7 +32,7 @@ std::vector<char> cs(std::string const& text)
         {"mul", 1024},     {"sqrt", 1026},   {"dup", 1027},    {"exch", 1028},   {"index", 1029},
         {"roll", 1030},    {"hflex", 1034},  {"flex", 1035},   {"hflex1", 1036}, {"flex1", 1037},
     };
-    ps::Charstring c;
+    ps::Charstring c(ps::Charstring::fractions, true, false);
     size_t i = 0;
     while (i < text.size()) {
         size_t j = text.find(' ', i);
