@@ -8,13 +8,13 @@
 namespace ts {
 
 // Pixel count to the ppem from which a stem or zone is drawn that many pixels wide.
-using HintProgram = std::map<unsigned short, short>;
+using PpmTable = std::map<unsigned short, short>;
 
 struct Stem {
     std::string name;
     std::set<std::string> tags;
     double value = 0;
-    HintProgram program;
+    PpmTable program;
 
     // The ppem from which the stem is k + 1 pixels wide, k from 0 to 7.
     short ppm(double upm, int k) const;

@@ -18,7 +18,7 @@ struct Zone {
     std::set<std::string> tags;
     // Filled and read by the application layer only.
     int extra[3] = {0, 0, 0};
-    HintProgram program;
+    PpmTable program;
 
     bool operator==(const Zone& other) const;
     bool operator!=(const Zone& other) const { return !(*this == other); }

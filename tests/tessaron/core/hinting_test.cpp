@@ -232,11 +232,11 @@ struct HintRecorder : Transfer {
     {
         events.push_back("hint " + std::to_string(int(v)) + " " + std::to_string(int(dv)) + (horizontal ? " h" : " v"));
     }
-    void stem(double w, bool horizontal, bool type1, const std::string& name, const HintProgram&) override
+    void stem(double w, bool horizontal, bool type1, const std::string& name, const PpmTable&) override
     {
         events.push_back("stem " + std::to_string(int(w)) + (horizontal ? " h" : " v") + (type1 ? " t1 " : " tt ") + name);
     }
-    void zone(double p, double w, bool top, bool type1, bool family, const std::string&, const HintProgram&) override
+    void zone(double p, double w, bool top, bool type1, bool family, const std::string&, const PpmTable&) override
     {
         events.push_back("zone " + std::to_string(int(p)) + " " + std::to_string(int(w)) + (top ? " top" : " bottom") +
                          (type1 ? " t1" : " tt") + (family ? " family" : ""));
