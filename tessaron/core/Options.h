@@ -3,6 +3,7 @@
 
 #include "tessaron/geometry/Point.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -263,14 +264,14 @@ struct Options {
         bool flex;
         bool decompose;
         bool autohint;
-        bool flag1;
-        bool flag2;
+        bool hinting;
+        bool vHints;
         bool fixDirection;
         bool scale1000;
-        unsigned char reserved[4];
-        bool flag3;
-        bool flag4;
-        bool flag5;
+        int32_t openContours; // 0 dropped, 1 written, 2 written as a retraced closed path
+        bool useBwLayer;
+        bool unicodeNames;
+        bool hintReplacement;
         int encoding;
         int roundCoordinates;
         bool PFM;

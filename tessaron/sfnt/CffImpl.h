@@ -42,6 +42,8 @@ public:
     CffIndex strings;
     CffBBox bbox;
     AutohintGlyph* autohinter = nullptr;
+    // Stem hints go into the charstrings.
+    bool hints = true;
     double defaultWidthX = 0;
     double nominalWidthX = 0;
     int32_t maxStack = 514;

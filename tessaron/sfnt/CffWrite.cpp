@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "tessaron/core/GlyphsR.h"
 #include "tessaron/opentype/CffBuilder.h"
 #include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/CffImpl.h"
@@ -88,17 +89,19 @@ void CffImpl::recalc()
 
     ps::Engine& engine = this->engine;
     engine.clear();
-    engine.setOptions(true, true, true, false, false);
-    engine.setRounding(false);
-    if (autohinter) engine.setAutohint(autohinter);
-    engine.setMatrix(matrix);
-    engine.setCID(table->isCID);
+    ps::Outline& outline = engine.outline;
+    outline.setOptions(true, true, true, hints, false);
+    outline.setRounding(ps::Charstring::fractions);
+    outline.setReverse(false);
+    if (autohinter) outline.setAutohint(autohinter);
+    outline.setMatrix(matrix);
+    outline.setCID(table->isCID);
 
     std::map<int, long> histogram;
-    ps::GlyphSet set;
+    ts::GlyphsR::NameMap byName;
     for (ts::Glyph* g : glyphs) {
         if (!g || g->name.empty()) continue;
-        set[g->name] = g;
+        byName.emplace(g->name, g);
         double w = roundHalfAway(std::max(0.0, glyphAdvance(*g)) * matrix.xScale);
         ++histogram[static_cast<int>(w)];
     }
@@ -136,7 +139,8 @@ void CffImpl::recalc()
             nominalWidthX = bestN;
         }
     }
-    engine.setWidths(defaultWidthX, nominalWidthX);
+    outline.setWidths(defaultWidthX, nominalWidthX);
+    ts::GlyphsR set(&byName);
 
     bool progressLine = n > 10000;
     if (progressLine) std::cout << "Preparing glyphs  : " << std::flush;
@@ -146,11 +150,11 @@ void CffImpl::recalc()
     }
     if (progressLine) std::cout << std::endl;
     engine.render();
-    bbox.empty = engine.bbox.empty;
-    bbox.xMin = engine.bbox.xMin;
-    bbox.yMin = engine.bbox.yMin;
-    bbox.xMax = engine.bbox.xMax;
-    bbox.yMax = engine.bbox.yMax;
+    bbox.empty = engine.fontBox.isEmpty();
+    bbox.xMin = engine.fontBox.left;
+    bbox.yMin = engine.fontBox.bottom;
+    bbox.xMax = engine.fontBox.right;
+    bbox.yMax = engine.fontBox.top;
 }
 
 void CffImpl::put(Stream* s)
@@ -169,14 +173,12 @@ void CffImpl::put(Stream* s)
             out->write(compiled.data(), compiled.size());
             return;
         }
-        ps::Outline::debugOut = nullptr;
     }
     ps::Engine& engine = this->engine;
     if (sids.size() != table->glyphs.size() || engine.charstrings.size() != table->glyphs.size()) throw Exception(24);
     CffWriteInput in;
     in.sids = sids;
-    in.charstrings = &engine.charstrings;
-    in.subroutines = &engine.subroutines;
+    in.engine = &engine;
     in.defaultWidthX = defaultWidthX;
     in.nominalWidthX = nominalWidthX;
     in.bboxEmpty = bbox.empty;

@@ -150,14 +150,13 @@ std::string layoutCffTable(tCff const& t, CffWriteInput const& in, CffIndex& str
     CffIndex nameIndex(0);
     nameIndex.addString(t.names.psn);
     size_t total = 0;
-    if (in.charstrings)
-        for (auto const& c : *in.charstrings) total += c.size();
+    if (in.engine) total += in.engine->sizeCharstrings();
     CffIndex charStrings(static_cast<unsigned>(total));
-    if (in.charstrings)
-        for (auto const& c : *in.charstrings) charStrings.addBuffer(c);
+    if (in.engine)
+        for (auto const& c : in.engine->charstrings) charStrings.addBuffer(c->bytes);
     CffIndex subrs(0);
-    if (in.subroutines)
-        for (auto const& s : *in.subroutines) subrs.addBuffer(s);
+    if (in.engine)
+        for (auto const& s : in.engine->subroutines) subrs.addBuffer(*s);
 
     auto topDict = [&](Layout const& l) {
         ps::Charstring d(true);

@@ -8,6 +8,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/sfnt/CffIndex.h"
+#include "tessaron/t1/Engine.h"
 
 namespace ot {
 
@@ -17,8 +18,7 @@ class tCff;
 struct CffWriteInput {
     std::vector<uint16_t> sids;
     // Not owned: the outline engine's results.
-    std::vector<std::vector<char>> const* charstrings = nullptr;
-    std::vector<std::vector<char>> const* subroutines = nullptr;
+    ps::Engine const* engine = nullptr;
     double defaultWidthX = 0;
     double nominalWidthX = 0;
     bool bboxEmpty = true;

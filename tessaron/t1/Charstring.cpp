@@ -11,7 +11,7 @@ namespace ps {
 
 namespace {
 
-double roundHalfAway(double x) { return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
+double roundHalfAway(double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
 
 bool fitsInt32(double x) { return x >= -2147483648.0 && x <= 2147483647.0; }
 

@@ -13,6 +13,7 @@
 #include "tessaron/sfnt/CffDict.h"
 #include "tessaron/sfnt/CffT2.h"
 #include "tessaron/sfnt/Maxp.h"
+#include "tessaron/core/GlyphsR.h"
 #include "tessaron/t1/Engine.h"
 
 namespace {
@@ -214,9 +215,12 @@ TEST(CffEngine, QuadraticContoursBecomeCubics)
     shape.addContour(offs);
     g->tsDataCreate()->bodyLayerStrict()->shapes.push_back(shape);
     ps::Engine e;
-    e.process(g, {});
+    e.outline.setOptions(true, true, true, true, false);
+    e.outline.setRounding(ps::Charstring::fractions);
+    e.process(g, ts::GlyphsR());
+    e.render();
     ASSERT_EQ(e.charstrings.size(), 1u);
-    auto nodes = reread(e.charstrings[0]);
+    auto nodes = reread(e.charstrings[0]->bytes);
     ASSERT_EQ(nodes.size(), 4u + 13u);
     EXPECT_EQ(nodes[1].kind, ts::Node::Curve);
     EXPECT_EQ(nodes[1].point, ts::Point(200, 0));
@@ -226,8 +230,8 @@ TEST(CffEngine, QuadraticContoursBecomeCubics)
     EXPECT_EQ(nodes[4].kind, ts::Node::Move);
     EXPECT_EQ(nodes[4].point, ts::Point(750, 0));
     EXPECT_EQ(nodes.back().point, ts::Point(750, 0));
-    EXPECT_FALSE(e.bbox.empty);
-    EXPECT_EQ(e.bbox.xMax, 900);
+    EXPECT_FALSE(e.fontBox.isEmpty());
+    EXPECT_EQ(e.fontBox.right, 900);
     g->remove();
 }
 
