@@ -1,0 +1,113 @@
+// Handles on reference-counted application objects, the implementation base and the visitor.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+
+typedef unsigned long long objId;
+
+class BlockWriter;
+class BlockReader;
+class BlockReader_BinaryFormatVersion_2015;
+class Visitor;
+class ovObject;
+
+// Base of every object implementation. Its address is the object's identity.
+class ObjectImpl {
+public:
+    ObjectImpl();
+    virtual ~ObjectImpl();
+    ObjectImpl(const ObjectImpl&) = delete;
+    ObjectImpl& operator=(const ObjectImpl&) = delete;
+
+    void ref() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    // True when the last reference went and the caller must delete the object.
+    bool deref() { return m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+    virtual int type() const { return 0; }
+    virtual void release() { m_released = true; }
+    bool isReleased() const { return m_released; }
+    objId identity() const { return reinterpret_cast<objId>(this); }
+
+    // Writes the object as a dictionary under the tag: framing, then its own entries.
+    void writeBlock(int tag, BlockWriter& writer);
+    // The object framing inside an already opened dictionary, then writeDataBlock.
+    void writeBlock(BlockWriter& writer, int type);
+
+    virtual void writeDataBlock(BlockWriter&) {}
+    // False when a tag was met that the object does not know; reading stops there.
+    virtual bool readDataBlock(BlockReader&) { return true; }
+    virtual bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015&) { return true; }
+    // Walks the object's children; the base has none.
+    virtual void acceptChildren(Visitor*) {}
+
+    QString name;
+    QMap<QByteArray, QVariant> properties;
+
+private:
+    std::atomic<int> m_refs{0};
+    bool m_released = false;
+};
+
+class ovObject {
+public:
+    ovObject() = default;
+    explicit ovObject(ObjectImpl* impl);
+    ovObject(const ovObject& other);
+    ovObject(ovObject&& other) noexcept;
+    ~ovObject();
+    ovObject& operator=(const ovObject& other);
+    ovObject& operator=(ovObject&& other) noexcept;
+    bool operator==(const ovObject& other) const { return d == other.d; }
+    bool operator!=(const ovObject& other) const { return d != other.d; }
+
+    ObjectImpl* impl() const { return d; }
+    bool isNull() const { return d == nullptr; }
+    // A handle is live when it has an implementation that is not released.
+    bool isLive() const { return d && !d->isReleased(); }
+    objId identity() const { return d ? d->identity() : 0; }
+    int type() const { return d ? d->type() : 0; }
+
+    void release() const;
+    // A weak handle keeps its implementation pointer without holding a reference.
+    void setWeakRef(bool weak);
+
+    QString name() const;
+    void setName(const QString& name) const;
+    bool getProperty(const char* name, int& value, int defaultValue) const;
+    bool getProperty(const char* name, QString& value) const;
+    QVariant property(const char* name) const;
+    bool hasProperty(const char* name) const;
+    void setProperty(const char* name, const QVariant& value) const;
+    void removeProperty(const char* name) const;
+
+    void accept(Visitor* visitor) const;
+
+    // Asks the factory registered with the model for a new object of the type number.
+    static bool createObject(int type, ovObject& out);
+
+private:
+    ObjectImpl* d = nullptr;
+    bool m_weak = false;
+};
+
+class ovNull : public ovObject {
+public:
+    ovNull() = default;
+};
+
+class Visitor {
+public:
+    explicit Visitor(int direction) : direction(direction) {}
+    virtual ~Visitor() = default;
+    virtual void visit(ovObject* object) = 0;
+
+    int direction;
+    bool stop = false;
+    bool skipChildren = false;
+};
+
+inline uint qHash(const ovObject& o, uint seed = 0) { return ::qHash(o.identity(), seed); }

@@ -1,0 +1,342 @@
+#include "model/storage/binio.h"
+
+#include <QIODevice>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+BINWriter::BINWriter(QDataStream* stream, bool ownsStream) : m_stream(stream), m_owns(ownsStream) {}
+
+BINWriter::~BINWriter()
+{
+    if (m_owns)
+        delete m_stream;
+}
+
+void BINWriter::setPrecisionCount(int n)
+{
+    m_precision = n;
+    double p = 1.0;
+    for (int i = 0; i < n; ++i)
+        p *= 10.0;
+    m_tolerance = n <= 0 ? 1.0 : 1.0 / p;
+}
+
+void BINWriter::raw(const char* data, int len)
+{
+    if (m_stream && len > 0)
+        m_stream->writeRawData(data, len);
+}
+
+void BINWriter::writeInt(int v)
+{
+    unsigned int m = v < 0 ? 0u - static_cast<unsigned int>(v) : static_cast<unsigned int>(v);
+    if (m <= 120) {
+        char b = static_cast<char>(v + 120);
+        raw(&b, 1);
+        return;
+    }
+    unsigned int r = m - 120;
+    if (r <= 0x6FF) {
+        char b[2] = {static_cast<char>((v < 0 ? 0xF1 : 0xF8) + (r >> 8)), static_cast<char>(r & 0xFF)};
+        raw(b, 2);
+        return;
+    }
+    unsigned int u = static_cast<unsigned int>(v);
+    char b[5] = {static_cast<char>(0xFF), static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                 static_cast<char>(u >> 8), static_cast<char>(u)};
+    raw(b, 5);
+}
+
+void BINWriter::writeFloat(double a)
+{
+    unsigned char s = a < 0 ? 0x80 : 0;
+    double x = std::fabs(a);
+    const double limit = static_cast<double>(std::numeric_limits<int>::max());
+    bool fits = std::isfinite(x) && x + 0.5 < limit;
+    long long d = 0;
+    int g = 0;
+    if (fits) {
+        d = static_cast<long long>(x + 0.5);
+        if (std::fabs(x - static_cast<double>(d)) > m_tolerance && m_precision > 0) {
+            for (g = 1; g <= m_precision; ++g) {
+                x *= 10.0;
+                if (!(x + 0.5 < limit)) {
+                    fits = false;
+                    break;
+                }
+                d = static_cast<long long>(x + 0.5);
+                if (std::fabs(x - static_cast<double>(d)) <= m_tolerance)
+                    break;
+            }
+            if (g > m_precision)
+                g = m_precision;
+        }
+    }
+    if (fits && g == 0 && d <= 63) {
+        char b = static_cast<char>(s | d);
+        raw(&b, 1);
+    } else if (fits && g <= 3 && d <= 1023) {
+        char b[2] = {static_cast<char>(s | 0x40 | (g << 2) | (d >> 8)), static_cast<char>(d & 0xFF)};
+        raw(b, 2);
+    } else if (fits && g <= 7 && d <= 32767) {
+        char b[3] = {static_cast<char>(s | 0x60 | g), static_cast<char>(d >> 8), static_cast<char>(d & 0xFF)};
+        raw(b, 3);
+    } else {
+        float f = static_cast<float>(a);
+        unsigned int u;
+        std::memcpy(&u, &f, 4);
+        char b[5] = {static_cast<char>(s | 0x70), static_cast<char>(u), static_cast<char>(u >> 8),
+                     static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
+        raw(b, 5);
+    }
+}
+
+void BINWriter::writeCData(const QByteArray& data)
+{
+    const char b[2] = {static_cast<char>(0xF8), static_cast<char>(0x87)};
+    raw(b, 2);
+    writeInt(data.size());
+    raw(data.constData(), data.size());
+}
+
+void BINWriter::writeBlock(const QByteArray& data) { raw(data.constData(), data.size()); }
+
+BINWriter& BINWriter::operator<<(const QPointF& p)
+{
+    writeFloat(p.x());
+    writeFloat(p.y());
+    return *this;
+}
+
+BINWriter& BINWriter::operator<<(const QRectF& r)
+{
+    writeFloat(r.x());
+    writeFloat(r.y());
+    writeFloat(r.width());
+    writeFloat(r.height());
+    return *this;
+}
+
+BINWriter& BINWriter::operator<<(char c)
+{
+    raw(&c, 1);
+    return *this;
+}
+
+BINWriter& BINWriter::operator<<(unsigned char c)
+{
+    char b = static_cast<char>(c);
+    raw(&b, 1);
+    return *this;
+}
+
+BINWriter& BINWriter::operator<<(const QString& s)
+{
+    if (m_stream)
+        *m_stream << s;
+    return *this;
+}
+
+BINWriter& BINWriter::operator<<(const QByteArray& a)
+{
+    if (m_stream)
+        *m_stream << a;
+    return *this;
+}
+
+BINReader::BINReader(QDataStream* stream, bool ownsStream) : m_stream(stream), m_owns(ownsStream) {}
+
+BINReader::~BINReader()
+{
+    if (m_owns)
+        delete m_stream;
+}
+
+bool BINReader::atEnd() const { return m_failed || !m_stream || m_stream->atEnd(); }
+
+qint64 BINReader::pos() const
+{
+    return (m_stream && m_stream->device()) ? m_stream->device()->pos() : 0;
+}
+
+qint64 BINReader::remaining() const
+{
+    if (!m_stream || !m_stream->device())
+        return 0;
+    QIODevice* dev = m_stream->device();
+    if (dev->isSequential())
+        return dev->bytesAvailable();
+    return qMax<qint64>(0, dev->size() - dev->pos());
+}
+
+bool BINReader::readBytes(char* out, qint64 len)
+{
+    if (m_failed || !m_stream || len < 0 || len > remaining()) {
+        m_failed = true;
+        return false;
+    }
+    if (len == 0)
+        return true;
+    if (m_stream->readRawData(out, static_cast<int>(len)) != len) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+int BINReader::readInt()
+{
+    unsigned char b[4];
+    if (!readBytes(reinterpret_cast<char*>(b), 1))
+        return 0;
+    unsigned char b0 = b[0];
+    if (b0 <= 240)
+        return static_cast<int>(b0) - 120;
+    if (b0 < 255) {
+        if (!readBytes(reinterpret_cast<char*>(b), 1))
+            return 0;
+        if (b0 <= 247)
+            return -((((b0 - 0xF1) << 8) + b[0]) + 120);
+        return (((b0 - 0xF8) << 8) + b[0]) + 120;
+    }
+    if (!readBytes(reinterpret_cast<char*>(b), 4))
+        return 0;
+    return static_cast<int>((static_cast<unsigned int>(b[0]) << 24) | (static_cast<unsigned int>(b[1]) << 16) |
+                            (static_cast<unsigned int>(b[2]) << 8) | b[3]);
+}
+
+float BINReader::readFloat()
+{
+    unsigned char b[4];
+    if (!readBytes(reinterpret_cast<char*>(b), 1))
+        return 0.0f;
+    unsigned char b0 = b[0];
+    double sign = (b0 & 0x80) ? -1.0 : 1.0;
+    int g = 0;
+    int d = 0;
+    if (!(b0 & 0x40))
+        return static_cast<float>(sign * (b0 & 0x3F));
+    if ((b0 & 0x60) == 0x40) {
+        if (!readBytes(reinterpret_cast<char*>(b), 1))
+            return 0.0f;
+        g = (b0 >> 2) & 7;
+        d = ((b0 & 3) << 8) | b[0];
+    } else if ((b0 & 0x70) == 0x60) {
+        if (!readBytes(reinterpret_cast<char*>(b), 2))
+            return 0.0f;
+        g = b0 & 0x0F;
+        d = (b[0] << 8) | b[1];
+    } else {
+        if (!readBytes(reinterpret_cast<char*>(b), 4))
+            return 0.0f;
+        unsigned int u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<unsigned int>(b[3]) << 24);
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
+    double scale = 1.0;
+    for (int i = 0; i < g; ++i)
+        scale *= 10.0;
+    return static_cast<float>(sign * d / scale);
+}
+
+bool BINReader::readRawData(QByteArray& out)
+{
+    out.clear();
+    int len = readInt();
+    if (m_failed || len < 0 || len > remaining()) {
+        m_failed = true;
+        return false;
+    }
+    out.resize(len);
+    return readBytes(out.data(), len);
+}
+
+BINReader& BINReader::operator>>(QPointF& p)
+{
+    double x = readFloat();
+    double y = readFloat();
+    p = QPointF(x, y);
+    return *this;
+}
+
+BINReader& BINReader::operator>>(QRectF& r)
+{
+    double x = readFloat();
+    double y = readFloat();
+    double w = readFloat();
+    double h = readFloat();
+    r = QRectF(x, y, w, h);
+    return *this;
+}
+
+BINReader& BINReader::operator>>(char& c)
+{
+    c = 0;
+    readBytes(&c, 1);
+    return *this;
+}
+
+BINReader& BINReader::operator>>(unsigned char& c)
+{
+    char b = 0;
+    readBytes(&b, 1);
+    c = static_cast<unsigned char>(b);
+    return *this;
+}
+
+namespace {
+bool readLength(BINReader& r, quint32& len)
+{
+    unsigned char b[4];
+    if (!r.readBytes(reinterpret_cast<char*>(b), 4))
+        return false;
+    len = (static_cast<quint32>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+    return true;
+}
+} // namespace
+
+BINReader& BINReader::operator>>(QString& s)
+{
+    s = QString();
+    quint32 len = 0;
+    if (!readLength(*this, len) || len == 0xFFFFFFFFu)
+        return *this;
+    if ((len & 1) || len > remaining()) {
+        m_failed = true;
+        return *this;
+    }
+    if (len == 0) {
+        s = QLatin1String("");
+        return *this;
+    }
+    QByteArray bytes(static_cast<int>(len), Qt::Uninitialized);
+    if (!readBytes(bytes.data(), len))
+        return *this;
+    s.resize(static_cast<int>(len / 2));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (int i = 0; i < s.size(); ++i)
+        s[i] = QChar(static_cast<ushort>((p[2 * i] << 8) | p[2 * i + 1]));
+    return *this;
+}
+
+BINReader& BINReader::operator>>(QByteArray& a)
+{
+    a = QByteArray();
+    quint32 len = 0;
+    if (!readLength(*this, len) || len == 0xFFFFFFFFu)
+        return *this;
+    if (len > remaining()) {
+        m_failed = true;
+        return *this;
+    }
+    if (len == 0) {
+        a = QByteArray("");
+        return *this;
+    }
+    a.resize(static_cast<int>(len));
+    if (!readBytes(a.data(), len))
+        a = QByteArray();
+    return *this;
+}

@@ -1,0 +1,88 @@
+// The compact integer and decimal encodings of the binary block form, over a Qt data stream.
+#pragma once
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class BINWriter {
+public:
+    explicit BINWriter(QDataStream* stream = nullptr, bool ownsStream = false);
+    ~BINWriter();
+    BINWriter(const BINWriter&) = delete;
+    BINWriter& operator=(const BINWriter&) = delete;
+
+    void setStream(QDataStream* stream) { m_stream = stream; }
+    QDataStream* stream() const { return m_stream; }
+    void setPrecisionCount(int n);
+    int precision() const { return m_precision; }
+    double tolerance() const { return m_tolerance; }
+
+    void writeInt(int v);
+    void writeFloat(double v);
+    void writeCData(const QByteArray& data);
+    void writeBlock(const QByteArray& data);
+
+    BINWriter& operator<<(int v) { writeInt(v); return *this; }
+    BINWriter& operator<<(unsigned int v) { writeInt(static_cast<int>(v)); return *this; }
+    BINWriter& operator<<(double v) { writeFloat(v); return *this; }
+    BINWriter& operator<<(float v) { writeFloat(static_cast<double>(v)); return *this; }
+    BINWriter& operator<<(const QPointF& p);
+    BINWriter& operator<<(const QRectF& r);
+    BINWriter& operator<<(char c);
+    BINWriter& operator<<(unsigned char c);
+    BINWriter& operator<<(const QString& s);
+    BINWriter& operator<<(const QByteArray& a);
+
+private:
+    void raw(const char* data, int len);
+
+    QDataStream* m_stream;
+    bool m_owns;
+    double m_tolerance = 0.0001;
+    int m_precision = 4;
+};
+
+// Reads what BINWriter wrote. A read that would pass the end of the stream, or a length prefix
+// larger than the bytes left, sets the failed flag and yields zero or empty values; nothing is
+// allocated for a length that the remaining bytes cannot hold.
+class BINReader {
+public:
+    explicit BINReader(QDataStream* stream = nullptr, bool ownsStream = false);
+    ~BINReader();
+    BINReader(const BINReader&) = delete;
+    BINReader& operator=(const BINReader&) = delete;
+
+    void setStream(QDataStream* stream) { m_stream = stream; }
+    QDataStream* stream() const { return m_stream; }
+
+    int readInt();
+    float readFloat();
+    bool readRawData(QByteArray& out);
+
+    BINReader& operator>>(int& v) { v = readInt(); return *this; }
+    BINReader& operator>>(unsigned int& v) { v = static_cast<unsigned int>(readInt()); return *this; }
+    BINReader& operator>>(double& v) { v = readFloat(); return *this; }
+    BINReader& operator>>(float& v) { v = readFloat(); return *this; }
+    BINReader& operator>>(QPointF& p);
+    BINReader& operator>>(QRectF& r);
+    BINReader& operator>>(char& c);
+    BINReader& operator>>(unsigned char& c);
+    BINReader& operator>>(QString& s);
+    BINReader& operator>>(QByteArray& a);
+
+    bool failed() const { return m_failed; }
+    void setFailed() { m_failed = true; }
+    bool atEnd() const;
+    qint64 pos() const;
+    qint64 remaining() const;
+    // Reads exactly len bytes, or fails without reading when fewer remain.
+    bool readBytes(char* out, qint64 len);
+
+private:
+    QDataStream* m_stream;
+    bool m_owns;
+    bool m_failed = false;
+};

@@ -1,0 +1,423 @@
+#include "model/storage/blockwriterykc.h"
+
+#include "model/ovgraphics.h"
+#include "model/storageinfo.h"
+#include "model/storage/tagtypes.h"
+#include "tessaron/support/Strings.h"
+
+#include <QBuffer>
+#include <memory>
+
+BlockWriterYKCHelper::~BlockWriterYKCHelper()
+{
+    for (QDataStream* s : m_streams)
+        delete s;
+    for (QByteArray* b : m_buffers)
+        delete b;
+}
+
+QDataStream* BlockWriterYKCHelper::streamAt(size_t depth)
+{
+    if (depth < m_streams.size()) {
+        m_streams[depth]->device()->seek(0);
+        return m_streams[depth];
+    }
+    auto* buffer = new QByteArray;
+    buffer->reserve(16384);
+    m_buffers.push_back(buffer);
+    m_streams.push_back(new QDataStream(buffer, QIODevice::WriteOnly));
+    return m_streams.back();
+}
+
+BlockWriterYKC::BlockWriterYKC(QDataStream* stream, StorageInfo* storage, ProgressNotifier* progress, bool ownsStream)
+    : BlockWriter(storage, progress, 1), m_current(stream), m_output(stream), m_ownsOutput(ownsStream), m_bin(stream, false)
+{
+    if (storage && storage->mode == 2)
+        flags |= 4;
+}
+
+BlockWriterYKC::BlockWriterYKC(QByteArray* array, StorageInfo* storage, ProgressNotifier* progress)
+    : BlockWriterYKC(new QDataStream(array, QIODevice::WriteOnly), storage, progress, true)
+{
+}
+
+BlockWriterYKC::~BlockWriterYKC()
+{
+    if (m_ownsOutput)
+        delete m_output;
+}
+
+void BlockWriterYKC::syncPrecision()
+{
+    int wanted = m_storage ? static_cast<int>(m_storage->precision) : 4;
+    if (wanted != m_bin.precision())
+        m_bin.setPrecisionCount(wanted);
+}
+
+void BlockWriterYKC::dictCreate(int tag)
+{
+    if (tag > 0)
+        m_bin.writeInt(tag);
+    QDataStream* s = m_pool.streamAt(m_frames.size());
+    m_frames.push_back(Frame{m_current});
+    m_current = s;
+    m_bin.setStream(s);
+}
+
+void BlockWriterYKC::dictCreate(const QString& token) { dictCreate(TagTypes::tokenToTag(token)); }
+
+void BlockWriterYKC::dictClose()
+{
+    if (m_frames.empty())
+        return;
+    size_t level = m_frames.size() - 1;
+    qint64 len = m_current->device()->pos();
+    m_current = m_frames.back().saved;
+    m_frames.pop_back();
+    m_bin.setStream(m_current);
+    m_bin.writeInt(static_cast<int>(len));
+    m_current->writeRawData(m_pool.bufferAt(level).constData(), static_cast<int>(len));
+}
+
+bool BlockWriterYKC::arrayCreate(int tag, int count)
+{
+    if (count == 0)
+        return false;
+    dictCreate(tag);
+    appendInt(count);
+    return true;
+}
+
+bool BlockWriterYKC::arrayCreate(const QString& token, int count) { return arrayCreate(TagTypes::tokenToTag(token), count); }
+
+void BlockWriterYKC::arrayClose() { dictClose(); }
+
+void BlockWriterYKC::appendHref(int index, const ovObject&)
+{
+    m_bin.writeInt(-1);
+    m_bin.writeInt(index);
+}
+
+void BlockWriterYKC::appendBlock(const QByteArray& data) { m_bin << data; }
+void BlockWriterYKC::appendInt(int v) { m_bin.writeInt(v); }
+
+void BlockWriterYKC::appendFloat(float v)
+{
+    syncPrecision();
+    m_bin.writeFloat(v);
+}
+
+void BlockWriterYKC::appendString(const QString& s) { m_bin << s.toUtf8(); }
+
+void BlockWriterYKC::appendValue(int tag, double value, double def)
+{
+    if (def != -1.0 && qFuzzyCompare(value, def))
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, int value, int def)
+{
+    if (value == def && def != -1)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, unsigned int value, unsigned int def)
+{
+    if (value == def && def != 0xFFFFFFFFu)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, unsigned long long value, unsigned long long def)
+{
+    if (value == def && def != ~0ULL)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, char value, char def)
+{
+    if (value == def)
+        return;
+    m_bin.writeInt(tag);
+    m_bin << value;
+}
+
+void BlockWriterYKC::appendValue(int tag, unsigned char value, unsigned char def)
+{
+    if (value == def)
+        return;
+    m_bin.writeInt(tag);
+    m_bin << value;
+}
+
+void BlockWriterYKC::appendValue(int tag, bool value, bool def)
+{
+    if (value == def)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, const QByteArray& value)
+{
+    if (value.isEmpty())
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, const QString& value, const QString& def)
+{
+    if (value.isEmpty() || value == def)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, const QRectF& value, const QRectF& def)
+{
+    if (value == def)
+        return;
+    m_bin.writeInt(tag);
+    syncPrecision();
+    m_bin << value;
+}
+
+void BlockWriterYKC::appendValue(int tag, const QPointF& value, const QPointF& def)
+{
+    if (value == def)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValue(int tag, const QColor& value, const QColor& def)
+{
+    if (value == def)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, const QByteArray& v)
+{
+    m_bin.writeInt(tag);
+    m_bin << v;
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, const QString& v)
+{
+    m_bin.writeInt(tag);
+    m_bin << v;
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, const QColor& v)
+{
+    m_bin.writeInt(tag);
+    m_bin << static_cast<unsigned int>(v.rgba());
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, const QPointF& v)
+{
+    m_bin.writeInt(tag);
+    syncPrecision();
+    m_bin << v;
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, bool v)
+{
+    m_bin.writeInt(tag);
+    m_bin.writeInt(v ? 1 : 0);
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, double v)
+{
+    m_bin.writeInt(tag);
+    syncPrecision();
+    m_bin.writeFloat(v);
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, int v)
+{
+    m_bin.writeInt(tag);
+    m_bin.writeInt(v);
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, unsigned int v)
+{
+    m_bin.writeInt(tag);
+    m_bin << v;
+}
+
+void BlockWriterYKC::appendValueNoDefault(int tag, unsigned long long v)
+{
+    m_bin.writeInt(tag);
+    m_bin << static_cast<unsigned int>(v & 0xFFFFFFFFu);
+    m_bin << static_cast<unsigned int>(v >> 32);
+}
+
+void BlockWriterYKC::appendRawData(int tag, const char* data, int length)
+{
+    if (length <= 0)
+        return;
+    m_bin.writeInt(tag);
+    m_bin.writeInt(length);
+    m_current->writeRawData(data, length);
+}
+
+void BlockWriterYKC::appendPen(int tag, const QPen& pen, bool force)
+{
+    if (pen.style() == Qt::NoPen && !force)
+        return;
+    const QPen d;
+    dictCreate(tag);
+    appendValue(-11, static_cast<int>(pen.style()), static_cast<int>(d.style()));
+    appendValue(-241, static_cast<int>(pen.capStyle()), static_cast<int>(d.capStyle()));
+    appendValue(-242, static_cast<int>(pen.joinStyle()), static_cast<int>(d.joinStyle()));
+    appendValue(-243, pen.widthF(), d.widthF());
+    appendValue(-244, pen.miterLimit(), d.miterLimit());
+    appendValue(-245, pen.isCosmetic(), d.isCosmetic());
+    appendBrush(28, pen.brush(), force);
+    dictClose();
+}
+
+void BlockWriterYKC::appendBrush(int tag, const QBrush& brush, bool force)
+{
+    if (brush == QBrush(Qt::black) && !force)
+        return;
+    dictCreate(tag);
+    int style = static_cast<int>(brush.style());
+    appendValue(-11, style, 1);
+    QColor color(Qt::black);
+    if (style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern || style == Qt::ConicalGradientPattern) {
+        color = gradient2color(brush.gradient(), 0.5);
+        writeVariantDict(1035, gradient2variant(brush.gradient()));
+    } else if (style != Qt::TexturePattern) {
+        color = brush.color();
+    }
+    appendValueNoDefault(-9, color);
+    dictClose();
+}
+
+void BlockWriterYKC::appendImage(int tag, const QImage& image)
+{
+    dictCreate(tag);
+    *m_current << image;
+    dictClose();
+}
+
+void BlockWriterYKC::appendObject(const ovObject& object) { appendObject(0, object); }
+
+void BlockWriterYKC::appendObject(int tag, const ovObject& object)
+{
+    if (!object.isLive())
+        return;
+    object.impl()->writeBlock(tag, *this);
+}
+
+namespace {
+
+enum class ScalarKind { Bool, Integer, Real, Text };
+
+ScalarKind classify(const QString& text, bool& boolValue, int& intValue, double& realValue)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        boolValue = true;
+        return ScalarKind::Bool;
+    }
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        boolValue = false;
+        return ScalarKind::Bool;
+    }
+    const std::string utf8 = text.toStdString();
+    if (ts::_is_integer(utf8)) {
+        bool ok = false;
+        intValue = text.toInt(&ok, 10);
+        // Integer text without a 32-bit value (a lone sign, too many digits) stays text, so
+        // that it is not stored as 0.
+        return ok ? ScalarKind::Integer : ScalarKind::Text;
+    }
+    if (ts::_is_number(utf8)) {
+        bool ok = false;
+        realValue = text.toDouble(&ok);
+        return ok ? ScalarKind::Real : ScalarKind::Text;
+    }
+    return ScalarKind::Text;
+}
+
+} // namespace
+
+void BlockWriterYKC::writeVariantEntry(bool named, const QString& name, const QVariant& v)
+{
+    if (v.isNull() && !v.isValid())
+        return;
+    if (!v.isValid())
+        return;
+    // Map entries always carry their key, the empty key included, so that the map reads back.
+    auto writeName = [&] {
+        if (named)
+            appendValueNoDefault(-1101, name);
+    };
+    if (v.type() == QVariant::Map || v.type() == QVariant::Hash ||
+        (v.canConvert<QVariantMap>() && v.userType() != QMetaType::QString && v.type() != QVariant::List &&
+         v.type() != QVariant::StringList)) {
+        QVariantMap map = v.toMap();
+        if (map.isEmpty())
+            return;
+        writeName();
+        dictCreate(1100);
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            writeVariantEntry(true, it.key(), it.value());
+        dictClose();
+        return;
+    }
+    if (v.type() == QVariant::List || v.type() == QVariant::StringList ||
+        (v.canConvert<QVariantList>() && v.userType() != QMetaType::QString && v.userType() != QMetaType::QByteArray)) {
+        QVariantList list = v.toList();
+        if (list.isEmpty())
+            return;
+        writeName();
+        arrayCreate(1101, list.size());
+        for (const QVariant& e : list)
+            writeVariantEntry(false, QString(), e);
+        arrayClose();
+        return;
+    }
+    QString text = v.toString();
+    bool b = false;
+    int i = 0;
+    double r = 0;
+    writeName();
+    switch (classify(text, b, i, r)) {
+    case ScalarKind::Bool: appendValueNoDefault(-1105, b); break;
+    case ScalarKind::Integer: appendValueNoDefault(-1103, i); break;
+    case ScalarKind::Real: appendValueNoDefault(-1104, r); break;
+    case ScalarKind::Text: appendValueNoDefault(-1102, text); break;
+    }
+}
+
+void BlockWriterYKC::writeVariant(const QString& name, const QVariant& v) { writeVariantEntry(!name.isEmpty(), name, v); }
+
+void BlockWriterYKC::writeVariantDict(int tag, const QVariant& v)
+{
+    if (!v.isValid() || !v.canConvert<QVariantMap>())
+        return;
+    QVariantMap map = v.toMap();
+    if (map.isEmpty())
+        return;
+    dictCreate(tag);
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        writeVariantEntry(true, it.key(), it.value());
+    dictClose();
+}
+
+void BlockWriterYKC::writeVariantList(int tag, const QVariant& v)
+{
+    if (!v.isValid() || !v.canConvert<QVariantList>())
+        return;
+    QVariantList list = v.toList();
+    if (list.isEmpty())
+        return;
+    arrayCreate(tag, list.size());
+    for (const QVariant& e : list)
+        writeVariantEntry(false, QString(), e);
+    arrayClose();
+}

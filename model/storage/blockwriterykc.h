@@ -1,0 +1,86 @@
+// The compact binary block writer: every dictionary is preceded by its byte length, so the
+// content of each open dictionary goes to a buffer of its nesting level first.
+#pragma once
+
+#include "model/storage/binio.h"
+#include "model/storage/datablock.h"
+
+#include <vector>
+
+class BlockWriterYKCHelper {
+public:
+    ~BlockWriterYKCHelper();
+    // The buffer and stream of a nesting level, rewound for a new dictionary.
+    QDataStream* streamAt(size_t depth);
+    const QByteArray& bufferAt(size_t depth) const { return *m_buffers[depth]; }
+
+private:
+    std::vector<QByteArray*> m_buffers;
+    std::vector<QDataStream*> m_streams;
+};
+
+class BlockWriterYKC : public BlockWriter {
+public:
+    BlockWriterYKC(QDataStream* stream, StorageInfo* storage, ProgressNotifier* progress, bool ownsStream);
+    BlockWriterYKC(QByteArray* array, StorageInfo* storage, ProgressNotifier* progress);
+    ~BlockWriterYKC() override;
+
+    void appendBlock(const QByteArray& data) override;
+    void appendInt(int v) override;
+    void appendFloat(float v) override;
+    void appendString(const QString& s) override;
+    void writeVariant(const QString& name, const QVariant& v) override;
+    void writeVariantDict(int tag, const QVariant& v) override;
+    void writeVariantList(int tag, const QVariant& v) override;
+    void appendPair(const QString&, const QString&, bool) override {}
+    void appendValue(int tag, double value, double def) override;
+    void appendValue(int tag, int value, int def) override;
+    void appendValue(int tag, unsigned int value, unsigned int def) override;
+    void appendValue(int tag, unsigned long long value, unsigned long long def) override;
+    void appendValue(int tag, char value, char def) override;
+    void appendValue(int tag, unsigned char value, unsigned char def) override;
+    void appendValue(int tag, bool value, bool def) override;
+    void appendValue(int tag, const QByteArray& value) override;
+    void appendValue(int tag, const QString& value, const QString& def) override;
+    void appendValue(int tag, const QRectF& value, const QRectF& def) override;
+    void appendValue(int tag, const QPointF& value, const QPointF& def) override;
+    void appendValue(int tag, const QColor& value, const QColor& def) override;
+    void appendValueNoDefault(int tag, const QByteArray& v) override;
+    void appendValueNoDefault(int tag, const QString& v) override;
+    void appendValueNoDefault(int tag, const QColor& v) override;
+    void appendValueNoDefault(int tag, const QPointF& v) override;
+    void appendValueNoDefault(int tag, bool v) override;
+    void appendValueNoDefault(int tag, double v) override;
+    void appendValueNoDefault(int tag, int v) override;
+    void appendValueNoDefault(int tag, unsigned int v) override;
+    void appendValueNoDefault(int tag, unsigned long long v) override;
+    void appendRawData(int tag, const char* data, int length) override;
+    void appendPen(int tag, const QPen& pen, bool force) override;
+    void appendBrush(int tag, const QBrush& brush, bool force) override;
+    void appendImage(int tag, const QImage& image) override;
+    void appendObject(const ovObject& object) override;
+    void appendObject(int tag, const ovObject& object) override;
+    void dictCreate(int tag) override;
+    void dictCreate(const QString& token) override;
+    void dictClose() override;
+    bool arrayCreate(int tag, int count) override;
+    bool arrayCreate(const QString& token, int count) override;
+    void arrayClose() override;
+    void appendHref(int index, const ovObject& object) override;
+
+    int depth() const { return static_cast<int>(m_frames.size()); }
+
+private:
+    struct Frame {
+        QDataStream* saved;
+    };
+    void syncPrecision();
+    void writeVariantEntry(bool named, const QString& name, const QVariant& v);
+
+    QDataStream* m_current;
+    QDataStream* m_output;
+    bool m_ownsOutput;
+    BINWriter m_bin;
+    std::vector<Frame> m_frames;
+    BlockWriterYKCHelper m_pool;
+};

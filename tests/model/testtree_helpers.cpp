@@ -1,0 +1,131 @@
+#include "testtree.h"
+
+#include "model/storage/datablock.h"
+
+#include <QDataStream>
+#include <QJsonDocument>
+
+namespace modeltest {
+
+void TreeImpl::writeDataBlock(BlockWriter& w)
+{
+    w.appendValue(-7, label, QString());
+    w.appendValue(-16, index, 0);
+    w.appendValue(-46, value, 0.0);
+    w.appendValue(-12, position, QPointF());
+    w.appendValue(-309, bound, QRectF());
+    w.appendValue(-9, color, QColor(Qt::black));
+    w.appendValue(-5, locked, false);
+    w.appendValue(-323, bytes);
+    w.appendValue(-252, big, 0ULL);
+    w.appendValue(-13, flagsValue, 0u);
+    w.appendPen(27, pen, pen.style() == Qt::NoPen);
+    w.appendBrush(28, brush, false);
+    w.appendTransform(17, transform);
+    w.writeVariantDict(160, props);
+    if (w.arrayCreate(1234, children.size())) {
+        for (const ovObject& c : children)
+            w.appendObject(c);
+        w.arrayClose();
+    }
+    w.appendObject(15, shared);
+}
+
+bool TreeImpl::readDataBlock(BlockReader& r)
+{
+    int tag = 0;
+    while (r.readTag(tag)) {
+        switch (tag) {
+        case -7: r.readValue(label); break;
+        case -16: r.readValue(index); break;
+        case -46: r.readValue(value); break;
+        case -12: r.readValue(position); break;
+        case -309: r.readValue(bound); break;
+        case -9: r.readValue(color); break;
+        case -5: r.readValue(locked); break;
+        case -323: r.readValue(bytes); break;
+        case -252: r.readValue(big); break;
+        case -13: r.readValue(flagsValue); break;
+        case 27:
+            if (r.dictOpen()) {
+                r.readPen(pen);
+                r.dictClose();
+            }
+            break;
+        case 28:
+            if (r.dictOpen()) {
+                r.readBrush(brush);
+                r.dictClose();
+            }
+            break;
+        case 17:
+            if (r.dictOpen()) {
+                r.readTransform(transform);
+                r.dictClose();
+            }
+            break;
+        case 160:
+            if (!r.readVariantDict(props))
+                return false;
+            break;
+        case 1234:
+            if (r.arrayOpen()) {
+                while (!r.dictAtEnd() && !r.hasErrorMsg())
+                    children.append(r.readObject(60));
+                r.arrayClose();
+            }
+            break;
+        case 15: shared = r.readObject(60); break;
+        default: return false;
+        }
+        if (r.hasErrorMsg())
+            return false;
+    }
+    return true;
+}
+
+void TreeImpl::acceptChildren(Visitor* v)
+{
+    for (const ovObject& c : children) {
+        c.accept(v);
+        if (v->stop)
+            return;
+    }
+    shared.accept(v);
+}
+
+ovObject makeTree() { return ovObject(new TreeImpl); }
+TreeImpl* tree(const ovObject& o) { return dynamic_cast<TreeImpl*>(o.impl()); }
+
+QString dump(const ovObject& o)
+{
+    TreeImpl* t = tree(o);
+    if (!t)
+        return QStringLiteral("null");
+    QString pen;
+    {
+        QByteArray b;
+        QDataStream s(&b, QIODevice::WriteOnly);
+        s << t->pen << t->brush;
+        pen = QString::fromLatin1(b.toHex());
+    }
+    QString s = QStringLiteral("{%1|%2|%3|%4,%5|%6,%7,%8,%9|")
+                    .arg(t->label)
+                    .arg(t->index)
+                    .arg(t->value, 0, 'g', 7)
+                    .arg(t->position.x(), 0, 'g', 7)
+                    .arg(t->position.y(), 0, 'g', 7)
+                    .arg(t->bound.x(), 0, 'g', 7)
+                    .arg(t->bound.y(), 0, 'g', 7)
+                    .arg(t->bound.width(), 0, 'g', 7)
+                    .arg(t->bound.height(), 0, 'g', 7);
+    s += QStringLiteral("%1|%2|%3|%4|%5|%6|").arg(t->color.rgba(), 8, 16).arg(t->locked).arg(QString::fromLatin1(t->bytes.toHex())).arg(t->big).arg(t->flagsValue).arg(pen);
+    s += QStringLiteral("%1 %2 %3 %4 %5 %6|").arg(t->transform.m11()).arg(t->transform.m12()).arg(t->transform.m21()).arg(t->transform.m22()).arg(t->transform.dx()).arg(t->transform.dy());
+    s += QString::fromUtf8(QJsonDocument::fromVariant(t->props).toJson(QJsonDocument::Compact)) + "|[";
+    for (const ovObject& c : t->children)
+        s += dump(c) + ",";
+    s += "]|" + (t->shared.isNull() ? QStringLiteral("-") : dump(t->shared)) + "}";
+    return s;
+}
+
+} // namespace modeltest
