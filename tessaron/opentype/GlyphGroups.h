@@ -18,7 +18,15 @@ enum GlyphGroupMode : int32_t {
     KernBothSideGroupMode = 3
 };
 
-enum KerningGroupMode : int32_t { KerningLeft = 1, KerningRight = 2, KerningBoth = 3 };
+enum KerningGroupMode : int32_t {
+    NoKerningMode = 0,
+    KerningLeft = 1,
+    KerningRight = 2,
+    KerningBoth = 3,
+    KernLeft = KerningLeft,
+    KernRight = KerningRight,
+    KernBothSide = KerningBoth
+};
 
 // A group known by its glyph-name identifier, with glyph-name identifiers as members.
 class GlyphGroup {
@@ -35,6 +43,9 @@ public:
     bool setMainGlyph(const std::string& glyphName);
     void set(const std::list<unsigned>& members) { glyphs = std::set<unsigned>(members.begin(), members.end()); }
     bool isKerningGroup() const { return kerning; }
+    // The name of the first glyph, replaced by a later one whenever that is strictly shorter; a
+    // one-character name ends the search. Without a preferred set every glyph is a candidate.
+    static std::string genMainGlyphName(const std::list<unsigned>& glyphs, const std::set<unsigned>* preferred);
 };
 
 // Groups in their order, looked up by identifier.
@@ -43,6 +54,18 @@ public:
     const GlyphGroup* getGroupConst(unsigned id) const;
     GlyphGroup* getGroup(unsigned id);
     bool contains(unsigned id) const { return getGroupConst(id) != nullptr; }
+    // The first group of a matching side (KernLeft: left or both; KernRight: right or both; else any)
+    // whose glyphs equal the set.
+    bool findGroupByContent(const std::set<unsigned>& glyphs, KerningGroupMode side, std::string& name) const;
+    void getNames(std::set<std::string>& names) const;
+};
+
+class KerningGlyphGroup {
+public:
+    // Naming mode 1 puts no prefix before the base. A name already in `names` gets a number from 2
+    // up ("_2" after a base of "uni" and hexadecimal digits); the answer joins `names`.
+    static std::string makeUniqueGroupName(int namingMode, KerningGroupMode side, const std::string& base,
+                                           std::set<std::string>* names);
 };
 
 struct NamedGlyphGroup {

@@ -7,11 +7,72 @@
 
 namespace ts {
 
-std::list<unsigned> Kerning::side(unsigned id) const
+KerningObject::KerningObject(KerningSideMode m, const std::string& name) : mode(m), id(otl::_names.id(name)) {}
+
+bool Kerning::isGroupSide(unsigned id, KerningSideMode mode) const
 {
-    if (const GlyphGroup* g = groups.getGroupConst(id))
-        return std::list<unsigned>(g->glyphs.begin(), g->glyphs.end());
+    return mode == groupMode || (mode == sideByLookup && groups.contains(id));
+}
+
+std::list<unsigned> Kerning::side(unsigned id, KerningSideMode mode) const
+{
+    if (isGroupSide(id, mode)) {
+        if (const GlyphGroup* g = groups.getGroupConst(id))
+            return std::list<unsigned>(g->glyphs.begin(), g->glyphs.end());
+        return std::list<unsigned>();
+    }
     return std::list<unsigned>(1, id);
+}
+
+GlyphGroup* Kerning::addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode sideMode)
+{
+    const unsigned id = otl::_names.id(name);
+    if (id == 0)
+        return nullptr;
+    if (GlyphGroup* g = groups.getGroup(id)) {
+        if (g->kernMode != sideMode)
+            return nullptr;
+        g->glyphs.insert(glyphs.begin(), glyphs.end());
+        flat.clear();
+        return g;
+    }
+    GlyphGroup g;
+    g.id = id;
+    g.kerning = true;
+    g.kernMode = sideMode;
+    g.glyphs = glyphs;
+    groups.push_back(g);
+    flat.clear();
+    return &groups.back();
+}
+
+void Kerning::getGlyphPairs(std::vector<KerningIDPair>& out) const
+{
+    Kerning copy(*this);
+    copy.getFlatMap();
+    for (const auto& l : copy.flat)
+        for (const auto& r : l.second)
+            out.push_back({l.first, r.first, r.second});
+}
+
+void Kerning::setKerningValueWithoutOverwriting(const KerningObject& left, const KerningObject& right, double value)
+{
+    if (!left.id || !right.id)
+        return;
+    for (const KerningPair& p : pairs)
+        if (p.left == left.id && p.right == right.id && isGroupSide(p.left, p.leftMode) == (left.mode == groupMode) &&
+            isGroupSide(p.right, p.rightMode) == (right.mode == groupMode))
+            return;
+    if (value == 0)
+        return;
+    KerningPair p;
+    p.left = left.id;
+    p.right = right.id;
+    p.value = value;
+    p.leftMode = left.mode;
+    p.rightMode = right.mode;
+    pairs.push_back(p);
+    flat.clear();
 }
 
 GlyphGroup* Kerning::addGroup(const std::string& name, const std::list<unsigned>& members, KerningGroupMode mode)
@@ -94,11 +155,11 @@ void Kerning::getFlatMap()
     // Glyph-to-glyph pairs win over pairs through a group.
     for (int pass = 0; pass < 2; ++pass)
         for (const KerningPair& p : pairs) {
-            const bool grouped = groups.contains(p.left) || groups.contains(p.right);
+            const bool grouped = isGroupSide(p.left, p.leftMode) || isGroupSide(p.right, p.rightMode);
             if (grouped != (pass == 0))
                 continue;
-            for (unsigned l : side(p.left))
-                for (unsigned r : side(p.right))
+            for (unsigned l : side(p.left, p.leftMode))
+                for (unsigned r : side(p.right, p.rightMode))
                     flat[l][r] = p.value;
         }
 }

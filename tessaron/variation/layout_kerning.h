@@ -5,7 +5,9 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace ts {
 
@@ -14,10 +16,31 @@ struct Pair;
 
 using KerningGroups = GroupList;
 
-// Sides are glyph-name identifiers; a side names a group when the kerning has a group of that identifier.
+enum KerningSideMode : int32_t { sideByLookup = -1, glyphMode = 0, groupMode = 1 };
+
+// Sides are glyph-name identifiers. A side of sideByLookup names a group when the kerning has a group
+// of that identifier; a side made as a glyph or a group stays one even when a group shares its name.
 struct KerningPair {
     unsigned left = 0;
     unsigned right = 0;
+    double value = 0;
+    KerningSideMode leftMode = sideByLookup;
+    KerningSideMode rightMode = sideByLookup;
+};
+
+// One side of a pair: a glyph by its identifier, or a group by its name.
+struct KerningObject {
+    KerningSideMode mode = glyphMode;
+    unsigned id = 0;
+
+    KerningObject() = default;
+    KerningObject(KerningSideMode m, unsigned glyphOrNameId) : mode(m), id(glyphOrNameId) {}
+    KerningObject(KerningSideMode m, const std::string& name);
+};
+
+struct KerningIDPair {
+    unsigned first = 0;
+    unsigned second = 0;
     double value = 0;
 };
 
@@ -30,6 +53,12 @@ public:
 
     bool empty() const { return pairs.empty(); }
     GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& members, KerningGroupMode mode);
+    // A group of that name and side takes the glyphs in; of another side, the answer is null.
+    GlyphGroup* addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode side);
+    // All kerning expanded to glyph pairs, groups and exceptions resolved.
+    void getGlyphPairs(std::vector<KerningIDPair>& pairs) const;
+    // Sets the pair only when the model holds no pair of exactly these sides; 0 sets nothing.
+    void setKerningValueWithoutOverwriting(const KerningObject& left, const KerningObject& right, double value);
     bool renameGroup(unsigned from, unsigned to);
     // With flag false the group's pairs are first replaced by the pairs of its members.
     void deleteGroup(unsigned id, bool flag);
@@ -43,7 +72,8 @@ public:
     void send(Transfer& t) const;
 
 private:
-    std::list<unsigned> side(unsigned id) const;
+    std::list<unsigned> side(unsigned id, KerningSideMode mode = sideByLookup) const;
+    bool isGroupSide(unsigned id, KerningSideMode mode) const;
 };
 
 } // namespace ts

@@ -1,20 +1,105 @@
-// Process-wide glyph-name identifiers.
+// Process-wide glyph-name identifiers and glyph orders.
+#include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/opentype/GlyphOrder.h"
 
 #include <gtest/gtest.h>
 
-TEST(GlyphNamesEngine, StableIdentifiersBothWays)
+#include <memory>
+
+TEST(GlyphNamesEngine, OneCounterForEveryEngineAndNamelessIdentifiers)
 {
     otl::GlyphNamesEngine e;
     EXPECT_EQ(e.id(""), 0u);
-    const unsigned a = e.id("A");
-    const unsigned b = e.id("B");
-    EXPECT_EQ(a, 1u);
-    EXPECT_EQ(b, 2u);
-    EXPECT_EQ(e.id("A"), a);
-    EXPECT_EQ(e.name(a), "A");
+    EXPECT_TRUE(e.idToName.empty());
+    const unsigned a = e.id("engine-test-A");
+    const unsigned b = e.id("engine-test-B");
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(e.id("engine-test-A"), a);
+    EXPECT_EQ(e.name(a), "engine-test-A");
     EXPECT_EQ(e.name(0), "");
-    EXPECT_EQ(e.name(99), "");
-    EXPECT_NE(otl::_names.id("A.sc"), 0u);
-    EXPECT_EQ(otl::_names.name(otl::_names.id("A.sc")), "A.sc");
+    EXPECT_TRUE(e.contains(a));
+    EXPECT_TRUE(e.contains("engine-test-B"));
+    EXPECT_FALSE(e.contains("engine-test-C"));
+
+    // The counter is shared with the process-wide engine and with nameless identifiers.
+    const unsigned generated = otl::generateGlyphID();
+    EXPECT_GT(generated, b);
+    EXPECT_EQ(e.name(generated), "");
+    EXPECT_FALSE(otl::_names.contains(generated));
+    EXPECT_EQ(otl::_names.id("engine-test-after-generated"), generated + 1);
+    EXPECT_EQ(otl::GlyphNamesEngine::generateUniqueGlyphID(), generated + 2);
+    // A name is never dropped: the reference stays valid.
+    const std::string& ref = otl::_names.name(otl::_names.id("A.sc"));
+    EXPECT_EQ(ref, "A.sc");
+}
+
+TEST(GlyphNamesEngine, UpdateRegistersUnknownNamesOnce)
+{
+    otl::GlyphNamesEngine e;
+    ts::Glyph x("update-x"), y("update-y"), unnamed("");
+    std::vector<ts::Glyph*> glyphs{&x, &unnamed, &y, &x};
+    e.update(glyphs);
+    EXPECT_EQ(e.idToName.size(), 2u);
+    EXPECT_EQ(e.nameToId.size(), 2u);
+    EXPECT_EQ(e.id("update-y"), e.id("update-x") + 1);
+}
+
+namespace {
+
+struct Glyphs {
+    std::vector<std::unique_ptr<ts::Glyph>> owned;
+    std::vector<ts::Glyph*> list;
+    explicit Glyphs(std::initializer_list<const char*> names)
+    {
+        for (const char* n : names) {
+            if (!n) {
+                list.push_back(nullptr);
+                continue;
+            }
+            owned.emplace_back(new ts::Glyph(n));
+            list.push_back(owned.back().get());
+        }
+    }
+};
+
+} // namespace
+
+TEST(GlyphOrder, PositionsKeepHolesAndTheLaterDuplicate)
+{
+    Glyphs g({"order-A", nullptr, "order-B", "order-C", "order-D", "order-E", "order-F", "order-C"});
+    otl::GlyphOrder order(g.list, nullptr);
+    const unsigned a = otl::_names.id("order-A"), b = otl::_names.id("order-B"), c = otl::_names.id("order-C");
+    EXPECT_EQ(order.glyphIDByIndex(0), a);
+    EXPECT_EQ(order.glyphIDByIndex(1), 0u);
+    EXPECT_EQ(order.glyphIDByIndex(2), b);
+    EXPECT_EQ(order.glyphIDByIndex(3), c);
+    EXPECT_EQ(order.glyphIDByIndex(7), c);
+    EXPECT_EQ(order.indexByGlyphID(c), 7);
+    // Absent and the first glyph both answer 0; contains tells them apart.
+    EXPECT_EQ(order.indexByGlyphID(otl::_names.id("order-none")), 0);
+    EXPECT_FALSE(order.contains(otl::_names.id("order-none")));
+    EXPECT_TRUE(order.contains(a));
+
+    std::list<ts::Glyph*> asList(g.list.begin(), g.list.end());
+    otl::GlyphOrder fromList(asList);
+    EXPECT_EQ(fromList.indexToId, order.indexToId);
+}
+
+TEST(GlyphOrder, IdentifiersInAscendingOrderAndEmptyNamesByAddIndices)
+{
+    const unsigned a = otl::_names.id("order2-a");
+    const unsigned b = otl::_names.id("order2-b");
+    Glyphs g({"order2-b", "order2-a"});
+    otl::GlyphOrder order(g.list, nullptr);
+    std::list<unsigned> ids;
+    order.getFontGlyphIDs(&ids);
+    EXPECT_EQ(ids, (std::list<unsigned>{a, b}));
+    order.getFontGlyphIDs(nullptr);
+
+    order.addIndices({"", "order2-c", "ignored"}, {9, 10});
+    EXPECT_TRUE(order.contains(0));
+    EXPECT_EQ(order.indexByGlyphID(0), 9);
+    EXPECT_EQ(order.glyphIDByIndex(10), otl::_names.id("order2-c"));
+    EXPECT_FALSE(otl::_names.contains("ignored"));
 }

@@ -1,0 +1,28 @@
+// Sets of glyph-name identifiers and the list edits that the layout objects share: deletion and renaming.
+#pragma once
+
+#include <list>
+#include <map>
+#include <set>
+
+namespace otl {
+
+class GlyphIDsSet : public std::set<unsigned> {
+public:
+    using std::set<unsigned>::set;
+    bool contains(unsigned id) const { return count(id) != 0; }
+    // The members in ascending order.
+    std::list<unsigned> sorted() const { return std::list<unsigned>(begin(), end()); }
+};
+
+// Removes every identifier the set holds; the rest keep their order.
+void deleteGlyphs(std::list<unsigned>& glyphs, const GlyphIDsSet& set);
+
+// With suffixes, a glyph named after `from` plus a dot suffix becomes `to`'s name plus the same suffix.
+bool rename_id(unsigned id, unsigned& out, unsigned from, unsigned to, bool withSuffixes);
+bool rename_id_by_map(unsigned id, unsigned& out, const std::map<unsigned, unsigned>& map, bool withSuffixes);
+// Suffixed variants are renamed too; true when any identifier changed.
+bool replaceGlyph(std::list<unsigned>& glyphs, unsigned from, unsigned to);
+bool replaceGlyph(std::list<unsigned>& glyphs, const std::map<unsigned, unsigned>& map);
+
+} // namespace otl

@@ -1,0 +1,295 @@
+// Shared helpers of the layout tests: the fontTools fixture fonts (made once per build), glyph orders
+// from their glyph lists, the canonical text both sides print, and minimal GSUB/GPOS tables around
+// subtables that we write.
+#pragma once
+
+#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/opentype/LpPair.h"
+#include "tessaron/opentype/LsSingle.h"
+#include "tessaron/sfnt/Stream.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace layouttest {
+
+inline std::string run(const std::string& cmd, int* status = nullptr)
+{
+    std::string out;
+    if (FILE* p = popen((cmd + " 2>&1").c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        const int rc = pclose(p);
+        if (status)
+            *status = rc;
+    }
+    return out;
+}
+
+inline std::string script() { return std::string(ORVANTA_SOURCE_DIR) + "/tools/layout_fixtures.py"; }
+
+inline std::string python(const std::string& args, int* status = nullptr)
+{
+    return run(std::string(ORVANTA_PYTHON) + " " + script() + " " + args, status);
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}
+
+inline bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The fixtures of this build, made on first use.
+inline const std::string& fixtureDir()
+{
+    static const std::string dir = [] {
+        const std::string d = std::string(ORVANTA_BINARY_DIR) + "/opentype_fixtures";
+        if (!exists(d + "/big_base.expected"))
+            python("make " + d);
+        return d;
+    }();
+    return dir;
+}
+
+inline std::list<std::string> lines(const std::string& text)
+{
+    std::list<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
+
+inline otl::GlyphOrder orderFromFile(const std::string& path)
+{
+    std::list<std::string> names = lines(readFile(path));
+    std::vector<uint16_t> indices;
+    for (size_t i = 0; i < names.size(); ++i)
+        indices.push_back(uint16_t(i));
+    otl::GlyphOrder order;
+    order.addIndices(names, indices);
+    return order;
+}
+
+struct SubtableRef {
+    std::string tag;
+    uint32_t offset = 0;
+    int type = 0;
+};
+
+inline std::vector<SubtableRef> subtableRefs(const std::string& path)
+{
+    std::vector<SubtableRef> out;
+    for (const std::string& l : lines(readFile(path))) {
+        std::istringstream in(l);
+        SubtableRef r;
+        if (in >> r.tag >> r.offset >> r.type)
+            out.push_back(r);
+    }
+    return out;
+}
+
+inline std::string dev(const otl::DeviceTable* d)
+{
+    if (!d)
+        return "-";
+    if (d->variationIndex)
+        return "var(" + std::to_string(d->outerIndex) + "," + std::to_string(d->innerIndex) + ")";
+    std::string s;
+    for (const otl::DeviceTableRecord& r : d->records)
+        s += (s.empty() ? "" : ",") + std::to_string(r.size) + ":" + std::to_string(int(r.delta));
+    return s.empty() ? "none" : s;
+}
+
+inline std::string val(const otl::GPosValue& v)
+{
+    std::ostringstream o;
+    o << '<' << v.xPlacement << ' ' << v.yPlacement << ' ' << v.xAdvance << ' ' << v.yAdvance << ' '
+      << dev(v.xPlacementDevice) << ' ' << dev(v.yPlacementDevice) << ' ' << dev(v.xAdvanceDevice) << ' '
+      << dev(v.yAdvanceDevice) << '>';
+    return o.str();
+}
+
+inline const std::string& nm(unsigned id) { return otl::_names.name(id); }
+
+// The canonical text of the fixture script, printed from our objects. `format` is the format word
+// of the subtable in the binary.
+inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const otl::GlyphOrder& order,
+                        bool withCoverage = true)
+{
+    std::ostringstream o;
+    o << "--- subtable\n";
+    if (auto* s = dynamic_cast<const otl::LsSingle*>(&st)) {
+        o << "single format " << format << "\n";
+        auto b = s->substitutes.glyphs().begin();
+        for (unsigned a : s->coverage.glyphs())
+            o << nm(a) << " -> " << nm(*b++) << "\n";
+        return o.str();
+    }
+    auto* p = dynamic_cast<const otl::LpPair*>(&st);
+    if (!p)
+        return o.str() + "type ?\n";
+    o << "pair format " << format << "\n";
+    auto byIndex = [&order](std::list<unsigned> ids) {
+        ids.sort([&order](unsigned a, unsigned b) { return order.indexByGlyphID(a) < order.indexByGlyphID(b); });
+        std::string s;
+        for (unsigned id : ids)
+            s += (s.empty() ? "" : " ") + nm(id);
+        return s;
+    };
+    if (p->format1) {
+        std::list<unsigned> firsts;
+        for (const otl::GPosSpecificPair& q : p->format1->pairs)
+            if (firsts.empty() || firsts.back() != q.first)
+                firsts.push_back(q.first);
+        if (withCoverage) {
+            std::string s;
+            for (unsigned id : firsts)
+                s += (s.empty() ? "" : " ") + nm(id);
+            o << "coverage " << s << "\n";
+        }
+        for (const otl::GPosSpecificPair& q : p->format1->pairs)
+            o << nm(q.first) << ' ' << nm(q.second) << ' ' << val(q.left) << ' ' << val(q.right) << "\n";
+        return o.str();
+    }
+    const otl::LpPairFormat2Impl& f = *p->format2;
+    if (withCoverage) {
+        std::list<unsigned> all;
+        for (const auto& c : f.classesLeft.classes)
+            c.second->addTo(all);
+        o << "coverage " << byIndex(all) << "\n";
+    }
+    for (const auto* t : {&f.classesLeft, &f.classesRight})
+        for (const auto& c : t->classes)
+            if (c.first != 0 && !c.second->empty())
+                o << (t == &f.classesLeft ? "left " : "right ") << c.first << ' ' << byIndex(c.second->glyphs()) << "\n";
+    for (const otl::GPosClassPair& q : f.pairs)
+        o << "class " << q.first << ' ' << q.second << ' ' << val(q.left) << ' ' << val(q.right) << "\n";
+    return o.str();
+}
+
+// Drops the "coverage" lines, which real fonts need not agree on (class definitions may name
+// glyphs outside the coverage).
+inline std::string withoutCoverage(const std::string& text)
+{
+    std::string out;
+    for (const std::string& l : lines(text))
+        if (l.compare(0, 9, "coverage ") != 0)
+            out += l + "\n";
+    return out;
+}
+
+// A GSUB or GPOS of one script, one feature and one lookup holding the given subtable bytes.
+inline std::string wrapTable(bool gpos, const std::string& feature, uint16_t lookupType,
+                             const std::vector<std::string>& subtables)
+{
+    std::stringstream buf(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Stream s(&buf);
+    s.ul(0x00010000);
+    s.us(10); // script list
+    s.us(30); // feature list
+    s.us(44); // lookup list
+    // script list at 10: one record DFLT -> script at 8 from the list
+    s.write("\0\1", 2);
+    s.write("DFLT", 4);
+    s.us(8);
+    // script at 18: default langsys at 4, no other langsys
+    s.us(4);
+    s.us(0);
+    // langsys at 22: lookupOrder 0, required 0xFFFF, one feature index 0
+    s.us(0);
+    s.us(0xFFFF);
+    s.us(1);
+    s.us(0);
+    // feature list at 30: one record, feature at 8 from the list
+    s.us(1);
+    s.write(feature.c_str(), 4);
+    s.us(8);
+    // feature at 38: no params, one lookup index 0
+    s.us(0);
+    s.us(1);
+    s.us(0);
+    // lookup list at 44: one lookup at 4
+    s.us(1);
+    s.us(4);
+    // lookup at 48
+    const uint32_t lookupStart = 48;
+    s.us(lookupType);
+    s.us(0);
+    s.us(uint16_t(subtables.size()));
+    uint32_t at = 6 + 2 * uint32_t(subtables.size());
+    // Subtables past 64 KB from the lookup go behind extension subtables.
+    std::vector<uint32_t> offsets;
+    for (const std::string& st : subtables) {
+        offsets.push_back(at);
+        at += uint32_t(st.size());
+    }
+    const bool extension = at > 0xFFFF;
+    if (extension) {
+        buf.seekp(lookupStart);
+        s.us(gpos ? 9 : 7);
+        buf.seekp(lookupStart + 6);
+        at = 6 + 2 * uint32_t(subtables.size());
+        for (size_t i = 0; i < subtables.size(); ++i) {
+            s.us(uint16_t(at + 8 * i));
+        }
+        uint32_t data = at + 8 * uint32_t(subtables.size());
+        for (size_t i = 0; i < subtables.size(); ++i) {
+            s.us(1);
+            s.us(lookupType);
+            s.ul(data - uint32_t(at + 8 * i));
+            data += uint32_t(subtables[i].size());
+        }
+        for (const std::string& st : subtables)
+            s.write(st.data(), st.size());
+        return buf.str();
+    }
+    for (uint32_t o : offsets)
+        s.us(uint16_t(o));
+    for (const std::string& st : subtables)
+        s.write(st.data(), st.size());
+    return buf.str();
+}
+
+inline std::string write(const otl::LookupSubtable& st, const otl::GlyphOrder& order, uint16_t format = 0)
+{
+    std::stringstream buf(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Stream s(&buf);
+    st.dumpBin(&s, otl::LookupNumberMap(), order, format);
+    return buf.str();
+}
+
+inline std::vector<uint16_t> words(const std::string& bytes)
+{
+    std::vector<uint16_t> w;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        w.push_back(uint16_t((uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1])));
+    return w;
+}
+
+} // namespace layouttest

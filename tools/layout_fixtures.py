@@ -1,0 +1,300 @@
+#!/usr/bin/python3
+"""Layout oracle for the OpenType layout objects, on fontTools.
+
+  make OUTDIR              compiles the tiny fixture fonts from their feature code (feaLib) and writes,
+                           per case: CASE.ttf, CASE.TAG.bin (the raw GSUB or GPOS table), CASE.glyphs
+                           (glyph order), CASE.subtables ("offset type" per subtable, offsets inside the
+                           table, extensions resolved) and CASE.expected (canonical dump per subtable).
+  dump FONT TAG [TYPES]    prints the subtable list and the canonical dump of every subtable of the
+                           table whose lookup type is in TYPES (comma separated, default all).
+  replace FONT TAG BIN OUT [pairs]
+                           puts the raw table BIN into FONT as TAG, saves OUT, reads OUT back and
+                           prints the canonical dump of its subtables (or its glyph pairs, as pairs).
+  pairs FONT               prints every glyph pair of the GPOS pair subtables with its left x advance
+                           ("first second value"), the first subtable that holds a pair winning.
+  dump FONT TAG TYPES BIN  as dump, and writes the raw table to BIN and the glyph order to BIN.glyphs.
+  kern FONT OUT            writes the advance differences that hb-shape shows with and without kern
+                           for every ordered pair of the font's cmap characters: "first second delta".
+
+The canonical dump is the shared text that the C++ tests print from their own objects.
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont, newTable
+
+GLYPHS = [".notdef"] + [chr(c) for c in range(ord("A"), ord("T") + 1)]
+
+CASES = {
+    # Coverage format 1 (scattered glyphs), single substitution format 2 (different deltas).
+    "single_f2_cov1": "feature test { sub A by C; sub E by B; sub J by Q; } test;",
+    # One delta: format 1; eight consecutive glyphs: coverage format 2.
+    "single_f1_cov2": "feature test { sub [A B C D E F G H] by [B C D E F G H I]; } test;",
+    # A target below its source: a negative delta.
+    "single_f1_negative": "feature test { sub [K L M] by [A B C]; } test;",
+    "pair_f1_simple": "feature kern { pos A B -50; pos A C -30; pos D B 20; pos C A -5; } kern;",
+    "pair_f1_all_fields": "feature kern { pos A <1 2 3 4> B <5 6 7 8>; pos A <0 0 -9 0> C <0 0 0 0>; "
+                          "pos E <-1 -2 -3 -4> F <0 0 10 0>; } kern;",
+    "pair_f1_devices": "feature kern { pos A <10 0 -50 0 <device 11 -1, 12 1> <device NULL> "
+                       "<device 12 2, 13 -3, 15 7> <device NULL>> B; "
+                       "pos C <0 0 -20 0 <device NULL> <device NULL> <device 9 100, 10 -100> <device NULL>> D; "
+                       "pos E <0 5 0 0 <device NULL> <device 20 -2> <device NULL> <device 8 -8, 9 0, 12 1>> F; } kern;",
+    # Class pairs; the left class over a range (class definition format 2).
+    "pair_f2_cdf2": "@L1 = [A B C D E F G H]; @L2 = [J]; @R1 = [K L M N O P Q R]; @R2 = [S T];\n"
+                    "feature kern { pos @L1 @R1 -40; pos @L1 @R2 -20; pos @L2 @R2 15; } kern;",
+    # Alternating classes: class definition format 1.
+    "pair_f2_cdf1": "@L1 = [A C E]; @L2 = [B D]; @R1 = [F H]; @R2 = [G I];\n"
+                    "feature kern { pos @L1 @R1 -11; pos @L2 @R2 -22; pos @L1 @R2 -33; } kern;",
+    "pair_f2_all_fields": "@L1 = [A B]; @L2 = [C]; @R1 = [D E]; @R2 = [F];\n"
+                          "feature kern { pos @L1 <1 2 3 4> @R1 <5 6 7 8>; "
+                          "pos @L2 <0 0 -7 0 <device NULL> <device NULL> <device 10 -3, 11 1> <device NULL>> "
+                          "@R2 <0 0 0 9>; } kern;",
+    # Glyph pairs and class pairs in one lookup, x advances only: the hb-shape kerning oracle.
+    "kern_mixed": "@L1 = [A B C]; @L2 = [D E]; @R1 = [F G H]; @R2 = [I J];\n"
+                  "feature kern { pos A F -70; pos E I 33; pos K L -12; subtable; "
+                  "pos @L1 @R1 -40; pos @L2 @R1 18; pos @L2 @R2 -25; } kern;",
+}
+
+
+def make_font(fea, glyphs=None):
+    glyphs = glyphs or GLYPHS
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(glyphs)
+    fb.setupCharacterMap({ord(g): g for g in glyphs if len(g) == 1})
+    pen = TTGlyphPen(None)
+    pen.moveTo((50, 0))
+    pen.lineTo((50, 700))
+    pen.lineTo((450, 700))
+    pen.closePath()
+    box = pen.glyph()
+    fb.setupGlyf({g: box for g in glyphs})
+    fb.setupHorizontalMetrics({g: (500, 50) for g in glyphs})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "Layout Fixture", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    addOpenTypeFeaturesFromString(fb.font, fea)
+    return fb.font
+
+
+def u16(data, at):
+    return struct.unpack_from(">H", data, at)[0]
+
+
+def subtable_offsets(data, tag):
+    """(offset inside the table, lookup type) of every subtable, extensions resolved."""
+    lookup_list = u16(data, 8)
+    out = []
+    for i in range(u16(data, lookup_list)):
+        lookup = lookup_list + u16(data, lookup_list + 2 + 2 * i)
+        ltype = u16(data, lookup)
+        for k in range(u16(data, lookup + 4)):
+            sub = lookup + u16(data, lookup + 6 + 2 * k)
+            t = ltype
+            if (tag == "GPOS" and ltype == 9) or (tag == "GSUB" and ltype == 7):
+                t = u16(data, sub + 2)
+                sub = sub + struct.unpack_from(">I", data, sub + 4)[0]
+            out.append((sub, t))
+    return out
+
+
+def dev(d):
+    if d is None:
+        return "-"
+    if d.DeltaFormat == 0x8000:
+        return "var(%d,%d)" % (d.StartSize, d.EndSize)
+    vals = list(d.DeltaValue or [])
+    return ",".join("%d:%d" % (d.StartSize + i, v) for i, v in enumerate(vals)) or "none"
+
+
+def val(v):
+    if v is None:
+        return "<0 0 0 0 - - - ->"
+    g = lambda n: getattr(v, n, 0) or 0
+    d = lambda n: dev(getattr(v, n, None))
+    return "<%d %d %d %d %s %s %s %s>" % (g("XPlacement"), g("YPlacement"), g("XAdvance"), g("YAdvance"),
+                                         d("XPlaDevice"), d("YPlaDevice"), d("XAdvDevice"), d("YAdvDevice"))
+
+
+def empty_val(v):
+    return val(v) == "<0 0 0 0 - - - ->"
+
+
+def dump_subtable(st, ltype, tag, fmt):
+    lines = []
+    if tag == "GSUB" and ltype == 1:
+        lines.append("single format %d" % fmt)
+        for src, dst in st.mapping.items():
+            lines.append("%s -> %s" % (src, dst))
+    elif tag == "GPOS" and ltype == 2:
+        lines.append("pair format %d" % fmt)
+        lines.append("coverage " + " ".join(st.Coverage.glyphs))
+        if st.Format == 1:
+            for first, ps in zip(st.Coverage.glyphs, st.PairSet):
+                for r in ps.PairValueRecord:
+                    lines.append("%s %s %s %s" % (first, r.SecondGlyph, val(r.Value1), val(getattr(r, "Value2", None))))
+        else:
+            c1 = st.ClassDef1.classDefs if st.ClassDef1 else {}
+            c2 = st.ClassDef2.classDefs if st.ClassDef2 else {}
+            for name, cd in (("left", c1), ("right", c2)):
+                by = {}
+                for g, c in cd.items():
+                    if c:
+                        by.setdefault(c, []).append(g)
+                for c in sorted(by):
+                    lines.append("%s %d %s" % (name, c, " ".join(sorted(by[c], key=GLYPH_INDEX.get))))
+            for i, rec in enumerate(st.Class1Record):
+                for j, r2 in enumerate(rec.Class2Record):
+                    v1, v2 = getattr(r2, "Value1", None), getattr(r2, "Value2", None)
+                    if empty_val(v1) and empty_val(v2):
+                        continue
+                    if (i and i not in c1.values()) or (j and j not in c2.values()):
+                        continue
+                    lines.append("class %d %d %s %s" % (i, j, val(v1), val(v2)))
+    else:
+        lines.append("type %d" % ltype)
+    return lines
+
+
+GLYPH_INDEX = {}
+
+
+def dump_font(font, tag, types=None):
+    global GLYPH_INDEX
+    GLYPH_INDEX = {g: i for i, g in enumerate(font.getGlyphOrder())}
+    table = font[tag].table
+    data = font.getTableData(tag)
+    formats = iter([u16(data, off) for off, _ in subtable_offsets(data, tag)])
+    out = []
+    for lookup in table.LookupList.Lookup:
+        for st in lookup.SubTable:
+            ltype = lookup.LookupType
+            if (tag == "GPOS" and ltype == 9) or (tag == "GSUB" and ltype == 7):
+                ltype = st.ExtensionLookupType
+                st = st.ExtSubTable
+            fmt = next(formats)
+            if types and ltype not in types:
+                continue
+            out.append("--- subtable")
+            out.extend(dump_subtable(st, ltype, tag, fmt))
+    return out
+
+
+def glyph_pairs(font):
+    order = font.getGlyphOrder()
+    seen = {}
+    for lookup in font["GPOS"].table.LookupList.Lookup:
+        for st in lookup.SubTable:
+            ltype = lookup.LookupType
+            if ltype == 9:
+                ltype, st = st.ExtensionLookupType, st.ExtSubTable
+            if ltype != 2:
+                continue
+            if st.Format == 1:
+                for first, ps in zip(st.Coverage.glyphs, st.PairSet):
+                    for r in ps.PairValueRecord:
+                        seen.setdefault((first, r.SecondGlyph), getattr(r.Value1, "XAdvance", 0) or 0)
+            else:
+                c1, c2 = st.ClassDef1.classDefs, st.ClassDef2.classDefs
+                for first in st.Coverage.glyphs:
+                    rec = st.Class1Record[c1.get(first, 0)]
+                    for second in order:
+                        v = rec.Class2Record[c2.get(second, 0)].Value1
+                        if v is not None and not empty_val(v):
+                            seen.setdefault((first, second), getattr(v, "XAdvance", 0) or 0)
+    return seen
+
+
+def write_case(outdir, name, fea, glyphs=None):
+    path = os.path.join(outdir, name)
+    font = make_font(fea, glyphs)
+    font.save(path + ".ttf")
+    font = TTFont(path + ".ttf")
+    tag = "GSUB" if "GSUB" in font else "GPOS"
+    data = font.getTableData(tag)
+    with open(path + "." + tag + ".bin", "wb") as f:
+        f.write(data)
+    with open(path + ".glyphs", "w") as f:
+        f.write("\n".join(font.getGlyphOrder()) + "\n")
+    with open(path + ".subtables", "w") as f:
+        for off, t in subtable_offsets(data, tag):
+            f.write("%s %d %d\n" % (tag, off, t))
+    with open(path + ".expected", "w") as f:
+        f.write("\n".join(dump_font(font, tag)) + "\n")
+
+
+def kern_deltas(fontpath, out):
+    font = TTFont(fontpath)
+    chars = sorted(c for c in font.getBestCmap() if c > 32)
+    texts = [chr(a) + chr(b) for a in chars for b in chars]
+    tmp = out + ".txt"
+    with open(tmp, "w") as f:
+        f.write("\n".join(texts) + "\n")
+
+    def advances(features):
+        r = subprocess.run(["hb-shape", "--no-clusters", "--features=" + features, "--text-file=" + tmp,
+                            "--output-format=json", fontpath], capture_output=True, text=True, check=True)
+        return [sum(g["ax"] + g["dx"] for g in json.loads(line)) for line in r.stdout.splitlines() if line.strip()]
+
+    with_kern = advances("kern")
+    without = advances("-kern")
+    order = font.getGlyphOrder()
+    cmap = font.getBestCmap()
+    with open(out, "w") as f:
+        for t, a, b in zip(texts, with_kern, without):
+            if a != b:
+                f.write("%s %s %d\n" % (cmap[ord(t[0])], cmap[ord(t[1])], a - b))
+    os.remove(tmp)
+
+
+def main(argv):
+    if argv[1] == "make":
+        os.makedirs(argv[2], exist_ok=True)
+        for name, fea in CASES.items():
+            write_case(argv[2], name, fea)
+        # A font of many glyphs for pair subtables too large for 16-bit offsets.
+        write_case(argv[2], "big_base", "feature kern { pos g000 g001 -1; } kern;",
+                   [".notdef"] + ["g%03d" % i for i in range(600)])
+    elif argv[1] == "dump":
+        font = TTFont(argv[2])
+        types = {int(t) for t in argv[4].split(",")} if len(argv) > 4 else None
+        data = font.getTableData(argv[3])
+        for off, t in subtable_offsets(data, argv[3]):
+            if not types or t in types:
+                print("@ %d %d" % (off, t))
+        print("\n".join(dump_font(font, argv[3], types)))
+        if len(argv) > 5:
+            with open(argv[5], "wb") as f:
+                f.write(data)
+            with open(argv[5] + ".glyphs", "w") as f:
+                f.write("\n".join(font.getGlyphOrder()) + "\n")
+    elif argv[1] == "pairs":
+        for (a, b), v in sorted(glyph_pairs(TTFont(argv[2])).items()):
+            print("%s %s %d" % (a, b, v))
+    elif argv[1] == "replace":
+        font = TTFont(argv[2])
+        tag = argv[3]
+        table = newTable(tag)
+        with open(argv[4], "rb") as f:
+            table.decompile(f.read(), font)
+        font[tag] = table
+        font.save(argv[5])
+        if len(argv) > 6 and argv[6] == "pairs":
+            for (a, b), v in sorted(glyph_pairs(TTFont(argv[5])).items()):
+                print("%s %s %d" % (a, b, v))
+        else:
+            print("\n".join(dump_font(TTFont(argv[5]), tag)))
+    elif argv[1] == "kern":
+        kern_deltas(argv[2], argv[3])
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
