@@ -52,9 +52,11 @@ public:
     void get(Stream* in) override;
     void put(Stream* out) override;
     void recalc() override;
+    // Version 0 records from the colour values of a glyph list (the position is the glyph ID),
+    // the layer colours entered in palette 0 of `cpal`.
+    void recalcVersion0(std::vector<ts::Glyph*>& list, tCpal* cpal);
 
 private:
-    void recalcVersion0(std::vector<ts::Glyph*>& list, tCpal* cpal);
     // Palette 0 of CPAL takes the builder's colours, after any entries already there.
     void fillPalette(tCpal* cpal);
     void putVersion1(Stream* s);
