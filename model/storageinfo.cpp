@@ -170,8 +170,10 @@ ovObject StorageInfo::readObject_json(BlockReader& reader, int type)
             ovObject result;
             if (!ovObject::createObject(objType, result))
                 throw BlockParserException{4};
-            if (!idText.isEmpty())
+            if (!idText.isEmpty()) {
                 idMap.insert(idText, result);
+                result.setProperty("id", idText);
+            }
             appendRead(result);
             if (!result.impl()->readDataBlock(reader))
                 throw BlockParserException{0};

@@ -277,7 +277,7 @@ bool BlockReaderQJSON::readVariant(QVariant& v)
                 dictClose();
                 return false;
             }
-            map.insert(key, value);
+            map.insert(key == QLatin1String("_._empty-key_._") ? QString() : key, value);
         }
         dictClose();
         v = map;

@@ -134,67 +134,6 @@ TEST_F(BlockYKCTest, ColourProgressAndStringForms)
     EXPECT_EQ(p.progress(), 25);
 }
 
-ovObject sampleTree(int variant)
-{
-    ovObject root = makeTree();
-    TreeImpl* t = tree(root);
-    switch (variant) {
-    case 0: break; // every value at its default
-    case 1:
-        t->label = QString::fromUtf8("Ünïcode \"quoted\"");
-        t->index = -1912;
-        t->value = 12.25;
-        t->position = QPointF(-3.5, 1e-3);
-        t->bound = QRectF(1, 2, 300.5, 40000);
-        t->color = QColor(10, 20, 30, 40);
-        t->locked = true;
-        t->bytes = QByteArray("\x01\x02\xff", 3);
-        t->big = 0xFEDCBA9876543210ULL;
-        t->flagsValue = 0xFFFFFFFEu;
-        break;
-    case 2: {
-        t->pen = QPen(QColor(0, 128, 255), 0.75, Qt::DashLine, Qt::RoundCap, Qt::MiterJoin);
-        t->pen.setCosmetic(true);
-        QLinearGradient g(QPointF(0, 0), QPointF(100, 50));
-        g.setColorAt(0, Qt::red);
-        g.setColorAt(1, QColor(0, 0, 255, 128));
-        t->brush = QBrush(g);
-        t->transform = QTransform(0.70710678, 0.70710678, -0.70710678, 0.70710678, 12.5, -7.125);
-        break;
-    }
-    case 3: {
-        QRadialGradient g(QPointF(5, 5), 20, QPointF(6, 4), 2);
-        g.setColorAt(0.25, Qt::green);
-        g.setSpread(QGradient::ReflectSpread);
-        t->brush = QBrush(g);
-        t->pen = QPen(Qt::NoPen);
-        t->transform = QTransform(1, 0, 0.0009765625, 0, 1, 0.001953125, 3, 4, 1);
-        break;
-    }
-    case 4: {
-        QVariantMap inner{{"a", 1}, {"b", QVariantList{1, "two", 3.5, true}}, {"empty", QVariantMap()}, {"none", QVariantList()}};
-        t->props = QVariantMap{{"inner", inner}, {"text", "hello"}, {"num", "1.50"}, {"flag", "TRUE"}, {"list", QVariantList{QVariantMap{{"x", 1}}, "7", "x"}}};
-        break;
-    }
-    case 5: {
-        ovObject shared = makeTree();
-        tree(shared)->label = "shared";
-        shared.setProperty("id", "contour.shared");
-        for (int i = 0; i < 3; ++i) {
-            ovObject c = makeTree();
-            tree(c)->index = i + 1;
-            tree(c)->shared = shared;
-            t->children.append(c);
-        }
-        ovObject deep = makeTree();
-        tree(deep)->children.append(makeTree());
-        tree(tree(deep)->children[0])->label = "deep";
-        t->children.append(deep);
-        break;
-    }
-    }
-    return root;
-}
 
 QByteArray writeTree(const ovObject& root, int mode = 2)
 {

@@ -41,6 +41,9 @@ public:
 };
 
 ovObject makeTree();
+// The table of trees the round-trip tests write: defaults, every value kind, pens and brushes
+// with gradients, variant maps, children and a shared object.
+ovObject sampleTree(int variant);
 TreeImpl* tree(const ovObject& o);
 // A text form of the tree for comparing what two readers built.
 QString dump(const ovObject& o);
