@@ -121,6 +121,7 @@ bool LoadFolder(Parser& parser, const std::string& path);
 bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac);
 bool LoadWOFF(Parser& parser, std::istream& stream);
 bool LoadWOFF2(Parser& parser, std::istream& stream);
+bool LoadSFD(Parser& parser, std::istream& stream);
 bool LoadZip(Parser& parser, const std::string& zipPath, const char* password);
 bool fileAction(const char* path, const char* relFolder, void* request);
 bool countFilesAction(const char* path, const char* relFolder, void* counter);

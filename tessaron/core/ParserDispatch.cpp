@@ -152,7 +152,7 @@ bool Parser::go() {
         const char* format;
     };
     static const Named notYet[] = {
-        {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"}, {".bdf", "BDF"},       {".sfd", "SFD"},
+        {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"}, {".bdf", "BDF"},
         {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},     {".pfb", "Type 1"},
         {".pfa", "Type 1"},       {".svg", "SVG font"},  {".lmv", "Lumivera"}, {".eot", "EOT"},
         {".txt", "BMFont"},
@@ -168,6 +168,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return LoadTTF(*this, in, false);
+    }
+    if (extIs(fileName, ".sfd")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadSFD(*this, in);
     }
     if (extIs(fileName, ".woff") || extIs(fileName, ".woff2")) {
         std::ifstream in;

@@ -4,6 +4,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/woff/Parser.h"
 
@@ -87,6 +88,17 @@ bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac) {
         }
     } catch (const ot::Exception& e) {
         e.say();
+    }
+    f.release();
+    return false;
+}
+
+bool LoadSFD(Parser& parser, std::istream& stream) {
+    Fresh f;
+    fontforge_sfd::SfdParser reader;
+    if (reader.go(&stream, f.package)) {
+        parser.registerPackage(f.package, skSfd);
+        return true;
     }
     f.release();
     return false;
