@@ -166,7 +166,10 @@ ts::Color SvgContoursParser::parseColor(char const* text) const
         return ts::Color(((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0, 1.0);
     }
     if (strncasecmp(s, "url", 3) == 0) {
-        // No gradient or pattern is known to the geometric core: an unresolved paint is transparent.
+        std::string const id = parseUrl(s);
+        auto g = gradients.find(id);
+        if (g != gradients.end()) return g->second.center();
+        if (patterns.count(id)) return ts::Color(0.5, 0.5, 1.0, 0.5);
         return ts::Color(0, 0, 0, 0);
     }
     if (strncasecmp(s, "rgb(", 4) == 0) {
@@ -254,7 +257,7 @@ int SvgContoursParser::parseSkewY(char const* text, ts::Matrix& m)
 
 void SvgContoursParser::parseTransform(char const* text, ts::Matrix& matrix) const
 {
-    matrix = styleTransform;
+    matrix = currentStyle.transform;
     char const* s = text;
     while (s && *s) {
         ts::Matrix m;
