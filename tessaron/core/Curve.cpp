@@ -39,6 +39,51 @@ Point Curve::point(double t) const
     return Point(b0 * q0.x + b1 * q1.x + b2 * q2.x + b3 * q3.x, b0 * q0.y + b1 * q1.y + b2 * q2.y + b3 * q3.y);
 }
 
+Point Curve::d1(double t) const
+{
+    const double a = -3 * t * t + 6 * t - 3, b = 9 * t * t - 12 * t + 3, c = -9 * t * t + 6 * t, d = 3 * t * t;
+    return Point(a * q0.x + b * q1.x + c * q2.x + d * q3.x, a * q0.y + b * q1.y + c * q2.y + d * q3.y);
+}
+
+Point Curve::d2(double t) const
+{
+    const double a = 6 - 6 * t, b = 18 * t - 12, c = 6 - 18 * t, d = 6 * t;
+    return Point(a * q0.x + b * q1.x + c * q2.x + d * q3.x, a * q0.y + b * q1.y + c * q2.y + d * q3.y);
+}
+
+double Curve::curvature(double t) const
+{
+    const Point v = d1(t), a = d2(t);
+    const double s = v.x * v.x + v.y * v.y;
+    const double d = std::sqrt(s * s * s);
+    if (d == 0)
+        return 0;
+    return _cross(v, a) / d;
+}
+
+Point Curve::evolute(double t) const
+{
+    const Point p = point(t), v = d1(t), a = d2(t);
+    const double c = _cross(v, a);
+    if (std::fabs(c) <= 1e-12) {
+        const Point u = direction(t);
+        return Point(p.x - 100000 * u.y, p.y + 100000 * u.x);
+    }
+    return p + Point(-v.y, v.x) * (_sq(v) / c);
+}
+
+Curve Curve::seg(double t0, double t1) const
+{
+    const double s0 = 1 - t0, s1 = 1 - t1;
+    // Blossom values B(t0, t0, t1) and B(t0, t1, t1).
+    const double a0 = s0 * s0 * s1, a1 = s0 * (2 * t0 * s1 + s0 * t1), a2 = t0 * (t0 * s1 + 2 * s0 * t1),
+                 a3 = t0 * t0 * t1;
+    const double b0 = s0 * s1 * s1, b1 = s1 * (2 * s0 * t1 + t0 * s1), b2 = t1 * (2 * t0 * s1 + s0 * t1),
+                 b3 = t0 * t1 * t1;
+    return Curve(point(t0), q0 * a0 + q1 * a1 + q2 * a2 + q3 * a3, q0 * b0 + q1 * b1 + q2 * b2 + q3 * b3,
+                 point(t1));
+}
+
 void Curve::reverse()
 {
     std::swap(q0, q3);

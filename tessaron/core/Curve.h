@@ -30,9 +30,20 @@ struct Curve {
 
     Curve() = default;
     Curve(const Point& p0, const Point& p1, const Point& p2, const Point& p3) : q0(p0), q1(p1), q2(p2), q3(p3) {}
+    // The straight segment from a to b, its handles on the chord at one third and two thirds.
+    Curve(const Point& a, const Point& b) : q0(a), q1(a + (b - a) / 3.0), q2(b - (b - a) / 3.0), q3(b) {}
 
-    // Bernstein form: exactly q0 at t = 0 and q3 at t = 1.
+    // Bernstein form: exactly q0 at t = 0 and q3 at t = 1. No operation below clamps t.
     Point point(double t) const;
+    Point d1(double t) const;
+    Point d2(double t) const;
+    // Signed curvature, positive where the curve turns counter-clockwise; 0 where B' vanishes.
+    double curvature(double t) const;
+    // Centre of the osculating circle; where the curve is straight, a point 100000 units along
+    // the left normal.
+    Point evolute(double t) const;
+    // The exact piece from t0 to t1 (blossom values); backwards when t0 > t1.
+    Curve seg(double t0, double t1) const;
     void reverse();
     // Parameters in [0, 1] where x (h true) or y has an extremum, ascending; returns their count (at most 2).
     int getExtrema(bool h, double* out) const;

@@ -2,16 +2,16 @@
 #pragma once
 
 #include "tessaron/core/Transfer.h"
+#include "tessaron/curves/ToCurve.h"
 #include "tessaron/geometry/Point.h"
-
-#include <vector>
 
 namespace ts {
 
 class MakeCurvesEngine : public Transfer {
 public:
-    // The target is not owned.
-    explicit MakeCurvesEngine(Transfer* target) : target_(target) {}
+    // The target is not owned. Quadratic runs are merged into as few cubics as the converter's
+    // default tolerance allows.
+    explicit MakeCurvesEngine(Transfer* target) : target_(target), converter_(target) {}
 
     bool contour_begin(bool open, int count) override;
     void move(const Point& p, bool smooth) override;
@@ -22,15 +22,8 @@ public:
     void contour_end(bool closingCurve) override;
 
 private:
-    // The run since the last on-curve point: that point, then the collected control points.
-    void go(const Point& p, bool onCurve);
-    void restart(const Point& p);
-
     Transfer* target_;
-    Point runStart_;
-    Point contourStart_;
-    std::vector<Point> controls_;
-    bool started_ = false;
+    MakeCurvesTransfer converter_;
 };
 
 } // namespace ts

@@ -3,9 +3,12 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "tessaron/core/Curve.h"
 #include "tessaron/core/Vector.h"
+#include "tessaron/curves/Approx.h"
+#include "tessaron/curves/ToCurve.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Tolerance.h"
 
@@ -40,6 +43,33 @@ void _ratios(const Curve& c, double& r1, double& r2)
     }
     r1 = (c.q1 - c.q0).len() / l;
     r2 = (c.q3 - c.q2).len() / l;
+}
+
+// One cubic for a quadratic run from s over the off-curve points to e: the merged conversion when
+// it gives a single cubic, else the least-squares cubic through the pieces it gave.
+Curve _runCubic(const Point& s, const std::vector<Point>& offs, const Point& e)
+{
+    struct Pieces : ToCurve {
+        std::vector<Curve> out;
+        Pieces()
+        {
+            init();
+            forced = true;
+        }
+        void yield(const Curve& c) override { out.push_back(c); }
+        void yield(const Point&) override {}
+    } conv;
+    conv.start(s);
+    for (const Point& p : offs)
+        conv.go(p, false, true);
+    conv.go(e, true, true);
+    if (conv.out.size() == 1)
+        return conv.out.front();
+    ApproxAccurate fit;
+    fit.start(s);
+    for (const Curve& c : conv.out)
+        fit.go(c);
+    return fit.resolve(offs.front() - s, offs.back() - e, 20);
 }
 
 Node _control(const Point& p)
@@ -118,10 +148,9 @@ struct Walk {
             c1 = (start + offs[0] * 2) / 3;
             c2 = (offs[0] * 2 + e) / 3;
         } else {
-            // Runs of several off points need the library's quadratic-to-cubic fitter; until it is
-            // linked here they fall back to the straight cubic, as when the fitter reports nothing.
-            c1 = start + (e - start) / 3;
-            c2 = e - (e - start) / 3;
+            const Curve c = _runCubic(start, offs, e);
+            c1 = c.q1;
+            c2 = c.q2;
         }
         if (reachedEnd) {
             nodes.push_back(_control(c1));
