@@ -390,7 +390,10 @@ void PsOutline::go(ts::Glyph* glyph, ts::GlyphsR const& glyphs)
         h.put(sb);
         h.put(width);
         operators.push_back(h);
-        if (hints) type1Stems(sb);
+        // With hint replacement the other hint sets come in plain stems: no stem3 beside them.
+        bool replaced = std::any_of(replacementCalls.begin(), replacementCalls.end(),
+                                    [](auto const& c) { return c.second >= 0; });
+        if (hints) type1Stems(sb, !replaced);
     } else if (hints) {
         type2Stems(widthPending);
     }

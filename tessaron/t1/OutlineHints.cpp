@@ -93,9 +93,9 @@ void PsOutline::sortHints()
     std::stable_sort(vstems.begin(), vstems.end());
 }
 
-void PsOutline::type1Stems(double sb)
+void PsOutline::type1Stems(double sb, bool stem3)
 {
-    if (isStem3(hstems, true)) {
+    if (stem3 && isStem3(hstems, true)) {
         Operator op(1002);
         for (auto const& h : hstems) op.put(h.position), op.put(h.width);
         operators.push_back(op);
@@ -107,7 +107,7 @@ void PsOutline::type1Stems(double sb)
             operators.push_back(op);
         }
     }
-    if (isStem3(vstems, false)) {
+    if (stem3 && isStem3(vstems, false)) {
         Operator op(1001);
         for (auto const& h : vstems) op.put(h.position - sb), op.put(h.width);
         operators.push_back(op);
@@ -186,7 +186,9 @@ void Outline::assignHints(uint32_t glyphId, ts::Layer* layer, std::vector<int> c
         sb = box.isEmpty() ? 0 : box.left;
         if (o.roundingMode == Charstring::roundAll) sb = roundHalfAway(sb);
     }
-    o.type1Stems(sb);
+    // Readers reject a glyph that mixes stem3 and plain stems, and a replacement set always
+    // shares its glyph with other sets.
+    o.type1Stems(sb, false);
     o.operators.emplace_back(11);
 }
 

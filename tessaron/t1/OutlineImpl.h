@@ -68,7 +68,7 @@ public:
     void addHint(ts::Hint const& hint, ts::Matrix const& m);
     void addPsHint(ts::PsHint const& h, bool horizontal);
     void sortHints();
-    void type1Stems(double sb);
+    void type1Stems(double sb, bool stem3);
     void type2Stems(bool widthPending);
     void collectHints(ts::Layer const& layer, ts::Matrix const& m);
     void runAutohinter();

@@ -188,11 +188,23 @@ TEST(OutlineHints, Stem3InXml)
     Glyphs gs;
     ts::Glyph* g = gs.add("g", 500);
     ts::Layer* l = Glyphs::layer(g);
+    Glyphs::addShape(g, {square(0, 0, 100)});
     l->hints = {hint(0, 20, true), hint(295, 30, true), hint(600, 20, true)};
     ps::Outline o;
-    o.assignHints(g->id, l, false);
+    o.assign(g, gs.set());
     EXPECT_EQ(o.renderHintsXML("p"), "    <hintset pointTag=\"p\">\n      <hstem3 stem3List=\"0,20,295,30,600,20\" />\n"
                                      "    </hintset>\n");
+    // Replacement subroutines and glyphs that call them use plain stems only: Type 1 readers
+    // reject a glyph that mixes both forms.
+    o.assignHints(g->id, l, false);
+    EXPECT_EQ(text(o.operators()), "hstem 0 20 | hstem 295 30 | hstem 600 20 | return");
+    l->hintsProgram.push_back(ts::HintCommand(ts::HintCommand::hintH, 0));
+    l->hintsProgram.push_back(ts::HintCommand(ts::HintCommand::hintH, 1));
+    l->hintsProgram.push_back(ts::HintCommand(ts::HintCommand::hintH, 2));
+    l->hintsProgram.push_back(ts::HintCommand(ts::HintCommand::replace, 2, 5));
+    l->hintsProgram.push_back(ts::HintCommand(ts::HintCommand::hintH, 0));
+    o.assign(g, gs.set());
+    EXPECT_EQ(firstOps(text(o.operators()), 4), "hsbw 0 500 | hstem 0 20 | hstem 295 30 | hstem 600 20");
 }
 
 }  // namespace

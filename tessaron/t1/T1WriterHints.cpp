@@ -1,0 +1,257 @@
+// The hinting side of a Type 1 write: cleaned stem lists, standard widths, zone checks, the
+// hinting keys of the Private dictionary and the hint-replacement subroutines.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/support/FileSystem.h"
+#include "tessaron/t1/T1Strings.h"
+#include "tessaron/t1/T1Writer.h"
+
+namespace t1 {
+
+namespace {
+
+// Narrowest first, one stem per width, at most 20.
+void filterStems(std::vector<ts::Stem>& stems)
+{
+    std::stable_sort(stems.begin(), stems.end(), [](ts::Stem const& a, ts::Stem const& b) { return a.value < b.value; });
+    std::vector<ts::Stem> kept;
+    for (ts::Stem const& s : stems) {
+        if (!kept.empty() && kept.back().value == s.value) continue;
+        kept.push_back(s);
+        if (kept.size() == 20) break;
+    }
+    stems = std::move(kept);
+}
+
+std::string zoneName(ts::Zone const& z)
+{
+    std::string out = z.name.empty() ? std::string() : z.name + " ";
+    long p = static_cast<long>(z.position);
+    long w = static_cast<long>(z.width);
+    return out + "(" + std::to_string(p) + ", " + std::to_string(z.top ? w : -w) + ")";
+}
+
+bool endsWithNoCase(std::string const& name, char const* suffix)
+{
+    size_t n = std::strlen(suffix);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+bool skipGlyph(ts::Glyph const* g)
+{
+    auto it = g->flags.find("no_autohinting");
+    return it != g->flags.end() && it->second;
+}
+
+}  // namespace
+
+void T1Writer::prepareHintingFirst()
+{
+    hinting = font->hinting;
+    filterStems(hinting.t1stemsH);
+    filterStems(hinting.t1stemsV);
+}
+
+void T1Writer::prepareHintingSecond()
+{
+    ts::Options::T1Export const& o = *runOptions;
+    if (o.hinting && o.autohint) {
+        if (hinting.stemH == 0) hinting.stemH = hinting.t1stemsH.empty() ? 50 : hinting.t1stemsH.front().value;
+        if (hinting.stemV == 0) hinting.stemV = hinting.t1stemsV.empty() ? 100 : hinting.t1stemsV.front().value;
+    }
+    if (o.hinting && !o.vHints) removeVerticalHints();
+    verifyZones(hinting.t1zones, "");
+    verifyZones(hinting.familyZones, "family ");
+}
+
+void T1Writer::removeVerticalHints()
+{
+    for (ts::Glyph* g : glyphCopies) {
+        if (!g || skipGlyph(g)) continue;
+        ts::TessaronData* data = g->tsData();
+        ts::Layer* layer = data ? data->blackLayer(runOptions->useBwLayer) : nullptr;
+        if (!layer) continue;
+        std::vector<int> newIndex(layer->hints.size(), -1);
+        std::vector<ts::Hint> kept;
+        for (size_t i = 0; i < layer->hints.size(); ++i)
+            if (layer->hints[i].horizontal) {
+                newIndex[i] = static_cast<int>(kept.size());
+                kept.push_back(layer->hints[i]);
+            }
+        ts::HintCommands commands;
+        for (ts::HintCommand const& c : layer->hintsProgram) {
+            if (c.code == ts::HintCommand::hintV) continue;
+            if (c.code == ts::HintCommand::hintH) {
+                if (c.index < 0 || static_cast<size_t>(c.index) >= newIndex.size() || newIndex[c.index] < 0) continue;
+                commands.push_back(ts::HintCommand(c.code, newIndex[c.index]));
+            } else {
+                commands.push_back(ts::HintCommand(c.code, c.index));
+            }
+        }
+        layer->hints = std::move(kept);
+        layer->hintsProgram = std::move(commands);
+    }
+}
+
+void T1Writer::verifyZones(std::vector<ts::Zone> const& zones, std::string const& prefix)
+{
+    int const fuzz = static_cast<int>(hinting.blueFuzz);
+    std::vector<std::pair<size_t, size_t>> overlapping, close;
+    for (size_t i = 0; i < zones.size(); ++i)
+        for (size_t j = i + 1; j < zones.size(); ++j) {
+            bool near = false, overlap = false;
+            zones[i].check_zone_overlap(zones[j], fuzz, near, overlap);
+            if (overlap) overlapping.emplace_back(i, j);
+            else if (near) close.emplace_back(i, j);
+        }
+    auto pairs = [&](std::vector<std::pair<size_t, size_t>> const& list) {
+        for (auto [i, j] : list) ts::eLog << "    " << zoneName(zones[i]) << " and " << zoneName(zones[j]) << "\n";
+        ts::eLog << "\n" << std::flush;
+    };
+    if (!overlapping.empty()) {
+        ts::eLog << "WARNING: Make sure these " << prefix << "zones do not overlap:\n";
+        pairs(overlapping);
+    }
+    if (!close.empty()) {
+        ts::eLog << "WARNING: When BlueFuzz = " << fuzz << ", minimum distance between alignment zones must be "
+                 << (2 * fuzz + 1) << " font units. Set BlueFuzz to a lower value or adjust these " << prefix
+                 << "zones:\n";
+        pairs(close);
+    }
+}
+
+double T1Writer::stdWidth(bool horizontal) const
+{
+    double value = horizontal ? hinting.stemH : hinting.stemV;
+    if (!runOptions->hinting || value != 0) return value;
+    auto const& stems = horizontal ? hinting.t1stemsH : hinting.t1stemsV;
+    std::vector<double> snap;
+    ts::FontHinting::getStems(snap, stems);
+    if (snap.empty()) return value;
+    for (ts::Stem const& s : stems)
+        if (endsWithNoCase(s.name, horizontal ? "hstem" : "vstem")) return s.value;
+    return snap.front();
+}
+
+bool T1Writer::writePrivateHinting()
+{
+    double const s = scaleMatrix.xScale;
+    std::vector<double> list;
+    hinting.getBlueValues(list);
+    writeIntegerArray(T1_BlueValues, list, " ND", s);
+    hinting.getOtherBlues(list);
+    writeIntegerArray(T1_OtherBlues, list, " ND", s);
+    hinting.getFamilyBlues(list);
+    writeIntegerArray(T1_FamilyBlues, list, " ND", s);
+    hinting.getFamilyOtherBlues(list);
+    writeIntegerArray(T1_FamilyOtherBlues, list, " ND", s);
+    if (hinting.blueScale > 0 && hinting.blueScale < 1) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.15g", hinting.blueScale);
+        writeCommand(T1_BlueScale, false);
+        write(std::string(buf) + " ");
+        writeCommand(T1_def, true);
+    }
+    writeCommand(T1_BlueShift, false);
+    writeIntegerLimit(hinting.blueShift, 0, 100, false);
+    writeCommand(T1_def, true);
+    writeCommand(T1_BlueFuzz, false);
+    writeIntegerLimit(hinting.blueFuzz, 0, 100, false);
+    writeCommand(T1_def, true);
+    write("/MinFeature { 16 16 } ND\n");
+    for (bool horizontal : {true, false}) {
+        double w = stdWidth(horizontal);
+        if (w <= 0) continue;
+        writeCommand(horizontal ? T1_StdHW : T1_StdVW, false);
+        write("[ ");
+        writeIntegerLimit(w * s, 0, 1000, false);
+        write("] ND\n");
+    }
+    writeCommand(T1_ForceBold, false);
+    writeBool(hinting.forceBold, false);
+    writeCommand(T1_def, true);
+    write("/password 5839 def\n");
+    int uniqueId = 0;
+    if (style->findValue("postscriptUniqueID", uniqueId) && uniqueId != 0) {
+        writeCommand(T1_UniqueID, false);
+        writeInteger(uniqueId, false);
+        writeCommand(T1_def, true);
+    }
+    if (runOptions->hinting) {
+        ts::FontHinting::getStems(list, hinting.t1stemsH);
+        writeIntegerArray(T1_StemSnapH, list, " ND", s);
+        ts::FontHinting::getStems(list, hinting.t1stemsV);
+        writeIntegerArray(T1_StemSnapV, list, " ND", s);
+    }
+    writeText(t1OtherSubrsComments);
+    // No flex sequences are written, so the flex procedures are never called: the short text
+    // serves both settings.
+    writeText(t1OtherSubrsHintReplacement);
+
+    // The flex and hint-replacement subroutines of the Type 1 format.
+    static std::vector<std::vector<unsigned char>> const standard = {
+        {0x8E, 0x8B, 0x0C, 0x10, 0x0C, 0x11, 0x0C, 0x11, 0x0C, 0x21, 0x0B},
+        {0x8B, 0x8C, 0x0C, 0x10, 0x0B},
+        {0x8B, 0x8D, 0x0C, 0x10, 0x0B},
+        {0x0B},
+        {0x8C, 0x8E, 0x0C, 0x10, 0x0C, 0x11, 0x0A, 0x0B},
+    };
+    static std::vector<unsigned char> const subr4cid = {0x8E, 0x8C, 0x8E, 0x0C, 0x10, 0x0C, 0x11, 0x0A, 0x0B};
+    subroutines.reserve(50);
+    for (size_t i = 0; i < standard.size(); ++i) {
+        charstring.clear();
+        charstring.prefix(prefixLength());
+        auto const& body = i == 4 && runOptions->cid ? subr4cid : standard[i];
+        for (unsigned char b : body) charstring.b(b);
+        subroutines.push_back(charstring.bytes);
+    }
+    return output->good();
+}
+
+void T1Writer::prepareHR()
+{
+    size_t const n = glyphCopies.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (progress && i % 100 == 0 && progress(0, static_cast<int>(i * 100 / n))) return;
+        ts::Glyph* g = glyphCopies[i];
+        if (!g || g->name.empty() || g->name == ".notdef" || !runOptions->hintReplacement) continue;
+        ts::TessaronData* data = g->tsData();
+        ts::Layer* layer = data ? data->blackLayer(runOptions->useBwLayer) : nullptr;
+        if (!layer || layer->hintsProgram.empty()) continue;
+        for (auto it = layer->hintsProgram.begin(); it != layer->hintsProgram.end(); ++it) {
+            if (it->code != ts::HintCommand::replace) continue;
+            std::vector<int> h, v;
+            for (auto next = std::next(it); next != layer->hintsProgram.end() && next->code != ts::HintCommand::replace;
+                 ++next) {
+                if (next->code == ts::HintCommand::hintH) h.push_back(next->index);
+                if (next->code == ts::HintCommand::hintV) v.push_back(next->index);
+            }
+            if (h.empty() && v.empty()) continue;
+            outline.assignHints(g->id, layer, h, v, true);
+            charstring.clear();
+            charstring.rounding = outline.rounding();
+            charstring.type2 = charstring.dictMode = false;
+            charstring.prefix(prefixLength());
+            outline.render(charstring);
+            int found = findSubr(charstring.bytes);
+            if (found < 0) {
+                found = static_cast<int>(subroutines.size());
+                subroutines.push_back(charstring.bytes);
+            }
+            it->subrIndex = found;
+        }
+    }
+}
+
+}  // namespace t1
