@@ -1,38 +1,125 @@
-// Metrics of a Type 1 font from its companion AFM, INF or PFM file.
+// Metrics of a Type 1 font as its AFM, PFM and INF files carry them, in a 1000-unit em.
 #pragma once
 
-#include "tessaron/core/KerningValues.h"
-
+#include <cstdint>
+#include <istream>
 #include <list>
-#include <optional>
+#include <map>
+#include <ostream>
 #include <string>
 
+#include "tessaron/core/KerningValues.h"
+#include "tessaron/core/Options.h"
+#include "tessaron/geometry/Rect.h"
+
 namespace ts {
+class Package;
 class Style;
-}
+}  // namespace ts
 
 namespace t1 {
 
-struct AFMData {
-    std::string fullName;
-    std::string familyName;
-    std::string menuName; // Windows menu name, from the INF or PFM file
-    std::string panose;
-    bool bold = false;
-    bool italic = false;
-    std::list<ts::Pair> kerning; // by glyph names, in units of a 1000 em
+struct MetricsRecord {
+    std::string name;
+    int code = -1; // -1: unencoded
+    double width = 0;
+    ts::Rect bbox;
 
-    // Values the file gave; a missing one leaves the style's own.
-    std::optional<double> ascender;
-    std::optional<double> descender;
-    std::optional<double> capsHeight;
-    std::optional<double> xHeight;
-    std::optional<double> italicAngle;
-    std::optional<double> underlinePosition;
-    std::optional<double> underlineThickness;
-
-    void scaleKerning(double factor);
-    void uploadMetrics(ts::Style* style) const;
+    // Encoded records first, by code, then by name; unencoded ones keep their order.
+    bool operator<(MetricsRecord const& o) const;
 };
 
-} // namespace t1
+struct AFMData {
+    uint32_t uniqueID = 0;
+    std::string notice;
+    std::string copyright;
+    std::string fontName;
+    std::string fullName;
+    std::string familyName;
+    std::string weight;
+    std::string version;
+    std::string menuName;
+    std::string appleName;
+    std::string panose;
+    ts::Rect boundingBox;
+    double italicAngle = 0;
+    bool monospaced = false;
+    bool serif = false;
+    bool bold = false;
+    bool italic = false;
+    int underlinePosition = -100;
+    int underlineThickness = 50;
+    int capsHeight = 700;
+    int xHeight = 500;
+    int windowsAscent = 900;
+    int descender = -200;
+    int ascender = 700;
+    int lineGap = 0;
+    int windowsCharSet = 0;
+    uint32_t appleFondId = 0;
+    std::map<int, std::string> const* encoding = nullptr; // borrowed from a style
+    int defaultChar = 0;
+    int weightClass = 400;
+    int stdHW = 0;
+    int stdVW = 0;
+    std::list<MetricsRecord> records;
+    std::list<ts::Pair> pairs;
+    int encodingType = 0; // 0 standard, 2 font-specific
+
+    AFMData() = default;
+    AFMData(ts::Package* package, ts::Options::OptionsExport* options);
+
+    void init();
+    void scaleKerning(double factor);
+    void uploadMetrics(ts::Style* style) const;
+    // Writes each file whose stream is given: AFM first, since the PFM writer re-encodes the records.
+    bool write(std::ostream* afm, std::ostream* pfm, std::ostream* inf);
+    void dump(std::ostream& out) const;
+};
+
+// The context of one read or write of a metrics file.
+class AFMProcess {
+public:
+    AFMProcess(AFMData& d, std::istream* in, std::ostream* out) : data(&d), input(in), output(out) {}
+
+    AFMData* data;
+    std::istream* input;
+    std::ostream* output;
+    std::string newline = "\n";
+    int precision = 2;
+
+    void writeAFM(std::ostream* out);
+    bool loadAFM();
+    void writePFM(std::ostream* out);
+    bool loadPFM();
+    std::ostream& writeINF(std::ostream& out);
+    bool loadINF();
+
+    std::string line();
+    static int getCommandCode(char const* word);
+    static std::string stripParents(char const* word);
+
+    // Little-endian fields of PFM files; a read past the end leaves the value 0 and fails the stream.
+    int16_t s();
+    uint16_t us();
+    uint32_t ul();
+    uint8_t b();
+    void skip(int n);
+    void s(std::ostream& out, int v);
+    void us(std::ostream& out, int v);
+    void ul(std::ostream& out, uint32_t v);
+    void b(std::ostream& out, int v);
+};
+
+// Readers of the metrics files beside a Type 1 font.
+class Parser {
+public:
+    static bool loadAFM(std::istream* in, AFMData& data);
+    static bool loadPFM(std::istream* in, AFMData& data);
+    static bool loadINF(std::istream* in, AFMData& data);
+};
+
+// The code of the first entry (in code order) naming the glyph; -1 when there is none.
+int encodingCode(std::string const& name, std::map<int, std::string> const* map);
+
+}  // namespace t1

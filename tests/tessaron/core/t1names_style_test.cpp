@@ -315,7 +315,7 @@ TEST(T1NamesRecords, FondDefaultsAndKerningScale) {
     EXPECT_FALSE(f.style.bold || f.style.italic);
 
     t1::AFMData afm;
-    afm.kerning.emplace_back("A", "V", -80.0);
+    afm.pairs.emplace_back("A", "V", -80.0);
     afm.scaleKerning(2.048);
-    EXPECT_DOUBLE_EQ(afm.kerning.front().value, -163.84);
+    EXPECT_DOUBLE_EQ(afm.pairs.front().value, -163.84);
 }
