@@ -21,6 +21,8 @@ PACKAGES=(
   # fonts the tests read
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   fonts-cantarell fonts-inter fonts-unifont
+  # the comma-decimal locales that the numeric-locale tests switch to
+  locales
 )
 
 missing=()
@@ -30,13 +32,28 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Readers must not depend on the user's numeric locale; the tests prove it under German and French.
+need_gen=0
+for l in de_DE fr_FR; do
+  if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
+    if grep -q "^# *$l.UTF-8 UTF-8" /etc/locale.gen; then
+      $SUDO sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    elif ! grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen; then
+      echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen > /dev/null
+    fi
+    need_gen=1
+  fi
+done
+if [ "$need_gen" -eq 1 ]; then
+  $SUDO locale-gen > /dev/null
+fi
