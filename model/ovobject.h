@@ -111,3 +111,4 @@ public:
 };
 
 inline uint qHash(const ovObject& o, uint seed = 0) { return ::qHash(o.identity(), seed); }
+Q_DECLARE_METATYPE(ovObject)

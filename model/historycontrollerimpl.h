@@ -1,0 +1,47 @@
+// The history controller's answer to the hub's history requests. The undo history itself comes
+// with the object base; until then each request is recorded as one step under its title.
+#pragma once
+
+#include "model/ovhandles.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class HistoryControllerImpl : public QObject {
+    Q_OBJECT
+public:
+    static HistoryControllerImpl* instance();
+
+    QStringList steps() const { return m_steps; }
+    void clear() { m_steps.clear(); }
+
+public slots:
+    void createHistoryStateForObjectRequest(const QString& title, const ovObject& object, bool recursive);
+    void createHistoryStateForObjectsRequest(const QString& title, const QList<ovObject>& objects, bool recursive,
+                                             bool updateVirtualTagsAndMetrics, const HistoryModel& model);
+    void createHistoryStateForActionRequest(const QString& title, const ovObject& package, const QList<ovObject>& objects);
+    void createHistoryStateForActionGlypsRequest(const QString& title, const ovObject& package,
+                                                 const QList<ovObject>& objects);
+
+private:
+    QStringList m_steps;
+};
+
+// The collector of changed objects; here only the edit-action bracket the hub drives.
+class ovChangesController : public QObject {
+    Q_OBJECT
+public:
+    static ovChangesController* instance();
+    bool editActionRunning() const { return m_running; }
+    int delays() const { return m_delays; }
+
+public slots:
+    void onEditActionStarted() { m_running = true; }
+    void onEditActionFinished() { m_running = false; }
+    void onEditActionDelay() { ++m_delays; }
+
+private:
+    bool m_running = false;
+    int m_delays = 0;
+};

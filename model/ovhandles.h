@@ -1,0 +1,75 @@
+// Handle types that the notices and the hub's signals carry. They are declared here, empty, until
+// the issues of their subsystems fill them; each is an object handle so that "empty" means what
+// it will mean then.
+#pragma once
+
+#include "model/ovobject.h"
+
+#include <QSet>
+
+namespace ts {
+struct GID;
+class KerningObjectPair;
+class KerningIDPairs;
+class ttInterpreter;
+} // namespace ts
+
+#define OV_EMPTY_HANDLE(Name)                                                                      \
+    class Name : public ovObject {                                                                 \
+    public:                                                                                        \
+        Name() = default;                                                                          \
+        explicit Name(const ovObject& o) : ovObject(o) {}                                          \
+    };
+
+OV_EMPTY_HANDLE(ovPackage)
+OV_EMPTY_HANDLE(ovLayer)
+OV_EMPTY_HANDLE(ovShape)
+OV_EMPTY_HANDLE(ovNode)
+OV_EMPTY_HANDLE(ovNodeInfo)
+OV_EMPTY_HANDLE(ovShapeInfo)
+OV_EMPTY_HANDLE(ovGuideLine)
+OV_EMPTY_HANDLE(ovPinPoint)
+OV_EMPTY_HANDLE(ovTextBlock)
+OV_EMPTY_HANDLE(ovLocation)
+OV_EMPTY_HANDLE(ovCommand)
+OV_EMPTY_HANDLE(ovPaper)
+// Workspace and tool handles belong to the application layer; the model names them only through
+// these declarations.
+OV_EMPTY_HANDLE(ovWorkspace)
+OV_EMPTY_HANDLE(ovBasicTool)
+OV_EMPTY_HANDLE(ovAbstractEditor)
+
+#undef OV_EMPTY_HANDLE
+
+class ovGlyph : public ovObject {
+public:
+    ovGlyph() = default;
+    explicit ovGlyph(const ovObject& o) : ovObject(o) {}
+    // The font-data glyph ids changed since the hub last announced them; main thread only.
+    static void updateTsGlyph(unsigned int id);
+    static QSet<unsigned int> updatedTsGlyphsSet();
+    static void clearUpdateTsGlyphs();
+};
+
+class ovGlyphInfo : public ovObject {
+public:
+    ovGlyphInfo() = default;
+    explicit ovGlyphInfo(const ovObject& o) : ovObject(o) {}
+    // Re-binds to the current font-data glyph; nothing to re-bind yet.
+    void fixTsGlyph() {}
+    bool isEmpty() const { return !isLive(); }
+};
+
+struct TransformFrame {};
+struct TransformFrameControls {};
+struct PenParameters {};
+struct PowerStrokePointsData {};
+class ICommandCreator {
+public:
+    virtual ~ICommandCreator() = default;
+};
+struct HistoryModel {
+    int model = 1;
+};
+class tsSymbolList {};
+class PaintBrush {};

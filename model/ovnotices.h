@@ -1,0 +1,41 @@
+// What the object model announces to the change-notification hub and hears from it. The hub
+// lives in a higher layer; it implements this interface and installs itself when it is created.
+#pragma once
+
+#include "model/ovhandles.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class ovNotices {
+public:
+    virtual ~ovNotices() = default;
+
+    // The installed hub; when none exists yet it is made through the registered maker, so a
+    // notice is never dropped together with its history request. Null only when no hub layer
+    // was linked in at all. Main thread only.
+    static ovNotices* instance();
+    static bool hasInstance();
+    static void install(ovNotices* hub);
+    static void uninstall(ovNotices* hub);
+    static void setMaker(ovNotices* (*maker)());
+
+    // The hub's QObject, for listening to its signals ("signalStopClicked()", "breakAutoSave()").
+    virtual QObject* hubObject() = 0;
+
+    virtual void noticeChangesApplied(const QString& title, const ovObject& object, bool recursive) = 0;
+    virtual void noticeChangesAppliedToObjects(const QString& title, const ovObject& package, const QList<ovObject>& objects) = 0;
+    virtual void noticeChangesAppliedForActionPackageGlyphs(const QString& title, const ovObject& package,
+                                                      const QList<ovObject>& objects) = 0;
+    virtual void noticeHistoryChanged() = 0;
+    virtual void noticeGlyphChanged(unsigned long id) = 0;
+    virtual void noticeGlyphsChanged(const QSet<unsigned int>& ids) = 0;
+    virtual void noticeGlyphUpdated(unsigned int packageId, unsigned int glyphId) = 0;
+    virtual void noticeGlyphsUpdated(unsigned int packageId, const QSet<unsigned int>& ids) = 0;
+    virtual void noticeProgressShow(bool on) = 0;
+    virtual void noticeProgressRange(int range) = 0;
+    virtual void noticeProgressValue(int value) = 0;
+    virtual void noticeProgressMessage(const QString& message) = 0;
+    virtual void noticeProcessProgress(int percent) = 0;
+};
