@@ -13,6 +13,7 @@
   pairs FONT               prints every glyph pair of the GPOS pair subtables with its left x advance
                            ("first second value"), the first subtable that holds a pair winning.
   dump FONT TAG TYPES BIN  as dump, and writes the raw table to BIN and the glyph order to BIN.glyphs.
+  replace-batch LIST       replace for each "FONT TAG BIN OUT" line of LIST, each dump after "=== OUT".
   kern FONT OUT            writes the advance differences that hb-shape shows with and without kern
                            for every ordered pair of the font's cmap characters: "first second delta".
 
@@ -277,6 +278,19 @@ def main(argv):
     elif argv[1] == "pairs":
         for (a, b), v in sorted(glyph_pairs(TTFont(argv[2])).items()):
             print("%s %s %d" % (a, b, v))
+    elif argv[1] == "replace-batch":
+        # One "FONT TAG BIN OUT" per line of the list file; each dump follows a line "=== OUT".
+        with open(argv[2]) as f:
+            jobs = [l.split() for l in f if l.strip()]
+        for fontpath, tag, binpath, out in jobs:
+            font = TTFont(fontpath)
+            table = newTable(tag)
+            with open(binpath, "rb") as b:
+                table.decompile(b.read(), font)
+            font[tag] = table
+            font.save(out)
+            print("=== " + out)
+            print("\n".join(dump_font(TTFont(out), tag)))
     elif argv[1] == "replace":
         font = TTFont(argv[2])
         tag = argv[3]

@@ -91,8 +91,18 @@ void LpPairFeatureVsKerningConverter::processOneGroupToClasses(const std::set<un
     buildGroup(glyphs);
 }
 
+void LpPairFeatureVsKerningConverter::buildRows()
+{
+    rows_.clear();
+    for (const auto& e : *curValues)
+        for (const auto& g : *e.second)
+            for (unsigned x : g.second)
+                rows_[x].insert({e.first, g.first});
+}
+
 void LpPairFeatureVsKerningConverter::processGlyphGroupToClassesPrepStruct()
 {
+    buildRows();
     ValueMap& v = *curValues;
     int32_t limit = 1;
     while (!v.empty()) {
@@ -146,38 +156,20 @@ void LpPairFeatureVsKerningConverter::makeOneClass(const std::set<unsigned>& sou
     const size_t classStart = cls->size();
     rest.clear();
     const unsigned f = *source.begin();
-    std::set<unsigned> work(source);
     cls->push_back(f);
+    const std::set<std::pair<unsigned, KerningValue>> row = rows_[f];
     foundGroups.clear();
-    foundGroups.reserve(v.size());
-    for (const auto& e : v)
-        for (const auto& g : *e.second) {
-            if (g.second.count(f)) {
-                foundGroups.push_back({e.first, g.first});
-                continue;
-            }
-            for (auto x = work.begin(); x != work.end();) {
-                if (*x != f && g.second.count(*x)) {
-                    rest.insert(*x);
-                    x = work.erase(x);
-                } else {
-                    ++x;
-                }
-            }
-        }
-    for (unsigned x : work) {
-        if (x == f)
-            continue;
-        bool inAll = true;
-        for (const FoundGroupsRec& r : foundGroups)
-            if (!(*v[r.glyph])[r.value].count(x)) {
-                inAll = false;
-                break;
-            }
-        if (inAll)
-            cls->push_back(x);
+    foundGroups.reserve(row.size());
+    for (const auto& r : row)
+        foundGroups.push_back({r.first, r.second});
+    // A glyph joins f's class when it lies in exactly f's groups: in one that f is not in, or
+    // missing from one that f is in, it goes to the rest.
+    for (auto x = std::next(source.begin()); x != source.end(); ++x) {
+        auto it = rows_.find(*x);
+        if (it != rows_.end() && it->second == row)
+            cls->push_back(*x);
         else
-            rest.insert(x);
+            rest.insert(*x);
     }
     for (const FoundGroupsRec& r : foundGroups) {
         std::vector<ClassRecord>*& records = (*curRecords)[r.glyph];
@@ -197,6 +189,8 @@ void LpPairFeatureVsKerningConverter::makeOneClass(const std::set<unsigned>& sou
             v.erase(entry);
         }
     }
+    for (size_t i = classStart; i < cls->size(); ++i)
+        rows_.erase((*cls)[i]);
 }
 
 void LpPairFeatureVsKerningConverter::makeFormat2(LpPairFormat2Impl& to)

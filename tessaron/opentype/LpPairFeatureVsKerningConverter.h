@@ -22,6 +22,7 @@ struct KerningValue {
     KerningValue() = default;
     KerningValue(const GPosValue& a, const GPosValue& b) : first(a), second(b) {}
     bool operator<(const KerningValue& o) const;
+    bool operator==(const KerningValue& o) const { return !(*this < o) && !(o < *this); }
 };
 
 struct FoundGroupsRec {
@@ -68,6 +69,10 @@ public:
 
 private:
     bool tooManyClassesReported_ = false;
+    // For each glyph of the running pass, the groups (key, value) that hold it, in the order of the
+    // value map: two glyphs belong to one class exactly when these are equal.
+    std::map<unsigned, std::set<std::pair<unsigned, KerningValue>>> rows_;
+    void buildRows();
     void buildGroup(const std::set<unsigned>& glyphs);
 };
 

@@ -89,24 +89,29 @@ TEST(LayoutOracle, ReaderMatchesFontToolsFieldByField)
 
 TEST(LayoutOracle, WrittenSubtablesReadBackByFontToolsAndPassOts)
 {
+    std::string jobs, expected, fonts;
     for (const char* name : kCases) {
-        SCOPED_TRACE(name);
         const ReadTable t = readCase(name);
         std::vector<std::string> written;
         for (const auto& st : t.subtables)
             written.push_back(write(*st, t.order));
         const bool gpos = t.tag == "GPOS";
-        const std::string table =
-            wrapTable(gpos, gpos ? "kern" : "test", uint16_t(t.refs[0].type), written);
         const std::string base = fixtureDir() + "/" + name;
         const std::string bin = base + ".ours.bin", font = base + ".ours.ttf";
-        writeFile(bin, table);
-        int status = -1;
-        const std::string back = python("replace " + base + ".ttf " + t.tag + " " + bin + " " + font, &status);
-        ASSERT_EQ(status, 0) << back;
-        EXPECT_EQ(back, readFile(base + ".expected"));
-        const std::string ots = run("ots-sanitize " + font, &status);
-        EXPECT_EQ(status, 0) << ots;
+        writeFile(bin, wrapTable(gpos, gpos ? "kern" : "test", uint16_t(t.refs[0].type), written));
+        jobs += base + ".ttf " + t.tag + " " + bin + " " + font + "\n";
+        expected += "=== " + font + "\n" + readFile(base + ".expected");
+        fonts += " " + font;
+    }
+    const std::string list = fixtureDir() + "/ours.jobs";
+    writeFile(list, jobs);
+    int status = -1;
+    const std::string back = python("replace-batch " + list, &status);
+    ASSERT_EQ(status, 0) << back;
+    EXPECT_EQ(back, expected);
+    for (const char* name : kCases) {
+        const std::string ots = run("ots-sanitize " + fixtureDir() + "/" + name + ".ours.ttf", &status);
+        EXPECT_EQ(status, 0) << name << ": " << ots;
     }
 }
 
