@@ -2,70 +2,91 @@
 #include "tessaron/opentype/FeaGlyphName.h"
 
 #include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/opentype/LayoutFea.h"
 
-#include <algorithm>
 #include <cctype>
-#include <set>
+#include <cstring>
+#include <sstream>
+#include <unordered_set>
 
 namespace otl {
 
-std::ostream* feaMessages = nullptr;
+const char* const feaSyntaxKeywords[] = {
+    "anchor", "anchordef", "anonymous", "anon", "ascender", "attach", "base", "by", "capheight", "caret",
+    "caretoffset", "codepagerange", "contourpoint", "contour", "cursive", "descender", "device", "glyphclassdef",
+    "enumerate", "enum", "excludedflt", "exclude_dflt", "feature", "fontrevision", "from", "ignore",
+    "ignorebaseglyphs", "ignoreligatures", "ignoremarks", "include", "includedflt", "include_dflt", "language",
+    "languagesystem", "ligature", "ligcomponent", "ligaturecaretbydev", "ligaturecaretbyindex",
+    "ligaturecaretbypos", "linegap", "lookup", "lookupflag", "mark", "markattachclass", "markclass",
+    "markattachmenttype", "nameid", "null", "panose", "parameters", "position", "pos", "righttoleft",
+    "reversesub", "required", "rsub", "script", "sizemenuname", "substitute", "sub", "subtable", "table",
+    "typoascender", "typodescender", "typolinegap", "unicoderange", "useExtension", "usemarkfilteringset",
+    "horizaxis.basetaglist", "horizaxis.basescriptlist", "horizaxis.minmax", "vertaxis.basetaglist",
+    "vertaxis.basescriptlist", "vertaxis.minmax", "vendor", "valuerecorddef", "verttypoascender",
+    "verttypodescender", "verttypolinegap", "vertoriginy", "vertadvancey", "winascent", "windescent", "xheight",
+    nullptr};
 
 namespace {
 
-const std::set<std::string>& keywords()
-{
-    static const std::set<std::string> k = {
-        "anchor", "anchordef", "anon", "anonymous", "by", "contour", "cursive", "device", "enum", "enumerate",
-        "exclude_dflt", "excludedflt", "feature", "from", "ignore", "ignorebaseglyphs", "ignoreligatures",
-        "ignoremarks", "include", "include_dflt", "includedflt", "language", "languagesystem", "lookup",
-        "lookupflag", "mark", "markattachmenttype", "markclass", "nameid", "null", "parameters", "pos",
-        "position", "required", "righttoleft", "reversesub", "rsub", "script", "sub", "substitute", "subtable",
-        "table", "usemarkfilteringset", "useextension", "valuerecorddef", "base", "gdef", "head", "hhea",
-        "name", "os/2", "vhea", "vmtx"};
-    return k;
-}
-
-bool nameChar(unsigned char c)
-{
-    return std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == '+' || c == '*' || c == ':' || c == '^' ||
-           c == '|' || c == '~';
-}
-
-bool wellFormed(const std::string& n)
-{
-    if (n == ".notdef")
-        return true;
-    const unsigned char c0 = static_cast<unsigned char>(n[0]);
-    if (!(std::isalpha(c0) || c0 == '_'))
-        return false;
-    return std::all_of(n.begin(), n.end(), [](char c) { return nameChar(static_cast<unsigned char>(c)); });
-}
+// Filled during static initialisation and only read afterwards.
+const std::unordered_set<std::string> feaKeywordsSet = [] {
+    std::unordered_set<std::string> s;
+    for (const char* const* k = feaSyntaxKeywords; *k; ++k)
+        s.insert(*k);
+    return s;
+}();
 
 } // namespace
 
-std::string dumpFeaGlyphName(unsigned id)
+bool isFeaKeyword(const std::string& word) { return feaKeywordsSet.count(word) != 0; }
+
+bool FeaChecker::isFeaSyntaxCorrectGlyphName(const std::string& name)
 {
-    const std::string& n = _names.name(id);
-    if (n.empty()) {
-        if (feaMessages)
-            *feaMessages << "Empty fea-syntax glyph name" << std::endl;
-        return std::string();
+    if (name.empty() || name.size() > 255)
+        return false;
+    if (std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    if (name[0] == '.' && name != ".notdef")
+        return false;
+    for (char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!(c < 128 && (std::isalnum(c) || c == '-' || c == '.' || c == '_')))
+            return false;
     }
-    if (!wellFormed(n)) {
-        if (feaMessages)
-            *feaMessages << "Wrong fea-syntax glyph name: " << n << std::endl;
-        const unsigned char c0 = static_cast<unsigned char>(n[0]);
-        if (!(std::isalpha(c0) || c0 == '_' || c0 == '.'))
-            return std::string();
-    }
-    std::string lower(n);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (keywords().count(lower))
-        return "\\" + n;
-    return n;
+    return true;
 }
 
-void dumpFeaGlyphName(std::ostream& out, unsigned id) { out << dumpFeaGlyphName(id); }
+void dumpFeaGlyphName(std::ostream& out, const std::string& name)
+{
+    std::ostream* messages = LayoutFea::stdoutput;
+    if (name.empty()) {
+        if (messages)
+            *messages << "Empty fea-syntax glyph name" << std::endl;
+        return;
+    }
+    if (!FeaChecker::isFeaSyntaxCorrectGlyphName(name)) {
+        if (messages)
+            *messages << "Wrong fea-syntax glyph name: " << name << std::endl;
+        if (!std::strchr("_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", name[0]))
+            return;
+    }
+    std::string lower(name);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (feaKeywordsSet.count(lower))
+        out << '\\';
+    out << name;
+}
+
+std::string dumpFeaGlyphName(const std::string& name)
+{
+    std::ostringstream s;
+    dumpFeaGlyphName(s, name);
+    return s.str();
+}
+
+void dumpFeaGlyphName(std::ostream& out, unsigned id) { dumpFeaGlyphName(out, _names.name(id)); }
+
+std::string dumpFeaGlyphName(unsigned id) { return dumpFeaGlyphName(_names.name(id)); }
 
 } // namespace otl

@@ -1,4 +1,4 @@
-// Glyph names spelled for feature files.
+// Glyph names spelled for feature files, and the feature-file keywords.
 #pragma once
 
 #include <ostream>
@@ -6,13 +6,24 @@
 
 namespace otl {
 
-// Where name problems are reported; null while no feature-code output is open.
-// One thread at a time, like the glyph-name engine.
-extern std::ostream* feaMessages;
+// The keywords, ended by a null entry.
+extern const char* const feaSyntaxKeywords[];
 
-// Keywords get a backslash; an ill-formed name is reported and left out unless it starts with a
-// letter, "_" or ".". Empty for an identifier without a name.
-std::string dumpFeaGlyphName(unsigned id);
+// Exact, case-sensitive membership.
+bool isFeaKeyword(const std::string& word);
+
+class FeaChecker {
+public:
+    // 1 to 255 characters, no digit first, a full stop first only in ".notdef", only ASCII letters,
+    // digits, "-", "." and "_".
+    static bool isFeaSyntaxCorrectGlyphName(const std::string& name);
+};
+
+// A name whose lower-case form is a keyword gets a backslash. An ill-formed name is reported on
+// LayoutFea::stdoutput and left out unless it starts with a letter, "_" or ".".
+void dumpFeaGlyphName(std::ostream& out, const std::string& name);
+std::string dumpFeaGlyphName(const std::string& name);
 void dumpFeaGlyphName(std::ostream& out, unsigned id);
+std::string dumpFeaGlyphName(unsigned id);
 
 } // namespace otl

@@ -3,6 +3,7 @@
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/Lookup.h"
+#include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
 
@@ -41,6 +42,24 @@ void readDevice(DeviceTable*& slot, ot::Stream* s, uint32_t offset)
         delete slot;
         slot = nullptr;
     }
+}
+
+DeviceTable* fromVOLT(const std::map<int, int>& corrections)
+{
+    if (corrections.empty())
+        return nullptr;
+    DeviceTable* d = new DeviceTable;
+    for (const auto& c : corrections)
+        d->records.push_back({static_cast<uint16_t>(c.first), static_cast<int8_t>(c.second)});
+    return d;
+}
+
+void toVOLT(const DeviceTable* d, std::map<int, int>& corrections)
+{
+    if (!d)
+        return;
+    for (const DeviceTableRecord& r : d->records)
+        corrections[r.size] = r.delta;
 }
 
 } // namespace
@@ -306,6 +325,58 @@ void GPosValue::dumpFea(std::ostream& out) const
         dumpFea4(out);
     else
         out << xAdvance;
+}
+
+void GPosValue::getVOLT(const volt::VoltPosData& pos)
+{
+    xAdvance = static_cast<int16_t>(pos.advance);
+    xPlacement = static_cast<int16_t>(pos.dx);
+    yPlacement = static_cast<int16_t>(pos.dy);
+    if (DeviceTable* d = fromVOLT(pos.advanceDevice)) {
+        delete xAdvanceDevice;
+        xAdvanceDevice = d;
+    }
+    if (DeviceTable* d = fromVOLT(pos.dxDevice)) {
+        delete xPlacementDevice;
+        xPlacementDevice = d;
+    }
+    if (DeviceTable* d = fromVOLT(pos.dyDevice)) {
+        delete yPlacementDevice;
+        yPlacementDevice = d;
+    }
+}
+
+void GPosValue::dumpVOLT(volt::VoltPosData& pos) const
+{
+    pos.advance = xAdvance;
+    pos.dx = xPlacement;
+    pos.dy = yPlacement;
+    toVOLT(xAdvanceDevice, pos.advanceDevice);
+    toVOLT(xPlacementDevice, pos.dxDevice);
+    toVOLT(yPlacementDevice, pos.dyDevice);
+}
+
+void AnchorTable::getVOLT(const volt::VoltPosData& pos)
+{
+    x = static_cast<int16_t>(pos.dx);
+    y = static_cast<int16_t>(pos.dy);
+    if (DeviceTable* d = fromVOLT(pos.dxDevice)) {
+        delete xDevice;
+        xDevice = d;
+    }
+    if (DeviceTable* d = fromVOLT(pos.dyDevice)) {
+        delete yDevice;
+        yDevice = d;
+    }
+}
+
+void AnchorTable::dumpVOLT(volt::VoltPosData& pos) const
+{
+    pos.advance = 0;
+    pos.dx = x;
+    pos.dy = y;
+    toVOLT(xDevice, pos.dxDevice);
+    toVOLT(yDevice, pos.dyDevice);
 }
 
 AnchorTable::~AnchorTable()

@@ -11,6 +11,10 @@ namespace ot {
 class Stream;
 }
 
+namespace volt {
+struct VoltPosData;
+}
+
 namespace otl {
 
 struct DeviceTableRecord {
@@ -97,6 +101,9 @@ public:
     void dumpFea1(std::ostream& out) const { out << xAdvance; }
     void dumpFea4(std::ostream& out) const;
     void dumpFeaAll(std::ostream& out) const;
+    // Advance, dx and dy with their corrections; the y advance has no VOLT form.
+    void getVOLT(const volt::VoltPosData& pos);
+    void dumpVOLT(volt::VoltPosData& pos) const;
 
 private:
     DeviceTable** device(int i);
@@ -121,6 +128,8 @@ public:
     void dumpFea(std::ostream& out) const;
     bool hasVariations() const;
     bool operator==(const AnchorTable& o) const;
+    void getVOLT(const volt::VoltPosData& pos);
+    void dumpVOLT(volt::VoltPosData& pos) const;
 };
 
 class MarkClassAnchors : public std::vector<AnchorTable*> {

@@ -6,6 +6,7 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/NamedCoverages.h"
+#include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
 
@@ -95,6 +96,21 @@ void GlyphIDsArr::dumpFeaCoverage(std::ostream& out, BracketsSettings brackets) 
         return;
     }
     Coverage::dumpFeaCoverageGlyphs(glyphs_, out, brackets, 0, 65535);
+}
+
+volt::VoltCoverage* GlyphIDsArr::dumpVOLTCoverage(const volt::VoltGlyphNames* names) const
+{
+    if (namedCoverages && *namedCoverages) {
+        const NamedCoverage* c = groupId ? (*namedCoverages)->getNamedCoverage(groupId)
+                                         : (*namedCoverages)->findGroupByContent(glyphs_, true, std::string(), false, 0);
+        if (c && c->toPrintInFeaAsNamedCoverage()) {
+            auto* v = new volt::VoltCoverage;
+            v->items.push_back(new volt::VoltGroupName(names ? names->groupNameToPrint(c->name) : c->name,
+                                                       names ? names->groups : nullptr));
+            return v;
+        }
+    }
+    return volt::makeEnumVoltCoverage(*this, names);
 }
 
 Coverage::Coverage(ot::Stream* s, uint32_t offset, const GlyphOrder& order, NamedCoverages** link)

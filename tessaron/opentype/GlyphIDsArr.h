@@ -17,6 +17,11 @@ namespace ot {
 class Stream;
 }
 
+namespace volt {
+class VoltCoverage;
+class VoltGlyphNames;
+} // namespace volt
+
 namespace otl {
 
 class GlyphOrder;
@@ -62,6 +67,8 @@ public:
     const std::string& getGroupName() const;
 
     void dumpFeaCoverage(std::ostream& out, BracketsSettings brackets) const;
+    // A reference to the named class when it prints by name, else the glyphs; owned by the caller.
+    volt::VoltCoverage* dumpVOLTCoverage(const volt::VoltGlyphNames* names) const;
 
 protected:
     std::list<unsigned> glyphs_;

@@ -11,6 +11,8 @@
 
 namespace otl {
 
+std::ostream* LayoutFea::stdoutput = nullptr;
+
 LayoutFea& LayoutFea::operator=(const LayoutFea& other)
 {
     if (this != &other) {

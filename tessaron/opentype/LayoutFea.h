@@ -4,6 +4,7 @@
 #include "tessaron/opentype/GlyphGroups.h"
 
 #include <list>
+#include <ostream>
 #include <map>
 #include <string>
 
@@ -21,6 +22,10 @@ using FeaClasses = ts::GroupList;
 
 class LayoutFea {
 public:
+    // Diagnostics of the feature code (glyph names the syntax does not allow); null drops them.
+    // One thread at a time, like the glyph-name engine.
+    static std::ostream* stdoutput;
+
     ts::Font* parentFont = nullptr;
     ts::Style* parentStyle = nullptr;
     std::string feaText;

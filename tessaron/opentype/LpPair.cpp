@@ -12,6 +12,14 @@ namespace otl {
 
 namespace {
 
+unsigned valueRecordFields(uint16_t format)
+{
+    unsigned n = 0;
+    for (unsigned b = 0; b < 12; ++b)
+        n += (format >> b) & 1;
+    return n;
+}
+
 template <class Pairs> uint16_t commonFormat(const Pairs& pairs, bool left)
 {
     uint16_t f = 0;
@@ -54,13 +62,7 @@ void LpPairFormat1Impl::getBin(ot::Stream* s, uint32_t offset, const LookupIndex
         throw ot::Exception(26);
     pairs.reserve(pairs.size() + size_t(total));
     // One record: the second glyph and both values.
-    auto valueSize = [](uint16_t f) {
-        unsigned n = 0;
-        for (unsigned b = 0; b < 12; ++b)
-            n += (f >> b) & 1;
-        return 2 * n;
-    };
-    const uint32_t recordSize = 2 + valueSize(format1) + valueSize(format2);
+    const uint32_t recordSize = 2 + 2 * (valueRecordFields(format1) + valueRecordFields(format2));
     auto first = coverage.begin();
     for (uint16_t i = 0; i < setCount; ++i) {
         // PairSets beyond the coverage have no first glyph of their own: they are read for glyph 0.
@@ -280,16 +282,25 @@ void LpPairFormat2Impl::dumpBin(ot::Stream* s, const LookupNumberMap&, const Gly
 {
     const uint16_t class1Count = static_cast<uint16_t>(classesLeft.getMaxClassValue() + 1);
     const uint16_t class2Count = static_cast<uint16_t>(classesRight.getMaxClassValue() + 1);
+    const uint16_t f1 = getCommonValueFormatLeft(), f2 = getCommonValueFormatRight();
+    // Class numbers far beyond the pairs (a hostile class definition) would ask for billions of
+    // cells: a table of records that cannot lie within 16-bit offsets fails before it is built,
+    // and records of no bytes are not built at all.
+    const uint64_t recordBytes = 2u * (valueRecordFields(f1) + valueRecordFields(f2));
+    const uint64_t cells = uint64_t(class1Count) * class2Count;
+    if (recordBytes * cells + 16 >= 65535)
+        throw ot_bin_layout::SubtableOffsetException(1);
+    const uint16_t rowsBuilt = recordBytes ? class1Count : 0;
     std::vector<PairSet> rows;
-    rows.reserve(class1Count);
-    for (uint32_t r = 0; r < class1Count; ++r) {
+    rows.reserve(rowsBuilt);
+    for (uint32_t r = 0; r < rowsBuilt; ++r) {
         rows.emplace_back(uint16_t(r));
         rows.back().records.resize(class2Count);
         for (uint32_t c = 0; c < class2Count; ++c)
             rows.back().records[c].index = uint16_t(c);
     }
     for (const GPosClassPair& p : pairs)
-        if (p.first < class1Count && p.second < class2Count) {
+        if (p.first < rowsBuilt && p.second < class2Count) {
             PairValueRecord& cell = rows[p.first].records[p.second];
             cell.value1 = p.left;
             cell.value2 = p.right;
@@ -304,7 +315,6 @@ void LpPairFormat2Impl::dumpBin(ot::Stream* s, const LookupNumberMap&, const Gly
             coverageGlyphs.insert(coverageGlyphs.end(), g.begin(), g.end());
         }
     }
-    const uint16_t f1 = getCommonValueFormatLeft(), f2 = getCommonValueFormatRight();
     const uint32_t start = currentWritePos(s);
     s->us(2);
     s->us(0);

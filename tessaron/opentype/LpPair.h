@@ -14,6 +14,11 @@ namespace ts {
 class Kerning;
 }
 
+namespace volt {
+class PositionAdjustPairDefinition;
+class VoltGlyphNames;
+} // namespace volt
+
 namespace otl {
 
 struct VarDeltaInfo;
@@ -151,6 +156,11 @@ public:
     void divideToTwo(LpPair* first, LpPair* second) const;
     // With byPairs the glyph pairs are halved by their position instead of by left class.
     void divideToTwo(LpPair* first, LpPair* second, bool byPairs) const;
+
+    // Fills a subtable without implementation: class pairs when a coverage holds two or more
+    // entries and no glyph repeats on a side, glyph pairs otherwise.
+    void getVOLT(const volt::PositionAdjustPairDefinition& definition, uint16_t, const volt::VoltGlyphNames& names);
+    void dumpVOLT(volt::PositionAdjustPairDefinition& definition, const volt::VoltGlyphNames& names) const;
 
     void moveToFormat1();
     void moveToFormat2();

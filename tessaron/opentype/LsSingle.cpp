@@ -9,6 +9,7 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LookupsTable.h"
+#include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
@@ -150,6 +151,35 @@ void LsSingle::dumpFea(std::ostream& out, const LookupsTable* lookups, const Nam
     out << " by ";
     substitutes.dumpFeaCoverage(out, Auto);
     out << ";" << std::endl;
+}
+
+void LsSingle::getVOLT(const volt::SubstitutionDefinition& definition, const volt::VoltGlyphNames& names)
+{
+    std::list<unsigned> sources, targets;
+    for (const auto& p : definition.mapping) {
+        names.getGlyphIds(p.first, sources);
+        names.getGlyphIds(p.second, targets);
+    }
+    coverage.set(sources);
+    substitutes.set(targets);
+}
+
+void LsSingle::dumpVOLT(volt::SubstitutionDefinition& definition, const volt::VoltGlyphNames& names) const
+{
+    if (coverage.isGroup() || substitutes.isGroup()) {
+        definition.mapping.emplace_back(coverage.dumpVOLTCoverage(&names), substitutes.dumpVOLTCoverage(&names));
+        return;
+    }
+    const uint16_t n = static_cast<uint16_t>(std::min(coverage.size(), substitutes.size()));
+    auto a = coverage.glyphs().begin();
+    auto b = substitutes.glyphs().begin();
+    for (uint16_t i = 0; i < n; ++i, ++a, ++b) {
+        auto* from = new volt::VoltCoverage;
+        from->items.push_back(new volt::VoltGlyphName(names.getGlyphName(*a)));
+        auto* to = new volt::VoltCoverage;
+        to->items.push_back(new volt::VoltGlyphName(names.getGlyphName(*b)));
+        definition.mapping.emplace_back(from, to);
+    }
 }
 
 void LsSingle::checkDuplicateRules(ProblemsMap& errors) const

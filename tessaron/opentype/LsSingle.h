@@ -4,6 +4,11 @@
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/Lookup.h"
 
+namespace volt {
+class SubstitutionDefinition;
+class VoltGlyphNames;
+} // namespace volt
+
 namespace otl {
 
 class LsSingle : public LookupSubtable {
@@ -21,6 +26,9 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    // Replaces all rules by the definition's pairs; the two sides need not be of equal length.
+    void getVOLT(const volt::SubstitutionDefinition& definition, const volt::VoltGlyphNames& names);
+    void dumpVOLT(volt::SubstitutionDefinition& definition, const volt::VoltGlyphNames& names) const;
     void checkDuplicateRules(ProblemsMap& errors) const override;
     void deleteGlyphs(const GlyphIDsSet& set) override;
     bool replaceGlyph(unsigned from, unsigned to) override;

@@ -2,6 +2,7 @@
 // division of subtables that do not fit.
 #include "layout_test_support.h"
 
+#include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/sfnt/Exception.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,46 @@ TEST(LpPair, DivisionHalvesByLeftClassAndKeepsEmptyHalves)
     only.divideToTwo(&c, &d);
     EXPECT_TRUE(c.empty());
     EXPECT_TRUE(d.empty());
+}
+
+TEST(LpPair, RegressionHugeClassNumbersFailTheTrialWriteQuickly)
+{
+    // A fuzzed format 2 subtable whose class definitions use class numbers near 57000 while its
+    // records cover two by three classes: writing once built a table of three billion cells. It
+// now writes (or fails the trial write) at once.
+    const std::string bytes = readFile(std::string(ORVANTA_TEST_DATA_DIR) + "/opentype/regressions/pair_huge_class_numbers.bin");
+    ASSERT_GT(bytes.size(), 1u);
+    const otl::GlyphOrder o = order(300);
+    otl::LpPair p(nullptr);
+    read(p, bytes.substr(1), o);
+    ASSERT_EQ(p.format, 2);
+    EXPECT_GT(uint32_t(p.getClassesLeft()->getMaxClassValue()) * p.getClassesRight()->getMaxClassValue(), 1000000u);
+    if (p.tryToBinary(otl::LookupNumberMap(), o))
+        return;
+    std::list<otl::LookupSubtable*> pieces;
+    p.rewriteWriting(pieces, otl::LookupNumberMap(), o);
+    for (otl::LookupSubtable* piece : pieces) {
+        EXPECT_TRUE(piece->tryToBinary(otl::LookupNumberMap(), o));
+        delete piece;
+    }
+}
+
+TEST(LpPair, TableTooLargeForOffsetsFailsBeforeItIsBuilt)
+{
+    const otl::GlyphOrder o = order(300);
+    otl::LpPair p(nullptr, 2);
+    p.format2->classesLeft.setClassGlyphs(60000, {g(1)});
+    p.format2->classesRight.setClassGlyphs(60000, {g(2)});
+    p.format2->pairs.emplace_back(60000, 60000, adv(-1), otl::GPosValue());
+    EXPECT_THROW(write(p, o), otl::ot_bin_layout::SubtableOffsetException);
+    std::list<otl::LookupSubtable*> pieces;
+    ASSERT_TRUE(p.rewriteWriting(pieces, otl::LookupNumberMap(), o));
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(static_cast<otl::LpPair*>(pieces.front())->pairsCount() +
+                  static_cast<otl::LpPair*>(pieces.back())->pairsCount(),
+              1u);
+    for (otl::LookupSubtable* piece : pieces) {
+        EXPECT_TRUE(piece->tryToBinary(otl::LookupNumberMap(), o));
+        delete piece;
+    }
 }

@@ -1,0 +1,199 @@
+// The VOLT project model as far as the layout subtables convert to and from it: coverage items,
+// coverage lists, position records, substitution and pair adjustment bodies, and the glyph-name
+// service used while converting.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace otl {
+class GlyphIDsArr;
+}
+
+namespace volt {
+
+struct Location {
+    int32_t line = 0;
+    int32_t column = 0;
+};
+
+class VoltGroups;
+
+// What every coverage item answers: the glyph names it stands for and its kind.
+class VoltCoverageElem {
+public:
+    virtual std::list<std::string> glyphSet() const = 0;
+    virtual ~VoltCoverageElem() = default;
+    // 0 glyph name, 1 group name, 2 range, 3 enumeration, 4 coverage.
+    virtual int getElemType() const = 0;
+    virtual int size() const = 0;
+};
+
+class VoltGlyphName : public VoltCoverageElem {
+public:
+    std::string name;
+    Location location;
+
+    explicit VoltGlyphName(const std::string& n, Location at = Location()) : name(n), location(at) {}
+    std::list<std::string> glyphSet() const override { return {name}; }
+    int getElemType() const override { return 0; }
+    int size() const override { return 1; }
+};
+
+class VoltEnum : public VoltCoverageElem {
+public:
+    std::list<VoltCoverageElem*> items; // owned
+    Location location;
+
+    VoltEnum() = default;
+    VoltEnum(const VoltEnum&) = delete;
+    VoltEnum& operator=(const VoltEnum&) = delete;
+    ~VoltEnum() override;
+    std::list<std::string> glyphSet() const override;
+    int getElemType() const override { return 3; }
+    int size() const override { return int(items.size()); }
+};
+
+class VoltCoverage : public VoltEnum {
+public:
+    int getElemType() const override { return 4; }
+};
+
+struct GroupDefinition {
+    std::string name;
+    VoltEnum* items = nullptr; // owned
+    ~GroupDefinition() { delete items; }
+    std::list<std::string> glyphSet() const { return items ? items->glyphSet() : std::list<std::string>(); }
+};
+
+// Groups by name; owns its definitions.
+class VoltGroups {
+public:
+    std::map<std::string, GroupDefinition*> data;
+
+    VoltGroups() = default;
+    VoltGroups(const VoltGroups&) = delete;
+    VoltGroups& operator=(const VoltGroups&) = delete;
+    ~VoltGroups();
+    const GroupDefinition* find(const std::string& name) const;
+    // False, and the items stay with the caller, when the name is taken.
+    bool add(const std::string& name, VoltEnum* items);
+};
+
+class VoltGroupName : public VoltCoverageElem {
+public:
+    std::string name;
+    const VoltGroups* groups = nullptr;
+    Location location;
+
+    VoltGroupName(const std::string& n, const VoltGroups* g, Location at = Location())
+        : name(n), groups(g), location(at)
+    {
+    }
+    // Empty, with a warning, for a group that does not resolve.
+    std::list<std::string> glyphSet() const override;
+    int getElemType() const override { return 1; }
+    int size() const override;
+};
+
+// Owning lists.
+class VoltCoverages : public std::list<VoltCoverage*> {
+public:
+    VoltCoverages() = default;
+    VoltCoverages(const VoltCoverages&) = delete;
+    VoltCoverages& operator=(const VoltCoverages&) = delete;
+    ~VoltCoverages() { fullClear(); }
+    void fullClear();
+};
+
+class VoltMapping : public std::list<std::pair<VoltCoverage*, VoltCoverage*>> {
+public:
+    VoltMapping() = default;
+    VoltMapping(const VoltMapping&) = delete;
+    VoltMapping& operator=(const VoltMapping&) = delete;
+    ~VoltMapping() { fullClear(); }
+    void fullClear();
+};
+
+struct VoltPosData {
+    int32_t advance = 0;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    std::map<int, int> advanceDevice;
+    std::map<int, int> dxDevice;
+    std::map<int, int> dyDevice;
+
+    // "POS", then ADV, DX and DY with their ADJUST_BY corrections where set, then " END_POS".
+    void dumpTSIV(std::ostream& out) const;
+};
+
+struct Adjust_pairElem {
+    uint32_t first = 0;  // from 1 into the first coverages
+    uint32_t second = 0; // from 1 into the second coverages
+    VoltPosData* firstPos = nullptr;  // owned
+    VoltPosData* secondPos = nullptr; // owned
+
+    void fullClear();
+};
+
+class Adjust_pair : public std::list<Adjust_pairElem> {
+public:
+    Adjust_pair() = default;
+    Adjust_pair(const Adjust_pair&) = delete;
+    Adjust_pair& operator=(const Adjust_pair&) = delete;
+    ~Adjust_pair() { fullClear(); }
+    void fullClear();
+};
+
+class SubstitutionDefinition {
+public:
+    VoltMapping mapping;
+    int kind = 1;
+    virtual ~SubstitutionDefinition() = default;
+};
+
+class PositionDefinition {
+public:
+    std::string nameSuffix;
+    int kind = 0;
+    virtual ~PositionDefinition() = default;
+};
+
+class PositionAdjustPairDefinition : public PositionDefinition {
+public:
+    VoltCoverages firstCoverages;
+    VoltCoverages secondCoverages;
+    Adjust_pair adjustments;
+
+    PositionAdjustPairDefinition() { kind = 7; }
+};
+
+// Glyph names and identifiers while VOLT data is converted; answers from the process-wide engine.
+class VoltGlyphNames {
+public:
+    const VoltGroups* groups = nullptr;
+
+    virtual unsigned getGlyphID(const std::string& name) const;
+    virtual const std::string& getGlyphName(unsigned id) const;
+    // Appends the identifiers of the element's glyph set; the number of names, 0 for no element.
+    virtual int getGlyphIds(const VoltCoverageElem* element, std::list<unsigned>& ids) const;
+    std::string groupNameToPrint(const std::string& name) const { return name; }
+
+protected:
+    ~VoltGlyphNames() = default;
+};
+
+class DefaultVoltGlyphNames final : public VoltGlyphNames {
+};
+
+// A coverage that enumerates the glyphs of the array in order.
+VoltCoverage* makeEnumVoltCoverage(const otl::GlyphIDsArr& array, const VoltGlyphNames* names);
+
+// Written to the library's error log; a warning never stops the operation.
+void voltWarningMessage(const std::string& text);
+
+} // namespace volt

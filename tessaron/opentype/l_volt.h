@@ -1,0 +1,4 @@
+// The VOLT project model in one include.
+#pragma once
+
+#include "tessaron/opentype/VoltModel.h"

@@ -1,0 +1,136 @@
+// Reads arbitrary bytes as one layout subtable or building block and writes what it read again:
+// readers must fail with the format's error, never read outside the input nor expand a small
+// input into unbounded work, and the writers and conversions must cope with what was let in.
+#include "tessaron/opentype/ClassDefinitionTable.h"
+#include "tessaron/opentype/GPosValue.h"
+#include "tessaron/opentype/GlyphIDsArr.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/opentype/LpPair.h"
+#include "tessaron/opentype/LsSingle.h"
+#include "tessaron/opentype/BinOffsets.h"
+#include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/Stream.h"
+#include "tessaron/support/FileSystem.h"
+#include "tessaron/variation/layout_kerning.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const otl::GlyphOrder& order()
+{
+    static const otl::GlyphOrder o = [] {
+        std::list<std::string> names;
+        std::vector<uint16_t> indices;
+        for (unsigned i = 0; i < 300; ++i) {
+            names.push_back("fz" + std::to_string(i));
+            indices.push_back(uint16_t(i));
+        }
+        otl::GlyphOrder g;
+        g.addIndices(names, indices);
+        return g;
+    }();
+    return o;
+}
+
+void rewrite(const otl::LookupSubtable& st)
+{
+    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Stream s(&out);
+    try {
+        st.dumpBin(&s, otl::LookupNumberMap(), order(), 0);
+    } catch (const otl::ot_bin_layout::SubtableOffsetException&) {
+    }
+    std::ostringstream fea;
+    st.dumpFea(fea, nullptr, nullptr, 2);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
+{
+    static bool quiet = [] {
+        ts::eLog.setstate(std::ios::badbit);
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1)
+        return 0;
+    const uint8_t kind = data[0] % 6;
+    std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
+                         std::ios::in | std::ios::binary);
+    ot::Stream s(&in);
+    try {
+        switch (kind) {
+        case 0: {
+            otl::Coverage c(&s, 0, order(), nullptr);
+            std::ostringstream fea;
+            c.dumpFeaCoverage(fea, otl::Auto);
+            break;
+        }
+        case 1: {
+            otl::ClassDefinitionTable t;
+            t.getBin(&s, 0, order());
+            std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+            ot::Stream w(&out);
+            t.dumpBin(&w, order());
+            std::map<uint16_t, uint16_t> renumbered;
+            t.deleteEmptyClasses(renumbered);
+            break;
+        }
+        case 2: {
+            otl::LsSingle st(nullptr);
+            st.getBin(&s, 0, otl::LookupIndexMap(), order());
+            rewrite(st);
+            std::list<unsigned> output;
+            int32_t pos = 0;
+            st.doSubstitution({order().glyphIDByIndex(1)}, output, nullptr, pos);
+            st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
+            break;
+        }
+        case 3: {
+            otl::LpPair st(nullptr);
+            st.getBin(&s, 0, otl::LookupIndexMap(), order());
+            rewrite(st);
+            // Conversions on what was read, kept small so that each input stays fast.
+            if (st.pairsCount() < 2000) {
+                ts::Kerning k;
+                std::vector<ts::Kerning*> masters{&k};
+                st.fillFontKerning(masters, otl::KernConvClasses, {nullptr}, false);
+                if (st.format == 1)
+                    st.moveToFormat2();
+                else
+                    st.moveToFormat1();
+                rewrite(st);
+            }
+            st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(3)});
+            break;
+        }
+        case 4: {
+            otl::GPosValue v;
+            v.getBin(&s, 2, 0, uint16_t((data[0] << 4) | (size > 1 ? data[1] : 0)));
+            otl::DeviceTablesOffsets offsets;
+            std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+            ot::Stream w(&out);
+            v.dumpBinV(&w, 0, v.makeBinFormat(), offsets);
+            v.dumpBinD(&w, 0, v.makeBinFormat(), offsets);
+            break;
+        }
+        case 5: {
+            otl::AnchorTable a;
+            a.getBin(&s, 0);
+            std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+            ot::Stream w(&out);
+            a.dumpBin(&w);
+            break;
+        }
+        }
+    } catch (const ot::Exception&) {
+    } catch (const otl::ot_bin_layout::SubtableOffsetException&) {
+    }
+    return 0;
+}
