@@ -3,7 +3,8 @@
 
 For each Debian font of the table, a few glyphs are kept and saved as SFD; FontForge then reads
 the same SFD back and reports what it holds as JSON, and generates an OpenType font from it.
-Usage: sfd_fixtures.py <output folder>
+The small hand-made SFD files of the test data folder are read and reported the same way.
+Usage: sfd_fixtures.py <output folder> [<folder of hand-made SFD files>]
 """
 import json
 import os
@@ -101,6 +102,14 @@ def main():
             json.dump(report(again), f, indent=1)
         again.generate(os.path.join(out, name + "." + flavour))
         again.close()
+    hand = sys.argv[2] if len(sys.argv) > 2 else None
+    for name in sorted(os.listdir(hand)) if hand else []:
+        if not name.endswith(".sfd"):
+            continue
+        font = fontforge.open(os.path.join(hand, name))
+        with open(os.path.join(out, "hand-" + name[:-4] + ".json"), "w") as f:
+            json.dump(report(font), f, indent=1)
+        font.close()
     with open(os.path.join(out, "done"), "w") as f:
         f.write("ok\n")
 

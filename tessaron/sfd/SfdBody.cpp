@@ -299,7 +299,9 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
                     if (space != std::string::npos) {
                         const int32_t a = int32_t(std::strtoul(n.substr(0, space).c_str(), nullptr, 10));
                         const int32_t b = int32_t(std::strtoul(n.substr(space + 1).c_str(), nullptr, 10));
-                        if (b > 0) {
+                        // "Refer:" writes a missing Unicode value as the glyph index, which names
+                        // no Unicode glyph; the index then finds it.
+                        if (b > 0 && glyph_names_by_unicode.count(b)) {
                             names = &glyph_names_by_unicode;
                             key = b;
                         } else {

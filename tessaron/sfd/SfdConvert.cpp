@@ -145,6 +145,10 @@ void SfdParserImpl::SFD_2_TS_FontInfo(SplineFont* sf, ts::Font* font, ts::Style*
     metrics.italicAngle = sf->italic_angle;
     metrics.underlinePosition = sf->underline_position;
     metrics.underlineThickness = sf->underline_width;
+    // The em of an SFD font is its ascent plus its descent; a style left at another em would
+    // write every outline at the wrong scale.
+    if (sf->ascent + sf->descent > 0)
+        metrics.upm = double(sf->ascent + sf->descent);
     metrics.ascender = double(sf->ascent);
     metrics.descender = double(-sf->descent);
 

@@ -217,8 +217,12 @@ void SfdParserImpl::SFDGetTtfTable(SplineFont* font) {
     t.tag = gettag();
     int32_t n = 0;
     getint(n);
-    if (n < 0 || n > kMaxTable)
+    if (n < 0)
         n = 0;
+    if (n > kMaxTable) {
+        logwarning("TtfTable: %d bytes, only %d are read", int(n), int(kMaxTable));
+        n = kMaxTable;
+    }
     enc85 dec;
     for (int32_t i = 0; i < n && pos_ < size_; ++i)
         t.data.push_back(uint8_t(Dec85(&dec)));
@@ -255,8 +259,12 @@ void SfdParserImpl::SFDGetShortTable(SplineFont* font) {
     t.tag = gettag();
     int32_t n = 0;
     getint(n);
-    if (n < 0 || n > kMaxTable / 2)
+    if (n < 0)
         n = 0;
+    if (n > kMaxTable / 2) {
+        logwarning("ShortTable: %d values, only %d are read", int(n), int(kMaxTable / 2));
+        n = kMaxTable / 2;
+    }
     const bool cvt = t.tag == (uint32_t('c') << 24 | uint32_t('v') << 16 | uint32_t('t') << 8 | ' ');
     for (int32_t i = 0; i < n; ++i) {
         int32_t v = 0;
@@ -271,14 +279,17 @@ void SfdParserImpl::SFDGetShortTable(SplineFont* font) {
                 skipBlanks();
                 if (peek() == '"') {
                     auto name = SFDReadUTF7Str();
-                    if (font->cvt_names.empty())
-                        font->cvt_names.resize(size_t(n) + 1);
+                    // Sized by the values read, not by the count the file gives.
+                    if (font->cvt_names.size() < size_t(i) + 2)
+                        font->cvt_names.resize(size_t(i) + 2);
                     if (name)
                         font->cvt_names[size_t(i)] = *name;
                 }
             }
         }
     }
+    if (cvt && !font->cvt_names.empty())
+        font->cvt_names.resize(t.data.size() / 2 + 1);
     t.length = t.max_length = int32_t(t.data.size());
     font->tt_tables.push_back(std::move(t));
 }

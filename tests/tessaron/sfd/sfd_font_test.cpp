@@ -260,3 +260,40 @@ TEST(SfdFont, AMaxpOfAnotherVersionEndsTheConversionQuietly)
     EXPECT_EQ(p->font->glyphs.size(), 1u);
     EXPECT_TRUE(p->font->hinting.cvt.empty());
 }
+
+TEST(SfdFont, CountsFromTheFileAreBoundedBeforeAnythingIsAllocated)
+{
+    // Each count asks for far more than the text holds; the reader takes what is there and stops.
+    Read r(std::string(kHead) +
+           "BeginPrivate: 2000000000\nBlueValues 2000000000 [1 2]\n"
+           "ShortTable: cvt  2000000000\n 5\nEndShort\n"
+           "TtfTable: prep 2000000000\n!!!!!\nEndTtf\n"
+           "GaspTable: 30000 8 2\n"
+           "RemapN: 2000000000\n"
+           "BeginChars: 2000000000 2000000000\n"
+           "StartChar: a\nEncoding: 0 97 0\nCounterMasks: 30000 ff\nTtfInstrs: 2000000000\n!!!!!\nEndChar\n");
+    ASSERT_TRUE(r.font.private_dict);
+    EXPECT_EQ(r.font.private_dict->count, 1);
+    EXPECT_EQ(r.font.private_dict->values[0], "[1 2]\nShortTable: cvt  2000000000\n 5\nEndShort\nTtfTable: prep "
+                                              "2000000000\n!!!!!\nEndTtf\nGaspTable: 30000 8 2\nRemapN: 2000000000\nBeginChars: "
+                                              "2000000000 2000000000\nStartChar: a\nEncoding: 0 97 0\nCounterMasks: 30000 ff\nTtfInstrs: "
+                                              "2000000000\n!!!!!\nEndChar\n");
+    EXPECT_LE(r.font.glyphs.size(), size_t(fontforge_sfd::kMaxGlyphs));
+    EXPECT_FALSE(r.reader.messages().empty());
+
+    Read t(std::string(kHead) + "ShortTable: cvt  2000000000\n 5\nEndShort\n"
+                                "GaspTable: 30000 8 2\nRemapN: 2000000000\n"
+                                "BeginChars: 2000000000 2000000000\n"
+                                "StartChar: a\nEncoding: 0 97 0\nCounterMasks: 30000 ff\nTtfInstrs: 70000\n!!!!!\nEndChar\n");
+    ASSERT_EQ(t.font.tt_tables.size(), 1u);
+    EXPECT_EQ(t.font.tt_tables.front().data.size(), 2u);
+    EXPECT_EQ(t.font.gasp.size(), 1u);
+    EXPECT_LE(t.font.glyphs.size(), size_t(fontforge_sfd::kMaxGlyphs));
+    ASSERT_NE(t.font.glyphs[0], nullptr);
+    EXPECT_EQ(t.font.glyphs[0]->counter_masks.size(), 96u);
+    EXPECT_TRUE(t.font.glyphs[0]->tt_instructions.empty());
+    bool named = false;
+    for (const std::string& m : t.reader.messages())
+        named = named || m.find("line 10: BeginChars:") == 0;
+    EXPECT_TRUE(named) << ::testing::PrintToString(t.reader.messages());
+}

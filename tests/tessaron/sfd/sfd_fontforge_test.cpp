@@ -19,16 +19,22 @@ namespace {
 
 struct Fixture {
     const char* name;
-    bool quadratic;
+    bool handMade; // a small file of the test data, in an older version of the format
 };
 
 const Fixture kFixtures[] = {
-    {"dejavu", true}, {"liberation", true}, {"noto", true}, {"inter", false}, {"cantarell", false},
+    {"dejavu", false},  {"liberation", false}, {"noto", false},    {"inter", false},
+    {"cantarell", false}, {"version1", true},  {"version2", true}, {"version3", true},
 };
 
-QJsonObject loadReport(const std::string& dir, const std::string& name)
+std::string sfdPath(const std::string& dir, const Fixture& fx)
 {
-    const std::string text = sfdtest::readFile(dir + "/" + name + ".json");
+    return fx.handMade ? std::string(ORVANTA_TEST_DATA_DIR) + "/sfd/" + fx.name + ".sfd" : dir + "/" + fx.name + ".sfd";
+}
+
+QJsonObject loadReport(const std::string& dir, const Fixture& fx)
+{
+    const std::string text = sfdtest::readFile(dir + "/" + (fx.handMade ? "hand-" : "") + fx.name + ".json");
     return QJsonDocument::fromJson(QByteArray(text.data(), int(text.size()))).object();
 }
 
@@ -88,8 +94,8 @@ TEST_F(SfdFontForge, GlyphsMatchWhatFontForgeReadsBack)
 {
     for (const Fixture& fx : kFixtures) {
         SCOPED_TRACE(fx.name);
-        const QJsonObject report = loadReport(dir, fx.name);
-        io::Parser parser(dir + "/" + fx.name + ".sfd");
+        const QJsonObject report = loadReport(dir, fx);
+        io::Parser parser(sfdPath(dir, fx));
         ts::Options options;
         ASSERT_TRUE(parser.go(&options, true));
         ASSERT_EQ(parser.packages.size(), 1u);
@@ -168,9 +174,11 @@ TEST_F(SfdFontForge, FontInfoMatchesWhatFontForgeReports)
 {
     for (const Fixture& fx : kFixtures) {
         SCOPED_TRACE(fx.name);
-        const QJsonObject r = loadReport(dir, fx.name);
-        sfdtest::OwnedPackage holder;
-        auto p = sfdtest::readText(sfdtest::readFile(dir + "/" + fx.name + ".sfd"));
+        // FontForge fills values a hand-made file leaves out with guesses of its own.
+        if (fx.handMade)
+            continue;
+        const QJsonObject r = loadReport(dir, fx);
+        auto p = sfdtest::readText(sfdtest::readFile(sfdPath(dir, fx)));
         const ts::Style& s = *p->style;
         const QJsonObject names = r["names"].toObject();
         EXPECT_EQ(s.names.psn, str(r["fontname"]));

@@ -54,7 +54,8 @@ std::string fixtureDir()
         ::flock(lock, LOCK_EX);
     if (!std::ifstream(done).good()) {
         const std::string cmd = std::string(ORVANTA_PYTHON) + " '" + ORVANTA_SOURCE_DIR +
-                                "/tools/sfd_fixtures.py' '" + dir + "' >'" + dir + "/log.txt' 2>&1";
+                                "/tools/sfd_fixtures.py' '" + dir + "' '" +
+                                ORVANTA_SOURCE_DIR + "/tests/data/sfd' >'" + dir + "/log.txt' 2>&1";
         std::system(cmd.c_str());
     }
     if (lock >= 0) {
