@@ -5,6 +5,7 @@
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Tolerance.h"
 #include "tessaron/support/UriBase.h"
+#include "tessaron/svg/SvgParserException.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,22 @@
 namespace svg {
 
 namespace {
+
+// Beyond this the outline operations (clipping, strokes) lose all precision; a document that
+// places a point there, as an arc of radius 5e34 does, cannot be drawn.
+double const kLargestCoordinate = 1e9;
+
+bool geometryInRange(ts::Shape const& s)
+{
+    for (ts::Contour const& c : s.contours)
+        for (ts::Node const& n : c.nodes) {
+            ts::Point const& p = n.point;
+            double const x = s.matrix.xScale * p.x + s.matrix.yxScale * p.y + s.matrix.xOffset;
+            double const y = s.matrix.xyScale * p.x + s.matrix.yScale * p.y + s.matrix.yOffset;
+            if (!(std::fabs(x) <= kLargestCoordinate) || !(std::fabs(y) <= kLargestCoordinate)) return false;
+        }
+    return true;
+}
 
 bool nearZero(double v)
 {
@@ -281,6 +298,7 @@ bool SvgContoursParser::parseShape(char const* name, char const** attributes, st
         refreshCurStyle();
         return false;
     }
+    if (!geometryInRange(shape)) throw SvgParserException(3);
     if (inClipPath || inPattern) {
         finishShape(shape, out);
         refreshCurStyle();

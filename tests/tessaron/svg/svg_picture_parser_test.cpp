@@ -299,6 +299,26 @@ TEST(SvgPictureParser, HostileDocumentsAreBounded)
             shapes);
 }
 
+TEST(SvgPictureParser, RegressionsReadWithoutCrashing)
+{
+    struct Case {
+        char const* file;
+        bool partial;
+    } const cases[] = {
+        // An arc of radius 5e34 under a clip path sent the clipper into unbounded recursion.
+        {"huge_arc_radius_clipped.svg", true},
+    };
+    for (Case const& c : cases) {
+        std::ifstream in(std::string(ORVANTA_TEST_DATA_DIR) + "/svg/regressions/" + c.file, std::ios::binary);
+        ASSERT_TRUE(in.good()) << c.file;
+        std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        svg::SvgPictureParser p;
+        std::list<ts::Shape> shapes;
+        readSvg(text, shapes, &p);
+        EXPECT_EQ(p.partialRead(), c.partial) << c.file;
+    }
+}
+
 TEST(SvgPictureParser, ImagesOnlyFromDataOrTheDocumentFolder)
 {
     // A 20 x 10 PNG.
