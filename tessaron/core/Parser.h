@@ -122,6 +122,8 @@ bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac);
 bool LoadWOFF(Parser& parser, std::istream& stream);
 bool LoadWOFF2(Parser& parser, std::istream& stream);
 bool LoadSFD(Parser& parser, std::istream& stream);
+// Reads the SVG fonts of an SVG document; references inside it resolve against `path`.
+bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path);
 bool LoadZip(Parser& parser, const std::string& zipPath, const char* password);
 bool fileAction(const char* path, const char* relFolder, void* request);
 bool countFilesAction(const char* path, const char* relFolder, void* counter);

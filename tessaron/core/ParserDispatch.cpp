@@ -154,7 +154,7 @@ bool Parser::go() {
     static const Named notYet[] = {
         {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"}, {".bdf", "BDF"},
         {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},     {".pfb", "Type 1"},
-        {".pfa", "Type 1"},       {".svg", "SVG font"},  {".lmv", "Lumivera"}, {".eot", "EOT"},
+        {".pfa", "Type 1"},       {".lmv", "Lumivera"}, {".eot", "EOT"},
         {".txt", "BMFont"},
     };
     for (const Named& n : notYet)
@@ -168,6 +168,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return LoadTTF(*this, in, false);
+    }
+    if (extIs(fileName, ".svg")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadSVG(*this, in, full);
     }
     if (extIs(fileName, ".sfd")) {
         std::ifstream in;

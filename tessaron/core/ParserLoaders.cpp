@@ -6,6 +6,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfnt/Exception.h"
+#include "tessaron/svg/SvgFontParser.h"
 #include "tessaron/woff/Parser.h"
 
 namespace io {
@@ -102,6 +103,20 @@ bool LoadSFD(Parser& parser, std::istream& stream) {
     }
     f.release();
     return false;
+}
+
+bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path) {
+    svg::Parser reader;
+    std::list<ts::Package*> packages;
+    if (!reader.go(&stream, packages, path, nullptr))
+        return false;
+    for (ts::Package* p : packages) {
+        // The import request keeps one reference of each besides the package's.
+        p->style->clone();
+        p->font->clone();
+        parser.registerPackage(p, skSvg);
+    }
+    return true;
 }
 
 bool LoadWOFF(Parser& parser, std::istream& stream) {

@@ -318,7 +318,10 @@ bool SvgContoursParser::parseShape(char const* name, char const** attributes, st
             if (currentStyle.stroke.thickness > 0 && currentStyle.stroke.kind != ts::Brush::Empty) {
                 ts::Shape stroke;
                 stroke.contours.clear();
-                if (shape.makeStroke(stroke, nullptr, nullptr) && stroke.clip(clip, 0) != 0) {
+                if (!(currentStyle.stroke.thickness <= kLargestCoordinate)) throw SvgParserException(3);
+                bool const made = shape.makeStroke(stroke, nullptr, nullptr);
+                if (made && !geometryInRange(stroke)) throw SvgParserException(3);
+                if (made && stroke.clip(clip, 0) != 0) {
                     stroke.pen = ts::Brush();
                     stroke.body = ts::Brush(ts::Brush::Solid);
                     stroke.body.solid = currentStyle.stroke.solid;

@@ -307,6 +307,8 @@ TEST(SvgPictureParser, RegressionsReadWithoutCrashing)
     } const cases[] = {
         // An arc of radius 5e34 under a clip path sent the clipper into unbounded recursion.
         {"huge_arc_radius_clipped.svg", true},
+        // So did the outline of a stroke 2e17 units wide.
+        {"huge_stroke_width_clipped.svg", true},
     };
     for (Case const& c : cases) {
         std::ifstream in(std::string(ORVANTA_TEST_DATA_DIR) + "/svg/regressions/" + c.file, std::ios::binary);
