@@ -11,5 +11,6 @@
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
 #include "model/storage/objectfactory.h"
+#include "model/storage/objectrefscounter.h"
 #include "model/storage/qcompressor.h"
 #include "model/storage/tagtypes.h"

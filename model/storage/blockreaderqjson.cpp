@@ -248,7 +248,7 @@ bool BlockReaderQJSON::arrayOpen()
     ++m_depth;
     StackElm top = m_stack.takeLast();
     QJsonArray array = top.value.toArray();
-    bool objectList = isObjectListTag(top.tag);
+    bool objectList = !m_plainArrays && isObjectListTag(top.tag);
     m_stack.append(endMarker());
     for (int i = array.size() - 1; i >= 0; --i) {
         QJsonValue e = array.at(i);
@@ -268,6 +268,8 @@ bool BlockReaderQJSON::readVariant(QVariant& v)
 {
     if (topIsEnd())
         return false;
+    // A variant map is free-form data: no object type is added to it.
+    lastTag = 0;
     if (dictOpen()) {
         QVariantMap map;
         QString key;
@@ -283,7 +285,10 @@ bool BlockReaderQJSON::readVariant(QVariant& v)
         v = map;
         return true;
     }
-    if (arrayOpen()) {
+    m_plainArrays = true;
+    bool isArray = arrayOpen();
+    m_plainArrays = false;
+    if (isArray) {
         QVariantList list;
         while (!hasErrorMsg() && !dictAtEnd()) {
             QVariant e;

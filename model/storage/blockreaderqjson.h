@@ -66,4 +66,6 @@ private:
     QJsonDocument m_document;
     QList<StackElm> m_stack;
     int m_depth = 0;
+    // Arrays read as variants are plain data and get no object types.
+    bool m_plainArrays = false;
 };

@@ -170,6 +170,7 @@ TEST_F(BlockYKCTest, TreesRoundTripByteIdentical)
         ASSERT_TRUE(back.isLive()) << variant;
         EXPECT_TRUE(errors.isEmpty()) << variant << errors.join(";").toStdString();
         QByteArray second = writeTree(back);
+        saveSeed("binary", QString("tree%1.ykc").arg(variant), first);
         EXPECT_EQ(hex(second).toStdString(), hex(first).toStdString()) << variant;
     }
     // Defaults leave no trace: the empty tree is its framing alone.

@@ -9,6 +9,7 @@
 #include "model_test_helpers.h"
 #include "testtree.h"
 
+#include <QJsonDocument>
 #include <QLocale>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ QByteArray writeJson(const std::function<void(BlockWriter&)>& body, bool indente
         w.flush();
     }
     recordJson(out);
+    saveSeed("json", QString("written%1.ykj").arg(recordedJson().size()), out);
     return out;
 }
 
@@ -265,6 +267,50 @@ TEST(JsonReaders, MalformedTextFailsWithAMessage)
     if (tr.dictOpen() && tr.readTag(tag))
         tr.readVariant(v);
     EXPECT_TRUE(tr.hasErrorMsg());
+}
+
+} // namespace
+
+namespace {
+
+QVariant withoutIds(const QVariant& v)
+{
+    if (v.type() == QVariant::Map) {
+        QVariantMap m = v.toMap(), out;
+        for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+            if (it.key() != QLatin1String("id"))
+                out.insert(it.key(), withoutIds(it.value()));
+        return out;
+    }
+    if (v.type() == QVariant::List) {
+        QVariantList out;
+        for (const QVariant& e : v.toList())
+            out.append(withoutIds(e));
+        return out;
+    }
+    return v;
+}
+
+// Every JSON text the suite has written so far, and the tree table once more, read as generic
+// trees by both readers.
+TEST(JsonReaders, DifferentialOverEveryWrittenText)
+{
+    initStorage();
+    for (int variant = 0; variant < 6; ++variant)
+        writeTreeJson(sampleTree(variant), variant % 2 == 0);
+    const QList<QByteArray> texts = recordedJson();
+    ASSERT_GE(texts.size(), 6);
+    for (QByteArray text : texts) {
+        StorageInfo s1(5), s2(5);
+        BlockReaderQJSON doc(text, &s1);
+        QDataStream in(&text, QIODevice::ReadOnly);
+        BlockReaderJSON tokens(&in, &s2);
+        QVariant a, b;
+        ASSERT_TRUE(doc.readVariant(a)) << text.constData();
+        ASSERT_TRUE(tokens.readVariant(b)) << text.constData();
+        EXPECT_EQ(QJsonDocument::fromVariant(withoutIds(a)).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument::fromVariant(withoutIds(b)).toJson(QJsonDocument::Compact).toStdString());
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model/storage/tagtypes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <mutex>
@@ -66,5 +67,14 @@ QList<QByteArray>& jsonLog()
 
 void recordJson(const QByteArray& text) { jsonLog().append(text); }
 QList<QByteArray> recordedJson() { return jsonLog(); }
+
+void saveSeed(const char* kind, const QString& name, const QByteArray& bytes)
+{
+    QString dir = QStringLiteral(ORVANTA_BINARY_DIR "/fuzz-seeds/") + QLatin1String(kind);
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + name);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
 
 } // namespace modeltest

@@ -23,5 +23,7 @@ void initStorage();
 // Every JSON text a test writes is recorded here, so the reader comparisons can go over all of them.
 void recordJson(const QByteArray& text);
 QList<QByteArray> recordedJson();
+// Keeps what a round-trip test wrote as a seed of the fuzz targets, under the build folder.
+void saveSeed(const char* kind, const QString& name, const QByteArray& bytes);
 
 } // namespace modeltest
