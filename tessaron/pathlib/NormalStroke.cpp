@@ -82,12 +82,12 @@ Contours NormalStroke::offset(const Contour& c, JoinType join, double miterLimit
     return _job(c, [&](ApuCPath* p) { return ApuExpandPath(p, join, 0, d, 1.0, miterLimit); });
 }
 
-void Distance::init(const Contour& c) {
+void PathOffset::init(const Contour& c) {
     source_ = c;
     result = Contour();
 }
 
-void Distance::process(unsigned) {
+void PathOffset::process(unsigned) {
     result = Contour();
     if (source_.nodes.size() < 2 || dx == 0 || dy == 0) return;
     const int join = mode == 1 ? 0 : (mode == 2 ? 2 : 1);

@@ -27,8 +27,9 @@ public:
                                                  const CapParams* endCap);
 };
 
-// The parallel contour of a closed contour at a horizontal and a vertical distance.
-class Distance {
+// The parallel contour of a closed contour at a horizontal and a vertical distance, through the path
+// library; empty where the offset vanishes, which Shape::offset reports.
+class PathOffset {
 public:
     Contour result;
     double dx = 0;

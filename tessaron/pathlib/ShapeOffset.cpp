@@ -27,7 +27,7 @@ bool Shape::offset(double distance, int join, double miterLimit, const CapParams
             }
             result.splice(result.end(), NormalStroke::offset(copy, join, miterLimit, 1, 1.0, &caps));
         } else {
-            Distance d;
+            PathOffset d;
             d.dx = distance;
             d.dy = distance;
             d.mode = _distance_mode(join);
