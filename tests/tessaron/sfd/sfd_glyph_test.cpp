@@ -5,6 +5,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/support/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -265,4 +266,53 @@ TEST(SfdGlyph, TwoFilesReadAtOnceOnTwoThreads)
         for (ts::Glyph* g : f->glyphs)
             ids.insert(g->id);
     EXPECT_EQ(ids.size(), 601u);
+}
+
+namespace {
+
+// ASCII85 of the bytes in whole groups of five characters, the last group padded with zeros.
+std::string ascii85(const std::string& bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k)
+            v = (v << 8) | (i + k < bytes.size() ? uint8_t(bytes[i + k]) : 0);
+        char group[5];
+        for (int k = 4; k >= 0; --k) {
+            group[k] = char('!' + v % 85);
+            v /= 85;
+        }
+        out.append(group, 5);
+        if (out.size() % 75 == 0)
+            out += '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SfdGlyph, PngImagesDecodeIntoPictures)
+{
+    unsigned char pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0};
+    std::ostringstream png;
+    ASSERT_TRUE(xml::PngWriterImpl().go(pixels, int(sizeof pixels), 2, 2, &png));
+    const std::string data = png.str();
+    auto p = sfdtest::readText(file(glyph("a", "97 97 0",
+                                          "Back\nImage2: image/png " + std::to_string(data.size()) +
+                                              " 10 20 5 5\n" + ascii85(data) + "\nEndImage2\n"
+                                              "Image2: image/gif 4 0 0 1 1\nnot read\nEndImage2\n")));
+    const ts::Layer* mask = layer(p->glyph("a"), "mask");
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->shapes.size(), 1u);
+    const ts::Shape& s = mask->shapes.front();
+    EXPECT_EQ(s.picture.width, 2u);
+    EXPECT_EQ(s.picture.height, 2u);
+    EXPECT_EQ(s.matrix, ts::Matrix(5, 0, 0, -5, 10, 20));
+    ts::Color c = s.picture.getPixel(0, 0);
+    EXPECT_GT(c.r + c.g + c.b, 0.9);
+    // A PNG that does not decode adds nothing.
+    auto bad = sfdtest::readText(file(glyph("a", "97 97 0", "Back\nImage2: image/png 8 0 0 1 1\n" + ascii85("notapng!") +
+                                                                "\nEndImage2\n")));
+    EXPECT_TRUE(layer(bad->glyph("a"), "mask")->shapes.empty());
 }
