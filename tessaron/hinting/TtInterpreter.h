@@ -2,6 +2,7 @@
 // and command list, evaluated at a size in pixels per em. One caller at a time; no locking.
 #pragma once
 
+#include "tessaron/core/Options.h"
 #include "tessaron/core/Stem.h"
 #include "tessaron/core/Transfer.h"
 #include "tessaron/core/Zone.h"
@@ -94,6 +95,7 @@ public:
               const std::map<unsigned short, short>& ppms) override;
     void zone(double position, double width, bool top, bool secondary, bool third, const std::string& name,
               const std::map<unsigned short, short>& deltas) override;
+    void hint(double position, double width, bool horizontal) override;
     using Transfer::font_value;
 
     void reset();
@@ -153,6 +155,21 @@ public:
     static bool compare_tth_commands(ttCommand* a, ttCommand* b);
     void compactDeltas();
 
+    // Outline queries of the autohinter, on `points` in font units unless stated.
+    int locatePoint(double value, bool horizontal, double& distance) const;
+    void locateContour(int index, int& begin, int& end) const; // on `scaled`
+    int findContourBegin(int index) const;
+    int findContourEnd(int index) const;
+    int nodeDistance(int a, int b, int endA, int endB);
+    bool isDirected(int point, int begin, int end, bool vertical);
+    bool checkDoubleLinkH(ttCommand* command, double tolerance, int point, const Point& position, int end);
+    bool checkDoubleLinkV(ttCommand* command, double tolerance, int point, const Point& position, int end);
+    static void addLink(std::vector<Link>& links, const Link& link);
+
+    // Replaces the command list by one made automatically for the loaded glyph.
+    void generate(const Options::TTAutohint& options);
+    bool isCurveAround(int point, int first, int last) const;
+
     virtual ttCommand* newCommand(CommandCode code);
 
     // Checked access for the commands: null for an index outside the lists at the size.
@@ -163,6 +180,9 @@ public:
     int stemPx(bool forH, int index) const;
 
 private:
+    bool checkDoubleLink(ttCommand* command, bool horizontal, double tolerance, int point, const Point& position,
+                         int end);
+    bool neighbours(int a, int b, int end) const;
     void addPoint(const Point& p, bool onCurve, bool start);
     void extendBounds(const Point& p);
     void deleteCommands();
@@ -170,6 +190,17 @@ private:
     void interpolateUntouched(bool horizontal);
     void interpolateRange(bool horizontal, int from, int to, int firstRef, int secondRef);
     void removeIf(bool (*pred)(const ttCommand*, bool), bool arg);
+};
+
+// Orders links most important first: edge links, then links whose edges lie in zones, then by
+// the distance of their lower edge from the glyph centre.
+class compare_links_class {
+public:
+    explicit compare_links_class(const ttInterpreter* in) : interpreter(in) {}
+    bool operator()(Link a, Link b) const;
+
+private:
+    const ttInterpreter* interpreter;
 };
 
 } // namespace ts

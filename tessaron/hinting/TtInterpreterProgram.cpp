@@ -87,6 +87,7 @@ void ttInterpreter::storeProgram(std::vector<char>& out, bool compact)
     for (int i = 0; i < 3; ++i)
         p.addInteger(0);
     out.assign(reinterpret_cast<const char*>(p.data), reinterpret_cast<const char*>(p.data) + p.used());
+    p.done(); // the buffer owns no destructor
 }
 
 bool ttInterpreter::restoreProgram(const std::vector<char>& data, int shift)

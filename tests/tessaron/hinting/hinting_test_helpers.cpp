@@ -4,6 +4,9 @@
 #include FT_MODULE_H
 #include FT_DRIVER_H
 
+#include "tessaron/hinting/TtCompiler.h"
+#include "tessaron/hinting/TtInterpreter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -147,6 +150,91 @@ int unitsPerEm(const std::string& fontPath)
     Library library;
     Face face(library.lib, fontPath);
     return face.face ? face.face->units_per_EM : 0;
+}
+
+void sendOutline(ts::ttInterpreter& in, const FtGlyph& g)
+{
+    in.glyph_begin("g", 0);
+    size_t start = 0;
+    for (int end : g.contourEnds) {
+        for (size_t i = start; i <= static_cast<size_t>(end) && i < g.points.size(); ++i) {
+            const ts::Point p(static_cast<double>(g.points[i].x), static_cast<double>(g.points[i].y));
+            if (i == start)
+                in.move(p, false);
+            else if (g.points[i].on)
+                in.line(p, false);
+            else
+                in.off(p, false);
+        }
+        in.contour_end(false);
+        start = static_cast<size_t>(end) + 1;
+    }
+    // A contour that starts off the curve keeps its flag.
+    for (size_t i = 0; i < g.points.size() && i < in.points.size(); ++i)
+        in.points[i].onCurve = g.points[i].on;
+    in.glyph_metrics(ts::Point(static_cast<double>(g.advance), 0));
+}
+
+namespace {
+
+const char* kInstall = R"(
+import sys, struct, array
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables import ttProgram
+src, dst, prep, fpgm, cvt, nfun, maxsize = sys.argv[1:8]
+glyphs = dict(a.split(':') for a in sys.argv[8:])
+f = TTFont(src)
+for tag in ('fpgm', 'prep', 'cvt ', 'hdmx', 'LTSH', 'VDMX', 'gasp'):
+    if tag in f:
+        del f[tag]
+def prog(h):
+    p = ttProgram.Program()
+    p.fromBytecode(bytes.fromhex(h))
+    return p
+glyf = f['glyf']
+order = f.getGlyphOrder()
+for name in order:
+    g = glyf[name]
+    if hasattr(g, 'program'):
+        g.program = prog('')
+for gid, code in glyphs.items():
+    glyf[order[int(gid)]].program = prog(code)
+for tag, code in (('fpgm', fpgm), ('prep', prep)):
+    t = newTable(tag)
+    t.program = prog(code)
+    f[tag] = t
+b = bytes.fromhex(cvt)
+t = newTable('cvt ')
+t.values = array.array('h', struct.unpack('>%dh' % (len(b) // 2), b))
+f['cvt '] = t
+m = f['maxp']
+m.maxFunctionDefs = int(nfun)
+m.maxSizeOfInstructions = max(int(maxsize), 1)
+m.maxStackElements = max(m.maxStackElements, 512)
+m.maxZones = max(m.maxZones, 1)
+f.save(dst)
+print('ok')
+)";
+
+} // namespace
+
+bool installPrograms(const std::string& font, const std::string& out, const ts::ttCompiler& compiler,
+                     const std::map<unsigned, std::vector<uint8_t>>& programs)
+{
+    std::vector<uint8_t> prep, fpgm, cvt;
+    compiler.prep.getProgram(prep);
+    compiler.fpgm.getProgram(fpgm);
+    compiler.cvt.getData(cvt);
+    std::vector<std::string> args{font,
+                                  out,
+                                  hex(prep),
+                                  hex(fpgm),
+                                  hex(cvt),
+                                  std::to_string(compiler.maxFunctionDefs),
+                                  std::to_string(compiler.maxSizeOfInstructions)};
+    for (const auto& e : programs)
+        args.push_back(std::to_string(e.first) + ":" + hex(e.second));
+    return python(kInstall, args).out == "ok\n";
 }
 
 } // namespace hintingtest

@@ -5,8 +5,14 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+namespace ts {
+class ttInterpreter;
+class ttCompiler;
+} // namespace ts
 
 namespace hintingtest {
 
@@ -40,5 +46,13 @@ struct FtGlyph {
 FtGlyph loadGlyph(const std::string& fontPath, unsigned glyphIndex, int ppem, int interpreterVersion);
 unsigned glyphIndex(const std::string& fontPath, unsigned long codepoint);
 int unitsPerEm(const std::string& fontPath);
+
+// Streams the outline into the interpreter as one glyph, points in glyf order.
+void sendOutline(ts::ttInterpreter& in, const FtGlyph& g);
+
+// Writes a copy of the font with every glyph program removed, the compiler's tables installed
+// and the given glyph programs (glyph index to byte code); true when fontTools saved it.
+bool installPrograms(const std::string& font, const std::string& out, const ts::ttCompiler& compiler,
+                     const std::map<unsigned, std::vector<uint8_t>>& programs);
 
 } // namespace hintingtest

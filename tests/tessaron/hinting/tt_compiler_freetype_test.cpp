@@ -18,43 +18,6 @@ using namespace hintingtest;
 
 namespace {
 
-const char* kInstall = R"(
-import sys, struct, array
-from fontTools.ttLib import TTFont, newTable
-from fontTools.ttLib.tables import ttProgram
-src, dst, gid, prep, fpgm, cvt, glyph, nfun, maxsize = sys.argv[1:10]
-f = TTFont(src)
-for tag in ('fpgm', 'prep', 'cvt ', 'hdmx', 'LTSH', 'VDMX', 'gasp'):
-    if tag in f:
-        del f[tag]
-def prog(h):
-    p = ttProgram.Program()
-    p.fromBytecode(bytes.fromhex(h))
-    return p
-glyf = f['glyf']
-order = f.getGlyphOrder()
-for name in order:
-    g = glyf[name]
-    if hasattr(g, 'program'):
-        g.program = prog('')
-glyf[order[int(gid)]].program = prog(glyph)
-for tag, code in (('fpgm', fpgm), ('prep', prep)):
-    t = newTable(tag)
-    t.program = prog(code)
-    f[tag] = t
-b = bytes.fromhex(cvt)
-t = newTable('cvt ')
-t.values = array.array('h', struct.unpack('>%dh' % (len(b) // 2), b))
-f['cvt '] = t
-m = f['maxp']
-m.maxFunctionDefs = int(nfun)
-m.maxSizeOfInstructions = max(int(maxsize), 1)
-m.maxStackElements = max(m.maxStackElements, 512)
-m.maxZones = max(m.maxZones, 1)
-f.save(dst)
-print('ok')
-)";
-
 struct Fixture {
     std::string font;
     unsigned long codepoint;
@@ -111,22 +74,7 @@ void hintH(Built& b, const FtGlyph& g, int upm)
     in.zone(0, 15, false, false, false, "base", {});
     in.zone(static_cast<double>(cap), 15, true, false, false, "cap", {});
 
-    in.glyph_begin("H", 0);
-    size_t start = 0;
-    for (int end : g.contourEnds) {
-        for (size_t i = start; i <= static_cast<size_t>(end); ++i) {
-            const Point p(static_cast<double>(g.points[i].x), static_cast<double>(g.points[i].y));
-            if (i == start)
-                in.move(p, false);
-            else if (g.points[i].on)
-                in.line(p, false);
-            else
-                in.off(p, false);
-        }
-        in.contour_end(false);
-        start = static_cast<size_t>(end) + 1;
-    }
-    in.glyph_metrics(Point(static_cast<double>(g.advance), 0));
+    sendOutline(in, g);
     b.outlinePoints = in.points.size();
 
     for (int p : bottom)
@@ -158,17 +106,11 @@ void build(Built& b, const Fixture& fx)
     compiler.interpreter = &b.in;
     compiler.makeTables();
     compiler.makeProgram(true);
-    std::vector<uint8_t> prep, fpgm, cvt, glyph;
-    compiler.prep.getProgram(prep);
-    compiler.fpgm.getProgram(fpgm);
-    compiler.cvt.getData(cvt);
+    std::vector<uint8_t> glyph;
     compiler.program.getOptimizedProgram(glyph);
-
     b.path = tempPath(".ttf");
-    const ProcessResult r =
-        python(kInstall, {fx.font, b.path, std::to_string(gid), hex(prep), hex(fpgm), hex(cvt), hex(glyph),
-                          std::to_string(compiler.maxFunctionDefs), std::to_string(compiler.maxSizeOfInstructions)});
-    ASSERT_EQ(r.out, "ok\n");
+    ASSERT_TRUE(installPrograms(fx.font, b.path, compiler, {{gid, glyph}}));
+
 }
 
 class CompiledHinting : public ::testing::TestWithParam<Fixture> {};

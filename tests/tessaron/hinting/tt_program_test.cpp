@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace ts;
 
 namespace {
@@ -185,5 +189,37 @@ TEST(TtProgram, CompactDeltas)
         }
         in.compactDeltas();
         EXPECT_EQ(listOf(in), c.out) << c.what;
+    }
+}
+
+// Inputs the fuzzer once tripped on run through the whole path again: restore, sort, check,
+// evaluate, compile, store and restore.
+TEST(TtProgram, FuzzRegressions)
+{
+    const std::string dir = std::string(ORVANTA_TEST_DATA_DIR) + "/hinting/regressions/";
+    for (const char* name : {"store_program_leak.bin"}) {
+        std::ifstream file(dir + name, std::ios::binary);
+        ASSERT_TRUE(file) << name;
+        const std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GE(data.size(), 1u);
+        ttInterpreter in;
+        in.font_begin("f", 1);
+        in.font_value(0, 1000);
+        in.glyph_begin("g", 0);
+        const size_t points = std::min<size_t>(static_cast<unsigned char>(data[0]) % 16, (data.size() - 1) / 2);
+        for (size_t i = 0; i < points; ++i)
+            in.line(Point(static_cast<unsigned char>(data[1 + 2 * i]), static_cast<unsigned char>(data[2 + 2 * i])),
+                    false);
+        const std::vector<char> program(data.begin() + static_cast<long>(1 + 2 * points), data.end());
+        if (!in.restoreProgram(program, 0))
+            continue;
+        in.sortCommands();
+        in.testProgram();
+        in.interprete(12, false);
+        std::vector<char> stored;
+        in.storeProgram(stored, true);
+        ttInterpreter again;
+        EXPECT_TRUE(again.restoreProgram(stored, 0)) << name;
+        EXPECT_EQ(again.commands.size(), in.commands.size()) << name;
     }
 }
