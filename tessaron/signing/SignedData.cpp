@@ -188,9 +188,16 @@ bool PKCS7_SignedData::decode(ASN1_decoder& d)
         d.enter_object();
         while (d.get_object(t, f)) {
             if ((t == 16 && f == 1) || (t == 0 && f == 5)) {
+                // Read from a copy of the element: one that cannot even be copied ends the decode,
+                // one that copies but does not parse is dropped and the next is read.
+                ASN1_RawObject element;
+                if (!element.decode(d)) throw error(errWrongObject);
+                MemoryStream ms(element.data, element.length);
+                BER_decoder cd(&ms);
+                cd.init();
                 auto* cert = new PKCS7_certificate;
                 ObjectRef ref(cert);
-                if (cert->decode(d)) certificates.append(ref);
+                if (cert->decode(cd)) certificates.append(ref);
             } else {
                 d.next_object();
             }

@@ -266,3 +266,13 @@ TEST(Signer, AttributesAndAuthority)
     Bytes sig256 = {0x04, 0x82, 0x01, 0x00};
     EXPECT_TRUE(contains(url.message, sig256));
 }
+
+// Found by fuzzing: a bundle whose certificate element could not be copied was read again and
+// again. The first byte of the fixture is the fuzz target's selector.
+TEST(SignedData, UncopyableCertificateEndsTheDecode)
+{
+    Bytes input = readFile(std::string(ORVANTA_TEST_DATA_DIR) + "/signing/regressions/bundle_certificate_not_copied.bin");
+    ASSERT_GT(input.size(), 1u);
+    PKCS7_SignedData m;
+    EXPECT_FALSE(decodeFrom(m, Bytes(input.begin() + 1, input.end())));
+}
