@@ -270,6 +270,7 @@ bool Decomposer::decomposeFont(DecomposedFont& target, const ts::Font* font)
     stats.compression = target.compression();
     stats.graphemeCount = static_cast<int>(target.graphemes.size());
     stats.cacheSplines = settings.cacheSplines;
+    if (!settings.keepVoidGraphemes) deleteVoidGraphemes();
     // Graphemes that joined an earlier equal one are not kept.
     for (Grapheme* g : created)
         if (std::find(target.graphemes.begin(), target.graphemes.end(), g) == target.graphemes.end()) delete g;

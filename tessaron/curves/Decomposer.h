@@ -44,6 +44,38 @@ struct FontStats {
     double TFunctional() const { return compression / seconds; }
 };
 
+// One void part of a glyph.
+struct TabItem {
+    int graphemeIndex = -1;
+    int partPosition = -1;
+};
+
+// A glyph whose rewriting waits until the composites of the first pass exist.
+struct RawComposite {
+    int glyphIndex;
+    std::vector<TabItem> tabs;
+    std::vector<int> voids;
+    std::list<std::vector<int>> combinations;
+    bool allVoid;
+
+    RawComposite(int glyph, std::vector<TabItem> t, std::vector<int> v, bool all)
+        : glyphIndex(glyph), tabs(std::move(t)), voids(std::move(v)), allVoid(all)
+    {
+    }
+};
+
+// A placement as the position matching sees it.
+struct LTop {
+    ts::Point position;
+    int graphemeIndex = -1;
+    int tag = 0;
+    double weight = 1000.0;
+    ts::Rect box = ts::Rect(0, 0, 100, 100); // sets the matching radius
+    bool used = false;
+
+    LTop(const ts::Point& p, int index, int t) : position(p), graphemeIndex(index), tag(t) {}
+};
+
 // The settings of a run, as DecomposerLib carries them.
 struct DecomposerSettings {
     std::function<bool(int mode, int value)> callback;
@@ -92,6 +124,22 @@ public:
     static int wn_PnPoly(ts::Point p, const std::vector<PointSpline>& polygon);
     static int isLeft(const ts::Point& p0, const ts::Point& p1, const ts::Point& p2);
 
+    // Void-grapheme elimination over the result of the current run.
+    void deleteVoidGraphemes();
+    bool compositeFromPGraphemes(PositionedGrapheme& out, const std::vector<PositionedGrapheme>& placements, int index);
+    bool checkGraphemeAsGlyph(int index) const;
+    static int combinationWithRepetitions(std::vector<int>& work, int depth, int k, int start, int n,
+                                          const std::vector<int>& values, std::list<std::vector<int>>& out);
+    bool sequenceByVoids(const std::vector<int>& combination, const std::vector<TabItem>& tabs, ComposedGlyph& glyph,
+                         std::list<std::vector<int>>& out);
+    static bool lTopsFromPGraphemes(std::vector<LTop>& out, const std::vector<PositionedGrapheme>& placements,
+                                    const std::vector<int>& tags);
+    static void moveLTops(std::vector<LTop>& tops, ts::Point v);
+    static bool superposition(std::vector<LTop>& targets, const std::vector<LTop>& pattern, std::vector<int>& result);
+    static bool rawCompositesCompare(const RawComposite& a, const RawComposite& b);
+    static bool tabItemsCompare(const TabItem& a, const TabItem& b);
+    static bool intCompare(int a, int b);
+
     void contourToDebug(const ts::Contour& c) const;
     void leftTopToDebug(const Grapheme&, const Grapheme&) const {}
 
@@ -99,8 +147,13 @@ private:
     Grapheme* newGrapheme();
     std::vector<PointSpline>& samples(ContourData& c);
 
+    std::vector<int> candidatesFor(const std::vector<int>& voids) const;
+    void ownComposite(ComposedGlyph& glyph, int glyphPosition);
+    bool reuseComposites(const RawComposite& deferred, ComposedGlyph& glyph);
+
     DecomposedFont* result = nullptr;
     std::vector<Grapheme*> created; // owned until the run ends
+    std::vector<int> composites;    // composite graphemes made by the elimination
 };
 
 class DecomposerLib : public DecomposerSettings {

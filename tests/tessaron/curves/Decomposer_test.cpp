@@ -294,3 +294,88 @@ TEST(Decomposer, CjkRadicalsAreShared)
         EXPECT_NEAR(after.box.top, before.box.top, 20) << g.name;
     }
 }
+
+namespace {
+
+ts::Shape squares(std::vector<std::pair<ts::Point, double>> const& list)
+{
+    ts::Shape s;
+    for (auto const& q : list) s.contours.push_back(square(q.first.x, q.first.y, q.second));
+    return s;
+}
+
+} // namespace
+
+TEST(Decomposer, VoidGraphemesAreReplacedByComposites)
+{
+    auto p = newPackage();
+    ts::Font& font = *p->font;
+    addGlyph(font, "alone", {squares({{{0, 0}, 70}})});                            // grapheme C, single
+    addGlyph(font, "ab", {squares({{{0, 0}, 100}, {{200, 30}, 50}})});             // A, B void
+    addGlyph(font, "ab.alt", {squares({{{500, 10}, 100}, {{700, 40}, 50}})});      // same arrangement
+    addGlyph(font, "ba", {squares({{{0, 0}, 100}, {{0, 300}, 50}})});              // other arrangement
+    addGlyph(font, "ca", {squares({{{0, 0}, 70}, {{300, 0}, 100}, {{500, 0}, 50}})}); // single + voids
+    DecomposerLib lib;
+    configure(lib);
+    {
+        DecomposedFont kept;
+        ASSERT_TRUE(lib.decompose(kept, &font));
+        EXPECT_EQ(kept.graphemes.size(), 3u);
+    }
+    lib.keepVoidGraphemes = false;
+    DecomposedFont result;
+    ASSERT_TRUE(lib.decompose(result, &font));
+    ASSERT_EQ(result.glyphs.size(), 5u);
+    // No placement refers to a grapheme that never stands alone, and every placement is valid.
+    for (auto const& g : result.glyphs)
+        for (auto const& part : g.parts) {
+            ASSERT_GE(part.index, 0);
+            ASSERT_LT(part.index, static_cast<int>(result.graphemes.size()));
+            EXPECT_EQ(part.grapheme, result.graphemes[static_cast<size_t>(part.index)]);
+        }
+    auto const& ab = result.glyphs[1];
+    auto const& alt = result.glyphs[2];
+    auto const& ba = result.glyphs[3];
+    ASSERT_EQ(ab.parts.size(), 1u);
+    EXPECT_EQ(ab.parts[0].position.x, 0);
+    EXPECT_EQ(ab.parts[0].position.y, 0);
+    EXPECT_EQ(ab.parts[0].grapheme->contours.size(), 2u);
+    ASSERT_EQ(alt.parts.size(), 1u);
+    EXPECT_EQ(alt.parts[0].index, ab.parts[0].index); // the first glyph's composite, reused
+    EXPECT_EQ(alt.parts[0].position.x, 500);
+    EXPECT_EQ(alt.parts[0].position.y, 10);
+    ASSERT_EQ(ba.parts.size(), 1u);
+    EXPECT_NE(ba.parts[0].index, ab.parts[0].index); // a different arrangement gets its own
+    ASSERT_EQ(result.glyphs[4].parts.size(), 1u);
+    EXPECT_EQ(result.glyphs[4].parts[0].grapheme->contours.size(), 3u);
+    // C stays, A and B are gone, three composites came.
+    EXPECT_EQ(result.graphemes.size(), 4u);
+    EXPECT_EQ(result.glyphs[0].parts[0].index, 0);
+    EXPECT_EQ(result.graphemes[0]->glyphIndex, 0);
+
+    // Where every grapheme stands alone nothing changes.
+    auto q = newPackage();
+    addGlyph(*q->font, "one", {squares({{{0, 0}, 70}})});
+    addGlyph(*q->font, "two", {squares({{{10, 0}, 100}})});
+    DecomposedFont plain;
+    ASSERT_TRUE(lib.decompose(plain, q->font));
+    EXPECT_EQ(plain.graphemes.size(), 2u);
+    EXPECT_EQ(plain.glyphs[1].parts[0].index, 1);
+}
+
+TEST(Decomposer, CombinationsAndSuperposition)
+{
+    std::vector<int> work(2, 0);
+    std::list<std::vector<int>> out;
+    EXPECT_EQ(Decomposer::combinationWithRepetitions(work, 0, 2, 0, 3, {7, 8, 9}, out), 6);
+    EXPECT_EQ(out.front(), (std::vector<int>{7, 7}));
+    EXPECT_EQ(out.back(), (std::vector<int>{9, 9}));
+
+    std::vector<LTop> targets = {LTop({0, 0}, 1, 10), LTop({100, 0}, 2, 11), LTop({5, 5}, 1, 12)};
+    std::vector<LTop> pattern = {LTop({4, 4}, 1, 0), LTop({99, 0}, 2, 1)};
+    std::vector<int> r;
+    ASSERT_TRUE(Decomposer::superposition(targets, pattern, r));
+    EXPECT_EQ(r, (std::vector<int>{12, 11})); // the nearest of equal graphemes
+    Decomposer::moveLTops(pattern, {0, 150});
+    EXPECT_FALSE(Decomposer::superposition(targets, pattern, r));
+}
