@@ -9,6 +9,8 @@
 ovItems* ovItems::_instance = nullptr;
 bool ovItems::_ignore_glyph_activation = false;
 bool ovItems::_guidelines_editing_enabled = false;
+QList<ovObject> ovItems::pinPoints;
+ovItems::WorkspaceRequests* ovItems::_workspace = nullptr;
 QList<QCursor> ovItems::_cursors;
 QHash<QString, unsigned int> ovItems::_cursors_ids;
 
@@ -254,7 +256,14 @@ void ovItems::noticeChangesAppliedForActionPackageGlyphs(const QString& title, c
 }
 
 void ovItems::notifyTextBlockItemChanged(const ovTextBlockItem& item) { emit instance()->textBlockItemChanged(item); }
-void ovItems::notifyTextBlockItemActivated(const ovTextBlockItem& item, bool on) { emit instance()->textBlockItemActivated(item, on); }
+void ovItems::notifyTextBlockItemActivated(const ovTextBlockItem& item, bool on)
+{
+    ovItems* h = instance();
+    emit h->textBlockItemActivated(item, on);
+    emit h->signalEditModeChanged(item.textBlock());
+}
+
+void ovItems::notifyFontSelected(unsigned int id) { emit instance()->fontSelectedID(id); }
 void ovItems::notifyTextBlockItemDeactivated(const ovTextBlockItem& item) { emit instance()->textBlockItemDeactivated(item); }
 void ovItems::notifyTextBlockItemsSelectionChanged(const ovCanvas& c) { emit instance()->textBlockItemsSelectionChanged(c); }
 void ovItems::notifyTextBlockItemMaximized(const ovTextBlockItem& item) { emit instance()->textBlockItemMaximized(item); }
@@ -315,7 +324,23 @@ bool ovItems::setParameterName(const ovObject& object, const QString& name)
     return true;
 }
 
-void ovItems::restoreTool() {}
+void ovItems::restoreTool()
+{
+    if (_workspace)
+        _workspace->restoreTool();
+}
+
+void ovItems::setCursor(unsigned int id)
+{
+    if (_workspace)
+        _workspace->setCursor(id);
+}
+
+void ovItems::resetToolCursor()
+{
+    if (_workspace)
+        _workspace->resetToolCursor();
+}
 
 void ovItems::clearRecentFiles(const QString& key)
 {

@@ -31,9 +31,22 @@ class StorageInfo;
 class ovItems : public QObject, public ovNotices {
     Q_OBJECT
 public:
+    // Members of both belong to the shape-creation tools.
+    enum ShapeKind { NoShape = 0 };
     struct CreateShapeStruct {
-        int kind = 0;
+        int kind = NoShape;
     };
+
+    // What the hub asks of the workspace (cursor and tool); the application installs it at
+    // start-up. Absent, those requests do nothing.
+    class WorkspaceRequests {
+    public:
+        virtual ~WorkspaceRequests() = default;
+        virtual void setCursor(unsigned int id) = 0;
+        virtual void resetToolCursor() = 0;
+        virtual void restoreTool() = 0;
+    };
+    static void setWorkspaceRequests(WorkspaceRequests* requests) { _workspace = requests; }
 
     // The hub, created on first use.
     static ovItems* instance();
@@ -46,6 +59,10 @@ public:
 
     static bool _ignore_glyph_activation;
     static bool _guidelines_editing_enabled;
+    // Pins waiting to be announced when a guideline drag finishes.
+    static QList<ovObject> pinPoints;
+
+    static void notifyFontSelected(unsigned int id);
 
     static void notifyNodesSelected(const QList<ovNodeInfo>& nodes);
     static void notifyGuidelinesSelected(const QList<ovGuideLine>& lines);
@@ -84,6 +101,8 @@ public:
 
     unsigned int getCursorId(const QString& path, int hotX, int hotY);
     QCursor getCursor(unsigned int id) const;
+    void setCursor(unsigned int id);
+    void resetToolCursor();
     bool setParameterName(const ovObject& object, const QString& name);
 
     void clearRecentFiles(const QString& key);
@@ -437,6 +456,7 @@ private:
     ~ovItems() override;
 
     static ovItems* _instance;
+    static WorkspaceRequests* _workspace;
     QTimer m_nodesTimer;
     QTimer m_guidesTimer;
     QTimer m_deactivateTimer;

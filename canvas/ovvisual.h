@@ -1,7 +1,7 @@
 // Canvas handles that the hub's signals carry; declared, empty, until the canvas items are built.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/ovhandles.h"
 
 class ovCanvas : public ovObject {
 public:
@@ -13,4 +13,6 @@ class ovTextBlockItem : public ovObject {
 public:
     ovTextBlockItem() = default;
     explicit ovTextBlockItem(const ovObject& o) : ovObject(o) {}
+    // The text block the item shows; none until text-block items are built.
+    ovTextBlock textBlock() const { return ovTextBlock(); }
 };

@@ -267,15 +267,8 @@ void BlockWriterYKC::appendPen(int tag, const QPen& pen, bool force)
 {
     if (pen.style() == Qt::NoPen && !force)
         return;
-    const QPen d;
     dictCreate(tag);
-    appendValue(-11, static_cast<int>(pen.style()), static_cast<int>(d.style()));
-    appendValue(-241, static_cast<int>(pen.capStyle()), static_cast<int>(d.capStyle()));
-    appendValue(-242, static_cast<int>(pen.joinStyle()), static_cast<int>(d.joinStyle()));
-    appendValue(-243, pen.widthF(), d.widthF());
-    appendValue(-244, pen.miterLimit(), d.miterLimit());
-    appendValue(-245, pen.isCosmetic(), d.isCosmetic());
-    appendBrush(28, pen.brush(), force);
+    appendPenEntries(pen, force);
     dictClose();
 }
 

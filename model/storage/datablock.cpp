@@ -35,6 +35,18 @@ void BlockWriter::appendTransform(const QTransform& t)
         m_storage->precision = saved;
 }
 
+void BlockWriter::appendPenEntries(const QPen& pen, bool brushForce)
+{
+    const QPen d;
+    appendValue(-11, static_cast<int>(pen.style()), static_cast<int>(d.style()));
+    appendValue(-241, static_cast<int>(pen.capStyle()), static_cast<int>(d.capStyle()));
+    appendValue(-242, static_cast<int>(pen.joinStyle()), static_cast<int>(d.joinStyle()));
+    appendValue(-243, pen.widthF(), d.widthF());
+    appendValue(-244, pen.miterLimit(), d.miterLimit());
+    appendValue(-245, pen.isCosmetic(), d.isCosmetic());
+    appendBrush(28, pen.brush(), brushForce);
+}
+
 void BlockWriter::appendTransform(int tag, const QTransform& t)
 {
     if (t.isIdentity())

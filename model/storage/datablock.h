@@ -86,6 +86,9 @@ public:
     QString layerName;
 
 protected:
+    // The pen entries, each left out at the value of a default pen, then the pen's brush.
+    void appendPenEntries(const QPen& pen, bool brushForce);
+
     StorageInfo* m_storage;
     ProgressNotifier* m_progress;
 };

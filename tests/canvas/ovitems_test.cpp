@@ -167,6 +167,30 @@ TEST_F(HubTest, CursorTable)
     EXPECT_EQ(hub()->getCursor(0xFFFFFFFFu).shape(), Qt::BlankCursor);
 }
 
+TEST_F(HubTest, CursorAndToolRequestsReachTheWorkspaceWhenOneIsInstalled)
+{
+    struct Workspace : ovItems::WorkspaceRequests {
+        QStringList calls;
+        void setCursor(unsigned int id) override { calls << QString("cursor %1").arg(id); }
+        void resetToolCursor() override { calls << "reset"; }
+        void restoreTool() override { calls << "restore"; }
+    } workspace;
+    hub()->setCursor(3);
+    hub()->restoreTool();
+    ovItems::setWorkspaceRequests(&workspace);
+    hub()->setCursor(3);
+    hub()->resetToolCursor();
+    hub()->restoreTool();
+    ovItems::setWorkspaceRequests(nullptr);
+    EXPECT_EQ(workspace.calls, (QStringList{"cursor 3", "reset", "restore"}));
+    QSignalSpy font(hub(), SIGNAL(fontSelectedID(uint32_t)));
+    QSignalSpy mode(hub(), SIGNAL(signalEditModeChanged(ovTextBlock)));
+    ovItems::notifyFontSelected(4);
+    ovItems::notifyTextBlockItemActivated(ovTextBlockItem(), true);
+    EXPECT_EQ(font.count(), 1);
+    EXPECT_EQ(mode.count(), 1);
+}
+
 TEST_F(HubTest, ParameterNames)
 {
     ovObject o(new ObjectImpl);
