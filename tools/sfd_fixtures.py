@@ -41,9 +41,21 @@ def subset(font, keep):
     font.clear()
 
 
+def all_glyphs(font):
+    """The glyphs of a font; those of a CID-keyed font subfont by subfont."""
+    if not font.is_cid:
+        return list(font.glyphs())
+    found = []
+    for i in range(font.cidsubfontcnt):
+        font.cidsubfont = i
+        found.extend(font.glyphs())
+    font.cidsubfont = 0
+    return found
+
+
 def report(font):
     glyphs = []
-    for g in font.glyphs():
+    for g in all_glyphs(font):
         layer = g.foreground
         contours = []
         for c in layer:

@@ -25,6 +25,7 @@ struct Fixture {
 const Fixture kFixtures[] = {
     {"dejavu", false},  {"liberation", false}, {"noto", false},    {"inter", false},
     {"cantarell", false}, {"version1", true},  {"version2", true}, {"version3", true},
+    {"cid", true},
 };
 
 std::string sfdPath(const std::string& dir, const Fixture& fx)
