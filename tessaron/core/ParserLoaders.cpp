@@ -6,6 +6,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfnt/Exception.h"
+#include "tessaron/support/FileSystem.h"
 #include "tessaron/svg/SvgFontParser.h"
 #include "tessaron/woff/Parser.h"
 
@@ -97,7 +98,10 @@ bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac) {
 bool LoadSFD(Parser& parser, std::istream& stream) {
     Fresh f;
     fontforge_sfd::SfdParser reader;
-    if (reader.go(&stream, f.package)) {
+    const bool read = reader.go(&stream, f.package);
+    for (const std::string& m : reader.messages())
+        ts::eLog << "Warning: " << toString(parser.fileName) << ": " << m << std::endl;
+    if (read) {
         parser.registerPackage(f.package, skSfd);
         return true;
     }

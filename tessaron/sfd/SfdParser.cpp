@@ -34,6 +34,10 @@ std::mutex& glyphIdentityLock() {
     return lock;
 }
 
+const std::vector<std::string>& SfdParser::messages() const {
+    return impl_->messages();
+}
+
 void SFD_GetFontMetaDataData_Init(SFD_GetFontMetaDataData* d) {
     *d = SFD_GetFontMetaDataData();
 }

@@ -45,6 +45,8 @@ public:
 
     bool go(std::istream* in, ts::Package* package);
     bool validate() const { return true; }
+    // What the read refused or cut short, each naming its line.
+    const std::vector<std::string>& messages() const;
 
 private:
     std::unique_ptr<SfdParserImpl> impl_;

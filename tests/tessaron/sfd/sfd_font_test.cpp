@@ -2,11 +2,14 @@
 #include "sfd_test_support.h"
 
 #include "tessaron/core/Glyph.h"
+#include "tessaron/core/Parser.h"
 #include "tessaron/core/TessaronData.h"
+#include "tessaron/support/FileSystem.h"
 #include "tessaron/geometry/Layer.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 using fontforge_sfd::SfdParserImpl;
@@ -296,4 +299,23 @@ TEST(SfdFont, CountsFromTheFileAreBoundedBeforeAnythingIsAllocated)
     for (const std::string& m : t.reader.messages())
         named = named || m.find("line 10: BeginChars:") == 0;
     EXPECT_TRUE(named) << ::testing::PrintToString(t.reader.messages());
+}
+
+TEST(SfdFont, TheDispatcherReportsWhatTheReaderRefusedWithItsLine)
+{
+    const std::string path = testing::TempDir() + "sfd_refused.SFD";
+    std::ofstream(path) << "SplineFontDB: 3.2\nFontName: R\nLayer: 300 0 \"x\"\nBeginChars: 1 1\n"
+                           "StartChar: a\nEncoding: 0 97 -4\nWidth: 1\nEndChar\nEndChars\n";
+    std::ostringstream captured;
+    std::streambuf* old = ts::eLog.rdbuf(captured.rdbuf());
+    io::Parser parser(path);
+    ts::Options options;
+    const bool ok = parser.go(&options, true);
+    ts::eLog.rdbuf(old);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(parser.packages.size(), 1u);
+    EXPECT_EQ(parser.packages[0]->font->glyphs.size(), 1u);
+    const std::string log = captured.str();
+    EXPECT_NE(log.find("sfd_refused.SFD: line 3: Layer: 300"), std::string::npos) << log;
+    EXPECT_NE(log.find("line 6: glyph index -4 is out of range"), std::string::npos) << log;
 }
