@@ -14,21 +14,14 @@
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/t1/Rounding.h"
 
 namespace t1 {
 
 namespace {
 
-int roundInt(double x) { return static_cast<int>(x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5)); }
-
-bool endsWithNoCase(std::string const& name, char const* suffix)
-{
-    size_t n = std::strlen(suffix);
-    if (name.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i]) return false;
-    return true;
-}
+using ps::endsWithNoCase;
+using ps::roundInt;
 
 int stdStem(std::vector<ts::Stem> const& stems, char const* suffix)
 {

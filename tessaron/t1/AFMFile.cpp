@@ -8,6 +8,7 @@
 
 #include "tessaron/support/Strings.h"
 #include "tessaron/t1/AFMData.h"
+#include "tessaron/t1/Rounding.h"
 
 namespace t1 {
 
@@ -34,7 +35,7 @@ enum Keyword {
 // Words are held in a buffer of this size: longer ones are cut.
 constexpr size_t kWordLimit = 1023;
 
-int roundInt(double x) { return static_cast<int>(x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5)); }
+using ps::roundInt;
 
 bool isSeparator(char c) { return c == ' ' || c == '\n' || c == ';'; }
 

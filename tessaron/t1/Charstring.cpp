@@ -1,5 +1,6 @@
 // Number and operator encoding of Type 1 charstrings, Type 2 charstrings and CFF DICTs.
 #include "tessaron/t1/Charstring.h"
+#include "tessaron/t1/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@
 namespace ps {
 
 namespace {
-
-double roundHalfAway(double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
 
 bool fitsInt32(double x) { return x >= -2147483648.0 && x <= 2147483647.0; }
 

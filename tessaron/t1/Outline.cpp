@@ -157,8 +157,6 @@ private:
 
 }  // namespace
 
-double roundHalfAway(double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
-
 ts::Layer const* outlineLayer(ts::Glyph const* glyph, bool bwLayer)
 {
     if (!glyph) return nullptr;

@@ -12,6 +12,7 @@
 #include "tessaron/t1/Charstring.h"
 #include "tessaron/t1/Outline.h"
 #include "tessaron/t1/PsHint.h"
+#include "tessaron/t1/Rounding.h"
 
 namespace ts {
 struct Component;
@@ -83,7 +84,5 @@ private:
 
 // The layer of a glyph that carries its outline, as the conversion chooses it.
 ts::Layer const* outlineLayer(ts::Glyph const* glyph, bool bwLayer);
-
-double roundHalfAway(double x);
 
 }  // namespace ps

@@ -5,12 +5,13 @@
 
 #include "tessaron/core/BuiltinEncodings.h"
 #include "tessaron/t1/AFMData.h"
+#include "tessaron/t1/Rounding.h"
 
 namespace t1 {
 
 namespace {
 
-int roundInt(double x) { return static_cast<int>(x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5)); }
+using ps::roundInt;
 
 struct Pfm_pair {
     uint8_t left;

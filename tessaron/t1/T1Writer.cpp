@@ -15,13 +15,14 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/support/Strings.h"
+#include "tessaron/t1/Rounding.h"
 #include "tessaron/t1/T1Strings.h"
 
 namespace t1 {
 
 namespace {
 
-double roundHalfAway(double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
+using ps::roundHalfAway;
 
 std::string intText(double v)
 {

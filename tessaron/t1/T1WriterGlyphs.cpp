@@ -12,13 +12,14 @@
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
+#include "tessaron/t1/Rounding.h"
 #include "tessaron/t1/T1Writer.h"
 
 namespace t1 {
 
 namespace {
 
-double roundHalfAway(double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
+using ps::roundHalfAway;
 
 // An open contour as a closed path that runs along it and back.
 void retrace(ts::Contour& c)

@@ -11,6 +11,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/FileSystem.h"
+#include "tessaron/t1/Rounding.h"
 #include "tessaron/t1/T1Strings.h"
 #include "tessaron/t1/T1Writer.h"
 
@@ -37,15 +38,6 @@ std::string zoneName(ts::Zone const& z)
     long p = static_cast<long>(z.position);
     long w = static_cast<long>(z.width);
     return out + "(" + std::to_string(p) + ", " + std::to_string(z.top ? w : -w) + ")";
-}
-
-bool endsWithNoCase(std::string const& name, char const* suffix)
-{
-    size_t n = std::strlen(suffix);
-    if (name.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i]) return false;
-    return true;
 }
 
 bool skipGlyph(ts::Glyph const* g)
@@ -140,7 +132,7 @@ double T1Writer::stdWidth(bool horizontal) const
     ts::FontHinting::getStems(snap, stems);
     if (snap.empty()) return value;
     for (ts::Stem const& s : stems)
-        if (endsWithNoCase(s.name, horizontal ? "hstem" : "vstem")) return s.value;
+        if (ps::endsWithNoCase(s.name, horizontal ? "hstem" : "vstem")) return s.value;
     return snap.front();
 }
 

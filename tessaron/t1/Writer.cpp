@@ -1,9 +1,7 @@
 // The Type 1 writer's handle: runs the write under the "C" numeric locale.
 #include "tessaron/t1/Writer.h"
 
-#include <clocale>
-#include <string>
-
+#include "tessaron/sfnt/NumericLocale.h"
 #include "tessaron/t1/T1Writer.h"
 
 namespace t1 {
@@ -15,19 +13,9 @@ void Writer::setCallback(bool (*progress)(int, int)) { impl->progress = progress
 
 bool Writer::go(ts::Options::T1Export& options)
 {
-    char const* current = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = current ? current : "C";
-    if (saved == "C") return impl->go(options);
-    std::setlocale(LC_NUMERIC, "C");
-    bool result = false;
-    try {
-        result = impl->go(options);
-    } catch (...) {
-        std::setlocale(LC_NUMERIC, saved.c_str());
-        throw;
-    }
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return result;
+    // Only this thread switches to the point as decimal separator, and back even on an exception.
+    ot::NumericLocale numbers;
+    return impl->go(options);
 }
 
 ts::Rect Writer::bbox() const { return impl->fontBBox; }
