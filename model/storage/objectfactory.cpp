@@ -4,12 +4,16 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 const int kFactoryTypes[] = {1,  6,  16, 20, 21, 22, 23, 24, 26, 27, 47, 49, 51,  53,  59,  60,  61,
                              62, 63, 64, 66, 67, 70, 72, 73, 76, 78, 79, 80, 81,  82,  83,  84,  85,
                              86, 87, 88, 89, 90, 100, 101, 102, 180, 181, 182, 183, 184, 187, 210, 211};
+
+// Set by the first creation: from then on readers may run on any thread, so the table is sealed.
+std::atomic<bool> sealed{false};
 
 QHash<int, ovObjectFactory::Creator>& creators()
 {
@@ -26,7 +30,7 @@ bool ovObjectFactory::isFactoryType(int type)
 
 bool ovObjectFactory::registerCreator(int type, Creator creator)
 {
-    if (!creator || !isFactoryType(type))
+    if (!creator || !isFactoryType(type) || sealed.load(std::memory_order_acquire))
         return false;
     creators().insert(type, creator);
     return true;
@@ -39,6 +43,7 @@ void ovObjectFactory::registerModelTypes()
 
 ovObject ovObjectFactory::createObject(int type, bool* ok)
 {
+    sealed.store(true, std::memory_order_release);
     auto it = creators().constFind(type);
     bool found = it != creators().constEnd();
     if (ok)

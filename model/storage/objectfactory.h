@@ -11,15 +11,15 @@ public:
 
 // The application's factory. The classes behind the type numbers live in several layers, so each
 // layer registers a creator for its numbers when the program starts (after TagTypes::init, before
-// any document is read); from then on the table is only read, from any thread. Registering from
-// a pool thread or after start-up is not allowed.
+// any document is read); from then on the table is only read, from any thread. The first creation
+// seals the table: a later registration (from a pool thread, or after start-up) is refused.
 class ovObjectFactory : public IObjectFactory {
 public:
     typedef ovObject (*Creator)();
 
     ovObject createObject(int type, bool* ok) override;
 
-    // False for a number the factory does not create (outside its type table).
+    // False for a number the factory does not create (outside its type table), or once sealed.
     static bool registerCreator(int type, Creator creator);
     // The type numbers the factory can create.
     static bool isFactoryType(int type);

@@ -4,6 +4,7 @@
 #include "model/storageinfo.h"
 
 #include "model_test_helpers.h"
+#include "testtree.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,45 @@ TEST(BlockReader2015, ObjectRecordsThroughTheStorage)
     BlockReader_BinaryFormatVersion_2015 rc(&cut, &storage);
     EXPECT_TRUE(rc.readObject().isNull());
     EXPECT_TRUE(rc.failed());
+}
+
+TEST(BlockReader2015, NestedObjectsOfEveryValueKind)
+{
+    initStorage();
+    // Record: -2 type 60, -3 data { -4 "Ab", -8 -300, -6 1.5, -7 -2, -65 0x00FF8000, -47 true,
+    //   -66 pen { -81 2, -9 2 }, -68 transform { -28 7 }, an unknown -99 passed over,
+    //   section 9 with a child record { -2 60, -3 { -4 "c" } } } ; end
+    QByteArray bytes = fromHex(
+        "82 3C 83"
+        "84 00 00 00 04 00 41 00 62"
+        "88 D0 2C 01"
+        "86 44 0F"
+        "87 82"
+        "C0 41 60 00 80 FF"
+        "AF 01"
+        "C0 42 C0 51 02 89 02 00"
+        "C0 44 9C 07 00"
+        "C0 63"
+        "09 00 82 3C 83 84 00 00 00 02 00 63 00 00"
+        "00"
+        "00");
+    StorageInfo storage(2);
+    BlockReader_BinaryFormatVersion_2015 r(&bytes, &storage);
+    ovObject o = r.readObject();
+    TreeImpl* t = tree(o);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->label, QString("Ab"));
+    EXPECT_EQ(t->index, -300);
+    EXPECT_EQ(t->position, QPointF(1.5, -2));
+    EXPECT_EQ(t->color, QColor(0xFF, 0x80, 0x00));
+    EXPECT_TRUE(t->locked);
+    EXPECT_EQ(t->pen.widthF(), 2.0);
+    EXPECT_EQ(t->pen.style(), Qt::DashLine);
+    EXPECT_EQ(t->transform, QTransform::fromTranslate(7, 0));
+    ASSERT_EQ(t->children.size(), 1);
+    ASSERT_TRUE(tree(t->children[0]));
+    EXPECT_EQ(tree(t->children[0])->label, QString("c"));
+    EXPECT_FALSE(r.failed());
 }
 
 } // namespace

@@ -36,6 +36,9 @@ TEST(ObjectFactory, CreatesFreshObjectsOfTheRegisteredTypes)
     ovObject c;
     EXPECT_FALSE(ovObject::createObject(212, c));
     EXPECT_TRUE(c.isNull());
+    // Creation has begun: the table is read-only now.
+    EXPECT_FALSE(ovObjectFactory::registerCreator(1, []() -> ovObject { return ovState(1); }));
+    EXPECT_FALSE(ovObject::createObject(1, c));
 }
 
 TEST(ObjectBase, HandlesShareOneImplementationAndReleasedOnesAreSkipped)

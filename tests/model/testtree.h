@@ -20,6 +20,7 @@ public:
     int type() const override { return 60; }
     void writeDataBlock(BlockWriter& w) override;
     bool readDataBlock(BlockReader& r) override;
+    bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& r) override;
     void acceptChildren(Visitor* v) override;
 
     QString label;

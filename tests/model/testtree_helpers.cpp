@@ -1,5 +1,6 @@
 #include "testtree.h"
 
+#include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
 
 #include <QDataStream>
@@ -87,6 +88,28 @@ bool TreeImpl::readDataBlock(BlockReader& r)
         }
         if (r.hasErrorMsg())
             return false;
+    }
+    return true;
+}
+
+// The older layout: -4 name, -8 value, -6/-7 a point, -65 a colour, -66 a pen, -68 a transform,
+// sections 9 holding child object records; tag 0 ends the data.
+bool TreeImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& r)
+{
+    int tag = 0;
+    while (r.readTag(tag, nullptr) && !r.failed()) {
+        switch (tag) {
+        case -4: r.readValue(label); break;
+        case -8: r.readValue(index); break;
+        case -6: { double x; r.readValue(x); position.setX(x); break; }
+        case -7: { double y; r.readValue(y); position.setY(y); break; }
+        case -65: r.readValue(color); break;
+        case -66: r.readPen(pen); break;
+        case -68: r.readTransform(transform); break;
+        case -47: r.readValue(locked); break;
+        case 9: children.append(r.readObject()); break;
+        default: break;
+        }
     }
     return true;
 }
