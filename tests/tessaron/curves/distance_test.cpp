@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -151,6 +152,21 @@ TEST(Distance, DegenerateContoursGiveEmptyResults)
     Contour rep = square(100, true);
     rep.addNode(Node::On, Point(0.2, 0.1));
     EXPECT_EQ(onPoints(offset(rep, 10, 10, 2)).size(), 4u);
+}
+
+TEST(Distance, NonFiniteAndHugeContoursEnd)
+{
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (const Point& bad : {Point(nan, 5), Point(inf, -inf), Point(1e308, 1e308)}) {
+        Contour c = square(100, true);
+        c.addNode(Node::Curve, bad);
+        c.addNode(Node::Curve, Point(5, bad.y));
+        c.addNode(Node::On, Point(-50, 50));
+        for (int mode : {0, 1, 2}) {
+            const Contour r = offset(c, 10, 10, mode);
+            EXPECT_LE(r.nodes.size(), 64u);
+        }
+    }
 }
 
 TEST(Distance, FiltersSplitCurvesAtExtremaAndInflections)

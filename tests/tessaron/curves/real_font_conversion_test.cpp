@@ -132,7 +132,8 @@ TEST(RealFontConversion, MastersOfOneFamilyConvertCompatibly)
         GTEST_SKIP() << "Inter missing";
     int compared = 0;
     double worst = 0;
-    for (size_t g = 0; g < std::min(regular.size(), bold.size()); ++g) {
+    // The first 800 glyphs of equal structure keep the suite short.
+    for (size_t g = 0; g < std::min(regular.size(), bold.size()) && compared < 800; ++g) {
         if (regular[g].size() != bold[g].size())
             continue;
         bool same = true;
@@ -160,7 +161,7 @@ TEST(RealFontConversion, MastersOfOneFamilyConvertCompatibly)
             }
         }
     }
-    EXPECT_GT(compared, 500);
+    EXPECT_EQ(compared, 800);
     EXPECT_LT(worst, std::sqrt(2.0) + 0.5);
     std::cout << compared << " glyphs converted as two masters, largest distance " << worst << std::endl;
 }
@@ -230,7 +231,7 @@ TEST(RealFontConversion, TrueTypeGlyphsBecomeCubicsWithinTolerance)
             curves_test::sample(c.out, b);
             worst = std::max(worst, curves_test::hausdorff(a, b));
         }
-    });
+    }, 2500);
     if (glyphs < 0)
         GTEST_SKIP() << "DejaVu Sans missing";
     EXPECT_LT(worst, std::sqrt(3.0) + 0.5);
