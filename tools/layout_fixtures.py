@@ -30,7 +30,7 @@ from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont, newTable
 
-GLYPHS = [".notdef"] + [chr(c) for c in range(ord("A"), ord("T") + 1)]
+GLYPHS = [".notdef"] + [chr(c) for c in range(ord("A"), ord("S") + 1)]
 
 CASES = {
     # Coverage format 1 (scattered glyphs), single substitution format 2 (different deltas).
@@ -47,7 +47,7 @@ CASES = {
                        "pos C <0 0 -20 0 <device NULL> <device NULL> <device 9 100, 10 -100> <device NULL>> D; "
                        "pos E <0 5 0 0 <device NULL> <device 20 -2> <device NULL> <device 8 -8, 9 0, 12 1>> F; } kern;",
     # Class pairs; the left class over a range (class definition format 2).
-    "pair_f2_cdf2": "@L1 = [A B C D E F G H]; @L2 = [J]; @R1 = [K L M N O P Q R]; @R2 = [S T];\n"
+    "pair_f2_cdf2": "@L1 = [A B C D E F G H]; @L2 = [J]; @R1 = [K L M N O P Q R]; @R2 = [S];\n"
                     "feature kern { pos @L1 @R1 -40; pos @L1 @R2 -20; pos @L2 @R2 15; } kern;",
     # Alternating classes: class definition format 1.
     "pair_f2_cdf1": "@L1 = [A C E]; @L2 = [B D]; @R1 = [F H]; @R2 = [G I];\n"
@@ -56,6 +56,10 @@ CASES = {
                           "feature kern { pos @L1 <1 2 3 4> @R1 <5 6 7 8>; "
                           "pos @L2 <0 0 -7 0 <device NULL> <device NULL> <device 10 -3, 11 1> <device NULL>> "
                           "@R2 <0 0 0 9>; } kern;",
+    # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
+    "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
+                       "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
+                       "pos H <0 0 0 7 <device NULL> <device NULL> <device NULL> <device 12 3>>; } mark;",
     # Glyph pairs and class pairs in one lookup, x advances only: the hb-shape kerning oracle.
     "kern_mixed": "@L1 = [A B C]; @L2 = [D E]; @R1 = [F G H]; @R2 = [I J];\n"
                   "feature kern { pos A F -70; pos E I 33; pos K L -12; subtable; "
@@ -133,6 +137,11 @@ def dump_subtable(st, ltype, tag, fmt):
         lines.append("single format %d" % fmt)
         for src, dst in st.mapping.items():
             lines.append("%s -> %s" % (src, dst))
+    elif tag == "GPOS" and ltype == 1:
+        lines.append("singlepos format %d" % fmt)
+        vals = [st.Value] * len(st.Coverage.glyphs) if fmt == 1 else list(st.Value)
+        for g, v in zip(st.Coverage.glyphs, vals):
+            lines.append("%s %s" % (g, val(v)))
     elif tag == "GPOS" and ltype == 2:
         lines.append("pair format %d" % fmt)
         lines.append("coverage " + " ".join(st.Coverage.glyphs))

@@ -5,6 +5,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/LpPair.h"
+#include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/sfnt/Stream.h"
@@ -110,6 +111,7 @@ LookupSubtable* Lookup::createSubtable(TableType t, LookupType l, NamedCoverages
 {
     if (t == GPOS) {
         switch (l) {
+        case GPosSingle: return new LpSingle(link);
         case GPosPair: return new LpPair(link);
         default: return nullptr;
         }
@@ -129,6 +131,8 @@ LookupSubtable* Lookup::createCopySubtable(const LookupSubtable& source) const
         *p = dynamic_cast<const LpPair&>(source);
     else if (auto* s = dynamic_cast<LsSingle*>(copy))
         *s = dynamic_cast<const LsSingle&>(source);
+    else if (auto* v = dynamic_cast<LpSingle*>(copy))
+        *v = dynamic_cast<const LpSingle&>(source);
     return copy;
 }
 

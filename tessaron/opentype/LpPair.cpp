@@ -38,8 +38,8 @@ uint16_t LpPairFormat1Impl::getCommonValueFormatRight() const { return commonFor
 void LpPairFormat1Impl::getBin(ot::Stream* s, uint32_t offset, const LookupIndexMap&, const GlyphOrder& order)
 {
     // A hostile table can point every PairSet at one large PairSet; past this many pairs it is refused
-    // rather than expanded into memory.
-    const uint64_t maxPairs = uint64_t(1) << 24;
+    // rather than expanded into memory. Real fonts stay far below it.
+    const uint64_t maxPairs = uint64_t(1) << 21;
     s->seekg(offset + 2);
     const uint16_t coverageOffset = s->us();
     std::list<unsigned> coverage;
@@ -60,7 +60,8 @@ void LpPairFormat1Impl::getBin(ot::Stream* s, uint32_t offset, const LookupIndex
     }
     if (total > maxPairs)
         throw ot::Exception(26);
-    pairs.reserve(pairs.size() + size_t(total));
+    // The counts are not checked against the data yet: reserve no more than a modest amount up front.
+    pairs.reserve(pairs.size() + size_t(std::min<uint64_t>(total, 65536)));
     // One record: the second glyph and both values.
     const uint32_t recordSize = 2 + 2 * (valueRecordFields(format1) + valueRecordFields(format2));
     auto first = coverage.begin();

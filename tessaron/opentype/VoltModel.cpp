@@ -106,6 +106,15 @@ void Adjust_pair::fullClear()
     clear();
 }
 
+void Adjust_single::fullClear()
+{
+    for (auto& a : *this) {
+        delete a.first;
+        delete a.second;
+    }
+    clear();
+}
+
 void VoltPosData::dumpTSIV(std::ostream& out) const
 {
     out << "POS";

@@ -172,6 +172,22 @@ public:
     PositionAdjustPairDefinition() { kind = 7; }
 };
 
+class Adjust_single : public std::list<std::pair<const VoltCoverage*, VoltPosData*>> {
+public:
+    Adjust_single() = default;
+    Adjust_single(const Adjust_single&) = delete;
+    Adjust_single& operator=(const Adjust_single&) = delete;
+    ~Adjust_single() { fullClear(); }
+    void fullClear();
+};
+
+class PositionAdjustSingleDefinition : public PositionDefinition {
+public:
+    Adjust_single adjustments;
+
+    PositionAdjustSingleDefinition() { kind = 8; }
+};
+
 // Glyph names and identifiers while VOLT data is converted; answers from the process-wide engine.
 class VoltGlyphNames {
 public:

@@ -7,6 +7,7 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
+#include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/sfnt/Exception.h"
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 6;
+    const uint8_t kind = data[0] % 7;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -97,7 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             st.getBin(&s, 0, otl::LookupIndexMap(), order());
             rewrite(st);
             // Conversions on what was read, kept small so that each input stays fast.
-            if (st.pairsCount() < 2000) {
+            size_t expanded = 0;
+            if (st.format2)
+                for (const otl::GPosClassPair& p : st.format2->pairs)
+                    expanded += st.format2->classesLeft.getClassGlyphs(p.first).size() *
+                                st.format2->classesRight.getClassGlyphs(p.second).size();
+            if (st.pairsCount() < 2000 && expanded < 20000) {
                 ts::Kerning k;
                 std::vector<ts::Kerning*> masters{&k};
                 st.fillFontKerning(masters, otl::KernConvClasses, {nullptr}, false);
@@ -118,6 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             ot::Stream w(&out);
             v.dumpBinV(&w, 0, v.makeBinFormat(), offsets);
             v.dumpBinD(&w, 0, v.makeBinFormat(), offsets);
+            break;
+        }
+        case 6: {
+            otl::LpSingle st(nullptr);
+            st.getBin(&s, 0, otl::LookupIndexMap(), order());
+            rewrite(st);
+            st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(1)});
             break;
         }
         case 5: {

@@ -6,6 +6,7 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
+#include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/sfnt/Stream.h"
 
@@ -63,13 +64,22 @@ inline bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// The fixtures of this build, made on first use.
+inline long long mtime(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (long long)st.st_mtime : -1;
+}
+
+// The fixtures of this build, made on first use and again when the script changed.
 inline const std::string& fixtureDir()
 {
     static const std::string dir = [] {
         const std::string d = std::string(ORVANTA_BINARY_DIR) + "/opentype_fixtures";
-        if (!exists(d + "/big_base.expected"))
+        const std::string stamp = d + "/big_base.expected";
+        if (!exists(stamp) || mtime(stamp) < mtime(script())) {
+            run("rm -rf " + d);
             python("make " + d);
+        }
         return d;
     }();
     return dir;
@@ -149,6 +159,13 @@ inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const ot
         auto b = s->substitutes.glyphs().begin();
         for (unsigned a : s->coverage.glyphs())
             o << nm(a) << " -> " << nm(*b++) << "\n";
+        return o.str();
+    }
+    if (auto* v = dynamic_cast<const otl::LpSingle*>(&st)) {
+        o << "singlepos format " << format << "\n";
+        auto value = v->values.begin();
+        for (unsigned g : v->coverage.glyphs())
+            o << nm(g) << ' ' << val(*value++) << "\n";
         return o.str();
     }
     auto* p = dynamic_cast<const otl::LpPair*>(&st);
