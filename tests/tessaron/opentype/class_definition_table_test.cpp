@@ -11,28 +11,7 @@ using namespace layouttest;
 
 namespace {
 
-std::string bytesOf(const std::vector<uint16_t>& w)
-{
-    std::string s;
-    for (uint16_t v : w) {
-        s.push_back(char(v >> 8));
-        s.push_back(char(v));
-    }
-    return s;
-}
-
-otl::GlyphOrder order(unsigned n)
-{
-    std::list<std::string> names;
-    std::vector<uint16_t> indices;
-    for (unsigned i = 0; i < n; ++i) {
-        names.push_back("cd" + std::to_string(i));
-        indices.push_back(uint16_t(i));
-    }
-    otl::GlyphOrder o;
-    o.addIndices(names, indices);
-    return o;
-}
+otl::GlyphOrder order(unsigned n) { return numberedOrder("cd", n); }
 
 void read(otl::ClassDefinitionTable& t, const std::vector<uint16_t>& w, const otl::GlyphOrder& o)
 {

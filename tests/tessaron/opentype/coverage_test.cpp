@@ -17,29 +17,8 @@ namespace {
 
 unsigned id(const std::string& n) { return otl::_names.id(n); }
 
-std::string bytesOf(const std::vector<uint16_t>& w)
-{
-    std::string s;
-    for (uint16_t v : w) {
-        s.push_back(char(v >> 8));
-        s.push_back(char(v));
-    }
-    return s;
-}
-
 // A glyph order of g0..g(n-1) at indices 0..n-1.
-otl::GlyphOrder order(unsigned n)
-{
-    std::list<std::string> names;
-    std::vector<uint16_t> indices;
-    for (unsigned i = 0; i < n; ++i) {
-        names.push_back("cov" + std::to_string(i));
-        indices.push_back(uint16_t(i));
-    }
-    otl::GlyphOrder o;
-    o.addIndices(names, indices);
-    return o;
-}
+otl::GlyphOrder order(unsigned n) { return numberedOrder("cov", n); }
 
 std::string writeCoverage(const std::vector<uint16_t>& indices)
 {

@@ -10,16 +10,6 @@ using namespace layouttest;
 
 namespace {
 
-std::string bytesOf(const std::vector<uint16_t>& w)
-{
-    std::string s;
-    for (uint16_t v : w) {
-        s.push_back(char(v >> 8));
-        s.push_back(char(v));
-    }
-    return s;
-}
-
 std::vector<uint16_t> writeDevice(const otl::DeviceTable& d)
 {
     std::stringstream buf(std::ios::in | std::ios::out | std::ios::binary);

@@ -95,6 +95,31 @@ inline std::list<std::string> lines(const std::string& text)
     return out;
 }
 
+// Glyph index i named prefix + i.
+inline otl::GlyphOrder numberedOrder(const std::string& prefix, unsigned n)
+{
+    std::list<std::string> names;
+    std::vector<uint16_t> indices;
+    for (unsigned i = 0; i < n; ++i) {
+        names.push_back(prefix + std::to_string(i));
+        indices.push_back(uint16_t(i));
+    }
+    otl::GlyphOrder o;
+    o.addIndices(names, indices);
+    return o;
+}
+
+// Big-endian bytes of 16-bit words.
+inline std::string bytesOf(const std::vector<uint16_t>& w)
+{
+    std::string s;
+    for (uint16_t v : w) {
+        s.push_back(char(v >> 8));
+        s.push_back(char(v));
+    }
+    return s;
+}
+
 inline otl::GlyphOrder orderFromFile(const std::string& path)
 {
     std::list<std::string> names = lines(readFile(path));

@@ -12,18 +12,7 @@ using namespace layouttest;
 namespace {
 
 // Glyph index i is named "pp<i>".
-otl::GlyphOrder order(unsigned n)
-{
-    std::list<std::string> names;
-    std::vector<uint16_t> indices;
-    for (unsigned i = 0; i < n; ++i) {
-        names.push_back("pp" + std::to_string(i));
-        indices.push_back(uint16_t(i));
-    }
-    otl::GlyphOrder o;
-    o.addIndices(names, indices);
-    return o;
-}
+otl::GlyphOrder order(unsigned n) { return numberedOrder("pp", n); }
 
 unsigned g(int i) { return otl::_names.id("pp" + std::to_string(i)); }
 
@@ -32,16 +21,6 @@ otl::GPosValue adv(int x)
     otl::GPosValue v;
     v.xAdvance = int16_t(x);
     return v;
-}
-
-std::string bytesOf(const std::vector<uint16_t>& w)
-{
-    std::string s;
-    for (uint16_t v : w) {
-        s.push_back(char(v >> 8));
-        s.push_back(char(v));
-    }
-    return s;
 }
 
 void read(otl::LpPair& p, const std::string& bytes, const otl::GlyphOrder& o)

@@ -13,18 +13,7 @@ using namespace layouttest;
 
 namespace {
 
-otl::GlyphOrder order(unsigned n)
-{
-    std::list<std::string> names;
-    std::vector<uint16_t> indices;
-    for (unsigned i = 0; i < n; ++i) {
-        names.push_back("sp" + std::to_string(i));
-        indices.push_back(uint16_t(i));
-    }
-    otl::GlyphOrder o;
-    o.addIndices(names, indices);
-    return o;
-}
+otl::GlyphOrder order(unsigned n) { return numberedOrder("sp", n); }
 
 unsigned g(int i) { return otl::_names.id("sp" + std::to_string(i)); }
 
@@ -45,16 +34,6 @@ otl::LpSingle make(std::initializer_list<std::pair<int, otl::GPosValue>> rules)
         s.values.push_back(r.second);
     }
     s.coverage.set(glyphs);
-    return s;
-}
-
-std::string bytesOf(const std::vector<uint16_t>& w)
-{
-    std::string s;
-    for (uint16_t v : w) {
-        s.push_back(char(v >> 8));
-        s.push_back(char(v));
-    }
     return s;
 }
 

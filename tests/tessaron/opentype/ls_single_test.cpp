@@ -17,18 +17,7 @@ namespace {
 unsigned id(const std::string& n) { return otl::_names.id(n); }
 
 // Glyph index i is named "ss<i>".
-otl::GlyphOrder order(unsigned n)
-{
-    std::list<std::string> names;
-    std::vector<uint16_t> indices;
-    for (unsigned i = 0; i < n; ++i) {
-        names.push_back("ss" + std::to_string(i));
-        indices.push_back(uint16_t(i));
-    }
-    otl::GlyphOrder o;
-    o.addIndices(names, indices);
-    return o;
-}
+otl::GlyphOrder order(unsigned n) { return numberedOrder("ss", n); }
 
 otl::LsSingle byIndex(const otl::GlyphOrder& o, std::initializer_list<int> from, std::initializer_list<int> to)
 {
@@ -40,16 +29,6 @@ otl::LsSingle byIndex(const otl::GlyphOrder& o, std::initializer_list<int> from,
         b.push_back(o.glyphIDByIndex(uint16_t(i)));
     s.coverage.set(a);
     s.substitutes.set(b);
-    return s;
-}
-
-std::string bytesOf(const std::vector<uint16_t>& w)
-{
-    std::string s;
-    for (uint16_t v : w) {
-        s.push_back(char(v >> 8));
-        s.push_back(char(v));
-    }
     return s;
 }
 
