@@ -56,6 +56,9 @@ CASES = {
                           "feature kern { pos @L1 <1 2 3 4> @R1 <5 6 7 8>; "
                           "pos @L2 <0 0 -7 0 <device NULL> <device NULL> <device 10 -3, 11 1> <device NULL>> "
                           "@R2 <0 0 0 9>; } kern;",
+    # Multiple substitution (sequences, an empty one through the fixture writer) and alternates.
+    "multiple_f1": "feature test { sub A by B C; sub D by E F G; sub H by I; } test;",
+    "alternate_f1": "feature test { sub A from [B C]; sub D from [E]; sub F from [G H I]; } test;",
     # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
     "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
                        "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
@@ -137,6 +140,14 @@ def dump_subtable(st, ltype, tag, fmt):
         lines.append("single format %d" % fmt)
         for src, dst in st.mapping.items():
             lines.append("%s -> %s" % (src, dst))
+    elif tag == "GSUB" and ltype == 2:
+        lines.append("multiple format %d" % fmt)
+        for src, seq in st.mapping.items():
+            lines.append("%s -> %s" % (src, " ".join(seq)))
+    elif tag == "GSUB" and ltype == 3:
+        lines.append("alternate format %d" % fmt)
+        for src, alts in st.alternates.items():
+            lines.append("%s from %s" % (src, " ".join(alts)))
     elif tag == "GPOS" and ltype == 1:
         lines.append("singlepos format %d" % fmt)
         vals = [st.Value] * len(st.Coverage.glyphs) if fmt == 1 else list(st.Value)

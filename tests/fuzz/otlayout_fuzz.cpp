@@ -8,6 +8,7 @@
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
+#include "tessaron/opentype/LsMultiple.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/sfnt/Exception.h"
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 7;
+    const uint8_t kind = data[0] % 9;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -131,6 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             st.getBin(&s, 0, otl::LookupIndexMap(), order());
             rewrite(st);
             st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(1)});
+            break;
+        }
+        case 7:
+        case 8: {
+            std::unique_ptr<otl::LsMultiple> st(kind == 7 ? new otl::LsMultiple(nullptr) : new otl::LsAlternate(nullptr));
+            st->getBin(&s, 0, otl::LookupIndexMap(), order());
+            rewrite(*st);
+            std::list<unsigned> output;
+            int32_t pos = 0;
+            st->doSubstitution({order().glyphIDByIndex(1)}, output, nullptr, pos);
+            st->deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
             break;
         }
         case 5: {

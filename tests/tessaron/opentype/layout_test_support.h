@@ -7,6 +7,7 @@
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
+#include "tessaron/opentype/LsMultiple.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/sfnt/Stream.h"
 
@@ -184,6 +185,18 @@ inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const ot
         auto b = s->substitutes.glyphs().begin();
         for (unsigned a : s->coverage.glyphs())
             o << nm(a) << " -> " << nm(*b++) << "\n";
+        return o.str();
+    }
+    if (auto* m = dynamic_cast<const otl::LsMultiple*>(&st)) {
+        const bool alternate = dynamic_cast<const otl::LsAlternate*>(&st) != nullptr;
+        o << (alternate ? "alternate" : "multiple") << " format " << format << "\n";
+        auto q = m->sequences.elements.begin();
+        for (unsigned g : m->coverage.glyphs()) {
+            std::string seq;
+            for (unsigned id : (*q++)->glyphs())
+                seq += (seq.empty() ? "" : " ") + nm(id);
+            o << nm(g) << (alternate ? " from " : " -> ") << seq << "\n";
+        }
         return o.str();
     }
     if (auto* v = dynamic_cast<const otl::LpSingle*>(&st)) {

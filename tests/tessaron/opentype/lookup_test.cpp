@@ -41,6 +41,10 @@ TEST(Lookup, FactoryMakesTheClassesOfThisBuildAndNullOtherwise)
     std::unique_ptr<otl::LookupSubtable> sub(otl::Lookup::createSubtable(otl::GSUB, otl::GSubSingle, nullptr));
     ASSERT_TRUE(dynamic_cast<otl::LsSingle*>(sub.get()));
     EXPECT_EQ(sub->lookupType, otl::GSubSingle);
+    std::unique_ptr<otl::LookupSubtable> alt(otl::Lookup::createSubtable(otl::GSUB, otl::GSubAlternate, nullptr));
+    EXPECT_TRUE(dynamic_cast<otl::LsAlternate*>(alt.get()));
+    std::unique_ptr<otl::LookupSubtable> single(otl::Lookup::createSubtable(otl::GPOS, otl::GPosSingle, nullptr));
+    EXPECT_TRUE(dynamic_cast<otl::LpSingle*>(single.get()));
     for (auto c : {std::make_pair(otl::GPOS, otl::GPosExtension), std::make_pair(otl::GSUB, otl::GSubExtension),
                    std::make_pair(otl::GPOS, otl::GSubSingle), std::make_pair(otl::GSUB, otl::LookupType(3))})
         EXPECT_EQ(otl::Lookup::createSubtable(c.first, c.second, nullptr), nullptr);
