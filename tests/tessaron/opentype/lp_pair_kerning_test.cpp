@@ -242,6 +242,10 @@ TEST(LpPairKerning, KerningIntoGlyphPairsAndBack)
 
 TEST(LpPairKerning, MoreThan65535ClassesAreClampedAndReported)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Sixty-five thousand classes take minutes under AddressSanitizer; the plain run covers it.
+    GTEST_SKIP();
+#endif
     // 65537 second glyphs of distinct values for one first glyph each need a class of their own.
     otl::LpPair p(nullptr, 1);
     const unsigned first = id("many-first");
