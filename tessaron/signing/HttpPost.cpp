@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -114,8 +115,17 @@ public:
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
         ssl = SSL_new(ctx);
-        if (!ssl || SSL_set_fd(ssl, fd) != 1 || SSL_set_tlsext_host_name(ssl, url.host.c_str()) != 1 ||
-            SSL_set1_host(ssl, url.host.c_str()) != 1) {
+        if (!ssl || SSL_set_fd(ssl, fd) != 1) {
+            failure = "TLS unavailable";
+            return false;
+        }
+        // The peer must prove the name of the URL: an address against its IP names, a host name
+        // against its DNS names (and only a host name goes out as the server name).
+        unsigned char address[16];
+        bool literal = inet_pton(AF_INET, url.host.c_str(), address) == 1 || inet_pton(AF_INET6, url.host.c_str(), address) == 1;
+        bool named = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), url.host.c_str()) == 1
+                             : SSL_set_tlsext_host_name(ssl, url.host.c_str()) == 1 && SSL_set1_host(ssl, url.host.c_str()) == 1;
+        if (!named) {
             failure = "TLS unavailable";
             return false;
         }

@@ -4,7 +4,8 @@ The answer to a request is made by `openssl cms -sign` over the signature value 
 carries, signed with the test service's key and certificate, and sent base64-encoded. Paths
 choose misbehaviour: /status500, /garbage, /wrong (stamps other bytes), /redirect-https,
 /redirect-same (to /), /headers (a MIME header before the base64).
-Usage: ts_responder.py <fixture dir> <port file>
+Usage: ts_responder.py <fixture dir> <port file> [tls]
+With "tls" it answers over TLS with the fixture's certificate for 127.0.0.1.
 """
 import base64
 import http.server
@@ -83,6 +84,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+if len(sys.argv) > 3 and sys.argv[3] == "tls":
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(DIR, "tls.pem"), os.path.join(DIR, "tls.key"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 with open(sys.argv[2] + ".tmp", "w") as f:
     f.write(str(server.server_port))
 os.rename(sys.argv[2] + ".tmp", sys.argv[2])

@@ -83,6 +83,10 @@ Fixtures make()
         "openssl req -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.csr -subj '/CN=Test Time Stamps'",
         "openssl x509 -req -in tsa.csr -CA ca.pem -CAkey ca.key -set_serial 22136 -out tsa.pem -days 3650 "
         "-extfile tsa.ext",
+        "printf 'subjectAltName=IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > tls.ext",
+        "openssl req -newkey rsa:2048 -nodes -keyout tls.key -out tls.csr -subj '/CN=127.0.0.1'",
+        "openssl x509 -req -in tls.csr -CA ca.pem -CAkey ca.key -set_serial 30583 -out tls.pem -days 3650 "
+        "-extfile tls.ext",
     };
     for (char const* s : steps)
         if (run("cd '" + f.dir + "' && " + s) != 0) return f;

@@ -134,31 +134,38 @@ TEST(MimeCodec, Tokens)
 
 namespace {
 
+// Starts the local time-stamp service (over TLS when asked); its port, 0 when it did not start.
+int startResponder(bool tls, pid_t& pid)
+{
+    if (!fixtures().ok) return 0;
+    std::string portFile = fixtures().dir + (tls ? "/tls-port" : "/ts-port");
+    std::string script = std::string(ORVANTA_TEST_DATA_DIR) + "/signing/ts_responder.py";
+    std::string dir = fixtures().dir;
+    char const* argv[] = {ORVANTA_PYTHON, script.c_str(), dir.c_str(), portFile.c_str(), tls ? "tls" : nullptr, nullptr};
+    if (posix_spawn(&pid, ORVANTA_PYTHON, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return 0;
+    int port = 0;
+    for (int i = 0; i < 100 && port == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(portFile);
+        in >> port;
+    }
+    return port;
+}
+
+void stopResponder(pid_t& pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+}
+
 // The local time-stamp service, started once for these tests.
 class Responder : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!fixtures().ok) return;
-        std::string portFile = fixtures().dir + "/ts-port";
-        std::string script = std::string(ORVANTA_TEST_DATA_DIR) + "/signing/ts_responder.py";
-        std::string dir = fixtures().dir;
-        char const* argv[] = {ORVANTA_PYTHON, script.c_str(), dir.c_str(), portFile.c_str(), nullptr};
-        if (posix_spawn(&pid, ORVANTA_PYTHON, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
-        for (int i = 0; i < 100 && port == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::ifstream in(portFile);
-            in >> port;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = 0;
-        }
-    }
+    static void SetUpTestSuite() { port = startResponder(false, pid); }
+    static void TearDownTestSuite() { stopResponder(pid); }
     static std::string url(std::string const& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
     static pid_t pid;
@@ -345,4 +352,29 @@ TEST(HttpPost, TimeOutAndSizeLimit)
     EXPECT_EQ(failure, "answer too large");
     talker.join();
     close(talkative);
+}
+
+// HTTPS goes through OpenSSL with the peer checked against the trusted certificates (here the
+// test CA, through OpenSSL's SSL_CERT_FILE) and against the URL's host.
+TEST_F(Responder, HttpsServiceIsVerified)
+{
+    ASSERT_TRUE(fixtures().ok);
+    pid_t tlsPid = 0;
+    int tlsPort = startResponder(true, tlsPid);
+    ASSERT_NE(tlsPort, 0);
+    std::vector<char> plain = plainSignature();
+    std::string byAddress = "https://127.0.0.1:" + std::to_string(tlsPort) + "/";
+    std::string byName = "https://localhost:" + std::to_string(tlsPort) + "/";
+    std::vector<unsigned char> stamped;
+    unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(timestamp_pkcs7(plain.data(), static_cast<int>(plain.size()), stamped, byAddress.c_str()),
+              TimestampStatus::NoAnswer);
+    setenv("SSL_CERT_FILE", fixtures().caPem.c_str(), 1);
+    EXPECT_EQ(timestamp_pkcs7(plain.data(), static_cast<int>(plain.size()), stamped, byAddress.c_str()),
+              TimestampStatus::Stamped);
+    // The certificate names the address, not the name.
+    EXPECT_EQ(timestamp_pkcs7(plain.data(), static_cast<int>(plain.size()), stamped, byName.c_str()),
+              TimestampStatus::NoAnswer);
+    unsetenv("SSL_CERT_FILE");
+    stopResponder(tlsPid);
 }
