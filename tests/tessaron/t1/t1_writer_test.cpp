@@ -2,6 +2,7 @@
 // forms, glyph names, encodings, subroutines and failing streams.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -9,6 +10,7 @@
 #include "t1_test_util.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Hint.h"
+#include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/geometry/HintCommand.h"
@@ -278,6 +280,22 @@ TEST(T1Writer, NotdefNamesAndSubrs)
     Written c = write(m, o);
     EXPECT_EQ(charstringAfter(c.private_, "dup 4 ", 0), std::string("1\x8e\x8c\x8e\x0c\x10\x0c\x11\x0a\x0b", 10));
     EXPECT_EQ(charstringAfter(c.private_, "/.notdef ", 0).substr(0, 2), "1\x8b");
+}
+
+TEST(T1Writer, UnicodeNames)
+{
+    std::ifstream nam(std::string(ORVANTA_DATA_DIR) + "/standard.nam");
+    ASSERT_TRUE(ts::Nametable::T.empty() ? ts::Nametable::T.load(nam) : true);
+    Made m;
+    ts::Glyph* g = m.add("foo", 500);
+    g->unicodes = {0x41};
+    m.add("bar", 500);
+    ts::Options::T1Export o = pfaOptions();
+    o.unicodeNames = true;
+    Written w = write(m, o);
+    ASSERT_TRUE(w.ok);
+    EXPECT_TRUE(has(w.private_, "\n/A ")) << w.private_;
+    EXPECT_TRUE(has(w.private_, "\n/bar ")) << w.private_;
 }
 
 TEST(T1Writer, CustomEncoding)

@@ -125,6 +125,32 @@ INSTANTIATE_TEST_SUITE_P(Fonts, CffWritesRealFonts,
                          testing::Values("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
                                          "/usr/share/fonts/opentype/inter/Inter-Italic.otf"));
 
+TEST(CffWrite, StemHintsReachTheCharstrings)
+{
+    std::string const path = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+    cfftest::OpenFont font(path);
+    ASSERT_NE(font.cff, nullptr);
+    Written w = writeFromFont(font);
+    std::string out = std::string(testing::TempDir()) + "cff_hints_" + std::to_string(::getpid()) + ".otf";
+    ASSERT_EQ(wrapIntoFont(path, w.bytes, out), "ok\n");
+    // fontTools decompiles every charstring; glyphs with stems in the source keep stems.
+    std::string script = std::string(ORVANTA_PYTHON) +
+                         " -c \"import sys\nfrom fontTools.ttLib import TTFont\n"
+                         "f = TTFont(sys.argv[1]); cs = f['CFF '].cff.topDictIndex[0].CharStrings\n"
+                         "n = 0\nfor name in cs.keys():\n    c = cs[name]; c.decompile()\n"
+                         "    n += any(op in ('hstem', 'vstem') for op in c.program)\n"
+                         "print(n > len(cs.keys()) // 2)\" " + out;
+    FILE* p = popen(script.c_str(), "r");
+    char buf[64] = {};
+    std::string got;
+    while (std::fgets(buf, sizeof buf, p)) got += buf;
+    pclose(p);
+    EXPECT_EQ(got, "True\n");
+    for (ts::Glyph* g : w.glyphs) g->remove();
+    std::remove(out.c_str());
+    std::remove((out + ".cff").c_str());
+}
+
 TEST(CffWrite, DefaultAndNominalWidths)
 {
     cfftest::OpenFont font("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
