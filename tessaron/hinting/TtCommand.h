@@ -80,7 +80,10 @@ public:
     int alignToStemV(ttInterpreter& in, int distance) const;
 };
 
-// Shared shape of the concrete kinds: the code, the slot count and the clone.
+// Writes the attributes of a command's XML element after its code, and ends the element.
+void renderCommandAttributes(const ttCommand& command, std::ostream& out, ttInterpreter& in);
+
+// Shared shape of the concrete kinds: the code, the slot count, the clone and the XML attributes.
 template <class Derived, int Code, int Slots>
 class ttCommandKind : public ttCommandBasic {
 public:
@@ -88,6 +91,7 @@ public:
     static constexpr int kSlots = Slots;
     ttCommandKind() { init(Code, Slots); }
     ttCommand* clone() const override { return new Derived(static_cast<const Derived&>(*this)); }
+    void render2XML(std::ostream& out, ttInterpreter& in) override { renderCommandAttributes(*this, out, in); }
 };
 
 class ttCommandAlignTop : public ttCommandKind<ttCommandAlignTop, 1, 2> {

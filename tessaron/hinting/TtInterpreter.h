@@ -12,7 +12,9 @@
 #include "tessaron/hinting/TtPoint.h"
 
 #include <cstdint>
+#include <istream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,18 @@ public:
     bool checkDoubleLinkH(ttCommand* command, double tolerance, int point, const Point& position, int end);
     bool checkDoubleLinkV(ttCommand* command, double tolerance, int point, const Point& position, int end);
     static void addLink(std::vector<Link>& links, const Link& link);
+
+    // XML, property-list and text forms. Names are escaped; indent is a number of spaces.
+    void renderInstructionsXML(std::ostream& out, int indent);
+    void parseCommandXML(const char** attributes, Layer* layer);
+    void renderHintingXML(std::ostream& out, int indent);
+    void renderHintingPlist(std::ostream& out, int indent);
+    static void renderZone(std::ostream& out, int indent, const Zone& zone, bool top);
+    static void renderStem(std::ostream& out, int indent, const Stem& stem, bool horizontal);
+    static void renderZonePlist(std::ostream& out, int indent, const Zone& zone);
+    static void renderStemPlist(std::ostream& out, int indent, const Stem& stem, bool horizontal);
+    void writeText(std::ostream& out) const;
+    bool readText(std::istream&) { return false; }
 
     // Replaces the command list by one made automatically for the loaded glyph.
     void generate(const Options::TTAutohint& options);

@@ -232,7 +232,8 @@ void ttInterpreter::compactDeltas()
             delete c;
             continue;
         }
-        const int from = c->param(2), to = c->param(3);
+        // Sizes beyond any that can be compiled are not expanded one by one.
+        const int from = c->param(2), to = std::min(c->param(3), kMaxDeltaPPM);
         c->params[3] = from;
         expanded.push_back(c);
         for (int size = from + 1; size <= to; ++size) {
