@@ -6,8 +6,68 @@
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 
-ObjectImpl::ObjectImpl() = default;
-ObjectImpl::~ObjectImpl() = default;
+#include <QHash>
+#include <mutex>
+
+namespace {
+
+// Live implementations by identity. Handles are copied and dropped on any thread, so the
+// registry is locked; a lookup takes its reference under the same lock as the removal.
+struct Registry {
+    std::mutex mutex;
+    QHash<objId, ObjectImpl*> live;
+    objId next = 1;
+};
+
+Registry& registry()
+{
+    static Registry* r = new Registry;
+    return *r;
+}
+
+} // namespace
+
+ObjectImpl::ObjectImpl()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    m_id = r.next++;
+    r.live.insert(m_id, this);
+}
+
+ObjectImpl::~ObjectImpl()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.live.remove(m_id);
+}
+
+bool ObjectImpl::tryRef()
+{
+    int n = m_refs.load(std::memory_order_relaxed);
+    while (n > 0) {
+        if (m_refs.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
+}
+
+bool ObjectImpl::isAllocated(objId id, const ObjectImpl* impl)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.live.value(id) == impl;
+}
+
+ObjectImpl* ObjectImpl::lookup(objId id)
+{
+    if (id == 0)
+        return nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ObjectImpl* impl = r.live.value(id);
+    return (impl && impl->tryRef()) ? impl : nullptr;
+}
 
 void ObjectImpl::writeBlock(int tag, BlockWriter& writer)
 {
@@ -52,16 +112,53 @@ ovObject::ovObject(ObjectImpl* impl) : d(impl)
         d->ref();
 }
 
-ovObject::ovObject(const ovObject& other) : d(other.d)
+ovObject::ovObject(objId id) : d(ObjectImpl::lookup(id)) {}
+
+// A copy is always strong, also of a weak handle.
+ovObject::ovObject(const ovObject& other) : d(other.impl())
 {
     if (d)
         d->ref();
 }
 
-ovObject::ovObject(ovObject&& other) noexcept : d(other.d), m_weak(other.m_weak)
+bool ovObject::weakAlive() const { return d && ObjectImpl::isAllocated(m_weakId, d); }
+
+objId ovObject::pullId() const
+{
+    ObjectImpl* i = impl();
+    if (!i)
+        return 0;
+    if (!m_weak)
+        i->ref();
+    return i->identity();
+}
+
+objId ovObject::pushId() const
+{
+    ObjectImpl* i = impl();
+    if (!i)
+        return 0;
+    // Gives back the reference of pullId without destroying: the caller still holds a handle.
+    if (!m_weak)
+        i->deref();
+    return i->identity();
+}
+
+bool ovObject::haveObject(objId id)
+{
+    ObjectImpl* i = ObjectImpl::lookup(id);
+    if (!i)
+        return false;
+    if (i->deref())
+        delete i;
+    return true;
+}
+
+ovObject::ovObject(ovObject&& other) noexcept : d(other.d), m_weak(other.m_weak), m_weakId(other.m_weakId)
 {
     other.d = nullptr;
     other.m_weak = false;
+    other.m_weakId = 0;
 }
 
 ovObject::~ovObject()
@@ -70,59 +167,67 @@ ovObject::~ovObject()
         delete d;
 }
 
+// The target keeps its own weak flag: a weak target takes no reference.
 ovObject& ovObject::operator=(const ovObject& other)
 {
-    if (this != &other) {
-        ovObject copy(other);
-        std::swap(d, copy.d);
-        std::swap(m_weak, copy.m_weak);
+    ObjectImpl* n = other.impl();
+    if (n == impl())
+        return *this;
+    if (m_weak) {
+        d = n;
+        m_weakId = n ? n->identity() : 0;
+        return *this;
     }
+    if (n)
+        n->ref();
+    ObjectImpl* old = d;
+    d = n;
+    if (old && old->deref())
+        delete old;
     return *this;
 }
 
 ovObject& ovObject::operator=(ovObject&& other) noexcept
 {
-    if (this != &other) {
+    if (this != &other && !m_weak && !other.m_weak) {
         std::swap(d, other.d);
-        std::swap(m_weak, other.m_weak);
+        return *this;
     }
-    return *this;
+    return *this = static_cast<const ovObject&>(other);
 }
 
 void ovObject::release() const
 {
-    if (d && !d->isReleased())
+    if (impl() && !d->isReleased())
         d->release();
 }
 
 void ovObject::setWeakRef(bool weak)
 {
-    if (!d || weak == m_weak)
+    if (!impl() || weak == m_weak)
         return;
     if (weak) {
-        // The caller keeps the object alive elsewhere; a weak handle on the last reference
-        // would dangle, so it stays strong then.
-        if (d->deref()) {
-            d->ref();
-            return;
-        }
+        // Gives back the reference without destroying: the last one leaves the object allocated.
+        d->deref();
+        m_weakId = d->identity();
     } else {
         d->ref();
+        m_weakId = 0;
     }
     m_weak = weak;
 }
 
-QString ovObject::name() const { return d ? d->name : QString(); }
+QString ovObject::name() const { return impl() ? d->name : QString(); }
 void ovObject::setName(const QString& name) const
 {
-    if (d)
+    if (impl())
         d->name = name;
 }
 
 bool ovObject::getProperty(const char* name, int& value, int defaultValue) const
 {
     value = defaultValue;
-    if (!d)
+    if (!impl())
         return false;
     auto it = d->properties.constFind(name);
     if (it == d->properties.constEnd())
@@ -136,7 +241,7 @@ bool ovObject::getProperty(const char* name, int& value, int defaultValue) const
 
 bool ovObject::getProperty(const char* name, QString& value) const
 {
-    if (!d)
+    if (!impl())
         return false;
     auto it = d->properties.constFind(name);
     if (it == d->properties.constEnd())
@@ -147,20 +252,20 @@ bool ovObject::getProperty(const char* name, QString& value) const
 
 QVariant ovObject::property(const char* name) const
 {
-    return d ? d->properties.value(name) : QVariant();
+    return impl() ? d->properties.value(name) : QVariant();
 }
 
-bool ovObject::hasProperty(const char* name) const { return d && d->properties.contains(name); }
+bool ovObject::hasProperty(const char* name) const { return impl() && d->properties.contains(name); }
 
 void ovObject::setProperty(const char* name, const QVariant& value) const
 {
-    if (d)
+    if (impl())
         d->properties.insert(name, value);
 }
 
 void ovObject::removeProperty(const char* name) const
 {
-    if (d)
+    if (impl())
         d->properties.remove(name);
 }
 
