@@ -326,7 +326,7 @@ void LpPairFormat2Impl::dumpBin(ot::Stream* s, const LookupNumberMap&, const Gly
     s->us(class1Count);
     s->us(class2Count);
     std::vector<std::pair<DeviceTablesOffsets, DeviceTablesOffsets>> devices;
-    devices.reserve(size_t(class1Count) * class2Count);
+    devices.reserve(size_t(rowsBuilt) * class2Count);
     for (const PairSet& row : rows)
         for (const PairValueRecord& cell : row.records) {
             DeviceTablesOffsets d1, d2;

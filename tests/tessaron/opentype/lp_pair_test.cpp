@@ -235,6 +235,24 @@ TEST(LpPair, RegressionHugeClassNumbersFailTheTrialWriteQuickly)
     }
 }
 
+TEST(LpPair, RegressionEmptyRecordsOfAHugeTableAllocateNothing)
+{
+    // A fuzzed format 2 subtable of class numbers near 65535 whose value formats are 0: the writer
+    // once reserved device-table slots for every cell of the table.
+    const std::string bytes =
+        readFile(std::string(ORVANTA_TEST_DATA_DIR) + "/opentype/regressions/pair_empty_records_huge_table.bin");
+    ASSERT_GT(bytes.size(), 1u);
+    const otl::GlyphOrder o = order(300);
+    otl::LpPair p(nullptr);
+    try {
+        read(p, bytes.substr(1), o);
+    } catch (const ot::Exception&) {
+        return;
+    }
+    if (p.format2)
+        write(p, o);
+}
+
 TEST(LpPair, TableTooLargeForOffsetsFailsBeforeItIsBuilt)
 {
     const otl::GlyphOrder o = order(300);
