@@ -276,3 +276,67 @@ TEST(SignedData, UncopyableCertificateEndsTheDecode)
     PKCS7_SignedData m;
     EXPECT_FALSE(decodeFrom(m, Bytes(input.begin() + 1, input.end())));
 }
+
+namespace {
+
+Bytes wrap(unsigned char tag, Bytes const& content)
+{
+    Bytes out{tag};
+    size_t n = content.size();
+    if (n < 128) {
+        out.push_back(static_cast<unsigned char>(n));
+    } else {
+        out.push_back(0x82);
+        out.push_back(static_cast<unsigned char>(n >> 8));
+        out.push_back(static_cast<unsigned char>(n));
+    }
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+Bytes concat(std::vector<Bytes> const& parts)
+{
+    Bytes out;
+    for (auto const& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+} // namespace
+
+TEST(Certificates, ExtendedForm)
+{
+    ASSERT_TRUE(fixtures().ok);
+    Bytes der = readFile(fixtures().signerDer);
+    for (unsigned char version : {0, 1}) {
+        Bytes extended = wrap(0xA0, wrap(0x30, wrap(0x30, concat({{0x02, 0x01, version}, der}))));
+        PKCS7_certificate cert;
+        EXPECT_EQ(decodeFrom(cert, extended), version == 0) << int(version);
+        if (version == 0) {
+            EXPECT_EQ(encodeToBytes(cert), extended);
+            EXPECT_EQ(cert.x509->serialNumber, (Bytes{0x02, 0x02, 0x12, 0x34}));
+        }
+    }
+}
+
+TEST(SignerInfo, DigestAlgorithmsAndExactRewriting)
+{
+    auto info = [](Bytes const& oid) {
+        Bytes alg = wrap(0x30, concat({wrap(0x06, oid), {0x05, 0x00}}));
+        return wrap(0x30, concat({{0x02, 0x01, 0x01}, {0x30, 0x00}, alg, {0xA0, 0x02, 0x05, 0x00}, {0x30, 0x00},
+                                  {0x04, 0x02, 0xAA, 0xBB}, {0xA1, 0x00}}));
+    };
+    Bytes md5 = info({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x02, 0x05});
+    PKCS7_EncodedSignerInfo si;
+    ASSERT_TRUE(decodeFrom(si, md5));
+    EXPECT_EQ(si.digest, algMD5);
+    EXPECT_EQ(encodeToBytes(si), md5);
+    PKCS7_EncodedSignerInfo md2;
+    EXPECT_FALSE(decodeFrom(md2, info({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x02, 0x02})));
+    // Something after the unauthenticated attributes.
+    Bytes extra = md5;
+    extra[1] += 2;
+    extra.push_back(0x05);
+    extra.push_back(0x00);
+    PKCS7_EncodedSignerInfo trailing;
+    EXPECT_FALSE(decodeFrom(trailing, extra));
+}
