@@ -237,6 +237,12 @@ TEST_F(SfdFontForge, FontInfoMatchesWhatFontForgeReports)
             EXPECT_EQ(p->font->hinting.t1zones[1].width, blues[3].toDouble() - blues[2].toDouble());
             EXPECT_TRUE(p->font->hinting.t1zones[1].top);
         }
+        if (std::string(fx.name) == "dejavu") {
+            // The fixture script gave this font one guide line across the em at height 700.
+            ASSERT_EQ(p->font->master.guides.size(), 1u);
+            EXPECT_EQ(p->font->master.guides[0].p0, ts::Point(950, 700));
+            EXPECT_EQ(p->font->master.guides[0].p1, ts::Point(1050, 700));
+        }
         if (priv.contains("StdVW") && priv.contains("StemSnapV"))
             EXPECT_EQ(p->font->hinting.t1stemsV.size(), size_t(priv["StemSnapV"].toArray().size()));
     }

@@ -316,3 +316,18 @@ TEST(SfdGlyph, PngImagesDecodeIntoPictures)
                                                                 "\nEndImage2\n")));
     EXPECT_TRUE(layer(bad->glyph("a"), "mask")->shapes.empty());
 }
+
+TEST(SfdGlyph, AlternateUnicodeValuesGetEncodingSlotsUnlessTheFileListsItsOwn)
+{
+    const std::string glyphs = glyph("A", "65 65 0", "AltUni: 913\n") + glyph("B", "66 66 1");
+    Read plain("SplineFontDB: 3.2\nEncoding: UnicodeBmp\nBeginChars: 65536 2\n" + glyphs + "EndChars\nEndSplineFont\n");
+    ASSERT_TRUE(plain.font.encoding_map);
+    EXPECT_EQ(plain.font.encoding_map->map[65], 0);
+    EXPECT_EQ(plain.font.encoding_map->map[913], 0);
+    EXPECT_EQ(plain.font.encoding_map->backmap[0], 65);
+    Read dup("SplineFontDB: 3.2\nEncoding: UnicodeBmp\nBeginChars: 65536 2\n" + glyphs +
+             "EndChars\nDupEnc: 200 1\nEndSplineFont\n");
+    EXPECT_EQ(dup.font.encoding_map->map[913], -1);
+    EXPECT_EQ(dup.font.encoding_map->map[200], 1);
+    EXPECT_EQ(dup.font.encoding_map->backmap[1], 66);
+}
