@@ -142,6 +142,50 @@ std::unique_ptr<DeviceTable> SfdParserImpl::SFDReadDeviceTable() {
     return table;
 }
 
+std::unique_ptr<ValDevTab> SfdParserImpl::SFDReadValDevTab() {
+    skipBlanks();
+    if (peek() != '[')
+        return nullptr;
+    nlgetc();
+    ValDevTab tab;
+    DeviceTable* slots[4] = {&tab.x_adjust, &tab.y_adjust, &tab.x_advance_adjust, &tab.y_advance_adjust};
+    for (int i = 0; i < 4; ++i) {
+        skipBlanks();
+        if (peek() == ']') {
+            nlgetc();
+            break;
+        }
+        char name[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int c = nlgetc();
+            name[k] = char(c < 0 ? 0 : c);
+        }
+        skipBlanks();
+        if (peek() == '=')
+            nlgetc();
+        int slot = i;
+        if (std::strcmp(name, "ddx") == 0)
+            slot = 0;
+        else if (std::strcmp(name, "ddy") == 0)
+            slot = 1;
+        else if (std::strcmp(name, "ddh") == 0)
+            slot = 2;
+        else if (std::strcmp(name, "ddv") == 0)
+            slot = 3;
+        if (auto d = SFDReadDeviceTable())
+            *slots[slot] = *d;
+        skipBlanks();
+        if (peek() == ']') {
+            nlgetc();
+            break;
+        }
+    }
+    for (DeviceTable* d : slots)
+        if (!d->corrections.empty())
+            return std::make_unique<ValDevTab>(std::move(tab));
+    return nullptr;
+}
+
 void SfdParserImpl::SFDParseMathValueRecord(int16_t& value, std::unique_ptr<DeviceTable>& device) {
     getsint(value);
     device = SFDReadDeviceTable();

@@ -7,7 +7,9 @@
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/Utf.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -183,6 +185,120 @@ void SfdParserImpl::readLayerFill(SfdLayer& layer) {
                 layer.stroke_pen.dash_pattern[i++] = static_cast<unsigned char>(v);
         }
     }
+}
+
+PST* LigaCreateFromOldStyleMultiple(std::list<PST>& list, std::list<PST>::iterator first) {
+    auto last = first;
+    size_t cut;
+    while ((cut = first->components.rfind(';')) != std::string::npos) {
+        PST copy;
+        copy.kind = first->kind;
+        copy.subtable_name = first->subtable_name;
+        copy.subtable = first->subtable;
+        copy.lig_glyph = first->lig_glyph;
+        copy.macfeature = first->macfeature;
+        copy.old_flags = first->old_flags;
+        copy.script_lang_index = first->script_lang_index;
+        copy.feature_tag = first->feature_tag;
+        copy.components = first->components.substr(cut + 1);
+        first->components.resize(cut);
+        last = list.insert(std::next(last), std::move(copy));
+    }
+    return &*last;
+}
+
+void SfdParserImpl::readPst(SplineChar* sc, const char* keyword) {
+    std::string k = keyword;
+    for (char& c : k)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool newFormat = k.find('2') != std::string::npos;
+    PST pst;
+    pst.kind = k.rfind("position", 0) == 0       ? pst_position
+               : k.rfind("pairpos", 0) == 0      ? pst_pair
+               : k.rfind("lcarets", 0) == 0      ? pst_lcaret
+               : k.rfind("ligature", 0) == 0     ? pst_ligature
+               : k.rfind("substitution", 0) == 0 ? pst_substitution
+               : k.rfind("multiplesubs", 0) == 0 ? pst_multiple
+                                                 : pst_alternate;
+    if (pst.kind == pst_lcaret) {
+        pst.script_lang_index = 0xffff;
+        pst.feature_tag = 0x20202020;
+    } else if (newFormat) {
+        pst.subtable_name = SFDReadUTF7StrS();
+    } else {
+        // Which script-language entry an old record without one belongs to is settled with the
+        // old lookups; the record keeps "none".
+        pst.feature_tag = uint32_t('l') << 24 | uint32_t('i') << 16 | uint32_t('g') << 8 | 'a';
+        skipBlanks();
+        if (peek() >= '0' && peek() <= '9') {
+            int32_t v = 0;
+            getint(v);
+            pst.old_flags = int16_t(v);
+            skipBlanks();
+            if (peek() >= '0' && peek() <= '9') {
+                getint(v);
+                pst.script_lang_index = uint16_t(v);
+            }
+        }
+        skipBlanks();
+        if (peek() == '<') {
+            nlgetc();
+            int32_t a = 0, b = 0;
+            getint(a);
+            nlgetc();
+            getint(b);
+            nlgetc();
+            pst.feature_tag = uint32_t(a) << 16 | uint32_t(b & 0xffff);
+            pst.macfeature = true;
+        } else if (peek() == '\'') {
+            pst.feature_tag = gettag();
+        }
+    }
+    auto values = [this](PSTValues& v) {
+        static const char* const formats[] = {"dx=%hd", "dy=%hd", "dh=%hd", "dv=%hd"};
+        int16_t* fields[] = {&v.x_placement, &v.y_placement, &v.x_advance, &v.y_advance};
+        for (int i = 0; i < 4; ++i) {
+            getname(token_buffer);
+            std::sscanf(token_buffer, formats[i], fields[i]);
+        }
+        v.value_devices = SFDReadValDevTab();
+    };
+    switch (pst.kind) {
+    case pst_position:
+        values(pst.position);
+        nlgetc();
+        break;
+    case pst_pair:
+        getname(token_buffer);
+        pst.pair_glyph = token_buffer;
+        values(pst.pair_values[0]);
+        values(pst.pair_values[1]);
+        nlgetc();
+        break;
+    case pst_lcaret: {
+        getint(pst.caret_count);
+        const int32_t n = pst.caret_count < 0 ? 0 : pst.caret_count > 1024 ? 1024 : pst.caret_count;
+        for (int32_t i = 0; i < n; ++i) {
+            int16_t c = 0;
+            if (getsint(c) != 1)
+                break;
+            pst.carets.push_back(c);
+        }
+        pst.caret_count = int32_t(pst.carets.size());
+        geteol(token_buffer);
+        break;
+    }
+    default:
+        geteol(token_buffer);
+        (pst.kind == pst_substitution ? pst.variant : pst.kind == pst_alternate ? pst.alternates : pst.components) =
+            token_buffer;
+        break;
+    }
+    if (pst.kind == pst_ligature)
+        pst.lig_glyph = sc;
+    sc->pst_list.push_back(std::move(pst));
+    if (sc->pst_list.back().kind == pst_ligature && !newFormat)
+        LigaCreateFromOldStyleMultiple(sc->pst_list, std::prev(sc->pst_list.end()));
 }
 
 bool SfdParserImpl::SFDGetChar(SplineFont* font, ts::Glyph& glyph, bool header_has_layer_count) {
@@ -464,9 +580,14 @@ bool SfdParserImpl::SFDGetChar(SplineFont* font, ts::Glyph& glyph, bool header_h
         } else if (is("TileBounds:")) {
             for (int i = 0; i < 4; ++i)
                 getreal(d);
+        } else if (is("Position:") || is("Position2:") || is("PairPos:") || is("PairPos2:") || is("LCarets:") ||
+                   is("LCarets2:") || is("Ligature:") || is("Ligature2:") || is("Substitution:") ||
+                   is("Substitution2:") || is("MultipleSubs:") || is("MultipleSubs2:") || is("AlternateSubs:") ||
+                   is("AlternateSubs2:")) {
+            readPst(sc, token_buffer);
         } else {
-            // Kerning pairs and glyph lookup records belong to the lookups, which are read with
-            // them; any other word is skipped with the rest of its line.
+            // Kerning pairs name subtables of the lookups, which are read elsewhere; any other
+            // word is skipped with the rest of its line.
             geteol(token_buffer);
         }
     }

@@ -159,6 +159,7 @@ public:
     void SFDReadGuideline(std::list<GuidelineSetElem>* list);
     void SFDGetRef(ts::Layer* layer, const std::string& keyword);
     std::unique_ptr<DeviceTable> SFDReadDeviceTable();
+    std::unique_ptr<ValDevTab> SFDReadValDevTab();
     void SFDParseMathValueRecord(int16_t& value, std::unique_ptr<DeviceTable>& device);
     void SFDParseGlyphComposition(glyphvariants* gv);
     void SFDParseVertexKern(mathkernvertex* vertex);
@@ -184,6 +185,7 @@ private:
     void skipWhite();
     int peek();
     void readLayerFill(SfdLayer& layer);
+    void readPst(SplineChar* sc, const char* keyword);
     void finishGlyph(SplineFont* font, SplineChar* sc, ts::Glyph& glyph);
     bool readGlyphIndex(SplineFont* font, SplineChar* sc, ts::Glyph& glyph);
     void readAnchorClasses(SplineFont* font, bool newFormat);
@@ -219,6 +221,8 @@ bool makeContour(const SplinePointList* contour, ts::Contour& out, bool quadrati
 void UfoGlyphParser_finishContourUp(ts::Contour& contour);
 void dumpfill(const SfdBrush& brush, ts::Shape& shape, ts::Brush& out);
 void dumpstroke(const SfdPen& pen, ts::Shape& shape, ts::Brush& out);
+
+PST* LigaCreateFromOldStyleMultiple(std::list<PST>& list, std::list<PST>::iterator first);
 
 bool RealNear(double a, double b);
 bool RealNearish(double a, double b);

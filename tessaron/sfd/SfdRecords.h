@@ -250,6 +250,45 @@ struct mathkern {
     mathkernvertex corners[4];
 };
 
+struct ValDevTab {
+    DeviceTable x_adjust;
+    DeviceTable y_adjust;
+    DeviceTable x_advance_adjust;
+    DeviceTable y_advance_adjust;
+};
+
+struct PSTValues {
+    int16_t x_placement = 0;
+    int16_t y_placement = 0;
+    int16_t x_advance = 0;
+    int16_t y_advance = 0;
+    std::unique_ptr<ValDevTab> value_devices;
+};
+
+enum PSTKind { pst_position = 1, pst_pair = 2, pst_substitution = 3, pst_alternate = 4, pst_multiple = 5,
+               pst_ligature = 6, pst_lcaret = 7 };
+
+// One glyph-level positioning or substitution record; its subtable is found by name once the
+// lookups are known.
+struct PST {
+    uint8_t kind = 0;
+    std::string subtable_name;
+    lookup_subtable* subtable = nullptr;
+    PSTValues position;
+    std::string pair_glyph;
+    PSTValues pair_values[2];
+    std::string variant;
+    std::string alternates;
+    std::string components;
+    SplineChar* lig_glyph = nullptr;
+    std::vector<int16_t> carets;
+    int32_t caret_count = 0;
+    bool macfeature = false;
+    int16_t old_flags = 0;
+    uint16_t script_lang_index = 0xffff;
+    uint32_t feature_tag = 0;
+};
+
 struct SplineChar {
     std::string name;
     int32_t unicode = -1;
@@ -266,6 +305,7 @@ struct SplineChar {
     bool in_spiro = false;
     bool composition_unit = false;
     std::vector<SplineChar*> dependents;
+    std::list<PST> pst_list;
     std::string comment;
     uint32_t color = 0xfffffffe;
     std::list<AnchorPoint> anchor_points;

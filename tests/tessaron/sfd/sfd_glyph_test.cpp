@@ -331,3 +331,36 @@ TEST(SfdGlyph, AlternateUnicodeValuesGetEncodingSlotsUnlessTheFileListsItsOwn)
     EXPECT_EQ(dup.font.encoding_map->map[200], 1);
     EXPECT_EQ(dup.font.encoding_map->backmap[1], 66);
 }
+
+TEST(SfdGlyph, LookupRecordsOfAGlyph)
+{
+    Read r(file(glyph("f_i", "0 -1 0",
+                      "Position2: \"pos\" dx=10 dy=-5 dh=0 dv=0 [ddx={12-13 1,-1}]\n"
+                      "PairPos2: \"pair\" V dx=0 dy=0 dh=-40 dv=0 dx=1 dy=2 dh=3 dv=4\n"
+                      "Ligature2: \"lig\" f i\n"
+                      "Substitution2: \"sub\" f_i.alt\n"
+                      "AlternateSubs2: \"alt\" a b c\n"
+                      "LCarets2: 2 300 600\n"
+                      "Ligature: 0 0 'liga' a;b;c\n")));
+    const SplineChar* sc = r.font.glyphs[0];
+    ASSERT_NE(sc, nullptr);
+    std::vector<std::string> got;
+    for (const fontforge_sfd::PST& p : sc->pst_list)
+        got.push_back(std::to_string(p.kind) + ":" + p.subtable_name + ":" + p.components + p.variant + p.alternates +
+                      p.pair_glyph);
+    EXPECT_EQ(got, (std::vector<std::string>{"1:pos:", "2:pair:V", "6:lig:f i", "3:sub:f_i.alt", "4:alt:a b c", "7::",
+                                             "6::a", "6::c", "6::b"}));
+    auto it = sc->pst_list.begin();
+    EXPECT_EQ(it->position.x_placement, 10);
+    EXPECT_EQ(it->position.y_placement, -5);
+    ASSERT_TRUE(it->position.value_devices);
+    EXPECT_EQ(it->position.value_devices->x_adjust.corrections, (std::vector<int8_t>{1, -1}));
+    ++it;
+    EXPECT_EQ(it->pair_values[0].x_advance, -40);
+    EXPECT_EQ(it->pair_values[1].y_advance, 4);
+    std::advance(it, 4);
+    EXPECT_EQ(it->carets, (std::vector<int16_t>{300, 600}));
+    ++it;
+    EXPECT_EQ(it->feature_tag, 0x6c696761u);
+    EXPECT_EQ(it->lig_glyph, sc);
+}
