@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <dirent.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sfdtest {
@@ -41,18 +44,46 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
+namespace {
+
+// Modification time of a file, 0 when it is missing.
+long long modified(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (long long)st.st_mtime : 0;
+}
+
+// Fixtures older than the script or the hand-made files they report on are made again.
+bool fixturesCurrent(const std::string& done)
+{
+    const long long made = modified(done);
+    if (made == 0)
+        return false;
+    long long newest = modified(std::string(ORVANTA_SOURCE_DIR) + "/tools/sfd_fixtures.py");
+    const std::string data = std::string(ORVANTA_SOURCE_DIR) + "/tests/data/sfd";
+    if (DIR* d = ::opendir(data.c_str())) {
+        while (dirent* e = ::readdir(d))
+            newest = std::max(newest, modified(data + "/" + e->d_name));
+        ::closedir(d);
+    }
+    return made >= newest;
+}
+
+} // namespace
+
 std::string fixtureDir()
 {
     const std::string dir = std::string(ORVANTA_BINARY_DIR) + "/sfd_fixtures";
     const std::string done = dir + "/done";
-    if (std::ifstream(done).good())
+    if (fixturesCurrent(done))
         return dir;
     // Test cases run as separate processes, perhaps at once: the first one makes the fixtures.
     std::system(("mkdir -p '" + dir + "'").c_str());
     const int lock = ::open((dir + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
     if (lock >= 0)
         ::flock(lock, LOCK_EX);
-    if (!std::ifstream(done).good()) {
+    if (!fixturesCurrent(done)) {
+        std::remove(done.c_str());
         const std::string cmd = std::string(ORVANTA_PYTHON) + " '" + ORVANTA_SOURCE_DIR +
                                 "/tools/sfd_fixtures.py' '" + dir + "' '" +
                                 ORVANTA_SOURCE_DIR + "/tests/data/sfd' >'" + dir + "/log.txt' 2>&1";
