@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tessaron/core/BuiltinEncodings.h"
+#include "tessaron/core/Curve.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/TessaronData.h"
@@ -141,7 +142,12 @@ private:
             ts::Point to = i + 1 < quads.size() ? ts::Point((q.x + quads[i + 1].x) / 2, (q.y + quads[i + 1].y) / 2) : end;
             ts::Point a(from.x + 2.0 / 3.0 * (q.x - from.x), from.y + 2.0 / 3.0 * (q.y - from.y));
             ts::Point b(to.x + 2.0 / 3.0 * (q.x - to.x), to.y + 2.0 / 3.0 * (q.y - to.y));
-            curve(a, b, to);
+            // Type 1 glyphs keep raised arcs that are straight within 0.1 unit as lines: shorter
+            // charstrings, the same shape.
+            if (!outline->cffMode && ts::Curve(from, a, b, to).flat(0.1))
+                line(to);
+            else
+                curve(a, b, to);
             from = to;
         }
         quads.clear();

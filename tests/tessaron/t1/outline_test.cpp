@@ -97,6 +97,22 @@ TEST(Outline, CurvesAndClosing)
     }
 }
 
+TEST(Outline, StraightQuadraticArcsBecomeLinesInType1)
+{
+    Glyphs gs;
+    ts::Glyph* g = gs.add("g", 0);
+    // The off-curve point lies on the chord: a straight arc. The second arc bends.
+    Glyphs::addShape(g, {contour({{N::Move, {0, 0}}, {N::Off, {50, 0}}, {N::On, {100, 0}}, {N::Off, {100, 100}},
+                                  {N::On, {0, 100}}})});
+    Config t1;
+    t1.hints = false;
+    EXPECT_EQ(convert(g, gs, t1), "hsbw 0 0 | vmoveto 0 | hlineto 100 | rrcurveto 0 67 -33 33 -67 0 | closepath | endchar");
+    // Type 2 keeps every raised arc as a curve.
+    Config cff;
+    cff.cff = true;
+    EXPECT_EQ(convert(g, gs, cff), "vmoveto 0 | hhcurveto 33 34 0 33 | vhcurveto 67 -33 33 -67 | endchar");
+}
+
 TEST(Outline, OpenContoursAreLeftOut)
 {
     Glyphs gs;
