@@ -227,6 +227,41 @@ TEST(SvgPictureParser, ClipPathsAndDefinitionsKeepTheirLastShape)
     EXPECT_EQ(p.contours.defShapes.count("c"), 0u);
 }
 
+TEST(SvgPictureParser, PatternsTileAndClipsCutFillAndStroke)
+{
+    std::list<ts::Shape> shapes;
+    ASSERT_TRUE(readSvg(doc("<defs><pattern id='p' width='10' height='10'><rect width='4' height='4'/></pattern>"
+                            "<clipPath id='c'><rect x='0' y='0' width='30' height='30'/></clipPath></defs>"
+                            "<rect x='0' y='0' width='25' height='15' fill='url(#p)'/>"
+                            "<rect x='10' y='10' width='40' height='10' fill='red' stroke='blue' stroke-width='2' clip-path='url(#c)'/>"),
+                        shapes));
+    ASSERT_EQ(shapes.size(), 3u);
+    // One merged copy per pattern shape: 3 by 2 tiles of one square each, clipped to the box.
+    EXPECT_EQ(shapes.front().contours.size(), 6u);
+    auto it = std::next(shapes.begin());
+    EXPECT_EQ(it->body.solid, ts::Color(1, 0, 0, 1));
+    EXPECT_EQ(it->pen.kind, ts::Brush::Empty);
+    ts::Rect const fill = it->boundingBox(ts::Matrix(), false);
+    EXPECT_NEAR(fill.right, 30, 1e-6);
+    ++it;
+    EXPECT_EQ(it->body.solid, ts::Color(0, 0, 1, 1)) << "the stroke outline filled with the stroke colour";
+    EXPECT_LE(it->boundingBox(ts::Matrix(), false).right, 30 + 1e-6);
+}
+
+TEST(SvgPictureParser, UsePlacesTheCopyOnce)
+{
+    std::list<ts::Shape> shapes;
+    ASSERT_TRUE(readSvg(doc("<defs><rect id='r' width='1' height='1' transform='scale(2)'/></defs>"
+                            "<g transform='translate(100 0)'><use xlink:href='#r' x='10'/><use xlink:href='#none'/>"
+                            "<rect width='1' height='1'/></g>"),
+                        shapes));
+    ASSERT_EQ(shapes.size(), 2u);
+    ts::Point const p = apply(shapes.front().matrix, ts::Point(1, 1));
+    EXPECT_DOUBLE_EQ(p.x, 112);
+    EXPECT_DOUBLE_EQ(p.y, 2);
+    EXPECT_EQ(shapes.back().matrix, ts::Matrix(1, 0, 0, 1, 100, 0));
+}
+
 TEST(SvgPictureParser, GlyphGroupsGatherTheirShapes)
 {
     svg::SvgPictureParser p;
