@@ -1,6 +1,6 @@
 // Glyphs of real fonts, with their own instructions removed, are autohinted from their stem hints,
 // compiled and run in FreeType: no interpreter error, zone points on the rounded zone, linked stems
-// whole pixels, and ots-sanitize accepts the font.
+// whole pixels, the preview agreeing with the v35 outline, and ots-sanitize accepts the font.
 #include "hinting_test_helpers.h"
 
 #include "tessaron/hinting/TtCompiler.h"
@@ -147,6 +147,7 @@ TEST_P(AutohintedFont, RunsInFreeType)
     Options::TTAutohint options;
     std::map<unsigned, std::vector<uint8_t>> programs;
     std::map<unsigned long, std::vector<std::unique_ptr<ttCommand>>> kept;
+    std::map<unsigned long, ttInterpreter> previews;
     for (unsigned long ch : chars) {
         sendOutline(in, outlines[ch]);
         sendHints(in, outlines[ch]);
@@ -156,6 +157,7 @@ TEST_P(AutohintedFont, RunsInFreeType)
         compiler.program.getOptimizedProgram(programs[glyphIndex(font, ch)]);
         for (const ttCommand* c : in.commands)
             kept[ch].emplace_back(c->clone());
+        previews[ch] = in;
     }
     const std::string out = tempPath(".ttf");
     ASSERT_TRUE(installPrograms(font, out, compiler, programs));
@@ -170,6 +172,17 @@ TEST_P(AutohintedFont, RunsInFreeType)
                 const FtGlyph h = loadGlyph(out, glyphIndex(out, ch), ppem, version);
                 ASSERT_EQ(h.error, 0) << static_cast<char>(ch) << " v" << version << " ppem " << ppem;
                 ASSERT_EQ(h.points.size(), g.points.size());
+                // The editor's preview shows what FreeType's v35 interpreter does, within 1/64 pixel.
+                if (version == 35) {
+                    ttInterpreter& preview = previews[ch];
+                    preview.interprete(ppem, false);
+                    for (size_t i = 0; i < g.points.size(); ++i) {
+                        EXPECT_LE(std::labs(h.points[i].x - preview.scaled[i].x), 1)
+                            << static_cast<char>(ch) << " ppem " << ppem << " point " << i;
+                        EXPECT_LE(std::labs(h.points[i].y - preview.scaled[i].y), 1)
+                            << static_cast<char>(ch) << " ppem " << ppem << " point " << i;
+                    }
+                }
                 for (size_t k = 0; k < commands.size(); ++k) {
                     const ttCommand& c = *commands[k];
                     if (c.code == 1 || c.code == 2) {
