@@ -6,7 +6,7 @@
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 
-#include <QHash>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -25,7 +25,27 @@ Registry& registry()
     return *r;
 }
 
+bool insertSorted(QVector<ObjectImpl*>& list, ObjectImpl* p)
+{
+    auto it = std::lower_bound(list.begin(), list.end(), p, std::less<ObjectImpl*>());
+    if (it != list.end() && *it == p)
+        return false;
+    list.insert(it, p);
+    return true;
+}
+
+bool removeSorted(QVector<ObjectImpl*>& list, ObjectImpl* p)
+{
+    auto it = std::lower_bound(list.begin(), list.end(), p, std::less<ObjectImpl*>());
+    if (it == list.end() || *it != p)
+        return false;
+    list.erase(it);
+    return true;
+}
+
 } // namespace
+
+const QString ObjectImpl::_empty_name;
 
 ObjectImpl::ObjectImpl()
 {
@@ -37,9 +57,19 @@ ObjectImpl::ObjectImpl()
 
 ObjectImpl::~ObjectImpl()
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.live.remove(m_id);
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.live.remove(m_id);
+    }
+    delete m_ext;
+}
+
+void ObjectImpl::destroy(ObjectImpl* impl)
+{
+    impl->independentAll();
+    impl->detached();
+    delete impl;
 }
 
 bool ObjectImpl::tryRef()
@@ -67,6 +97,283 @@ ObjectImpl* ObjectImpl::lookup(objId id)
     std::lock_guard<std::mutex> lock(r.mutex);
     ObjectImpl* impl = r.live.value(id);
     return (impl && impl->tryRef()) ? impl : nullptr;
+}
+
+ObjectImpl::ObjectImplExtData* ObjectImpl::ext()
+{
+    if (!m_ext)
+        m_ext = new ObjectImplExtData;
+    return m_ext;
+}
+
+void ObjectImpl::validateExtData()
+{
+    if (m_ext && m_ext->isEmpty()) {
+        delete m_ext;
+        m_ext = nullptr;
+    }
+}
+
+void ObjectImpl::storeProperty(const char* name, const QVariant& value) { ext()->properties.insert(name, value); }
+
+void ObjectImpl::setProperty(const char* name, const ovObject& value)
+{
+    if (!value.isLive()) {
+        removeProperty(name);
+        return;
+    }
+    storeProperty(name, QVariant::fromValue(value));
+}
+
+void ObjectImpl::setProperty(const char* name, const QVariant& value)
+{
+    if (value.isNull()) {
+        removeProperty(name);
+        return;
+    }
+    storeProperty(name, value);
+}
+
+void ObjectImpl::setProperty(const char* name, const QTransform& value) { storeProperty(name, QVariant::fromValue(value)); }
+void ObjectImpl::setProperty(const char* name, const QPointF& value) { storeProperty(name, value); }
+void ObjectImpl::setProperty(const char* name, const QString& value)
+{
+    storeProperty(name, QVariant(value.isNull() ? QString(QLatin1String("")) : value));
+}
+void ObjectImpl::setProperty(const char* name, const QRectF& value) { storeProperty(name, value); }
+void ObjectImpl::setProperty(const char* name, int value) { storeProperty(name, value); }
+void ObjectImpl::setProperty(const char* name, unsigned int value) { storeProperty(name, value); }
+void ObjectImpl::setProperty(const char* name, unsigned long long value) { storeProperty(name, value); }
+void ObjectImpl::setProperty(const char* name, double value) { storeProperty(name, value); }
+
+namespace {
+const QVariant* findProperty(const ObjectImpl::ObjectImplExtData* ext, const char* name)
+{
+    if (!ext)
+        return nullptr;
+    auto it = ext->properties.constFind(name);
+    return it == ext->properties.constEnd() ? nullptr : &it.value();
+}
+} // namespace
+
+bool ObjectImpl::getProperty(const char* name, ovObject& value) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v)
+        return false;
+    value = v->canConvert<ovObject>() ? v->value<ovObject>() : ovObject();
+    return true;
+}
+
+bool ObjectImpl::getProperty(const char* name, QVariant& value) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v)
+        return false;
+    value = *v;
+    return true;
+}
+
+bool ObjectImpl::getProperty(const char* name, QTransform& value) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v)
+        return false;
+    value = v->canConvert<QTransform>() ? v->value<QTransform>() : QTransform();
+    return true;
+}
+
+bool ObjectImpl::getProperty(const char* name, QPointF& value) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v)
+        return false;
+    value = v->toPointF();
+    return true;
+}
+
+bool ObjectImpl::getProperty(const char* name, QString& value) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v)
+        return false;
+    value = v->toString();
+    return true;
+}
+
+bool ObjectImpl::getProperty(const char* name, QRectF& value) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v)
+        return false;
+    value = v->toRectF();
+    return true;
+}
+
+bool ObjectImpl::getProperty(const char* name, unsigned int& value, unsigned int def) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v) {
+        value = def;
+        return false;
+    }
+    bool ok = false;
+    value = v->toUInt(&ok);
+    return ok;
+}
+
+bool ObjectImpl::getProperty(const char* name, int& value, int def) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v) {
+        value = def;
+        return false;
+    }
+    bool ok = false;
+    value = v->toInt(&ok);
+    return ok;
+}
+
+bool ObjectImpl::getProperty(const char* name, unsigned long long& value, unsigned long long def) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v) {
+        value = def;
+        return false;
+    }
+    bool ok = false;
+    value = v->toULongLong(&ok);
+    return ok;
+}
+
+bool ObjectImpl::getProperty(const char* name, double& value, double def) const
+{
+    const QVariant* v = findProperty(m_ext, name);
+    if (!v) {
+        value = def;
+        return false;
+    }
+    bool ok = false;
+    value = v->toDouble(&ok);
+    return ok;
+}
+
+void ObjectImpl::removeProperty(const char* name)
+{
+    if (!m_ext)
+        return;
+    // The value given back may hold the last reference to an object that holds this one.
+    ovObject self(this);
+    m_ext->properties.remove(name);
+    validateExtData();
+}
+
+void ObjectImpl::clearProperties()
+{
+    if (!m_ext)
+        return;
+    ovObject self(this);
+    m_ext->properties.clear();
+    validateExtData();
+}
+
+void ObjectImpl::release()
+{
+    m_flags |= Released;
+    if (m_ext) {
+        ovObject self(this);
+        m_ext->properties.clear();
+        independentAll();
+    }
+}
+
+ovObject ObjectImpl::clone() const { return ovObject(); }
+
+bool ObjectImpl::isEqual(const ovObject& other) const { return (other.isNull() ? -1 : other.type()) == type(); }
+
+void ObjectImpl::setName(const QString& name)
+{
+    if (m_ext && m_ext->name == name)
+        return;
+    if (!m_ext && name.isEmpty())
+        return;
+    ext()->name = name;
+    validateExtData();
+    nameChanged();
+}
+
+bool ObjectImpl::setVersion(int version)
+{
+    if ((version == 0 && !m_ext) || (m_ext && m_ext->version == version))
+        return false;
+    ext()->version = version;
+    validateExtData();
+    return true;
+}
+
+void ObjectImpl::dependent(const ovObject& other)
+{
+    if (other.isLive())
+        dependent(other.impl());
+}
+
+void ObjectImpl::dependent(ObjectImpl* other)
+{
+    insertSorted(other->ext()->dependents, this);
+    insertSorted(ext()->dependencies, other);
+}
+
+void ObjectImpl::independent(const ovObject& other)
+{
+    if (other.isLive())
+        independent(other.impl());
+}
+
+void ObjectImpl::independent(ObjectImpl* other)
+{
+    if (!other)
+        return;
+    if (other->m_ext) {
+        removeSorted(other->m_ext->dependents, this);
+        other->validateExtData();
+    }
+    if (m_ext) {
+        removeSorted(m_ext->dependencies, other);
+        validateExtData();
+    }
+}
+
+void ObjectImpl::independent(objId id)
+{
+    if (id == 0 || !m_ext)
+        return;
+    for (ObjectImpl* d : m_ext->dependencies) {
+        if (d->identity() == id) {
+            independent(d);
+            return;
+        }
+    }
+}
+
+void ObjectImpl::independentAll()
+{
+    if (!m_ext)
+        return;
+    for (ObjectImpl* d : m_ext->dependencies) {
+        if (d->m_ext) {
+            removeSorted(d->m_ext->dependents, this);
+            d->validateExtData();
+        }
+    }
+    m_ext->dependencies.clear();
+    for (ObjectImpl* x : m_ext->dependents) {
+        if (x->m_ext) {
+            removeSorted(x->m_ext->dependencies, this);
+            x->validateExtData();
+        }
+    }
+    m_ext->dependents.clear();
+    validateExtData();
 }
 
 void ObjectImpl::writeBlock(int tag, BlockWriter& writer)
@@ -98,11 +405,9 @@ void ObjectImpl::writeBlock(BlockWriter& writer, int typeNumber)
         storage->writtenObjects.insert(identity(), storage->writtenObjects.size());
     }
     writer.appendValue(-2, typeNumber, 16777215);
-    if (storage && storage->mode == 5) {
-        auto p = properties.constFind("id");
-        if (p != properties.constEnd())
-            writer.appendValue(-65, p.value().toString().toUtf8());
-    }
+    QString id;
+    if (storage && storage->mode == 5 && self.getProperty("id", id))
+        writer.appendValue(-65, id.toUtf8());
     writeDataBlock(writer);
 }
 
@@ -121,7 +426,49 @@ ovObject::ovObject(const ovObject& other) : d(other.impl())
         d->ref();
 }
 
+ovObject::ovObject(ovObject&& other) noexcept : d(other.d), m_weak(other.m_weak), m_weakId(other.m_weakId)
+{
+    other.d = nullptr;
+    other.m_weak = false;
+    other.m_weakId = 0;
+}
+
+ovObject::~ovObject()
+{
+    if (d && !m_weak && d->deref())
+        ObjectImpl::destroy(d);
+}
+
 bool ovObject::weakAlive() const { return d && ObjectImpl::isAllocated(m_weakId, d); }
+
+// The target keeps its own weak flag: a weak target takes no reference.
+ovObject& ovObject::operator=(const ovObject& other)
+{
+    ObjectImpl* n = other.impl();
+    if (n == impl())
+        return *this;
+    if (m_weak) {
+        d = n;
+        m_weakId = n ? n->identity() : 0;
+        return *this;
+    }
+    if (n)
+        n->ref();
+    ObjectImpl* old = d;
+    d = n;
+    if (old && old->deref())
+        ObjectImpl::destroy(old);
+    return *this;
+}
+
+ovObject& ovObject::operator=(ovObject&& other) noexcept
+{
+    if (this != &other && !m_weak && !other.m_weak) {
+        std::swap(d, other.d);
+        return *this;
+    }
+    return *this = static_cast<const ovObject&>(other);
+}
 
 objId ovObject::pullId() const
 {
@@ -150,50 +497,8 @@ bool ovObject::haveObject(objId id)
     if (!i)
         return false;
     if (i->deref())
-        delete i;
+        ObjectImpl::destroy(i);
     return true;
-}
-
-ovObject::ovObject(ovObject&& other) noexcept : d(other.d), m_weak(other.m_weak), m_weakId(other.m_weakId)
-{
-    other.d = nullptr;
-    other.m_weak = false;
-    other.m_weakId = 0;
-}
-
-ovObject::~ovObject()
-{
-    if (d && !m_weak && d->deref())
-        delete d;
-}
-
-// The target keeps its own weak flag: a weak target takes no reference.
-ovObject& ovObject::operator=(const ovObject& other)
-{
-    ObjectImpl* n = other.impl();
-    if (n == impl())
-        return *this;
-    if (m_weak) {
-        d = n;
-        m_weakId = n ? n->identity() : 0;
-        return *this;
-    }
-    if (n)
-        n->ref();
-    ObjectImpl* old = d;
-    d = n;
-    if (old && old->deref())
-        delete old;
-    return *this;
-}
-
-ovObject& ovObject::operator=(ovObject&& other) noexcept
-{
-    if (this != &other && !m_weak && !other.m_weak) {
-        std::swap(d, other.d);
-        return *this;
-    }
-    return *this = static_cast<const ovObject&>(other);
 }
 
 void ovObject::release() const
@@ -217,57 +522,82 @@ void ovObject::setWeakRef(bool weak)
     m_weak = weak;
 }
 
-QString ovObject::name() const { return impl() ? d->name : QString(); }
+const QString& ovObject::name() const
+{
+    ObjectImpl* i = impl();
+    return (i && !i->isReleased()) ? i->name() : ObjectImpl::_empty_name;
+}
+
 void ovObject::setName(const QString& name) const
 {
     if (impl())
-        d->name = name;
+        d->setName(name);
 }
 
-bool ovObject::getProperty(const char* name, int& value, int defaultValue) const
+void ovObject::setProperty(const char* name, const QVariant& value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, const QRectF& value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, const ovObject& value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, const QTransform& value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, const QPointF& value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, const QString& value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, int value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, unsigned int value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, unsigned long long value) const { if (impl()) d->setProperty(name, value); }
+void ovObject::setProperty(const char* name, double value) const { if (impl()) d->setProperty(name, value); }
+
+void ovObject::setProperty(const char* name, bool value) const
 {
-    value = defaultValue;
     if (!impl())
-        return false;
-    auto it = d->properties.constFind(name);
-    if (it == d->properties.constEnd())
-        return false;
-    bool ok = false;
-    int v = it.value().toInt(&ok);
-    if (ok)
-        value = v;
-    return true;
+        return;
+    d->setProperty(name, value ? 1 : 0);
+    if (!value)
+        d->removeProperty(name);
 }
 
-bool ovObject::getProperty(const char* name, QString& value) const
+bool ovObject::getProperty(const char* name, QVariant& value) const { return impl() && d->getProperty(name, value); }
+bool ovObject::getProperty(const char* name, QString& value) const { return impl() && d->getProperty(name, value); }
+bool ovObject::getProperty(const char* name, ovObject& value) const { return impl() && d->getProperty(name, value); }
+bool ovObject::getProperty(const char* name, QTransform& value) const { return impl() && d->getProperty(name, value); }
+bool ovObject::getProperty(const char* name, QPointF& value) const { return impl() && d->getProperty(name, value); }
+bool ovObject::getProperty(const char* name, QRectF& value) const { return impl() && d->getProperty(name, value); }
+bool ovObject::getProperty(const char* name, int& value, int def) const { return impl() && d->getProperty(name, value, def); }
+bool ovObject::getProperty(const char* name, unsigned int& value, unsigned int def) const
+{
+    return impl() && d->getProperty(name, value, def);
+}
+bool ovObject::getProperty(const char* name, unsigned long long& value, unsigned long long def) const
+{
+    return impl() && d->getProperty(name, value, def);
+}
+bool ovObject::getProperty(const char* name, double& value, double def) const { return impl() && d->getProperty(name, value, def); }
+
+bool ovObject::getProperty(const char* name, bool& value, bool def) const
 {
     if (!impl())
         return false;
-    auto it = d->properties.constFind(name);
-    if (it == d->properties.constEnd())
-        return false;
-    value = it.value().toString();
-    return true;
+    int v = 0;
+    bool ok = d->getProperty(name, v, def ? 1 : 0);
+    value = ok ? v != 0 : def;
+    return ok && v != 0;
+}
+
+bool ovObject::getProperty(const char* name) const
+{
+    int v = 0;
+    return impl() && d->getProperty(name, v, 0) && v != 0;
 }
 
 QVariant ovObject::property(const char* name) const
 {
-    return impl() ? d->properties.value(name) : QVariant();
+    QVariant v;
+    getProperty(name, v);
+    return v;
 }
 
-bool ovObject::hasProperty(const char* name) const { return impl() && d->properties.contains(name); }
-
-void ovObject::setProperty(const char* name, const QVariant& value) const
-{
-    if (impl())
-        d->properties.insert(name, value);
-}
-
-void ovObject::removeProperty(const char* name) const
-{
-    if (impl())
-        d->properties.remove(name);
-}
+void ovObject::removeProperty(const char* name) const { if (impl()) d->removeProperty(name); }
+void ovObject::clearProperties() const { if (impl()) d->clearProperties(); }
+void ovObject::dependent(const ovObject& other) const { if (impl()) d->dependent(other); }
+void ovObject::independent(const ovObject& other) const { if (impl()) d->independent(other); }
 
 void ovObject::accept(Visitor* visitor) const
 {
@@ -275,13 +605,11 @@ void ovObject::accept(Visitor* visitor) const
         return;
     ovObject self(*this);
     visitor->visit(&self);
-    if (visitor->skipChildren) {
-        visitor->skipChildren = false;
+    bool skip = visitor->skipChildren;
+    visitor->skipChildren = false;
+    if (skip || visitor->stop)
         return;
-    }
-    if (visitor->stop)
-        return;
-    d->acceptChildren(visitor);
+    d->accept(visitor);
 }
 
 bool ovObject::createObject(int type, ovObject& out)

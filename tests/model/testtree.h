@@ -21,7 +21,7 @@ public:
     void writeDataBlock(BlockWriter& w) override;
     bool readDataBlock(BlockReader& r) override;
     bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& r) override;
-    void acceptChildren(Visitor* v) override;
+    void accept(Visitor* v) override;
 
     QString label;
     int index = 0;

@@ -114,7 +114,7 @@ bool TreeImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVe
     return true;
 }
 
-void TreeImpl::acceptChildren(Visitor* v)
+void TreeImpl::accept(Visitor* v)
 {
     for (const ovObject& c : children) {
         c.accept(v);
