@@ -223,7 +223,41 @@ std::string lower(std::string s)
     return s;
 }
 
-// One exchange: -1 failed, 0 answered (status in `status`), with `location` for a redirect.
+struct Head {
+    int status = 0;
+    long contentLength = -1;
+    bool chunked = false;
+    std::string location;
+};
+
+// The status line and the header fields this client uses.
+bool parseHead(std::string const& head, Head& h)
+{
+    if (head.compare(0, 5, "HTTP/") != 0 || head.size() < 12) return false;
+    size_t space = head.find(' ');
+    if (space == std::string::npos) return false;
+    h.status = std::atoi(head.c_str() + space + 1);
+    size_t pos = head.find("\r\n");
+    while (pos != std::string::npos) {
+        size_t next = head.find("\r\n", pos + 2);
+        std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = lower(line.substr(0, colon));
+            std::string value = line.substr(colon + 1);
+            while (!value.empty() && (value[0] == ' ' || value[0] == '\t')) value.erase(0, 1);
+            if (name == "content-length") h.contentLength = std::atol(value.c_str());
+            if (name == "location") h.location = value;
+            if (name == "transfer-encoding" && lower(value).find("chunked") != std::string::npos) h.chunked = true;
+        }
+        pos = next;
+    }
+    return true;
+}
+
+size_t const headerCap = 64 * 1024;
+
+// One exchange: false when it failed; otherwise the status, with `location` for a redirect.
 bool exchange(Url const& url, std::string const& contentType, std::string const& body, HttpLimits const& limits,
               int& status, std::string& location, std::string& answer, std::string& failure)
 {
@@ -239,10 +273,8 @@ bool exchange(Url const& url, std::string const& contentType, std::string const&
     }
     std::string data;
     size_t headerEnd = std::string::npos;
-    size_t const headerCap = 64 * 1024;
+    Head head;
     char buf[2048];
-    long contentLength = -1;
-    bool chunked = false;
     for (;;) {
         long n = c.receive(buf, sizeof buf);
         if (n < 0) {
@@ -253,55 +285,47 @@ bool exchange(Url const& url, std::string const& contentType, std::string const&
         data.append(buf, static_cast<size_t>(n));
         if (headerEnd == std::string::npos) {
             headerEnd = data.find("\r\n\r\n");
-            if (headerEnd == std::string::npos && data.size() > headerCap) {
-                failure = "answer header too long";
-                return false;
+            if (headerEnd == std::string::npos) {
+                if (data.size() > headerCap) break;
+                continue;
             }
-            if (headerEnd != std::string::npos) {
-                std::string head = data.substr(0, headerEnd);
-                if (head.compare(0, 5, "HTTP/") != 0 || head.size() < 12) {
-                    failure = "not an HTTP answer";
-                    return false;
-                }
-                status = std::atoi(head.c_str() + head.find(' ') + 1);
-                size_t pos = head.find("\r\n");
-                while (pos != std::string::npos) {
-                    size_t next = head.find("\r\n", pos + 2);
-                    std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-                    size_t colon = line.find(':');
-                    if (colon != std::string::npos) {
-                        std::string name = lower(line.substr(0, colon));
-                        std::string value = line.substr(colon + 1);
-                        while (!value.empty() && (value[0] == ' ' || value[0] == '\t')) value.erase(0, 1);
-                        if (name == "content-length") contentLength = std::atol(value.c_str());
-                        if (name == "location") location = value;
-                        if (name == "transfer-encoding" && lower(value).find("chunked") != std::string::npos)
-                            chunked = true;
-                    }
-                    pos = next;
-                }
-                if (contentLength > static_cast<long>(limits.maxBody)) {
-                    failure = "answer too large";
-                    return false;
-                }
-            }
+            if (!parseHead(data.substr(0, headerEnd), head)) break;
         }
-        if (headerEnd != std::string::npos) {
-            size_t got = data.size() - headerEnd - 4;
-            if (got > limits.maxBody + (chunked ? 4096 : 0)) {
-                failure = "answer too large";
-                return false;
-            }
-            if (contentLength >= 0 && got >= static_cast<size_t>(contentLength)) break;
-        }
+        size_t got = data.size() - headerEnd - 4;
+        if (got > limits.maxBody + (head.chunked ? 4096 : 0)) break;
+        if (head.contentLength >= 0 && got >= static_cast<size_t>(head.contentLength)) break;
     }
+    return parseHttpAnswer(data, limits, status, location, answer, failure);
+}
+
+} // namespace
+
+bool parseHttpAnswer(std::string const& data, HttpLimits const& limits, int& status, std::string& location,
+                     std::string& answer, std::string& failure)
+{
+    size_t headerEnd = data.find("\r\n\r\n");
     if (headerEnd == std::string::npos) {
-        failure = "answer cut short";
+        failure = data.size() > headerCap ? "answer header too long" : "answer cut short";
+        return false;
+    }
+    Head head;
+    if (!parseHead(data.substr(0, headerEnd), head)) {
+        failure = "not an HTTP answer";
+        return false;
+    }
+    status = head.status;
+    location = head.location;
+    if (head.contentLength > static_cast<long>(limits.maxBody)) {
+        failure = "answer too large";
         return false;
     }
     std::string raw = data.substr(headerEnd + 4);
-    if (chunked) {
-        answer.clear();
+    if (raw.size() > limits.maxBody + (head.chunked ? 4096 : 0)) {
+        failure = "answer too large";
+        return false;
+    }
+    answer.clear();
+    if (head.chunked) {
         size_t pos = 0;
         for (;;) {
             size_t eol = raw.find("\r\n", pos);
@@ -319,20 +343,18 @@ bool exchange(Url const& url, std::string const& contentType, std::string const&
             answer.append(raw, pos, size);
             pos += size + 2;
         }
-    } else {
-        if (contentLength >= 0) {
-            if (raw.size() < static_cast<size_t>(contentLength)) {
-                failure = "answer cut short";
-                return false;
-            }
-            raw.resize(static_cast<size_t>(contentLength));
-        }
-        answer = raw;
+        return true;
     }
+    if (head.contentLength >= 0) {
+        if (raw.size() < static_cast<size_t>(head.contentLength)) {
+            failure = "answer cut short";
+            return false;
+        }
+        raw.resize(static_cast<size_t>(head.contentLength));
+    }
+    answer = std::move(raw);
     return true;
 }
-
-} // namespace
 
 bool httpPost(std::string const& urlText, std::string const& contentType, std::string const& body,
               std::string& answer, std::string& failure, HttpLimits const& limits)

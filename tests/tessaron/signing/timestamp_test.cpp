@@ -378,3 +378,35 @@ TEST_F(Responder, HttpsServiceIsVerified)
     unsetenv("SSL_CERT_FILE");
     stopResponder(tlsPid);
 }
+
+TEST(HttpPost, AnswerParsing)
+{
+    struct Case {
+        std::string data;
+        bool ok;
+        int status;
+        std::string body;
+    } const cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", true, 200, "abc"},
+        {"HTTP/1.1 200 OK\r\n\r\nabcdef", true, 200, "abcdef"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", true, 200, "abcde"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n30\r\nabc", false, 200, ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, 200, ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\nabc", false, 200, ""},
+        {"HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", true, 302, ""},
+        {"SMTP hello\r\n\r\n", false, 0, ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", false, 0, ""},
+    };
+    for (auto const& c : cases) {
+        int status = 0;
+        std::string location, answer, failure;
+        EXPECT_EQ(parseHttpAnswer(c.data, HttpLimits(), status, location, answer, failure), c.ok) << c.data;
+        if (c.ok) {
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(answer, c.body);
+        } else {
+            EXPECT_FALSE(failure.empty());
+        }
+        if (c.status == 302) EXPECT_EQ(location, "/x");
+    }
+}
