@@ -10,7 +10,8 @@ namespace {
 constexpr double kEps = 1e-5;
 constexpr double kRoundCurvature = 0.554;
 
-bool _near(double a, double b) { return std::fabs(a - b) < kEps; }
+// Values within 1e-5 count as equal, the bound included.
+bool _near(double a, double b) { return std::fabs(a - b) <= kEps; }
 
 } // namespace
 

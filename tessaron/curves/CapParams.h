@@ -18,9 +18,14 @@ struct CapParams {
     bool isComplex() const;
     bool operator==(const CapParams& o) const;
     bool operator!=(const CapParams& o) const { return !(*this == o); }
+    // Master interpolation: the kind is the larger of the two, the values add or subtract.
     CapParams& operator+=(const CapParams& o);
     CapParams& operator-=(const CapParams& o);
     CapParams& operator*=(double f);
+    CapParams operator+(const CapParams& o) const { return CapParams(*this) += o; }
+    CapParams operator-(const CapParams& o) const { return CapParams(*this) -= o; }
+    CapParams operator*(double f) const { return CapParams(*this) *= f; }
+    void setAngle(double a) { rotation = a; }
     // Angle of the cap's end line: 0 vertical, the rotation for a fixed cap, 90 otherwise.
     double angle() const;
 };
