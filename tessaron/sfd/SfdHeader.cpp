@@ -22,7 +22,6 @@ bool SfdParserImpl::SFD_GetFontMetaData(SplineFont* font, SFD_GetFontMetaDataDat
     double real = 0;
     char* buf = token_buffer;
     auto eol = [this, buf](std::string& out) {
-        std::string saved;
         geteol(buf);
         out = buf;
     };
@@ -58,11 +57,7 @@ bool SfdParserImpl::SFD_GetFontMetaData(SplineFont* font, SFD_GetFontMetaDataDat
         SFDReadUTF7Str();
     } else if (is("Version:")) {
         eol(font->version);
-    } else if (is("StyleMapFamilyName:")) {
-        auto s = SFDReadUTF7Str();
-        font->has_style_map_family_name = s != nullptr;
-        font->style_map_family_name = s ? *s : std::string();
-    } else if (is("OS2FamilyName:") && !font->has_style_map_family_name) {
+    } else if (is("StyleMapFamilyName:") || (is("OS2FamilyName:") && !font->has_style_map_family_name)) {
         auto s = SFDReadUTF7Str();
         font->has_style_map_family_name = s != nullptr;
         font->style_map_family_name = s ? *s : std::string();

@@ -187,7 +187,7 @@ void tterr(void*, const char*, int) {}
 
 } // namespace
 
-void SfdParserImpl::SFDGetTtInstrs(SplineChar* sc) {
+std::string SfdParserImpl::readInstructionText() {
     std::string text;
     static const char end[] = "EndTTInstrs";
     const size_t endLen = sizeof end - 1;
@@ -201,6 +201,11 @@ void SfdParserImpl::SFDGetTtInstrs(SplineChar* sc) {
             break;
         }
     }
+    return text;
+}
+
+void SfdParserImpl::SFDGetTtInstrs(SplineChar* sc) {
+    const std::string text = readInstructionText();
     std::vector<uint8_t> code;
     SplineFont* font = sc->parent_font;
     if (_IVParse(font, text, code, tterr, nullptr) && code.size() <= size_t(kMaxProgram)) {
@@ -233,19 +238,7 @@ void SfdParserImpl::SFDGetTtfTable(SplineFont* font) {
 void SfdParserImpl::SFDGetTtTable(SplineFont* font) {
     TtfTable t;
     t.tag = gettag();
-    std::string text;
-    static const char end[] = "EndTTInstrs";
-    const size_t endLen = sizeof end - 1;
-    for (;;) {
-        const int c = nlgetc();
-        if (c < 0)
-            break;
-        text += char(c);
-        if (text.size() >= endLen && text.compare(text.size() - endLen, endLen, end) == 0) {
-            text.resize(text.size() - endLen);
-            break;
-        }
-    }
+    const std::string text = readInstructionText();
     font->tt_tables.push_back(std::move(t));
     TtfTable& table = font->tt_tables.back();
     std::vector<uint8_t> code;

@@ -79,6 +79,8 @@ struct Fail {
 } // namespace
 
 int TTF__getcvtval(SplineFont* font, int value) {
+    if (!font)
+        return value;
     const uint32_t tag = uint32_t('c') << 24 | uint32_t('v') << 16 | uint32_t('t') << 8 | ' ';
     TtfTable* cvt = SFFindTable(font, tag);
     if (!cvt) {

@@ -185,6 +185,8 @@ private:
     void skipWhite();
     int peek();
     void readLayerFill(SfdLayer& layer);
+    // Instruction text up to "EndTTInstrs", which is consumed and cut off.
+    std::string readInstructionText();
     void readPst(SplineChar* sc, const char* keyword);
     void finishGlyph(SplineFont* font, SplineChar* sc, ts::Glyph& glyph);
     bool readGlyphIndex(SplineFont* font, SplineChar* sc, ts::Glyph& glyph);

@@ -1,6 +1,7 @@
 // The token and value readers every SFD keyword reader is built on.
 #include "tessaron/sfd/SfdParser.h"
 
+#include "tessaron/support/MimeBase64.h"
 #include "tessaron/support/Utf.h"
 
 #include <clocale>
@@ -61,18 +62,10 @@ bool validUtf8(const std::string& s) {
     return true;
 }
 
+// The UTF-7 alphabet is that of base64; "=" is no letter of it here either.
 int base64Value(int c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    const int v = c < 0 || c > 255 ? -1 : xml::cvt_ascii(static_cast<unsigned char>(c));
+    return v < 0 ? -1 : v;
 }
 
 } // namespace

@@ -165,8 +165,9 @@ TEST_F(SfdFontForge, GlyphsMatchWhatFontForgeReadsBack)
             std::sort(want.begin(), want.end());
             EXPECT_EQ(hints, want);
             EXPECT_EQ(g->ttData() != nullptr, e["ttinstrs"].toInt() > 0);
-            if (g->ttData())
+            if (g->ttData()) {
                 EXPECT_EQ(g->ttData()->instructions.size(), size_t(e["ttinstrs"].toInt()));
+            }
         }
     }
 }
@@ -189,10 +190,12 @@ TEST_F(SfdFontForge, FontInfoMatchesWhatFontForgeReports)
         EXPECT_EQ(s.names.weight, str(r["weight"]));
         EXPECT_EQ(s.names.version, str(r["version"]));
         EXPECT_EQ(s.names.getName("copyright"), str(r["copyright"]));
-        if (names.contains("Designer"))
+        if (names.contains("Designer")) {
             EXPECT_EQ(s.names.getName("designer"), str(names["Designer"]));
-        if (names.contains("License"))
+        }
+        if (names.contains("License")) {
             EXPECT_EQ(s.names.getName("license"), str(names["License"]));
+        }
         EXPECT_EQ(s.metrics.ascender, r["ascent"].toDouble());
         EXPECT_EQ(s.metrics.descender, -r["descent"].toDouble());
         EXPECT_EQ(s.metrics.italicAngle, r["italicangle"].toDouble());
@@ -207,17 +210,20 @@ TEST_F(SfdFontForge, FontInfoMatchesWhatFontForgeReports)
             return f == s.metrics.dict.end() ? -99999.0 : f->second;
         };
         EXPECT_EQ(metric("hhea_line_gap"), os2["hhea_linegap"].toDouble());
-        if (os2["hhea_ascent_add"].toInt() == 0)
+        if (os2["hhea_ascent_add"].toInt() == 0) {
             EXPECT_EQ(metric("hhea_ascender"), os2["hhea_ascent"].toDouble());
-        if (os2["hhea_descent_add"].toInt() == 0)
+        }
+        if (os2["hhea_descent_add"].toInt() == 0) {
             EXPECT_EQ(metric("hhea_descender"), os2["hhea_descent"].toDouble());
+        }
         const char* const os2Keys[][2] = {{"os2_subxsize", "subscript_x_size"}, {"os2_subyoff", "subscript_y_offset"},
                                           {"os2_supysize", "superscript_y_size"}, {"os2_supyoff", "superscript_y_offset"},
                                           {"os2_strikeysize", "strikeout_size"}, {"os2_strikeypos", "strikeout_position"}};
         for (const auto& k : os2Keys)
             EXPECT_EQ(metric(k[1]), os2[k[0]].toDouble()) << k[1];
-        if (os2["os2_capheight"].toInt() != 0)
+        if (os2["os2_capheight"].toInt() != 0) {
             EXPECT_EQ(s.metrics.capsHeight, os2["os2_capheight"].toDouble());
+        }
         std::string panose;
         for (const QJsonValue& v : os2["os2_panose"].toArray())
             panose += (panose.empty() ? "" : " ") + std::to_string(v.toInt());
@@ -243,8 +249,9 @@ TEST_F(SfdFontForge, FontInfoMatchesWhatFontForgeReports)
             EXPECT_EQ(p->font->master.guides[0].p0, ts::Point(950, 700));
             EXPECT_EQ(p->font->master.guides[0].p1, ts::Point(1050, 700));
         }
-        if (priv.contains("StdVW") && priv.contains("StemSnapV"))
+        if (priv.contains("StdVW") && priv.contains("StemSnapV")) {
             EXPECT_EQ(p->font->hinting.t1stemsV.size(), size_t(priv["StemSnapV"].toArray().size()));
+        }
     }
 }
 

@@ -205,8 +205,9 @@ TEST(SfdOutline, InstructionText)
         const bool ok = _IVParse(&font, c.text, code,
                                  [](void* data, const char* m, int) { *static_cast<std::string*>(data) = m; }, &message);
         EXPECT_EQ(ok, c.ok) << c.text << " " << message;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(code, c.code) << c.text;
+        }
     }
     SplineFont font;
     std::vector<uint8_t> code;

@@ -48,8 +48,9 @@ TEST(SfdValues, NamesStopAtDelimitersAndKeepTheirFirst98Bytes)
         char buf[2000];
         const int got = c.protectedName ? r.getprotectedname(buf) : r.getname(buf);
         EXPECT_EQ(got, c.result) << c.input;
-        if (got == 1)
+        if (got == 1) {
             EXPECT_STREQ(buf, c.name) << c.input;
+        }
         EXPECT_EQ(rest(r), c.left) << c.input;
     }
     SfdParserImpl r = reader(std::string(150, 'n') + " next");
@@ -175,8 +176,9 @@ TEST(SfdValues, Utf7Strings)
         SfdParserImpl r = reader(c.input);
         auto s = r.SFDReadUTF7Str();
         EXPECT_EQ(s == nullptr, c.null) << c.input;
-        if (s)
+        if (s) {
             EXPECT_EQ(*s, c.text) << c.input;
+        }
     }
 }
 
