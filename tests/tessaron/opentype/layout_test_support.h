@@ -11,7 +11,10 @@
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/sfnt/Stream.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -77,10 +80,17 @@ inline const std::string& fixtureDir()
     static const std::string dir = [] {
         const std::string d = std::string(ORVANTA_BINARY_DIR) + "/opentype_fixtures";
         const std::string stamp = d + "/big_base.expected";
+        // CTest runs the cases of this suite as parallel processes: one makes the fixtures while
+        // the others wait for it, then see its stamp.
+        const int lock = ::open((d + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX);
         if (!exists(stamp) || mtime(stamp) < mtime(script())) {
             run("rm -rf " + d);
             python("make " + d);
         }
+        if (lock >= 0)
+            ::close(lock);
         return d;
     }();
     return dir;
