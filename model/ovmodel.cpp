@@ -3,35 +3,72 @@
 #include "model/ovobject.h"
 #include "model/storage/objectfactory.h"
 
+namespace {
+
+struct TypeRow {
+    int number;
+    const char* name;
+    const char* further;
+};
+
+#include "model/ovmodel_types.inc"
+
+bool isUnregistered(int n)
+{
+    // These have a name that typeToStr gives, but strToType does not know them.
+    switch (n) {
+    case 11: case 100: case 101: case 102: case 421: case 422: case 423: case 65536: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+QHash<QString, int> ovModel::_types_hash;
+
+ovModel::ovModel() : QObject(nullptr) { registerClasses(); }
+ovModel::~ovModel() = default;
+
 ovModel* ovModel::instance()
 {
-    static ovModel model;
-    return &model;
+    static ovModel* model = new ovModel;
+    return model;
 }
 
 void ovModel::registerObjectFactory(IObjectFactory* factory) { m_factory.reset(factory); }
 
-QString ovModel::typeToStr(const ovObject& object) { return typeToStr(object.type()); }
+void ovModel::registerClasses()
+{
+    for (const TypeRow& r : kTypeRows) {
+        if (isUnregistered(r.number))
+            continue;
+        if (r.name)
+            _types_hash.insert(QString::fromLatin1(r.name), r.number);
+        if (r.further)
+            _types_hash.insert(QString::fromLatin1(r.further).arg(r.number), r.number);
+    }
+}
 
 QString ovModel::typeToStr(int type)
 {
-    switch (type) {
-    case 1: return QStringLiteral("Transform");
-    case 6: return QStringLiteral("State");
-    case 16: return QStringLiteral("Objects");
-    case 21: return QStringLiteral("Node");
-    case 27: return QStringLiteral("PinPoint");
-    case 47: return QStringLiteral("Contour");
-    case 49: return QStringLiteral("Sticker");
-    case 51: return QStringLiteral("GuideLine");
-    case 53: return QStringLiteral("MarkerPoint");
-    case 59: return QStringLiteral("Element");
-    case 60: return QStringLiteral("ElementData");
-    case 61: return QStringLiteral("Layer");
-    case 62: return QStringLiteral("Glyph");
-    case 63: return QStringLiteral("Font");
-    case 64: return QStringLiteral("TextBlock");
-    case 66: return QStringLiteral("Package");
-    default: return QString();
-    }
+    for (const TypeRow& r : kTypeRows)
+        if (r.number == type && r.name)
+            return QString::fromLatin1(r.name);
+    return QStringLiteral("undef: %1").arg(type);
+}
+
+QString ovModel::typeToStr(const ovObject& object) { return typeToStr(object.isNull() ? -1 : object.type()); }
+
+int ovModel::strToType(const QString& name, int def)
+{
+    instance();
+    auto it = _types_hash.constFind(name);
+    return it == _types_hash.constEnd() ? def : it.value();
+}
+
+ovObject ovModel::cloneObject(const ovObject& object)
+{
+    if (!object.isLive())
+        return ovObject();
+    return object.impl()->clone();
 }
