@@ -59,6 +59,8 @@ CASES = {
     # Multiple substitution (sequences, an empty one through the fixture writer) and alternates.
     "multiple_f1": "feature test { sub A by B C; sub D by E F G; sub H by I; } test;",
     "alternate_f1": "feature test { sub A from [B C]; sub D from [E]; sub F from [G H I]; } test;",
+    # Ligatures of one first glyph, a longer one ahead of the one it extends, and another first glyph.
+    "ligature_f1": "feature test { sub A A by D; sub A A B by E; sub A C by F; sub G H I by J; } test;",
     # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
     "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
                        "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
@@ -148,6 +150,11 @@ def dump_subtable(st, ltype, tag, fmt):
         lines.append("alternate format %d" % fmt)
         for src, alts in st.alternates.items():
             lines.append("%s from %s" % (src, " ".join(alts)))
+    elif tag == "GSUB" and ltype == 4:
+        lines.append("ligature format %d" % fmt)
+        for first, ligs in st.ligatures.items():
+            for lig in ligs:
+                lines.append("%s -> %s" % (" ".join([first] + lig.Component), lig.LigGlyph))
     elif tag == "GPOS" and ltype == 1:
         lines.append("singlepos format %d" % fmt)
         vals = [st.Value] * len(st.Coverage.glyphs) if fmt == 1 else list(st.Value)

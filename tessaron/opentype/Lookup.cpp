@@ -6,6 +6,7 @@
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
+#include "tessaron/opentype/LsLigature.h"
 #include "tessaron/opentype/LsMultiple.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/opentype/NamedCoverages.h"
@@ -121,6 +122,7 @@ LookupSubtable* Lookup::createSubtable(TableType t, LookupType l, NamedCoverages
     case GSubSingle: return new LsSingle(link);
     case GSubMultiple: return new LsMultiple(link);
     case GSubAlternate: return new LsAlternate(link);
+    case GSubLigature: return new LsLigature(link);
     default: return nullptr;
     }
 }
@@ -134,6 +136,8 @@ LookupSubtable* Lookup::createCopySubtable(const LookupSubtable& source) const
         *p = dynamic_cast<const LpPair&>(source);
     else if (auto* s = dynamic_cast<LsSingle*>(copy))
         *s = dynamic_cast<const LsSingle&>(source);
+    else if (auto* g = dynamic_cast<LsLigature*>(copy))
+        *g = dynamic_cast<const LsLigature&>(source);
     else if (auto* m = dynamic_cast<LsMultiple*>(copy))
         *m = dynamic_cast<const LsMultiple&>(source);
     else if (auto* v = dynamic_cast<LpSingle*>(copy))

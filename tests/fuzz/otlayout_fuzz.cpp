@@ -8,6 +8,7 @@
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
+#include "tessaron/opentype/LsLigature.h"
 #include "tessaron/opentype/LsMultiple.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/opentype/BinOffsets.h"
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 9;
+    const uint8_t kind = data[0] % 10;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -144,6 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             int32_t pos = 0;
             st->doSubstitution({order().glyphIDByIndex(1)}, output, nullptr, pos);
             st->deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
+            break;
+        }
+        case 9: {
+            otl::LsLigature st(nullptr);
+            st.getBin(&s, 0, otl::LookupIndexMap(), order());
+            rewrite(st);
+            std::list<unsigned> output;
+            int32_t pos = 0;
+            st.doSubstitution({order().glyphIDByIndex(1), order().glyphIDByIndex(2)}, output, nullptr, pos);
+            st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
             break;
         }
         case 5: {

@@ -7,6 +7,7 @@
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
+#include "tessaron/opentype/LsLigature.h"
 #include "tessaron/opentype/LsMultiple.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/sfnt/Stream.h"
@@ -195,6 +196,17 @@ inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const ot
         auto b = s->substitutes.glyphs().begin();
         for (unsigned a : s->coverage.glyphs())
             o << nm(a) << " -> " << nm(*b++) << "\n";
+        return o.str();
+    }
+    if (auto* l = dynamic_cast<const otl::LsLigature*>(&st)) {
+        o << "ligature format " << format << "\n";
+        int i = 0;
+        for (const otl::Coverage* seq : l->ligatureSequences.elements) {
+            std::string s;
+            for (unsigned g : seq->glyphs())
+                s += (s.empty() ? "" : " ") + nm(g);
+            o << s << " -> " << nm(l->ligatureGlyphs.getGlyph(i++)) << "\n";
+        }
         return o.str();
     }
     if (auto* m = dynamic_cast<const otl::LsMultiple*>(&st)) {
