@@ -15,6 +15,8 @@ namespace {
 
 // A CID-keyed font names its subfonts once; a file may not make it keep thousands of them.
 constexpr int32_t kMaxSubfonts = 255;
+// Entries of the old script and table-order lists that a file may give.
+constexpr int32_t kMaxOldListEntries = 4096;
 
 bool startsDigit(int c) {
     return c >= '0' && c <= '9';
@@ -184,8 +186,26 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
         } else if (is("ScriptLang:")) {
             if (!oldFile)
                 return 0;
-            // The old script tables only serve the old lookup format, which is assigned elsewhere.
-            geteol(token_buffer);
+            getint(v);
+            font.script_lang_table.clear();
+            for (int i = 0; i < v && i < kMaxOldListEntries && pos_ < size_; ++i) {
+                std::vector<ScriptLangEntry> list;
+                int32_t m = 0;
+                getint(m);
+                for (int j = 0; j < m && j < kMaxOldListEntries && pos_ < size_; ++j) {
+                    ScriptLangEntry e;
+                    e.script = gettag();
+                    int32_t k = 0;
+                    getint(k);
+                    for (int l = 0; l < k && l < kMaxOldListEntries && pos_ < size_; ++l)
+                        e.langs.push_back(gettag());
+                    e.langs.push_back(0);
+                    list.push_back(std::move(e));
+                }
+                list.push_back(ScriptLangEntry());
+                font.script_lang_table.push_back(std::move(list));
+            }
+            font.script_lang_count = int16_t(font.script_lang_table.size());
         } else if (is("TeXData:")) {
             getint(font.tex_type);
             getint(v);
@@ -198,7 +218,28 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
         } else if (is("TableOrder:")) {
             if (!oldFile)
                 return 0;
-            geteol(token_buffer);
+            table_ordering_elem order;
+            order.table_tag = gettag();
+            getint(v);
+            for (int i = 0; i < v && i < kMaxOldListEntries && pos_ < size_; ++i) {
+                skipWhite();
+                const int c = nlgetc();
+                uint32_t entry = 0;
+                if (c == '<') {
+                    int32_t a = 0, b = 0;
+                    getint(a);
+                    nlgetc();
+                    getint(b);
+                    nlgetc();
+                    entry = uint32_t(a) * 65536u + uint32_t(b);
+                } else if (c == '\'') {
+                    ungetc(c);
+                    entry = gettag();
+                }
+                order.feature_tags.push_back(entry);
+            }
+            order.feature_tags.push_back(0);
+            font.table_order.push_back(std::move(order));
         } else if (is("BeginPrivate:")) {
             SFDGetPrivate(&font);
         } else if (is("BeginSubrs:")) {

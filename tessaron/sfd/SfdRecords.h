@@ -395,6 +395,12 @@ struct SfdGaspElem {
     uint16_t flags = 0;
 };
 
+// One script of an old script-language list: its tag and its languages, the last tag 0.
+struct ScriptLangEntry {
+    uint32_t script = 0;
+    std::vector<uint32_t> langs;
+};
+
 struct table_ordering_elem {
     uint32_t table_tag = 0;
     std::vector<uint32_t> feature_tags;
@@ -515,6 +521,8 @@ struct SplineFont {
     bool has_style_map_family_name = false;
     int32_t preferred_kerning = 0;
     std::list<table_ordering_elem> table_order;
+    // Old files: the script-language lists, each ending with a zero script.
+    std::vector<std::vector<ScriptLangEntry>> script_lang_table;
     int16_t script_lang_count = 0;
     std::list<ts::Glyph*> converted_glyphs;
 

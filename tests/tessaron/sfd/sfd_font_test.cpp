@@ -319,3 +319,25 @@ TEST(SfdFont, TheDispatcherReportsWhatTheReaderRefusedWithItsLine)
     EXPECT_NE(log.find("sfd_refused.SFD: line 3: Layer: 300"), std::string::npos) << log;
     EXPECT_NE(log.find("line 6: glyph index -4 is out of range"), std::string::npos) << log;
 }
+
+TEST(SfdFont, OldScriptListsAndTableOrders)
+{
+    Read r("SplineFontDB: 1\nScriptLang: 2\n 1 latn 2 dflt TRK \n 2 cyrl 1 dflt grek 0\n"
+           "TableOrder: GSUB 3\n 'liga' <1,2> 'smcp'\nFullName: After\n");
+    EXPECT_EQ(r.result, 1);
+    ASSERT_EQ(r.font.script_lang_count, 2);
+    const auto& first = r.font.script_lang_table[0];
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].script, 0x6c61746eu);
+    EXPECT_EQ(first[0].langs, (std::vector<uint32_t>{0x64666c74u, 0x54524b20u, 0}));
+    EXPECT_EQ(first[1].script, 0u);
+    const auto& second = r.font.script_lang_table[1];
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[1].script, 0x6772656bu);
+    EXPECT_EQ(second[1].langs, (std::vector<uint32_t>{0}));
+    ASSERT_EQ(r.font.table_order.size(), 1u);
+    EXPECT_EQ(r.font.table_order.front().table_tag, 0x47535542u);
+    EXPECT_EQ(r.font.table_order.front().feature_tags,
+              (std::vector<uint32_t>{0x6c696761u, 65538u, 0x736d6370u, 0}));
+    EXPECT_EQ(r.font.full_name, "After");
+}
