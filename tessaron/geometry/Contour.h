@@ -100,6 +100,12 @@ public:
     // of a quadratic is exact, so the tolerance only bounds it. Afterwards no quadratic
     // off-curve node is left.
     void toCurves(double tolerance, bool);
+    // Replaces the cubic curves by quadratic splines within the tolerance (squared distance);
+    // shortRuns puts an on-curve point after every two quadratic segments.
+    void toShortSplines(double tolerance, bool shortRuns, bool toIntegers);
+    // Removes on-curve points between two quadratic off-curve points that lie on their midpoint
+    // and are no extreme in x or y.
+    void filterOnPoints();
     bool autoInterpolated();
     bool autoClose(double tolerance);
     void reverse();
