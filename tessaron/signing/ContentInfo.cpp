@@ -48,9 +48,7 @@ bool PKCS7_ContentInfo::decode(ASN1_decoder& d)
         d.enter_object();
         tag = -1;
         if (!d.get_object(t, f)) throw error(errWrongObject);
-        MemoryStream copy(MemoryStream::defaultStep);
-        d.get_encoded_object(copy);
-        owned = copy.GetBuffer();
+        owned = captureObject(d);
         data = owned.data();
         length = static_cast<int>(owned.size());
         reference = false;

@@ -9,12 +9,6 @@ namespace {
 
 unsigned char const nullParams[2] = {0x05, 0x00};
 
-void expect(ASN1_decoder& d, int tag, int form)
-{
-    int t, f;
-    if (!d.get_object(t, f) || t != tag || f != form) throw error(errWrongObject);
-}
-
 } // namespace
 
 PKCS7_AlgorithmId::PKCS7_AlgorithmId(char const* oid) : algorithm(oid)
@@ -50,18 +44,17 @@ bool PKCS7_certificate::decode(ASN1_decoder& d)
         auto* captured = new ASN1_RawObject;
         raw = ObjectRef(captured);
         if (!captured->decode(d)) return false;
-        MemoryStream ms(captured->data, captured->length);
-        BER_decoder cd(&ms);
-        cd.init();
+        MemoryDecoder reader(captured->data, captured->length);
+        BER_decoder& cd = reader.decoder;
         if (extended) {
             cd.enter_object();
             cd.get_object(t, f);
             cd.enter_object();
-            expect(cd, 16, 1);
+            expectObject(cd, 16, 1);
             cd.enter_object();
-            expect(cd, 2, 0);
+            expectObject(cd, 2, 0);
             if (cd.get_int() != 0) throw error(errVersion);
-            expect(cd, 16, 1);
+            expectObject(cd, 16, 1);
         }
         x509 = RefPtr<X509_certificate>(new X509_certificate);
         bool ok = x509->decode(cd);
@@ -165,20 +158,20 @@ bool PKCS7_SignedData::decode(ASN1_decoder& d)
     crls.clear();
     signerInfos.clear();
     try {
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
-        expect(d, 6, 0);
+        expectObject(d, 6, 0);
         d.get_oid(type);
         if (!(type == "1.2.840.113549.1.7.2")) throw error(errNotSignedData);
-        expect(d, 0, 5);
+        expectObject(d, 0, 5);
         d.enter_object();
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
-        expect(d, 2, 0);
+        expectObject(d, 2, 0);
         if (d.get_int() != 1) throw error(errVersion);
-        expect(d, 17, 1);
+        expectObject(d, 17, 1);
         d.next_object();
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         auto* ci = new PKCS7_ContentInfo;
         contentInfo = ObjectRef(ci);
         if (!ci->decode(d)) throw error(errContentInfo);
@@ -192,12 +185,10 @@ bool PKCS7_SignedData::decode(ASN1_decoder& d)
                 // one that copies but does not parse is dropped and the next is read.
                 ASN1_RawObject element;
                 if (!element.decode(d)) throw error(errWrongObject);
-                MemoryStream ms(element.data, element.length);
-                BER_decoder cd(&ms);
-                cd.init();
+                MemoryDecoder reader(element.data, element.length);
                 auto* cert = new PKCS7_certificate;
                 ObjectRef ref(cert);
-                if (cert->decode(cd)) certificates.append(ref);
+                if (cert->decode(reader.decoder)) certificates.append(ref);
             } else {
                 d.next_object();
             }
@@ -215,12 +206,10 @@ bool PKCS7_SignedData::decode(ASN1_decoder& d)
             // Read from a copy of the element, so a malformed one leaves this decoder in step.
             ASN1_RawObject element;
             if (!element.decode(d)) throw error(errWrongObject);
-            MemoryStream ms(element.data, element.length);
-            BER_decoder sd(&ms);
-            sd.init();
+            MemoryDecoder reader(element.data, element.length);
             auto* si = new PKCS7_EncodedSignerInfo;
             ObjectRef ref(si);
-            if (si->decode(sd)) signerInfos.append(ref);
+            if (si->decode(reader.decoder)) signerInfos.append(ref);
         }
         d.end_object();
         d.end_object();

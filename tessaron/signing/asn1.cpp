@@ -92,6 +92,20 @@ int ASN1_object(InputStream* in, int& tag, int& form, int& length)
     return n;
 }
 
+std::vector<unsigned char> readBytes(InputStream* in, int n)
+{
+    // In pieces, so that a hostile length costs only what the stream really holds.
+    std::vector<unsigned char> out;
+    unsigned char piece[256];
+    for (int left = n; left > 0;) {
+        int k = left > 256 ? 256 : left;
+        in->Read(piece, k);
+        out.insert(out.end(), piece, piece + k);
+        left -= k;
+    }
+    return out;
+}
+
 int ASN1_Object::encode(OutputStream*)
 {
     assertFailed("encode of an abstract object");
@@ -186,15 +200,7 @@ int ASN1_Oid::decode(InputStream* in)
     int tag, form, length;
     int head = ASN1_object(in, tag, form, length);
     if (tag != 6 || form != 0 || length < 1) throw error(errWrongObject);
-    std::vector<unsigned char> content;
-    // Read in pieces so a hostile length costs only what the stream really holds.
-    unsigned char piece[256];
-    for (int left = length; left > 0;) {
-        int n = left > 256 ? 256 : left;
-        in->Read(piece, n);
-        content.insert(content.end(), piece, piece + n);
-        left -= n;
-    }
+    std::vector<unsigned char> content = readBytes(in, length);
     setContent(content.data(), length);
     return head + length;
 }
@@ -284,9 +290,7 @@ bool ASN1_RawObject::decode(ASN1_decoder& d)
     tag = -1;
     form = 0;
     try {
-        MemoryStream copy(MemoryStream::defaultStep);
-        d.get_encoded_object(copy);
-        setOwned(copy.GetBuffer());
+        setOwned(captureObject(d));
         return true;
     } catch (error const&) {
         return false;
@@ -306,15 +310,7 @@ int ASN1_Octet::decode(InputStream* in)
     int t, f, len;
     int head = ASN1_object(in, t, f, len);
     if (len < 0) throw error(errWrongObject);
-    std::vector<unsigned char> content;
-    unsigned char piece[256];
-    for (int left = len; left > 0;) {
-        int n = left > 256 ? 256 : left;
-        in->Read(piece, n);
-        content.insert(content.end(), piece, piece + n);
-        left -= n;
-    }
-    setOwned(std::move(content));
+    setOwned(readBytes(in, len));
     return head + len;
 }
 

@@ -135,6 +135,9 @@ public:
     void add(ObjectRef child) { items.append(std::move(child)); }
 };
 
+// n bytes of the stream.
+std::vector<unsigned char> readBytes(InputStream* in, int n);
+
 // Measures an object, encodes it into a buffer of exactly that size and hands the buffer back.
 std::vector<unsigned char> encodeToBytes(ASN1_Object& object);
 

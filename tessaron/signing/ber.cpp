@@ -290,4 +290,17 @@ int BER_decoder::get_encoded_object(OutputStream& out)
     return head + children + 2;
 }
 
+void expectObject(ASN1_decoder& d, int tag, int form)
+{
+    int t, f;
+    if (!d.get_object(t, f) || t != tag || f != form) throw error(errWrongObject);
+}
+
+std::vector<unsigned char> captureObject(ASN1_decoder& d)
+{
+    MemoryStream copy(MemoryStream::defaultStep);
+    d.get_encoded_object(copy);
+    return copy.GetBuffer();
+}
+
 } // namespace dsig

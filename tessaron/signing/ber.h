@@ -87,4 +87,17 @@ private:
     void skip(int n);
 };
 
+// Throws -5804 unless the decoder reports a next object of this tag and form.
+void expectObject(ASN1_decoder& d, int tag, int form);
+// The complete encoding of the object reported next, consumed.
+std::vector<unsigned char> captureObject(ASN1_decoder& d);
+
+// A decoder over borrowed bytes, ready to read: the stacked readers of encoded parts.
+struct MemoryDecoder {
+    MemoryStream stream;
+    BER_decoder decoder;
+
+    MemoryDecoder(void const* bytes, int length) : stream(bytes, length), decoder(&stream) { decoder.init(); }
+};
+
 } // namespace dsig

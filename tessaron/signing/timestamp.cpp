@@ -307,10 +307,8 @@ TimestampStatus timestamp_pkcs7(void const* signature, int length, std::vector<u
     if (!url || !*url) return TimestampStatus::NoUrl;
     PKCS7_SignedData message;
     {
-        MemoryStream ms(signature, length);
-        BER_decoder d(&ms);
-        d.init();
-        if (!message.decode(d) || message.signerInfos.count() != 1) return TimestampStatus::BadSignature;
+        MemoryDecoder reader(signature, length);
+        if (!message.decode(reader.decoder) || message.signerInfos.count() != 1) return TimestampStatus::BadSignature;
     }
     auto* signer = static_cast<PKCS7_EncodedSignerInfo*>(message.signerInfos[0].get());
     auto* encrypted = static_cast<ASN1_RawObject*>(signer->encryptedDigest.get());
@@ -332,12 +330,10 @@ TimestampStatus timestamp_pkcs7(void const* signature, int length, std::vector<u
     } else {
         std::vector<unsigned char> decoded = mimeDecodeText(stamper.response);
         PKCS7_SignedData answer;
-        MemoryStream ms(decoded.data(), static_cast<int>(decoded.size()));
-        BER_decoder d(&ms);
+        MemoryDecoder reader(decoded.data(), static_cast<int>(decoded.size()));
         bool read = false;
         try {
-            d.init();
-            read = !decoded.empty() && answer.decode(d) && answer.signerInfos.count() == 1;
+            read = !decoded.empty() && answer.decode(reader.decoder) && answer.signerInfos.count() == 1;
         } catch (int) {
             read = false;
         }

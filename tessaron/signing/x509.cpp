@@ -5,22 +5,9 @@ namespace dsig {
 
 namespace {
 
-void expect(ASN1_decoder& d, int tag, int form)
-{
-    int t, f;
-    if (!d.get_object(t, f) || t != tag || f != form) throw error(errWrongObject);
-}
-
-std::vector<unsigned char> copyObject(ASN1_decoder& d)
-{
-    MemoryStream copy(MemoryStream::defaultStep);
-    d.get_encoded_object(copy);
-    return copy.GetBuffer();
-}
-
 std::vector<unsigned char> readBigInt(ASN1_decoder& d)
 {
-    expect(d, 2, 0);
+    expectObject(d, 2, 0);
     int n = d.get_big_int(nullptr, 0);
     if (n < 1) throw error(errIntegerSize);
     std::vector<unsigned char> v(static_cast<size_t>(n));
@@ -34,46 +21,45 @@ bool X509_certificate::decode(ASN1_decoder& d)
 {
     signingKind = 0;
     try {
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
         int version = 0;
         int t, f;
         if (d.get_object(t, f) && t == 0 && f == 5) {
             d.enter_object();
-            expect(d, 2, 0);
+            expectObject(d, 2, 0);
             version = d.get_int();
             d.end_object();
         }
-        expect(d, 2, 0);
-        serialNumber = copyObject(d);
-        expect(d, 16, 1);
+        expectObject(d, 2, 0);
+        serialNumber = captureObject(d);
+        expectObject(d, 16, 1);
         d.next_object();
-        expect(d, 16, 1);
-        issuer = copyObject(d);
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
+        issuer = captureObject(d);
+        expectObject(d, 16, 1);
         d.next_object();
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.next_object();
 
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
-        expect(d, 6, 0);
+        expectObject(d, 6, 0);
         d.get_oid(keyAlgorithm);
         if (!(keyAlgorithm == "1.2.840.113549.1.1.1") && !(keyAlgorithm == "2.5.8.1.1")) return false;
         d.end_object();
-        expect(d, 3, 0);
+        expectObject(d, 3, 0);
         int bits = d.get_bit_string(nullptr, 0);
         std::vector<unsigned char> key(static_cast<size_t>((bits + 7) / 8));
         d.get_bit_string(key.data(), static_cast<int>(key.size()));
         {
-            MemoryStream ks(key.data(), bits / 8);
-            BER_decoder kd(&ks);
-            kd.init();
-            expect(kd, 16, 1);
+            MemoryDecoder keyReader(key.data(), bits / 8);
+            BER_decoder& kd = keyReader.decoder;
+            expectObject(kd, 16, 1);
             kd.enter_object();
             modulus = readBigInt(kd);
             publicExponent = readBigInt(kd);
@@ -94,24 +80,22 @@ bool X509_certificate::decode(ASN1_decoder& d)
             }
             if (found) {
                 d.enter_object();
-                expect(d, 16, 1);
+                expectObject(d, 16, 1);
                 d.enter_object();
                 while (d.get_object(t, f)) {
-                    expect(d, 16, 1);
+                    expectObject(d, 16, 1);
                     d.enter_object();
                     ASN1_Oid id;
-                    expect(d, 6, 0);
+                    expectObject(d, 6, 0);
                     d.get_oid(id);
                     if (d.get_object(t, f) && t == 1 && f == 0) d.next_object();
                     if (id == "2.5.29.37" && d.get_object(t, f)) {
                         int n = d.get_octet(nullptr, 0);
                         std::vector<unsigned char> value(static_cast<size_t>(n));
                         d.get_octet(value.data(), n);
-                        MemoryStream vs(value.data(), n);
-                        BER_decoder vd(&vs);
-                        vd.init();
+                        MemoryDecoder valueReader(value.data(), n);
                         X509_ExtKeyUsage usage;
-                        if (usage.decode(vd)) {
+                        if (usage.decode(valueReader.decoder)) {
                             bool individual = false, commercial = false;
                             for (auto const& u : usage.usages) {
                                 if (u == "1.3.6.1.4.1.311.2.1.22") commercial = true;
@@ -130,7 +114,7 @@ bool X509_certificate::decode(ASN1_decoder& d)
             }
         }
         d.end_object();
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.next_object();
         if (!d.get_object(t, f) || t != 3) throw error(errWrongObject);
         d.next_object();
@@ -144,7 +128,7 @@ bool X509_certificate::decode(ASN1_decoder& d)
 bool X509_ExtKeyUsage::decode(ASN1_decoder& d)
 {
     try {
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
         int t, f;
         while (d.get_object(t, f)) {
@@ -193,22 +177,21 @@ ObjectRef storeRaw(ASN1_decoder& d)
 bool PKCS7_EncodedSignerInfo::decode(ASN1_decoder& d)
 {
     try {
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         d.enter_object();
-        expect(d, 2, 0);
+        expectObject(d, 2, 0);
         version = storeRaw(d);
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         issuerAndSerialNumber = storeRaw(d);
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         digestAlgorithm = storeRaw(d);
         {
             auto* raw = static_cast<ASN1_RawObject*>(digestAlgorithm.get());
-            MemoryStream ms(raw->data, raw->length);
-            BER_decoder ad(&ms);
-            ad.init();
-            expect(ad, 16, 1);
+            MemoryDecoder algorithmReader(raw->data, raw->length);
+            BER_decoder& ad = algorithmReader.decoder;
+            expectObject(ad, 16, 1);
             ad.enter_object();
-            expect(ad, 6, 0);
+            expectObject(ad, 6, 0);
             ASN1_Oid id;
             ad.get_oid(id);
             CryptoAlgorithm alg;
@@ -217,9 +200,9 @@ bool PKCS7_EncodedSignerInfo::decode(ASN1_decoder& d)
         }
         int t, f;
         if (d.get_object(t, f) && t == 0 && f == 5) authenticatedAttributes = storeRaw(d);
-        expect(d, 16, 1);
+        expectObject(d, 16, 1);
         digestEncryptionAlgorithm = storeRaw(d);
-        expect(d, 4, 0);
+        expectObject(d, 4, 0);
         encryptedDigest = storeRaw(d);
         if (d.get_object(t, f) && t == 1 && f == 5) unauthenticatedAttributes = storeRaw(d);
         if (d.get_object(t, f)) throw error(errWrongObject);
