@@ -5,7 +5,6 @@
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/sfnt/Table.h"
-#include "tessaron/support/FileSystem.h"
 
 #include <algorithm>
 #include <ostream>
@@ -155,18 +154,11 @@ void FontFile::writeTableDirectory(bool byWriteOrder)
 
     uint32_t pos = tablesStart;
     for (Table* t : order) {
-        try {
-            writeTable(t, pos);
-        } catch (Exception const& e) {
-            e.say();
-        } catch (std::exception const&) {
-            ts::eLog << "OT error: something is wrong." << std::endl;
-        } catch (...) {
-            ts::eLog << "OT error: something is wrong." << std::endl;
-        }
-        if (!out->out->good()) break;
+        // A table that cannot be written fails the whole file with its own error: a font missing
+        // one of its tables must not pass for a written one.
+        writeTable(t, pos);
+        if (!out->out->good()) throw Exception(6);
         if (!out->in) throw Exception(2);
-        // A table that failed half-way leaves the position unaligned; the next one starts aligned.
         out->putTail();
         std::streamoff p = out->out->tellp();
         if (p < 0) throw Exception(2);

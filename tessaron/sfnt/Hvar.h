@@ -22,7 +22,7 @@ public:
     tHvar() { init(); }
     void init() { state = StateInitialised; }
     void get(Stream* s) override;
-    // HVAR is read only: nothing is written.
+    // Writes the store and the advance map as they were read or given.
     void put(Stream* s) override;
     void recalc() override;
 

@@ -1,6 +1,7 @@
 // Reading of item variation stores and deltas at a location.
 #include "tessaron/sfnt/ItemVariationStore.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tessaron/sfnt/Exception.h"
@@ -89,6 +90,54 @@ void ItemVariationStore::get(Stream* s, unsigned offset)
             }
         }
         item.itemCount = itemCount;
+    }
+}
+
+void ItemVariationStore::put(Stream* s) const
+{
+    if (!s) throw Exception(6);
+    uint32_t const headerSize = 8 + 4 * static_cast<uint32_t>(data.size());
+    uint32_t const regionListSize = 4 + 6u * axisCount * static_cast<uint32_t>(regions.size());
+    std::vector<uint32_t> dataOffsets;
+    std::vector<bool> longWords;
+    uint32_t pos = headerSize + regionListSize;
+    for (ItemVariationData const& d : data) {
+        bool wide = std::any_of(d.deltas.begin(), d.deltas.end(),
+                                [](int32_t v) { return v < -32768 || v > 32767; });
+        dataOffsets.push_back(pos);
+        longWords.push_back(wide);
+        size_t const columns = d.regionIndexes.size();
+        pos += 6 + 2 * static_cast<uint32_t>(columns) + d.itemCount * static_cast<uint32_t>(columns) * (wide ? 4 : 2);
+    }
+    s->us(1);
+    s->ul(headerSize);
+    s->us(static_cast<uint16_t>(data.size()));
+    for (uint32_t o : dataOffsets) s->ul(o);
+    s->us(axisCount);
+    s->us(static_cast<uint16_t>(regions.size()));
+    auto f2 = [](double v) { return static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 16384.0))); };
+    for (VariationRegion const& r : regions) {
+        for (unsigned a = 0; a < axisCount; ++a) {
+            RegionAxisCoordinates c = a < r.axes.size() ? r.axes[a] : RegionAxisCoordinates();
+            s->us(f2(c.startCoord));
+            s->us(f2(c.peakCoord));
+            s->us(f2(c.endCoord));
+        }
+    }
+    for (size_t i = 0; i < data.size(); ++i) {
+        ItemVariationData const& d = data[i];
+        size_t const columns = d.regionIndexes.size();
+        s->us(static_cast<uint16_t>(d.itemCount));
+        s->us(static_cast<uint16_t>(columns | (longWords[i] ? 0x8000u : 0u)));
+        s->us(static_cast<uint16_t>(columns));
+        for (uint16_t r : d.regionIndexes) s->us(r);
+        for (size_t k = 0; k < size_t(d.itemCount) * columns; ++k) {
+            int32_t const v = k < d.deltas.size() ? d.deltas[k] : 0;
+            if (longWords[i])
+                s->l(v);
+            else
+                s->s(static_cast<int16_t>(v));
+        }
     }
 }
 

@@ -40,6 +40,8 @@ public:
     std::vector<ItemVariationData> data;
 
     void get(Stream* s, unsigned offset);
+    // Writes the store at the output position: 16-bit deltas, or 32-bit ones where a row needs them.
+    void put(Stream* s) const;
     double itemDelta(std::vector<double> const& coords, unsigned outer, unsigned inner) const;
     double delta(std::vector<double> const& coords, int outer, double const* values) const;
     // The scalar of region `region` at the location; 0 for a region that does not exist.

@@ -2,6 +2,7 @@
 #include "sfnt_test_util.h"
 
 #include "tessaron/sfnt/BinaryTable.h"
+#include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/sfnt/Stream.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 using namespace sfnttest;
 
@@ -150,4 +152,52 @@ TEST(FontFileWriter, RealFontCopiedThroughKeepsItsTablesForFontTools)
     EXPECT_EQ(verdict, "True True\nTrue\n");
     std::string ots = "ots-sanitize " + out + " " + out + ".ots >/dev/null 2>&1";
     EXPECT_EQ(std::system(ots.c_str()), 0);
+}
+
+namespace {
+
+// A table whose writing fails half-way, after some bytes are out.
+class FailingTable : public ot::Table {
+public:
+    int code;
+    FailingTable(char const* t, int c) : code(c)
+    {
+        tag = ot::Tag(t);
+        state = StateRecalculated;
+    }
+    bool prepare() override { return true; }
+    void put(ot::Stream* s) override
+    {
+        output(s)->ul(0x12345678u);
+        if (code < 0) throw std::runtime_error("broken");
+        throw ot::Exception(code);
+    }
+};
+
+} // namespace
+
+TEST(FontFileWriter, ATableThatCannotBeWrittenFailsTheFileWithItsCode)
+{
+    std::stringstream io;
+    std::istringstream none;
+    ot::FontFile f(&none);
+    f.setStreams(&io);
+    f.addTable(ot::Tag("head"));
+    f.addTable(new ot::tBinary(ot::Tag("name"), "name data"));
+    f.addTable(new FailingTable("OS/2", 41));
+    for (ot::Table* t : f.tables) t->file = &f;
+    try {
+        f.writeTableDirectory(true);
+        FAIL() << "a file without its OS/2 table was written as a success";
+    } catch (ot::Exception const& e) {
+        EXPECT_EQ(e.code, 41);
+    }
+
+    std::stringstream io2;
+    ot::FontFile g(&none);
+    g.setStreams(&io2);
+    g.addTable(ot::Tag("head"));
+    g.addTable(new FailingTable("post", -1));
+    for (ot::Table* t : g.tables) t->file = &g;
+    EXPECT_THROW(g.writeTableDirectory(true), std::runtime_error);
 }

@@ -205,3 +205,71 @@ TEST(Hvar, AdvanceMapEntryFormats)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Hvar, WrittenTableReadsBackWithItsStoreAndMap)
+{
+    ot::tHvar h;
+    h.store.axisCount = 2;
+    ot::VariationRegion region;
+    region.axes.push_back({0, 1, 1});
+    region.axes.push_back({-1, -0.5, 0});
+    h.store.regions.push_back(region);
+    ot::ItemVariationData small, wide;
+    small.regionIndexes = {0};
+    small.deltas = {10, -20, 30};
+    small.itemCount = 3;
+    wide.regionIndexes = {0};
+    wide.deltas = {70000};
+    wide.itemCount = 1;
+    h.store.data = {small, wide};
+    h.advanceMap = {{0, 2}, {1, 0}, {0, 1}, {0, 300}};
+    std::stringstream out;
+    ot::Stream o(&out);
+    h.put(&o);
+    EXPECT_EQ(h.state, ot::Table::StateWritten);
+    std::string const bytes = out.str();
+    ASSERT_GT(bytes.size(), 20u);
+
+    std::stringstream in(bytes);
+    ot::FontFile file(static_cast<std::istream*>(&in));
+    ot::tHvar r;
+    r.file = &file;
+    r.length = static_cast<uint32_t>(bytes.size());
+    r.get(nullptr);
+    ASSERT_EQ(r.advanceMap.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.advanceMap[i].outer, h.advanceMap[i].outer) << i;
+        EXPECT_EQ(r.advanceMap[i].inner, h.advanceMap[i].inner) << i;
+    }
+    ASSERT_EQ(r.store.regions.size(), 1u);
+    EXPECT_EQ(r.store.axisCount, 2);
+    EXPECT_DOUBLE_EQ(r.store.regions[0].axes[1].peakCoord, -0.5);
+    EXPECT_EQ(r.getWidthDelta(0, {1.0, -0.5}), 30);
+    EXPECT_EQ(r.getWidthDelta(1, {1.0, -0.5}), 70000);
+    EXPECT_EQ(r.getWidthDelta(2, {1.0, -0.5}), -20);
+}
+
+TEST(Hvar, TruncatedAdvanceMapFails)
+{
+    // Two 2-byte entries announced, one and a half there.
+    std::string const full = hvarWithMap(0x0011, {0x00, 0x06, 0x00}, 2);
+    for (bool withLength : {false, true}) {
+        std::stringstream ss(full);
+        ot::FontFile file(static_cast<std::istream*>(&ss));
+        ot::tHvar h;
+        h.file = &file;
+        if (withLength) h.length = static_cast<uint32_t>(full.size());
+        int code = 0;
+        try {
+            h.get(nullptr);
+        } catch (ot::Exception const& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, 2) << withLength;
+        EXPECT_NE(h.state, ot::Table::StateLoaded) << withLength;
+    }
+}
+
+}  // namespace
