@@ -61,6 +61,9 @@ CASES = {
     "alternate_f1": "feature test { sub A from [B C]; sub D from [E]; sub F from [G H I]; } test;",
     # Ligatures of one first glyph, a longer one ahead of the one it extends, and another first glyph.
     "ligature_f1": "feature test { sub A A by D; sub A A B by E; sub A C by F; sub G H I by J; } test;",
+    # Cursive attachment: both anchors, only one of them, and an anchor with device tables.
+    "cursive_f1": "feature curs { pos cursive C <anchor 0 250> <anchor 500 250>; pos cursive A <anchor NULL> "
+                  "<anchor 400 100>; pos cursive B <anchor 10 20 <device 12 1> <device NULL>> <anchor NULL>; } curs;",
     # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
     "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
                        "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
@@ -132,6 +135,14 @@ def val(v):
                                          d("XPlaDevice"), d("YPlaDevice"), d("XAdvDevice"), d("YAdvDevice"))
 
 
+def anchor(a):
+    if a is None:
+        return "-"
+    cp = getattr(a, "AnchorPoint", None)
+    return "<%d %d %s %s %s>" % (a.XCoordinate, a.YCoordinate, "-" if cp is None else cp,
+                                 dev(getattr(a, "XDeviceTable", None)), dev(getattr(a, "YDeviceTable", None)))
+
+
 def empty_val(v):
     return val(v) == "<0 0 0 0 - - - ->"
 
@@ -155,6 +166,10 @@ def dump_subtable(st, ltype, tag, fmt):
         for first, ligs in st.ligatures.items():
             for lig in ligs:
                 lines.append("%s -> %s" % (" ".join([first] + lig.Component), lig.LigGlyph))
+    elif tag == "GPOS" and ltype == 3:
+        lines.append("cursive format %d" % fmt)
+        for g, r in zip(st.Coverage.glyphs, st.EntryExitRecord):
+            lines.append("%s %s %s" % (g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)))
     elif tag == "GPOS" and ltype == 1:
         lines.append("singlepos format %d" % fmt)
         vals = [st.Value] * len(st.Coverage.glyphs) if fmt == 1 else list(st.Value)

@@ -4,6 +4,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/BinOffsets.h"
+#include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsLigature.h"
@@ -115,6 +116,7 @@ LookupSubtable* Lookup::createSubtable(TableType t, LookupType l, NamedCoverages
         switch (l) {
         case GPosSingle: return new LpSingle(link);
         case GPosPair: return new LpPair(link);
+        case GPosCursive: return new LpCursive(link);
         default: return nullptr;
         }
     }
@@ -136,6 +138,8 @@ LookupSubtable* Lookup::createCopySubtable(const LookupSubtable& source) const
         *p = dynamic_cast<const LpPair&>(source);
     else if (auto* s = dynamic_cast<LsSingle*>(copy))
         *s = dynamic_cast<const LsSingle&>(source);
+    else if (auto* c = dynamic_cast<LpCursive*>(copy))
+        *c = dynamic_cast<const LpCursive&>(source);
     else if (auto* g = dynamic_cast<LsLigature*>(copy))
         *g = dynamic_cast<const LsLigature&>(source);
     else if (auto* m = dynamic_cast<LsMultiple*>(copy))

@@ -122,20 +122,25 @@ void LpSingle::dumpFea(std::ostream& out, const LookupsTable*, const NamedLookup
         out << ";" << std::endl;
         return;
     }
-    std::vector<const GPosValue*> vals;
-    for (const GPosValue& v : values)
-        vals.push_back(&v);
-    size_t runStart = 0;
-    for (size_t i = 1; i <= m; ++i) {
-        if (i < m && *vals[i] == *vals[runStart])
-            continue;
+    // Runs are collected while walking the lists once; only a run that ends at the first glyph goes
+    // without brackets, as the positional form has it.
+    auto v = values.begin();
+    auto g = coverage.glyphs().begin();
+    size_t done = 0;
+    while (done < m) {
+        const GPosValue& value = *v;
+        std::list<unsigned> run;
+        while (done < m && *v == value) {
+            run.push_back(*g++);
+            ++v;
+            ++done;
+        }
+        const bool first = done == run.size();
         out << ind << "pos ";
-        Coverage::dumpFeaCoverageGlyphs(coverage.glyphs(), out, Auto, static_cast<uint16_t>(runStart),
-                                        static_cast<uint16_t>(i - runStart));
+        Coverage::dumpFeaCoverageGlyphs(run, out, first ? Auto : Always, 0, 65535);
         out << ' ';
-        vals[runStart]->dumpFea(out);
+        value.dumpFea(out);
         out << ";" << std::endl;
-        runStart = i;
     }
 }
 

@@ -136,12 +136,24 @@ void LsSingle::dumpFea(std::ostream& out, const LookupsTable* lookups, const Nam
         return;
     }
     if (!coverage.isGroup() && !substitutes.isGroup()) {
-        const uint32_t m = coverage.size();
-        for (uint32_t k = 0; k * 4 < m; ++k) {
+        // Slices of four walked once: positional slicing of the lists would make long lists quadratic.
+        // Only a slice that ends at the first glyph goes without brackets, as the positional form has it.
+        auto a = coverage.glyphs().begin();
+        auto b = substitutes.glyphs().begin();
+        for (uint32_t k = 0; a != coverage.glyphs().end(); ++k) {
+            std::list<unsigned> from, to;
+            for (int i = 0; i < 4 && a != coverage.glyphs().end(); ++i, ++a) {
+                from.push_back(*a);
+                if (b != substitutes.glyphs().end())
+                    to.push_back(*b++);
+            }
+            const BracketsSettings brackets = k == 0 ? Auto : Always;
             out << ind << "sub ";
-            Coverage::dumpFeaCoverageGlyphs(coverage.glyphs(), out, Auto, static_cast<uint16_t>(4 * k), 4);
+            Coverage::dumpFeaCoverageGlyphs(from, out, brackets, 0, 4);
             out << " by ";
-            Coverage::dumpFeaCoverageGlyphs(substitutes.glyphs(), out, Auto, static_cast<uint16_t>(4 * k), 4);
+            const BracketsSettings toBrackets =
+                k == 0 ? Auto : (to.empty() && substitutes.size() == 1 ? Never : Always);
+            Coverage::dumpFeaCoverageGlyphs(to, out, toBrackets, 0, 4);
             out << ";" << std::endl;
         }
         return;

@@ -115,6 +115,26 @@ void Adjust_single::fullClear()
     clear();
 }
 
+VoltAnchorsList::~VoltAnchorsList()
+{
+    for (auto& a : anchors_)
+        delete a.second;
+}
+
+const VoltPosData* VoltAnchorsList::getGlyphAnchor(const std::string& name, unsigned id, int component) const
+{
+    auto it = anchors_.find(std::make_tuple(name, id, component));
+    return it == anchors_.end() ? nullptr : it->second;
+}
+
+void VoltAnchorsList::setGlyphAnchor(const std::string& name, unsigned id, int component, VoltPosData* position)
+{
+    VoltPosData*& slot = anchors_[std::make_tuple(name, id, component)];
+    if (slot != position)
+        delete slot;
+    slot = position;
+}
+
 void VoltPosData::dumpTSIV(std::ostream& out) const
 {
     out << "POS";

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace otl {
@@ -186,6 +187,29 @@ public:
     Adjust_single adjustments;
 
     PositionAdjustSingleDefinition() { kind = 8; }
+};
+
+class PositionAttachCursiveDefinition : public PositionDefinition {
+public:
+    VoltCoverages exitCoverages;
+    VoltCoverages entryCoverages;
+
+    PositionAttachCursiveDefinition() { kind = 6; }
+};
+
+// Anchor positions by anchor name, glyph and component; owns the positions.
+class VoltAnchorsList {
+public:
+    VoltAnchorsList() = default;
+    VoltAnchorsList(const VoltAnchorsList&) = delete;
+    VoltAnchorsList& operator=(const VoltAnchorsList&) = delete;
+    ~VoltAnchorsList();
+    const VoltPosData* getGlyphAnchor(const std::string& name, unsigned id, int component) const;
+    // Replaces what was stored under the key and takes the position over.
+    void setGlyphAnchor(const std::string& name, unsigned id, int component, VoltPosData* position);
+
+private:
+    std::map<std::tuple<std::string, unsigned, int>, VoltPosData*> anchors_;
 };
 
 // Glyph names and identifiers while VOLT data is converted; answers from the process-wide engine.

@@ -6,6 +6,7 @@
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsLigature.h"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 10;
+    const uint8_t kind = data[0] % 11;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -154,6 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             std::list<unsigned> output;
             int32_t pos = 0;
             st.doSubstitution({order().glyphIDByIndex(1), order().glyphIDByIndex(2)}, output, nullptr, pos);
+            st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
+            break;
+        }
+        case 10: {
+            otl::LpCursive st(nullptr);
+            st.getBin(&s, 0, otl::LookupIndexMap(), order());
+            rewrite(st);
             st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
             break;
         }

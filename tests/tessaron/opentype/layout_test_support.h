@@ -5,6 +5,7 @@
 
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsLigature.h"
@@ -196,6 +197,23 @@ inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const ot
         auto b = s->substitutes.glyphs().begin();
         for (unsigned a : s->coverage.glyphs())
             o << nm(a) << " -> " << nm(*b++) << "\n";
+        return o.str();
+    }
+    if (auto* c = dynamic_cast<const otl::LpCursive*>(&st)) {
+        auto anchor = [](const otl::AnchorTable* a) {
+            if (!a)
+                return std::string("-");
+            std::ostringstream t;
+            t << '<' << a->x << ' ' << a->y << ' ' << (a->contourPoint == -1 ? std::string("-") : std::to_string(a->contourPoint))
+              << ' ' << dev(a->xDevice) << ' ' << dev(a->yDevice) << '>';
+            return t.str();
+        };
+        o << "cursive format " << format << "\n";
+        size_t i = 0;
+        for (unsigned g : c->coverage.glyphs()) {
+            const otl::LpCursiveEntryExitRecord& r = c->records[i++];
+            o << nm(g) << ' ' << anchor(r.entry) << ' ' << anchor(r.exit) << "\n";
+        }
         return o.str();
     }
     if (auto* l = dynamic_cast<const otl::LsLigature*>(&st)) {
