@@ -71,6 +71,11 @@ public:
     // The PostScript outline engine with the charstrings of the own writer (made by recalc).
     ps::Engine engine;
 
+    // The Font DICT of each of fd.size() glyphs from the FDSelect at start + offset; `length` is
+    // the table's (0 when unknown). The whole FDSelect must lie inside the table and be of a
+    // format that exists (0, 3, 4), else code 2. Ranges reaching past the last glyph are cut.
+    static void readFdSelect(Stream* in, uint32_t start, uint32_t offset, uint32_t length, std::vector<uint16_t>& fd);
+
 private:
     struct Private {
         uint32_t size = 0;

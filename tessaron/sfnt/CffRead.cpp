@@ -59,6 +59,38 @@ void readBytes(Stream* in, uint32_t start, uint32_t offset, uint32_t size, uint3
 
 CffImpl::CffImpl(tCff* t, FontFile* f) : file(f), table(t) {}
 
+void CffImpl::readFdSelect(Stream* in, uint32_t start, uint32_t offset, uint32_t length, std::vector<uint16_t>& fd)
+{
+    auto need = [&](uint64_t bytes) {
+        if (length != 0 && (offset > length || bytes > length - offset)) throw Exception(2);
+    };
+    size_t const n = fd.size();
+    need(1);
+    in->seekg(start + offset);
+    unsigned const format = in->b();
+    if (format == 0) {
+        need(1 + uint64_t(n));
+        for (auto& f : fd) f = in->b();
+        return;
+    }
+    if (format != 3 && format != 4) throw Exception(2);
+    bool const wide = format == 4;
+    uint32_t const nRanges = wide ? in->ul() : in->us();
+    unsigned const recordSize = wide ? 6 : 3;
+    need(1 + (wide ? 4 : 2) + uint64_t(nRanges) * recordSize + (wide ? 4 : 2));
+    std::vector<std::pair<uint32_t, uint16_t>> ranges;
+    for (uint32_t r = 0; r < nRanges; ++r) {
+        uint32_t const first = wide ? in->ul() : in->us();
+        uint16_t const dict = wide ? in->us() : in->b();
+        ranges.push_back({first, dict});
+    }
+    uint32_t const sentinel = wide ? in->ul() : in->us();
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        uint32_t const last = r + 1 < ranges.size() ? ranges[r + 1].first : sentinel;
+        for (uint32_t g = ranges[r].first; g < last && g < n; ++g) fd[g] = ranges[r].second;
+    }
+}
+
 std::string CffImpl::getString(unsigned sid) const
 {
     if (sid <= 390) return CFF_STD_STRINGS[sid];
@@ -395,27 +427,8 @@ void CffImpl::get(Stream* s)
     charStrings.get(isCFF2, in, false);
     unsigned const n = charStrings.count();
 
-    std::vector<uint8_t> fdSelect(n, 0);
-    if (fdSelectOffset != 0) {
-        in->seekg(start + fdSelectOffset);
-        unsigned format = in->b();
-        if (format == 0) {
-            for (unsigned g = 0; g < n; ++g) fdSelect[g] = in->b();
-        } else if (format == 3) {
-            unsigned nRanges = in->us();
-            std::vector<std::pair<unsigned, unsigned>> ranges;
-            for (unsigned r = 0; r < nRanges; ++r) {
-                unsigned first = in->us();
-                unsigned fd = in->b();
-                ranges.push_back({first, fd});
-            }
-            unsigned sentinel = in->us();
-            for (size_t r = 0; r < ranges.size(); ++r) {
-                unsigned last = r + 1 < ranges.size() ? ranges[r + 1].first : sentinel;
-                for (unsigned g = ranges[r].first; g < last && g < n; ++g) fdSelect[g] = static_cast<uint8_t>(ranges[r].second);
-            }
-        }
-    }
+    std::vector<uint16_t> fdSelect(n, 0);
+    if (fdSelectOffset != 0) readFdSelect(in, start, fdSelectOffset, table->length, fdSelect);
     // Font DICT numbers beyond the last Private DICT fall back to the first one.
     for (auto& fd : fdSelect)
         if (fd >= privates.size()) fd = 0;
@@ -491,7 +504,7 @@ void CffImpl::get(Stream* s)
             int percent = static_cast<int>(static_cast<uint64_t>(g) * 100 / n);
             if (percent != lastPercent) {
                 lastPercent = percent;
-                if (progress(0, percent)) break;
+                if (progress(0, percent)) throw Exception(34);
             }
         }
         Private& p = privates.empty() ? topPrivate : privates[fdSelect[g]];

@@ -251,6 +251,8 @@ Table* FontFile::loadTheTable(Table* t, bool load)
             loadTable(t, nullptr);
         }
     } catch (Exception const& e) {
+        // A cancel is the user's answer, not a broken table: it reaches the driver as it is.
+        if (e.code == 34) throw;
         e.say();
     }
     if (t->state != Table::StateLoaded || (before != Table::StateInMemory && before != Table::StateInFile))

@@ -22,14 +22,16 @@ void Stream::readRaw(unsigned char* buf, size_t n)
     in->read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(n));
     std::streamsize got = in->gcount();
     if (got < 0) got = 0;
-    if (static_cast<size_t>(got) < n) std::memset(buf + got, 0, n - static_cast<size_t>(got));
+    // Bytes past the end of the data are not data: zeros there would pass for a table's content.
+    if (static_cast<size_t>(got) < n) throw Exception(2);
 }
 
 uint8_t Stream::b()
 {
-    if (!in) throw Exception(2);
+    needIn();
     int c = in->get();
-    return c == std::char_traits<char>::eof() ? 0 : static_cast<uint8_t>(c);
+    if (c == std::char_traits<char>::eof()) throw Exception(2);
+    return static_cast<uint8_t>(c);
 }
 
 uint16_t Stream::us()

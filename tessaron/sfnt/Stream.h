@@ -22,15 +22,15 @@ public:
     explicit Stream(std::ostream* o) : out(o) {}
     explicit Stream(std::iostream* io) : in(io), out(io) {}
 
-    // Reads throw code 2 without input or with an input that is not good. A read that runs into
-    // the end delivers zero for the missing bytes and leaves the input at end-of-file.
+    // Reads throw code 2 without input, with an input that is not good, and when the data ends
+    // before the value does (the input is then left at end-of-file).
     uint8_t b();
     uint16_t us();
     int16_t s();
     uint32_t u24();
     uint32_t ul();
     int32_t l();
-    // Reads n bytes into buf; missing bytes at the end of the input read as zero.
+    // Reads n bytes into buf; code 2 when the input holds fewer.
     void read(char* buf, size_t n);
 
     // Writes throw code 6 without output or with an output that is not good.

@@ -43,15 +43,28 @@ TEST(Stream, ReadsBigEndianValues)
     EXPECT_EQ(s.b(), 0x7F);
 }
 
-TEST(Stream, ShortReadZeroFillsThenFailsUntilSeek)
+TEST(Stream, ReadsPastTheEndFailUntilSeek)
 {
-    std::istringstream is(bytes({0x12, 0x34}));
-    ot::Stream s(&is);
-    EXPECT_EQ(s.ul(), 0x12340000u);
-    EXPECT_TRUE(is.eof());
-    EXPECT_EQ(codeOf([&] { s.us(); }), 2);
-    s.seekg(0);
-    EXPECT_EQ(s.us(), 0x1234);
+    // Every width, and a read that starts right at the end: missing bytes never pass for zeros.
+    struct Case {
+        char const* what;
+        std::function<void(ot::Stream&)> read;
+    } cases[] = {
+        {"b", [](ot::Stream& s) { s.b(); }},
+        {"us", [](ot::Stream& s) { s.us(); }},
+        {"u24", [](ot::Stream& s) { s.u24(); }},
+        {"ul", [](ot::Stream& s) { s.ul(); }},
+        {"read", [](ot::Stream& s) { char buf[3]; s.read(buf, 3); }},
+    };
+    for (auto const& c : cases) {
+        std::istringstream is(bytes({0x12, 0x34}));
+        ot::Stream s(&is);
+        if (std::string(c.what) == "b" || std::string(c.what) == "us") s.us();
+        EXPECT_EQ(codeOf([&] { c.read(s); }), 2) << c.what;
+        EXPECT_EQ(codeOf([&] { s.b(); }), 2) << c.what;
+        s.seekg(0);
+        EXPECT_EQ(s.us(), 0x1234) << c.what;
+    }
 }
 
 TEST(Stream, MissingSidesThrowTheirCodes)

@@ -3,6 +3,7 @@
 
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/FontFile.h"
+#include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/sfnt/Table.h"
 
@@ -115,16 +116,24 @@ TEST(BinaryTable, WritesItsBytesAndAligns)
     EXPECT_EQ(codeOf([&] { empty.put(&badOut); }), 6);
 }
 
-TEST(BinaryTable, GetReadsLengthBytesAndZeroFillsAShortInput)
+TEST(BinaryTable, GetFailsOnAShortInput)
 {
     std::istringstream is("..abc");
     ot::Stream in(&is);
     ot::tBinary t;
     t.offset = 2;
     t.length = 5;
+    int code = 0;
+    try {
+        t.get(&in);
+    } catch (ot::Exception const& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(t.state, ot::Table::StateLoaded);
+    t.length = 3;
     t.get(&in);
-    EXPECT_EQ(std::string(t.bytes.begin(), t.bytes.end()), std::string("abc\0\0", 5));
-    EXPECT_EQ(t.state, ot::Table::StateLoaded);
+    EXPECT_EQ(std::string(t.bytes.begin(), t.bytes.end()), "abc");
 }
 
 TEST(BinaryTable, SetDataKeepsTheState)

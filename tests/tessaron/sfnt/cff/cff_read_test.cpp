@@ -72,3 +72,78 @@ TEST(CffRead, CidFontRecordAndHinting)
 }
 
 }  // namespace
+
+#include "tessaron/sfnt/CffImpl.h"
+#include "tessaron/sfnt/Exception.h"
+
+namespace {
+
+std::string be(std::initializer_list<std::pair<uint32_t, int>> fields)
+{
+    std::string s;
+    for (auto const& f : fields)
+        for (int k = f.second - 1; k >= 0; --k) s.push_back(static_cast<char>((f.first >> (8 * k)) & 0xFF));
+    return s;
+}
+
+TEST(CffRead, FdSelectFormatsAndShortOnes)
+{
+    struct Case {
+        char const* what;
+        std::string bytes;
+        bool knownLength;
+        std::vector<uint16_t> want; // empty: code 2
+    } cases[] = {
+        {"format 0", be({{0, 1}, {1, 1}, {0, 1}, {2, 1}, {1, 1}}), true, {1, 0, 2, 1}},
+        {"format 3", be({{3, 1}, {2, 2}, {0, 2}, {1, 1}, {3, 2}, {2, 1}, {4, 2}}), true, {1, 1, 1, 2}},
+        {"format 3 past the last glyph", be({{3, 1}, {1, 2}, {0, 2}, {1, 1}, {900, 2}}), true, {1, 1, 1, 1}},
+        {"format 4", be({{4, 1}, {2, 4}, {0, 4}, {300, 2}, {1, 4}, {7, 2}, {4, 4}}), true, {300, 7, 7, 7}},
+        {"format 0 cut, length known", be({{0, 1}, {1, 1}, {0, 1}}), true, {}},
+        {"format 0 cut, at the end of the data", be({{0, 1}, {1, 1}, {0, 1}}), false, {}},
+        {"format 3 without its sentinel", be({{3, 1}, {1, 2}, {0, 2}, {1, 1}}), true, {}},
+        {"format 4 cut", be({{4, 1}, {2, 4}, {0, 4}, {1, 2}}), false, {}},
+        {"format 5", be({{5, 1}, {0, 4}}), true, {}},
+    };
+    for (auto const& c : cases) {
+        // Two bytes before the table: offsets are from the table start.
+        std::istringstream is("xy" + c.bytes);
+        ot::Stream s(&is);
+        std::vector<uint16_t> fd(4, 0);
+        uint32_t const length = c.knownLength ? static_cast<uint32_t>(c.bytes.size()) : 0;
+        int code = 0;
+        try {
+            ot::CffImpl::readFdSelect(&s, 2, 0, length, fd);
+        } catch (ot::Exception const& e) {
+            code = e.code;
+        }
+        if (c.want.empty()) {
+            EXPECT_EQ(code, 2) << c.what;
+        } else {
+            EXPECT_EQ(code, 0) << c.what;
+            EXPECT_EQ(fd, c.want) << c.what;
+        }
+    }
+}
+
+bool cancelHalfWay(int stage, int value) { return stage == 0 && value >= 50; }
+
+TEST(CffRead, ACancelledReadReportsTheCancel)
+{
+    std::ifstream is("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", std::ios::binary);
+    ASSERT_TRUE(is.good());
+    ot::FontFile file(static_cast<std::istream*>(&is));
+    file.loadTableDirectory();
+    file.progress = cancelHalfWay;
+    ot::Table* cff = file.getTable(ot::Tag("CFF "), false);
+    ASSERT_NE(cff, nullptr);
+    int code = 0;
+    try {
+        file.loadTheTable(cff, true);
+    } catch (ot::Exception const& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 34);
+    EXPECT_NE(cff->state, ot::Table::StateLoaded);
+}
+
+}  // namespace
