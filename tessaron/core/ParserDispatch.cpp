@@ -1,6 +1,8 @@
 // The import dispatcher: a path goes to the reader its extension names; folders are walked.
 #include "tessaron/core/Parser.h"
 
+#include "tessaron/bitmap/BdfImport.h"
+
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
@@ -152,7 +154,7 @@ bool Parser::go() {
         const char* format;
     };
     static const Named notYet[] = {
-        {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"}, {".bdf", "BDF"},
+        {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"},
         {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},     {".pfb", "Type 1"},
         {".pfa", "Type 1"},       {".lmv", "Lumivera"}, {".eot", "EOT"},
         {".txt", "BMFont"},
@@ -174,6 +176,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return LoadSVG(*this, in, full);
+    }
+    if (extIs(fileName, ".bdf")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadBDF(*this, in);
     }
     if (extIs(fileName, ".sfd")) {
         std::ifstream in;
