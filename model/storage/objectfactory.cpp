@@ -1,5 +1,6 @@
 #include "model/storage/objectfactory.h"
 
+#include "model/ovfont.h"
 #include "model/ovstate.h"
 
 #include <QHash>
@@ -39,6 +40,7 @@ bool ovObjectFactory::registerCreator(int type, Creator creator)
 void ovObjectFactory::registerModelTypes()
 {
     registerCreator(6, []() -> ovObject { return ovState(0); });
+    registerCreator(63, []() -> ovObject { return ovFont::createInstance(); });
 }
 
 ovObject ovObjectFactory::createObject(int type, bool* ok)

@@ -91,7 +91,7 @@ TEST(BlockReader2015, ObjectRecordsThroughTheStorage)
     ovObject o = r.readObject();
     ASSERT_TRUE(o.isLive());
     EXPECT_EQ(o.type(), 6);
-    QByteArray bad = fromHex("82 3F 00");
+    QByteArray bad = fromHex("82 11 00"); // type 17 is not created by number
     BlockReader_BinaryFormatVersion_2015 rb(&bad, &storage);
     EXPECT_TRUE(rb.readObject().isNull());
     // truncated: every read yields 0, so the loop ends
