@@ -110,6 +110,8 @@ public:
     void registerPackage(ts::Package* package, int kind);
     // Resource fork of the file being read, empty when there is none.
     std::string resourceForkPath() const;
+    // The faces of a font collection whose "ttcf" tag `in` starts with; false when none is read.
+    bool loadCollection(std::istream& in, const std::string& full);
 };
 
 // The sfnt reader's working copy of the OpenType import options.

@@ -11,6 +11,7 @@
 #include "tessaron/sfnt/TableServer.h"
 #include "tessaron/support/Strings.h"
 
+#include <exception>
 #include <fstream>
 
 namespace io {
@@ -62,9 +63,64 @@ bool fileAction(const char* path, const char* relFolder, void* request) {
             p->resourceFolder = std::string(relFolder) + "/";
         p->requestFlag = true;
         return p->go();
+    } catch (const Exception& e) {
+        ts::eLog << "Error: " << path << ": ";
+        e.say();
+    } catch (const ot::Exception& e) {
+        ts::eLog << "Error: " << path << ": ";
+        e.say();
+    } catch (const std::exception& e) {
+        ts::eLog << "Error: " << path << ": " << e.what() << std::endl;
     } catch (...) {
+        ts::eLog << "Error: " << path << ": the reader failed" << std::endl;
+    }
+    return false;
+}
+
+// Every face that cannot be read is named with the reason; the collection counts as read when one
+// face could be.
+bool Parser::loadCollection(std::istream& in, const std::string& full) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.clear();
+    in.seekg(4);
+    uint32_t version = 0, count = 0;
+    if (!read32(in, version) || !read32(in, count)) {
+        ts::eLog << "Error: the collection header is cut short: " << full << std::endl;
         return false;
     }
+    if (count >= 257)
+        throw Exception(Exception::TooManyFaces);
+    std::vector<uint32_t> offsets(count);
+    for (uint32_t& o : offsets)
+        if (!read32(in, o)) {
+            ts::eLog << "Error: the collection header is cut short: " << full << std::endl;
+            return false;
+        }
+    if (callback)
+        callback(1, 1);
+    int read = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!faces.empty() && !faces.count(int(i)))
+            continue;
+        if (std::streamoff(offsets[i]) + 12 > size) {
+            ts::eLog << "Error: face " << i << " of " << full << " cannot be read: its offset " << offsets[i]
+                     << " lies past the end of the file" << std::endl;
+            continue;
+        }
+        in.clear();
+        in.seekg(offsets[i]);
+        if (LoadTTF(*this, in, false))
+            ++read;
+        else
+            ts::eLog << "Error: face " << i << " of " << full << " cannot be read: its font data is broken"
+                     << std::endl;
+    }
+    if (callback)
+        callback(1, 0);
+    if (read == 0)
+        ts::eLog << "Error: no face of the collection could be read: " << full << std::endl;
+    return read > 0;
 }
 
 bool LoadFolder(Parser& parser, const std::string& path) {
@@ -202,29 +258,8 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         char tag[4];
-        if (in.read(tag, 4) && std::string(tag, 4) == "ttcf") {
-            uint32_t version = 0, count = 0;
-            if (!read32(in, version) || !read32(in, count))
-                return false;
-            if (count >= 257)
-                throw Exception(Exception::TooManyFaces);
-            std::vector<uint32_t> offsets(count);
-            for (uint32_t& o : offsets)
-                if (!read32(in, o))
-                    return false;
-            if (callback)
-                callback(1, 1);
-            for (uint32_t i = 0; i < count; ++i) {
-                if (!faces.empty() && !faces.count(int(i)))
-                    continue;
-                in.clear();
-                in.seekg(offsets[i]);
-                LoadTTF(*this, in, false);
-            }
-            if (callback)
-                callback(1, 0);
-            return true;
-        }
+        if (in.read(tag, 4) && std::string(tag, 4) == "ttcf")
+            return loadCollection(in, full);
     }
     // Anything else may be a Mac suitcase or a file with a resource fork.
     if (!fork.empty())

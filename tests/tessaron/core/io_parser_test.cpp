@@ -142,6 +142,57 @@ TEST_F(IoParser, CollectionDeclaringTooManyFacesIsRefused) {
     }
 }
 
+// A copy of small.ttc whose face offsets are replaced where `offsets` says.
+std::string patchedCollection(const std::string& dir, const std::string& name, std::map<int, uint32_t> offsets) {
+    std::ifstream in(dir + "/small.ttc", std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& o : offsets)
+        for (int k = 0; k < 4; ++k)
+            data[12 + 4 * o.first + k] = char((o.second >> (24 - 8 * k)) & 0xFF);
+    std::ofstream(dir + "/" + name, std::ios::binary) << data;
+    return dir + "/" + name;
+}
+
+TEST_F(IoParser, CollectionReportsEachFaceThatFailsAndFailsWhenNoneIsRead) {
+    struct Case {
+        const char* name;
+        std::map<int, uint32_t> offsets;
+        bool result;
+        size_t packages;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"one_bad.ttc", {{1, 0x7FFFFFF0u}}, true, 2, {"face 1 of "}},
+        {"one_broken.ttc", {{2, 4}}, true, 2, {"face 2 of "}},
+        {"all_bad.ttc", {{0, 0x7FFFFFF0u}, {1, 0x7FFFFFF0u}, {2, 4}}, false, 0,
+         {"face 0 of ", "face 1 of ", "face 2 of ", "no face of the collection"}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = patchedCollection(dir, c.name, c.offsets);
+        std::ostringstream log;
+        std::streambuf* old = ts::eLog.rdbuf(log.rdbuf());
+        ts::Options o;
+        io::Parser p(path);
+        const bool r = p.go(&o, true);
+        ts::eLog.rdbuf(old);
+        EXPECT_EQ(r, c.result) << c.name;
+        EXPECT_EQ(p.packages.size(), c.packages) << c.name;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(log.str().find(m), std::string::npos) << c.name << ": " << m << " in\n" << log.str();
+        if (c.result)
+            EXPECT_EQ(log.str().find("no face"), std::string::npos) << c.name;
+    }
+    // A header cut inside its offsets is refused with a message.
+    std::string cut("ttcf\0\1\0\0\0\0\0\3\0\0", 14);
+    std::ofstream(dir + "/cut.ttc", std::ios::binary) << cut;
+    std::ostringstream log;
+    std::streambuf* old = ts::eLog.rdbuf(log.rdbuf());
+    ts::Options o;
+    io::Parser p(dir + "/cut.ttc");
+    EXPECT_FALSE(p.go(&o, true));
+    ts::eLog.rdbuf(old);
+    EXPECT_NE(log.str().find("cut short"), std::string::npos) << log.str();
+}
+
 TEST_F(IoParser, ZipArchiveReadsItsFontsAndWritesNothingOutside) {
     ts::Options o;
     ts::makedir(dir + "/tmp");
@@ -186,6 +237,20 @@ TEST_F(IoParser, FolderWalkReadsEachFontOnce) {
             ++ttf;
     EXPECT_EQ(ttf, 1);
     EXPECT_EQ(p.packages.size(), 7u);
+}
+
+TEST_F(IoParser, FolderWalkNamesTheFileWhoseReaderThrows) {
+    ts::makedir(dir + "/throwing");
+    std::string ttc("ttcf\0\1\0\0\0\0\1\1", 12);
+    std::ofstream(dir + "/throwing/many.ttc", std::ios::binary) << ttc;
+    std::ostringstream log;
+    std::streambuf* old = ts::eLog.rdbuf(log.rdbuf());
+    ts::Options o;
+    io::Parser p(dir + "/throwing");
+    p.go(&o, true);
+    ts::eLog.rdbuf(old);
+    EXPECT_NE(log.str().find(dir + "/throwing/many.ttc"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find(std::to_string(io::Exception::TooManyFaces)), std::string::npos) << log.str();
 }
 
 TEST_F(IoParser, RequestErrors) {
