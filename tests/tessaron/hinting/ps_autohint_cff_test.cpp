@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,14 +23,19 @@ struct FontGlyph {
     std::vector<ts::Point> points;
 };
 
+std::string script(const char* name)
+{
+    std::ifstream in(std::string(ORVANTA_TEST_DATA_DIR) + "/hinting/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::vector<FontGlyph> readGlyphs(const std::string& font, const std::vector<std::string>& names)
 {
-    std::ifstream in(std::string(ORVANTA_TEST_DATA_DIR) + "/hinting/cff_stems.py");
-    std::stringstream script;
-    script << in.rdbuf();
     std::vector<std::string> args{font};
     args.insert(args.end(), names.begin(), names.end());
-    hintingtest::ProcessResult r = hintingtest::python(script.str(), args);
+    hintingtest::ProcessResult r = hintingtest::python(script("cff_stems.py"), args);
     std::vector<FontGlyph> glyphs;
     if (r.status != 0)
         return glyphs;
@@ -121,6 +127,59 @@ TEST(PsAutohintCff, StemsAgreeWithTheFontsOwnHints)
     }
     EXPECT_GT(fontStems, 30);
     EXPECT_EQ(matched, fontStems);
+}
+
+TEST(PsAutohintCff, HintedFontPassesSanitizerAndRenders)
+{
+    // Bowls beside stems, serif-less crossbars and spines: glyphs whose stems overlap.
+    const std::string font = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+    const std::vector<std::pair<std::string, unsigned long>> chars{
+        {"B", 'B'}, {"R", 'R'}, {"e", 'e'}, {"a", 'a'}, {"s", 's'}, {"g", 'g'},
+        {"S", 'S'}, {"ampersand", '&'}, {"eight", '8'}, {"three", '3'}, {"H", 'H'}, {"o", 'o'}};
+    std::vector<std::string> names;
+    for (const auto& c : chars)
+        names.push_back(c.first);
+    std::vector<FontGlyph> glyphs = readGlyphs(font, names);
+    ASSERT_EQ(glyphs.size(), names.size());
+    ts::Options::T1Autohint options;
+    const std::string hintFile = hintingtest::tempPath(".txt");
+    std::ofstream out(hintFile);
+    int programs = 0;
+    for (FontGlyph& g : glyphs) {
+        ASSERT_TRUE(ts::AutohintGlyph::autohintLayer(nullptr, &g.layer, options)) << g.name;
+        programs += !g.layer.hintsProgram.empty();
+        out << "G " << g.name << "\n";
+        for (const ts::Hint& h : g.layer.hints)
+            out << (h.horizontal ? "H " : "V ") << h.v << " " << h.dv << "\n";
+        for (const ts::HintCommand& c : g.layer.hintsProgram)
+            out << "P " << c.code << " " << c.index << "\n";
+    }
+    out.close();
+    EXPECT_GE(programs, 3);
+    const std::string hinted = hintingtest::tempPath(".otf");
+    hintingtest::ProcessResult r = hintingtest::python(script("cff_install_hints.py"), {font, hinted, hintFile});
+    ASSERT_EQ(r.status, 0) << r.out;
+    int masks = 0;
+    std::istringstream lines(r.out);
+    std::string word, name;
+    int n = 0;
+    while (lines >> word >> name >> n)
+        masks += n;
+    EXPECT_GT(masks, programs); // a program has at least two blocks
+
+    hintingtest::ProcessResult ots = hintingtest::run({"/usr/bin/ots-sanitize", hinted});
+    EXPECT_EQ(ots.status, 0) << ots.out;
+    for (const auto& c : chars) {
+        unsigned index = hintingtest::glyphIndex(hinted, c.second);
+        ASSERT_NE(index, 0u) << c.first;
+        for (int ppem : {9, 12, 16, 24, 48}) {
+            hintingtest::FtGlyph ft = hintingtest::loadGlyph(hinted, index, ppem, 40);
+            EXPECT_EQ(ft.error, 0) << c.first << " at " << ppem;
+            EXPECT_FALSE(ft.points.empty()) << c.first << " at " << ppem;
+        }
+    }
+    std::remove(hintFile.c_str());
+    std::remove(hinted.c_str());
 }
 
 } // namespace
