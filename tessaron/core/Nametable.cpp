@@ -469,23 +469,36 @@ unsigned Nametable::getAlternativeNames(const std::string& glyphName, std::list<
 }
 
 namespace {
+// The part of `name` that numbers are added to: without a trailing "." and digits.
+std::string uniqueStem(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos &&
+        std::all_of(name.begin() + static_cast<long>(dot) + 1, name.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+        return name.substr(0, dot);
+    return name;
+}
+
+// `counter` is left at the number returned, so a later call starting there checks it again.
+template <class Taken>
+std::string numberedName(const Taken& taken, const std::string& stem, int& counter)
+{
+    for (;; ++counter) {
+        std::string candidate = stem + "." + std::to_string(counter);
+        if (!taken.count(candidate))
+            return candidate;
+    }
+}
+
 template <class Taken>
 std::string _makeUniqueName(const Taken& taken, const std::string& name, int& counter)
 {
     if (!taken.count(name))
         return name;
-    std::string stem = name;
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos &&
-        std::all_of(name.begin() + static_cast<long>(dot) + 1, name.end(),
-                    [](char c) { return c >= '0' && c <= '9'; }))
-        stem = name.substr(0, dot);
-    for (;;) {
-        std::string candidate = stem + "." + std::to_string(counter);
-        ++counter;
-        if (!taken.count(candidate))
-            return candidate;
-    }
+    std::string found = numberedName(taken, uniqueStem(name), counter);
+    ++counter;
+    return found;
 }
 } // namespace
 
@@ -499,6 +512,17 @@ std::string Nametable::makeUniqueName(const std::unordered_map<std::string, int>
                                       int& counter)
 {
     return _makeUniqueName(taken, name, counter);
+}
+
+std::string Nametable::makeUniqueName(const std::unordered_map<std::string, int>& taken, const std::string& name,
+                                      std::unordered_map<std::string, int>& nextFree)
+{
+    if (!taken.count(name))
+        return name;
+    std::string stem = uniqueStem(name);
+    // Every number below the remembered one was taken at the last call and still is.
+    int& counter = nextFree.emplace(stem, 1).first->second;
+    return numberedName(taken, stem, counter);
 }
 
 unsigned underscore_split(const std::string& text, std::list<std::string>& parts)

@@ -55,6 +55,11 @@ public:
                                       int& counter);
     static std::string makeUniqueName(const std::map<std::string, int>& taken, const std::string& name,
                                       int& counter);
+    // The same name as a counter starting at 1 gives, in time independent of how many numbered
+    // names of the stem are taken: `nextFree` remembers, per stem, where the search stopped. Valid
+    // while names are only added to `taken` between the calls that share one `nextFree`.
+    static std::string makeUniqueName(const std::unordered_map<std::string, int>& taken, const std::string& name,
+                                      std::unordered_map<std::string, int>& nextFree);
 
     const std::vector<NametableRecord>& allRecords() const { return records; }
 

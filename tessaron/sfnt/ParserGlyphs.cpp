@@ -146,6 +146,8 @@ void Parser::nameGlyphs(FontFile& file)
     }
     glyphs_[0]->setName(".notdef");
     usedNames_[".notdef"] = 0;
+    // Names are only added to usedNames_ below, so the per-stem counters stay valid throughout.
+    std::unordered_map<std::string, int> nextFree;
     size_t const n = glyphs_.size();
 
     if (settings_.convertNames != 0 && n > 1) {
@@ -166,10 +168,7 @@ void Parser::nameGlyphs(FontFile& file)
             if (!g) continue;
             if (g->name == "_") g->setName(std::string());
             if (g->name.empty()) continue;
-            if (usedNames_.count(g->name)) {
-                int counter = 1;
-                g->setName(ts::Nametable::makeUniqueName(usedNames_, g->name, counter));
-            }
+            if (usedNames_.count(g->name)) g->setName(ts::Nametable::makeUniqueName(usedNames_, g->name, nextFree));
             usedNames_[g->name] = static_cast<int>(i);
         }
     }
@@ -179,10 +178,8 @@ void Parser::nameGlyphs(FontFile& file)
         std::string clean = cleanName(g->name);
         if (clean == g->name) continue;
         auto it = usedNames_.find(clean);
-        if (!clean.empty() && it != usedNames_.end() && it->second != int(i)) {
-            int counter = 1;
-            clean = ts::Nametable::makeUniqueName(usedNames_, clean, counter);
-        }
+        if (!clean.empty() && it != usedNames_.end() && it->second != int(i))
+            clean = ts::Nametable::makeUniqueName(usedNames_, clean, nextFree);
         g->setName(clean);
         if (!clean.empty()) usedNames_[clean] = static_cast<int>(i);
     }
@@ -221,10 +218,8 @@ void Parser::nameGlyphs(FontFile& file)
         }
         if (name.empty()) name = indexName("_%.03u", unsigned(i));
         auto it = usedNames_.find(name);
-        if (it != usedNames_.end() && it->second != int(i)) {
-            int counter = 1;
-            name = ts::Nametable::makeUniqueName(usedNames_, name, counter);
-        }
+        if (it != usedNames_.end() && it->second != int(i))
+            name = ts::Nametable::makeUniqueName(usedNames_, name, nextFree);
         g->setName(name);
         usedNames_[name] = static_cast<int>(i);
     }

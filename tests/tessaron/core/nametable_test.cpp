@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 
 using namespace ts;
 
@@ -250,6 +252,30 @@ TEST(Nametable, UniqueNamesAndUnderscores)
     }
     EXPECT_EQ(append_appendix("A", ".sc"), "A.sc");
     EXPECT_EQ(append_appendix("A.alt", ".sc"), "A.alt");
+}
+
+TEST(Nametable, RememberedCountersGiveTheNamesOfACounterFromOne)
+{
+    // A run of requests where each answer is taken before the next: duplicates of one stem, of
+    // numbered forms of it, names taken in between that fill numbers ahead, and other stems.
+    const std::vector<std::string> requests = {
+        "A", "A", "A.1", "B", "A", "A.7", "A", "A", "B", "B.2", "A", "A.x", "A.x", "C", "A"};
+    const std::map<size_t, std::string> takenBefore = {{3, "A.3"}, {6, "A.5"}, {9, "B.1"}, {10, "A.8"}};
+    std::unordered_map<std::string, int> fromOne{{"A", 0}, {"B", 0}}, remembered = fromOne;
+    std::unordered_map<std::string, int> nextFree;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        auto extra = takenBefore.find(i);
+        if (extra != takenBefore.end()) {
+            fromOne[extra->second] = 0;
+            remembered[extra->second] = 0;
+        }
+        int counter = 1;
+        const std::string want = Nametable::makeUniqueName(fromOne, requests[i], counter);
+        const std::string got = Nametable::makeUniqueName(remembered, requests[i], nextFree);
+        EXPECT_EQ(got, want) << i << " " << requests[i];
+        fromOne[want] = 0;
+        remembered[got] = 0;
+    }
 }
 
 TEST_F(TableTest, NameToUnicodeDecomposition)

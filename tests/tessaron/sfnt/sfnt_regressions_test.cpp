@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 
 using namespace sfnttest;
 
@@ -101,4 +102,19 @@ TEST(SfntRegressions, ComponentCycleIsBrokenOff)
     std::string comps;
     for (auto const& c : g->tsData()->layers.front().components) comps += c.name + " ";
     EXPECT_EQ(comps, "acute ");
+}
+
+TEST(SfntRegressions, CffWithAnInvalidCharsetNamesEveryGlyphOnceInLinearTime)
+{
+    // Every glyph of this font reads as ".notdef"; numbering the duplicates once cost the square
+    // of the glyph count.
+    Outcome o = readFixture("regressions/cff_invalid_charset.otf");
+    ASSERT_TRUE(o.read) << o.log;
+    ASSERT_EQ(o.glyphs, 3000u);
+    std::set<std::string> names;
+    for (ts::Glyph* g : o.package->font->glyphs) names.insert(g->name);
+    EXPECT_EQ(names.size(), 3000u);
+    EXPECT_EQ(o.package->font->findIndex(0)->name, ".notdef");
+    for (unsigned i : {1u, 2u, 2999u})
+        EXPECT_EQ(o.package->font->findIndex(int(i))->name, ".notdef." + std::to_string(i)) << i;
 }
