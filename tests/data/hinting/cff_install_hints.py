@@ -24,10 +24,6 @@ for line in open(sys.argv[3]):
     elif w[0] == 'P':
         cur['program'].append((int(w[1]), int(w[2])))
 
-def edges(h):
-    d, v, dv = h
-    return (v, v + dv) if dv >= 0 or d == 'V' or dv not in (-20, -21) else (v, v + dv)
-
 for name in order:
     g = glyphs[name]
     old = top.CharStrings[name]
@@ -88,14 +84,10 @@ for name in order:
     block = 1
     for op, pts in ops:
         n = len(pts)
-        if op == 'curveTo' and pts[-1] == start and False:
-            pass
         while block < len(blocks) and starts[block - 1] < point + n:
             prog.extend(['hintmask', mask(blocks[block])])
             masks += 1
             block += 1
-        if op == 'moveTo':
-            start = pts[0]
         args = []
         for (px, py) in pts:
             args.extend([px - x, py - y])

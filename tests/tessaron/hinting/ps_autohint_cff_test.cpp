@@ -5,14 +5,21 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hinting_test_helpers.h"
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
 #include "tessaron/core/Options.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/hinting/AutohintGlyph.h"
+#include "tessaron/hinting/Autozones.h"
 
 namespace {
 
@@ -180,6 +187,47 @@ TEST(PsAutohintCff, HintedFontPassesSanitizerAndRenders)
     }
     std::remove(hintFile.c_str());
     std::remove(hinted.c_str());
+}
+
+TEST(PsAutohintCff, ZonesAgreeWithTheFontsBlueValues)
+{
+    const std::string font = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+    hintingtest::ProcessResult blues = hintingtest::python(
+        "import sys\nfrom fontTools.ttLib import TTFont\n"
+        "p = TTFont(sys.argv[1])['CFF '].cff.topDictIndex[0].Private\n"
+        "print(' '.join(str(v) for v in list(p.BlueValues) + list(getattr(p, 'OtherBlues', []))))\n",
+        {font});
+    ASSERT_EQ(blues.status, 0);
+    std::vector<double> v;
+    std::istringstream in(blues.out);
+    for (double x; in >> x;)
+        v.push_back(x);
+    ASSERT_EQ(v.size(), 10u); // base, x-height, caps, ascender; descender in OtherBlues
+    std::vector<FontGlyph> glyphs =
+        readGlyphs(font, {"U", "V", "C", "G", "O", "y", "v", "w", "x", "u", "a", "c", "e", "o", "E", "F", "K", "L",
+                          "H", "I", "A", "p", "q", "g"});
+    ts::Style* style = new ts::Style;
+    ts::Font* f = new ts::Font;
+    ts::Package package(style, f);
+    style->remove();
+    f->remove();
+    for (FontGlyph& g : glyphs) {
+        auto* glyph = new ts::Glyph(g.name);
+        f->addGlyph(glyph);
+        *glyph->tsDataCreate()->bodyLayerStrict() = g.layer;
+    }
+    ts::Autozones zones(f, 1000, "");
+    zones.run();
+    std::map<std::string, std::pair<double, double>> found; // low and high edge
+    for (const ts::Zone& z : zones.zones)
+        found[z.name] = {z.low(), z.high()};
+    const std::map<std::string, std::pair<double, double>> expected{
+        {"base", {v[0], v[1]}}, {"xhgt", {v[2], v[3]}}, {"caps", {v[4], v[5]}}, {"dsc", {v[8], v[9]}}};
+    for (const auto& e : expected) {
+        ASSERT_TRUE(found.count(e.first)) << e.first;
+        EXPECT_NEAR(found[e.first].first, e.second.first, 2) << e.first;
+        EXPECT_NEAR(found[e.first].second, e.second.second, 2) << e.first;
+    }
 }
 
 } // namespace
