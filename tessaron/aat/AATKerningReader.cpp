@@ -128,19 +128,26 @@ void KernTableFormat2Impl::getBin(ot::Stream& s, uint32_t start, uint32_t length
     if (rowWidth == 0)
         return;
 
+    // Rows and columns that start past the subtable's end hold no values; a class there would only
+    // be a hostile row offset asking for tens of thousands of empty groups.
+    if (arrayAt >= length)
+        return;
+    const size_t rowsInside = (length - arrayAt + rowWidth - 1) / rowWidth;
+    const size_t columnsInside = (length - arrayAt + 1) / 2;
+
     const uint16_t leftFirst = u16(leftAt), leftCount = u16(leftAt + 2);
     uint16_t largest = arrayAt;
     for (uint32_t i = 0; i < leftCount; ++i)
         largest = std::max(largest, u16(leftAt + 4 + 2 * uint64_t(i)));
-    ClassSets left(uint16_t((largest - arrayAt) / rowWidth + 1));
+    ClassSets left(std::min<size_t>(uint16_t((largest - arrayAt) / rowWidth + 1), rowsInside));
     for (uint32_t i = 0; i < leftCount; ++i) {
         const uint16_t v = u16(leftAt + 4 + 2 * uint64_t(i));
         // A row before the array is no class of it.
-        if (v < arrayAt)
+        if (v < arrayAt || size_t((v - arrayAt) / rowWidth) >= left.size())
             continue;
         left[(v - arrayAt) / rowWidth].insert(order.glyphIDByIndex(uint16_t(leftFirst + i)));
     }
-    ClassSets right(rowWidth >= 2 ? rowWidth / 2 : 0);
+    ClassSets right(std::min<size_t>(rowWidth >= 2 ? rowWidth / 2 : 0, columnsInside));
     if (right.empty())
         return;
     const uint16_t rightFirst = u16(rightAt), rightCount = u16(rightAt + 2);
@@ -152,9 +159,7 @@ void KernTableFormat2Impl::getBin(ot::Stream& s, uint32_t start, uint32_t length
     std::set<std::string> names;
     const std::vector<unsigned> leftIds = makeGroups(left, ts::KernLeft, kerning, names);
     const std::vector<unsigned> rightIds = makeGroups(right, ts::KernRight, kerning, names);
-    // Rows past the subtable's end hold nothing.
-    const size_t rows = arrayAt < length ? (length - arrayAt) / rowWidth + 1 : 0;
-    addPairs(kerning, leftIds, rightIds, rows, [&](size_t r, size_t c) {
+    addPairs(kerning, leftIds, rightIds, rowsInside, [&](size_t r, size_t c) {
         return int16_t(u16(uint64_t(arrayAt) + uint64_t(r) * rowWidth + 2 * uint64_t(c)));
     });
 }

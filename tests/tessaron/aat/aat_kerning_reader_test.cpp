@@ -155,6 +155,20 @@ TEST(AATKerning, Format2ClassesBecomeGroupsAndPairs) {
                                               }));
 }
 
+TEST(AATKerning, Format2RowsPastTheSubtableMakeNoClasses) {
+    std::string sub = format2(0x0002, {0, -50, 10, 0, 0, -30, 20, 0, 0});
+    // T's row offset now points 60000 bytes past the array; the largest left value asks for 10000 classes.
+    sub[24] = char(0xEA);
+    sub[25] = char(0x84);
+    Read r = readTable(table({sub}));
+    EXPECT_LE(r.kerning.groups.size(), 6u);
+    EXPECT_EQ(groupPairs(r.kerning, order()), (std::set<GroupPair>{
+                                                  {{1}, {3}, -50},
+                                                  {{1}, {4}, 10},
+                                                  {{2}, {4}, -30},
+                                              }));
+}
+
 TEST(AATKerning, Format3MatrixAndMergingOfLaterSubtables) {
     const std::vector<unsigned> leftClass = {0, 1, 1, 0, 0}, rightClass = {0, 1, 1, 0, 1};
     // Kern index 9 lies beyond the three values: no pair.
