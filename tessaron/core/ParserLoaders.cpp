@@ -25,7 +25,8 @@ ot::Parser::Settings sfntSettings(const ts::Options::OTImport& o) {
     s.storeOriginalHinting = o.storeOriginalHinting;
     s.shortSplines = o.shortSplines;
     s.convertNames = o.convertNames;
-    s.convertCurves = o.convertCurves;
+    // The conversion of imported curves is not built: the option is not passed on as if it were.
+    s.convertCurves = false;
     s.curveConvertPrecision = o.curveConvertPrecision;
     return s;
 }

@@ -115,7 +115,6 @@ bool Parser::makeTablesImpl(FontFile& file)
     font->init();
     nameGlyphs(file);
     outlineRecords(file);
-    if (!file.hasTable(Tag("fvar")) && settings_.convertCurves) convertCurves(file);
     moveComponents();
     addGlyphsToFont(file);
     styleValues(file);

@@ -28,7 +28,11 @@ class tMaxp;
 
 class Parser {
 public:
-    // The reader's working copy of the OpenType import options: the fields that steer it.
+    // The reader's working copy of the OpenType import options. Only these take effect now:
+    // namesGrouping and readMacSpecificNaming (style names), convertNames and renameCID (glyph
+    // names). The kerning, feature, AAT, table-exclusion, hinting, rounding and precision fields
+    // are carried for the layout and variation readers and not yet acted on. convertCurves stays
+    // off: imported quadratic contours are not converted yet.
     struct Settings {
         bool featuresDecompile = true;
         bool readKerningFromFeature = false;
@@ -43,7 +47,7 @@ public:
         bool shortSplines = false;
         int convertNames = 0;
         bool renameCID = true;
-        bool convertCurves = true;
+        bool convertCurves = false;
         bool roundCoordinates = false;
         double curveConvertPrecision = 3.0;
     };
@@ -78,7 +82,6 @@ private:
     void nameGlyphs(FontFile& file);
     void variationNames();
     void outlineRecords(FontFile& file);
-    void convertCurves(FontFile& file);
     void moveComponents();
     void addGlyphsToFont(FontFile& file);
     void resolveComponents(FontFile& file);

@@ -64,11 +64,6 @@ void Parser::outlineRecords(FontFile& file)
     }
 }
 
-void Parser::convertCurves(FontFile&)
-{
-    // The imported contours stay quadratic until the outline record offers the conversion.
-}
-
 void Parser::moveComponents()
 {
     for (ts::Glyph* g : glyphs_) {

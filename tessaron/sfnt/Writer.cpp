@@ -59,21 +59,15 @@ bool Writer::go(Settings const& options, bool signedLater)
     options_ = options;
     if (!validate()) return false;
     try {
-        if (options_.cff || !options_.deviceMetrics) {
-            FontFile file(output);
-            file.writerFlag = signedLater;
-            makeTables(options_, file);
-            file.writeTableDirectory(true);
-        } else {
-            // TrueType with device metrics goes through memory first, then to the real output.
-            std::stringstream memory;
-            FontFile file(&memory);
-            file.writerFlag = signedLater;
-            makeTables(options_, file);
-            file.writeTableDirectory(true);
-            file.setOutStream(output);
-            file.writeTableDirectory(true);
-        }
+        // The device-metrics step (hdmx, LTSH, VDMX from hinted rasters) is not built: the option
+        // is refused aloud rather than taken as done.
+        if (!options_.cff && options_.deviceMetrics)
+            ts::eLog << "Device metrics (hdmx, LTSH, VDMX) cannot be made yet: the font is written without them."
+                     << std::endl;
+        FontFile file(output);
+        file.writerFlag = signedLater;
+        makeTables(options_, file);
+        file.writeTableDirectory(true);
         return true;
     } catch (Exception const& e) {
         if (e.code == 34)

@@ -32,7 +32,7 @@ public:
     // The writer's copy of the export options: the switches the writer reads.
     struct Settings {
         bool cff = false;            // PostScript outlines in a CFF table
-        bool deviceMetrics = false;  // TrueType through memory for the device-metrics step
+        bool deviceMetrics = false;  // not built yet: refused with a message, the font is written without
         int glyphNames = 2;          // 1 current, 2 standard, 3 none (post 3.0)
         bool writeBinaryHinting = true;
         bool silent = false;

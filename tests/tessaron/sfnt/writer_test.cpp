@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 using namespace sfnttest;
@@ -104,18 +105,24 @@ TEST(Writer, FailedStreamAndCancellation)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Operation was cancelled by user\n");
 }
 
-TEST(Writer, TinyFontWrittenThroughMemoryIsTheSame)
+TEST(Writer, DeviceMetricsAreRefusedAloud)
 {
     auto p = readPackage(std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf");
-    std::stringstream direct, viaMemory;
-    ot::Writer a(*p, &direct);
-    ASSERT_TRUE(a.go({}, true));
     ot::Writer::Settings s;
     s.deviceMetrics = true;
-    ot::Writer b(*p, &viaMemory);
-    ASSERT_TRUE(b.go(s, true));
-    // The head dates may differ by the second between the two builds; everything else is equal.
-    EXPECT_EQ(direct.str().size(), viaMemory.str().size());
+    std::stringstream out;
+    ot::Writer w(*p, &out);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(w.go(s, true));
+    std::string const log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Device metrics (hdmx, LTSH, VDMX) cannot be made yet"), std::string::npos) << log;
+    std::string const font = out.str();
+    ASSERT_GE(font.size(), 12u);
+    unsigned const n = (unsigned char)font[4] << 8 | (unsigned char)font[5];
+    std::set<std::string> tags;
+    for (unsigned i = 0; i < n; ++i) tags.insert(font.substr(12 + 16 * i, 4));
+    EXPECT_TRUE(tags.count("glyf"));
+    for (char const* t : {"hdmx", "LTSH", "VDMX"}) EXPECT_FALSE(tags.count(t)) << t;
 }
 
 TEST(Writer, StandardGlyphNamesAreProductionNames)
