@@ -7,7 +7,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -275,6 +279,51 @@ TEST(BdfFont, EveryBitmapEqualsFreeType) {
             for (unsigned b = 0; b < g.bytesPerRow; ++b)
                 ASSERT_EQ(bm.buffer[y * unsigned(bm.pitch) + b], px[y * g.bytesPerRow + b]) << g.name << " row " << y;
     }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+// A BDF that otf2bdf renders from Debian's DejaVu Sans: every glyph as FreeType's BDF driver reads it.
+TEST(BdfFont, OtfToBdfRenderingOfDejaVuEqualsFreeType) {
+    const std::string path = std::string(ORVANTA_BINARY_DIR) + "/bdf_dejavu_14.bdf";
+    // otf2bdf answers with a non-zero status even when it wrote the font; the file decides.
+    const std::string cmd = "otf2bdf -p 14 -r 72 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -o " + path +
+                            " >/dev/null 2>&1";
+    (void)std::system(cmd.c_str());
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "otf2bdf made no font";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int code = 1;
+    auto ours = load(text, code);
+    ASSERT_TRUE(ours);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(ours->familyName, "DejaVu Sans");
+    EXPECT_EQ(ours->ascent, 12);
+    EXPECT_EQ(ours->descent, -3);
+    ASSERT_GT(ours->glyphs.size(), 1000u);
+
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(text.data()), FT_Long(text.size()), 0, &face),
+              0);
+    ASSERT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
+    size_t compared = 0;
+    for (const SGlyph& g : ours->glyphs) {
+        if (g.encoding < 0)
+            continue;
+        ASSERT_EQ(FT_Load_Char(face, FT_ULong(g.encoding), FT_LOAD_DEFAULT), 0) << g.name;
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        ASSERT_EQ(int(bm.width), std::max<int>(g.width, 0)) << g.name;
+        ASSERT_EQ(int(bm.rows), std::max<int>(g.height, 0)) << g.name;
+        EXPECT_EQ(face->glyph->advance.x >> 6, g.advanceWidth) << g.name;
+        const std::vector<unsigned char> px = g.pixels();
+        for (unsigned y = 0; y < bm.rows; ++y)
+            for (unsigned b = 0; b < g.bytesPerRow; ++b)
+                ASSERT_EQ(bm.buffer[y * unsigned(bm.pitch) + b], px[y * g.bytesPerRow + b]) << g.name << " row " << y;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000u);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 }
