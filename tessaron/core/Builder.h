@@ -22,6 +22,11 @@ class Layer;
 class Shape;
 class Style;
 
+// Keeps contours, shapes, layers, pictures, colours, hints, components, unicodes, glyph tags,
+// names, values and flags. Not kept yet, and dropped without a trace: kerning pairs, stems and
+// zones, features and feature files, encoding type and entries, binary tables, glyph bitmaps,
+// glyph and font data blobs, reference points, glyph marks, glyph indexes and metrics, and
+// font classes. A caller that needs these must not rely on a build from events to keep them.
 class Builder : public Transfer {
 public:
     Font* currentFont = nullptr;
