@@ -164,21 +164,34 @@ TEST(Parser, ThreadLocaleIsTheSameAfterTheRead)
     EXPECT_EQ(uselocale(locale_t(0)), before);
 }
 
-TEST(Parser, NumericLocaleIsCDuringTheReadAndRestoredAfter)
+static std::string numericSeenDuringRead;
+
+static bool recordNumericLocale(int, int)
 {
-    char const* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (!german) GTEST_SKIP() << "no German locale installed";
-    static std::string seen;
-    seen.clear();
-    auto p = newPackage();
-    std::ifstream is("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
-    ot::Parser parser(*p, &is, 0, 0);
-    parser.progress = nullptr;
-    EXPECT_TRUE(parser.go({}));
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
-    EXPECT_STREQ(buf, "1,5");
+    numericSeenDuringRead = buf;
+    return false;
+}
+
+TEST(Parser, NumericLocaleIsCDuringTheReadAndRestoredAfter)
+{
+    // The comma locale comes from scripts/install-deps.sh; a machine without it cannot show the fault.
+    char const* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ASSERT_NE(german, nullptr) << "de_DE.UTF-8 missing: run scripts/install-deps.sh";
+    numericSeenDuringRead.clear();
+    auto p = newPackage();
+    // The CFF glyph loop asks the progress callback, so the callback sees the locale of the read.
+    std::ifstream is("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", std::ios::binary);
+    ot::Parser parser(*p, &is, 0, 0);
+    parser.progress = recordNumericLocale;
+    bool const read = parser.go({});
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
     std::setlocale(LC_NUMERIC, "C");
+    EXPECT_TRUE(read);
+    EXPECT_EQ(numericSeenDuringRead, "1.5");
+    EXPECT_STREQ(buf, "1,5");
 }
 
 TEST(Parser, GlyphsByNameIdentifier)
