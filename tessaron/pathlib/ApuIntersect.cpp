@@ -20,6 +20,12 @@ int16_t flag1 = 0;
 // overlapping at every level, so the search is capped and gives up as "no crossing" when it runs out.
 long searchBudget = 0;
 constexpr long kSearchBudget = 200000;
+// The parameter interval halves at every level, so past this depth it is narrower than a double
+// resolves around the middle of the curve, and a piece of any curve spanning less than 1e16 units
+// has long since shrunk under the accuracy limit. Only huge coordinates get this far: there the
+// pieces stop shrinking (one step of a double is wider than the limit) and the search would
+// recurse until the stack ran out, the work budget allowing far more levels than a stack holds.
+constexpr int16_t kMaxSearchDepth = 64;
 
 int XP(ApuPoint u, ApuPoint v) {
     return ApuXPSign(u.x, u.y, v.x, v.y);
@@ -169,7 +175,7 @@ bool NewtonIter(const double cx[8], const double cy[8], const double dx[6], cons
 namespace {
 
 bool searchStep(ApuCurvePiece* p1, ApuCurvePiece* p2, int16_t depth) {
-    if (--searchBudget < 0) return false;
+    if (--searchBudget < 0 || depth > kMaxSearchDepth) return false;
     if (!boxesOverlap(p1->p, p2->p)) return false;
     const int f = endFlag;
     if (((f & 1) && p1->t1 < 0.002 && p2->t1 < 0.002) || ((f & 2) && p1->t1 < 0.002 && p2->t0 > 0.998) ||
@@ -246,6 +252,10 @@ bool FindSecondSect(ApuCurvePiece* p1, ApuCurvePiece* p2, int16_t depth) {
 
 int ApuFindCurveIntersection(ApuPoint c1[4], ApuPoint c2[4], ApuPoint L1[4], ApuPoint R1[4], ApuPoint L2[4],
                              ApuPoint R2[4]) {
+    // NaN escapes every box test, so a non-finite curve would be searched to the depth limit for nothing.
+    for (const ApuPoint* c : {c1, c2})
+        for (int i = 0; i < 4; ++i)
+            if (!std::isfinite(c[i].x) || !std::isfinite(c[i].y)) return 0;
     if (!boxesOverlap(c1, c2)) return 0;
     ApuFixForLine(c1);
     ApuFixForLine(c2);

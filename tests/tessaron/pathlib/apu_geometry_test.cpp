@@ -267,3 +267,40 @@ TEST_F(Geometry, LineIntersection) {
     EXPECT_NEAR(x.x, 8.0 / 3, 1e-12);
     EXPECT_NEAR(x.y, 4.0 / 3, 1e-12);
 }
+
+// Huge or non-finite coordinates (from a hostile drawing) must not send the subdivision search
+// down without end: it used to recurse until the stack ran out.
+TEST_F(Geometry, HugeOrNonFiniteCurvesEndTheSearch) {
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        ApuPoint a[4], b[4];
+    } cases[] = {
+        {"nan control point", {{0, 0}, {nan, 10}, {10, 10}, {10, 0}}, {{0, 5}, {3, 5}, {7, 5}, {10, 5}}},
+        {"infinite end", {{0, 0}, {0, 10}, {10, 10}, {inf, 0}}, {{0, 5}, {3, 5}, {7, 5}, {10, 5}}},
+        // The arch and the level line cross twice with level tangents at their middles, so the
+        // crossing is found by subdivision; at these magnitudes one step of a double exceeds the
+        // accuracy limit and the pieces stop shrinking.
+        {"arch and line at 2e17", {{0, 0}, {0, 2e18}, {2e18, 2e18}, {2e18, 0}},
+         {{0, 1e18}, {6e17, 1e18}, {1.4e18, 1e18}, {2e18, 1e18}}},
+        {"arch and line at 5e34", {{0, 0}, {0, 5e35}, {5e35, 5e35}, {5e35, 0}},
+         {{0, 2.5e35}, {1.5e35, 2.5e35}, {3.5e35, 2.5e35}, {5e35, 2.5e35}}},
+        {"small arch far from the origin", {{1e17, 1e17}, {1e17, 1e17 + 10}, {1e17 + 10, 1e17 + 10}, {1e17 + 10, 1e17}},
+         {{1e17, 1e17 + 5}, {1e17 + 3, 1e17 + 5}, {1e17 + 7, 1e17 + 5}, {1e17 + 10, 1e17 + 5}}},
+        // Two random-looking cubics near 1e18: their crossing search went past 100000 levels.
+        {"crossing cubics near 1e18",
+         {{9.2993819913517056e+17, 3.4186835980010227e+17},
+          {7.8669050673858112e+17, 5.4042292656009152e+17},
+          {5.4637069489066259e+17, 8.5677057722923392e+17},
+          {1.5500151045736422e+17, 4.2533507561184621e+17}},
+         {{5.3261594610587725e+17, 5.2996841263044794e+17},
+          {58513770144960568, 6.2738697427983373e+17},
+          {3.5903978941270221e+17, 6.1221435705202778e+17},
+          {5.614807078846176e+17, 4.8687671498641274e+17}}},
+    };
+    for (Case& c : cases) {
+        ApuPoint l1[4], r1[4], l2[4], r2[4];
+        const int n = ApuFindCurveIntersection(c.a, c.b, l1, r1, l2, r2);
+        EXPECT_TRUE(n == 0 || n == 1) << c.what;
+    }
+}
