@@ -79,6 +79,12 @@ def main():
         "fontbbox-two-operands.cff": cff(["endchar"], top_extra=dint(1) + dint(2) + b"\x05"),
         # A real number where the Private DICT expects the integer offset of its Subrs.
         "real-subrs-offset.cff": cff(["endchar"], private_extra=b"\x1e\x1a\x5f\x13"),
+        # 16.16 fixed operands near the limit of the format, the pen running far out.
+        "huge-fixed-coordinates.cff": cff(
+            [30000.5, -32767.5, "rmoveto"]
+            + [32767.5, -32767.5, "rlineto"] * 8
+            + [32767.5, 30000.25, -32767.5, 32767.5, 30000.75, -30000.5, "rrcurveto"] * 8
+            + [-32767.5, 32767.5, 32767.5, -32767.5, "hvcurveto", "endchar"]),
     }
     # Not broken: a record with a slanted FontMatrix, underline values, zones and an encoding.
     cases["record.cff"] = cff(

@@ -93,6 +93,16 @@ TEST(CffRegressions, BrokenTablesFailWithTheirCode)
     readTable(fixture("real-subrs-offset.cff"));
 }
 
+TEST(CffRegressions, HugeFixedCoordinatesAreReadInBoundedMemory)
+{
+    // Operands near the 16.16 limit, the pen running tens of thousands of units per segment: the
+    // glyph is read (or fails with its code) without work or memory growing with its size.
+    Result r = readTable(fixture("huge-fixed-coordinates.cff"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.glyphs, 3u);
+    EXPECT_EQ(r.lastGlyphNodes, 4u);
+}
+
 TEST(CffRegressions, EveryPrefixAndEveryByteMutationStaysInBounds)
 {
     for (char const* name : {"good.cff", "endless-subroutine.cff"}) {
