@@ -31,8 +31,9 @@ def split_args(s):
 
 def transcribe(md):
     text = open(md, encoding='utf-8').read()
-    part = text[text.index('# Part 16.173'):]
-    part = part[part.index('Signals, by theme'):part.index('**Edge cases')]
+    # The catalogue is the one list headed "Signals, by theme" in the document.
+    part = text[text.index('Signals, by theme'):]
+    part = part[:part.index('**Edge cases')]
     rows = []
     for line in part.split('\n'):
         m = re.match(r'- (.+?) \((\d+)\): (.*)$', line)

@@ -13,8 +13,9 @@ INC = os.path.join(ROOT, 'model', 'ovmodel_types.inc')
 
 def transcribe(md):
     text = open(md, encoding='utf-8').read()
-    part = text[text.index('# Part 5.101'):]
-    part = part[part.index('| number | name'):part.index('Further numbers that implementations report')]
+    # The registry is the one table whose header starts "| number | name" in the document.
+    part = text[text.index('| number | name'):]
+    part = part[:part.index('Further numbers that implementations report')]
     rows = []
     for line in part.split('\n'):
         m = re.match(r'^\| (-?\d+) \| ([^|]*)\| ([^|]*)\|', line)
