@@ -284,28 +284,6 @@ void BlockWriterJSON::appendValue(int tag, unsigned char value, unsigned char de
     appendPair(TagTypes::tagToToken(tag), QString(QChar(static_cast<ushort>(value))), true);
 }
 
-void BlockWriterJSON::appendValue(int tag, bool value, bool def)
-{
-    if (value == def)
-        return;
-    appendValueNoDefault(tag, value);
-}
-
-void BlockWriterJSON::appendValue(int tag, const QByteArray& value)
-{
-    if (value.isEmpty())
-        return;
-    appendValueNoDefault(tag, value);
-}
-
-void BlockWriterJSON::appendValue(int tag, const QString& value, const QString& def)
-{
-    if (value.isEmpty() || value == def)
-        return;
-    appendValueNoDefault(tag, value);
-}
-
-void BlockWriterJSON::appendText(int tag, const QString& value, const QString& def) { appendValue(tag, value, def); }
 
 void BlockWriterJSON::appendValue(int tag, const QRectF& value, const QRectF& def)
 {

@@ -153,27 +153,6 @@ void BlockWriterYKC::appendValue(int tag, unsigned char value, unsigned char def
     m_bin << value;
 }
 
-void BlockWriterYKC::appendValue(int tag, bool value, bool def)
-{
-    if (value == def)
-        return;
-    appendValueNoDefault(tag, value);
-}
-
-void BlockWriterYKC::appendValue(int tag, const QByteArray& value)
-{
-    if (value.isEmpty())
-        return;
-    appendValueNoDefault(tag, value);
-}
-
-void BlockWriterYKC::appendValue(int tag, const QString& value, const QString& def)
-{
-    if (value.isEmpty() || value == def)
-        return;
-    appendValueNoDefault(tag, value);
-}
-
 void BlockWriterYKC::appendValue(int tag, const QRectF& value, const QRectF& def)
 {
     if (value == def)

@@ -33,15 +33,13 @@ public:
     void writeVariantDict(int tag, const QVariant& v) override;
     void writeVariantList(int tag, const QVariant& v) override;
     void appendPair(const QString&, const QString&, bool) override {}
+    using BlockWriter::appendValue;
     void appendValue(int tag, double value, double def) override;
     void appendValue(int tag, int value, int def) override;
     void appendValue(int tag, unsigned int value, unsigned int def) override;
     void appendValue(int tag, unsigned long long value, unsigned long long def) override;
     void appendValue(int tag, char value, char def) override;
     void appendValue(int tag, unsigned char value, unsigned char def) override;
-    void appendValue(int tag, bool value, bool def) override;
-    void appendValue(int tag, const QByteArray& value) override;
-    void appendValue(int tag, const QString& value, const QString& def) override;
     void appendValue(int tag, const QRectF& value, const QRectF& def) override;
     void appendValue(int tag, const QPointF& value, const QPointF& def) override;
     void appendValue(int tag, const QColor& value, const QColor& def) override;

@@ -15,6 +15,27 @@ BlockWriter::~BlockWriter() = default;
 
 void BlockWriter::appendText(int tag, const QString& value, const QString& def) { appendValue(tag, value, def); }
 
+void BlockWriter::appendValue(int tag, bool value, bool def)
+{
+    if (value == def)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriter::appendValue(int tag, const QByteArray& value)
+{
+    if (value.isEmpty())
+        return;
+    appendValueNoDefault(tag, value);
+}
+
+void BlockWriter::appendValue(int tag, const QString& value, const QString& def)
+{
+    if (value.isEmpty() || value == def)
+        return;
+    appendValueNoDefault(tag, value);
+}
+
 void BlockWriter::appendTransform(const QTransform& t)
 {
     double saved = m_storage ? m_storage->precision : 4;

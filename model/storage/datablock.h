@@ -47,9 +47,10 @@ public:
     virtual void appendValue(int tag, unsigned long long value, unsigned long long def) = 0;
     virtual void appendValue(int tag, char value, char def) = 0;
     virtual void appendValue(int tag, unsigned char value, unsigned char def) = 0;
-    virtual void appendValue(int tag, bool value, bool def) = 0;
-    virtual void appendValue(int tag, const QByteArray& value) = 0;
-    virtual void appendValue(int tag, const QString& value, const QString& def) = 0;
+    // Both encodings skip these the same way: a default or empty value writes nothing.
+    virtual void appendValue(int tag, bool value, bool def);
+    virtual void appendValue(int tag, const QByteArray& value);
+    virtual void appendValue(int tag, const QString& value, const QString& def);
     virtual void appendValue(int tag, const QRectF& value, const QRectF& def) = 0;
     virtual void appendValue(int tag, const QPointF& value, const QPointF& def) = 0;
     virtual void appendValue(int tag, const QColor& value, const QColor& def) = 0;
