@@ -109,6 +109,8 @@ bool SvgFontParser::go(std::istream* in, std::list<ts::Package*>& out, ts::Optio
 {
     if (!in || !in->good() || !reader_) return false;
     failed_ = false;
+    inFont_ = inGlyph_ = false;
+    nestedFonts_ = 0;
     bool ok = false;
     try {
         ok = xml::XmlParser::go(in);
@@ -353,7 +355,10 @@ void SvgFontParser::startElement(char const* name, char const** attributes)
 {
     std::string const n = name;
     if (n == "font") {
-        if (inFont_) return;
+        if (inFont_) {
+            ++nestedFonts_;
+            return;
+        }
         inFont_ = true;
         font_ = new ts::Font;
         style_ = new ts::Style;
@@ -393,6 +398,10 @@ void SvgFontParser::endElement(char const* name)
 {
     std::string const n = name;
     if (n == "font") {
+        if (nestedFonts_ > 0) {
+            --nestedFonts_;
+            return;
+        }
         inFont_ = false;
         if (font_) {
             saveKerning();

@@ -78,6 +78,8 @@ private:
     ts::Style* style_ = nullptr;
     ts::Font* font_ = nullptr;
     bool inFont_ = false;
+    // Font elements opened inside a font are ignored; their end tags must not close the outer one.
+    int nestedFonts_ = 0;
     std::ostringstream content_;
     ts::Glyph* glyph_ = nullptr;
     bool inGlyph_ = false;

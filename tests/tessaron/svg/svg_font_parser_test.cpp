@@ -208,3 +208,17 @@ TEST(SvgFontParser, TheImportDispatcherOpensSvgFonts)
     EXPECT_EQ(p.packages[0]->font->name, "Demo");
     EXPECT_EQ(p.packages[0]->font->glyphs.size(), 7u);
 }
+
+// A font element nested inside a glyph (found by fuzzing) used to close the outer font, so the
+// glyph's own end added it to no font at all.
+TEST(SvgFontParser, AFontInsideAGlyphLeavesTheOuterFontOpen)
+{
+    Read r(std::string(ORVANTA_TEST_DATA_DIR) + "/svg/regressions/font_inside_glyph.svg");
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.packages.size(), 1u);
+    ts::Font* font = r.packages.front()->font;
+    ASSERT_EQ(font->glyphs.size(), 2u);
+    std::vector<std::string> names;
+    for (ts::Glyph* g : font->glyphs) names.push_back(g->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+}
