@@ -14,6 +14,7 @@
                            ("first second value"), the first subtable that holds a pair winning.
   dump FONT TAG TYPES BIN  as dump, and writes the raw table to BIN and the glyph order to BIN.glyphs.
   replace-batch LIST       replace for each "FONT TAG BIN OUT" line of LIST, each dump after "=== OUT".
+  fea FEAFILE              compiles the feature file into a fixture font and prints the GPOS dump.
   kern FONT OUT            writes the advance differences that hb-shape shows with and without kern
                            for every ordered pair of the font's cmap characters: "first second delta".
 
@@ -64,6 +65,18 @@ CASES = {
     # Cursive attachment: both anchors, only one of them, and an anchor with device tables.
     "cursive_f1": "feature curs { pos cursive C <anchor 0 250> <anchor 500 250>; pos cursive A <anchor NULL> "
                   "<anchor 400 100>; pos cursive B <anchor 10 20 <device 12 1> <device NULL>> <anchor NULL>; } curs;",
+    # Mark-to-base: two classes, a base without an anchor of one class, a contour point and a device.
+    "markbase_f1": "markClass [K L] <anchor 250 700> @TOP; markClass M <anchor 250 -10 <device 12 1> <device NULL>> @BOT;\n"
+                   "feature mark { pos base [B A] <anchor 250 750> mark @TOP <anchor 250 0> mark @BOT; "
+                   "pos base C <anchor 300 800 contourpoint 2> mark @TOP; } mark;",
+    # Mark-to-mark: the marks attached to are marks too.
+    "markmark_f1": "markClass K <anchor 250 700> @MTOP;\n"
+                   "feature mkmk { pos mark M <anchor 250 900> mark @MTOP; pos mark L <anchor 250 800> mark @MTOP; } mkmk;",
+    # Mark-to-ligature: two components, a null slot, and a ligature of one component.
+    "markliga_f1": "markClass K <anchor 250 700> @TOP; markClass M <anchor 250 -10> @BOT;\n"
+                   "feature mark { pos ligature E <anchor 200 700> mark @TOP <anchor 200 -10> mark @BOT ligComponent "
+                   "<anchor 600 700> mark @TOP <anchor NULL> mark @BOT; "
+                   "pos ligature D <anchor 100 750> mark @TOP; } mark;",
     # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
     "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
                        "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
@@ -170,6 +183,23 @@ def dump_subtable(st, ltype, tag, fmt):
         lines.append("cursive format %d" % fmt)
         for g, r in zip(st.Coverage.glyphs, st.EntryExitRecord):
             lines.append("%s %s %s" % (g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)))
+    elif tag == "GPOS" and ltype in (4, 5, 6):
+        kind = {4: "markbase", 5: "markliga", 6: "markmark"}[ltype]
+        lines.append("%s format %d classes %d" % (kind, fmt, st.ClassCount))
+        marks = st.Mark1Coverage.glyphs if ltype == 6 else st.MarkCoverage.glyphs
+        records = (st.Mark1Array if ltype == 6 else st.MarkArray).MarkRecord
+        for g, r in zip(marks, records):
+            lines.append("mark %s %d %s" % (g, r.Class, anchor(r.MarkAnchor)))
+        if ltype == 4:
+            for g, r in zip(st.BaseCoverage.glyphs, st.BaseArray.BaseRecord):
+                lines.append("base %s %s" % (g, " ".join(anchor(a) for a in r.BaseAnchor)))
+        elif ltype == 6:
+            for g, r in zip(st.Mark2Coverage.glyphs, st.Mark2Array.Mark2Record):
+                lines.append("base %s %s" % (g, " ".join(anchor(a) for a in r.Mark2Anchor)))
+        else:
+            for g, r in zip(st.LigatureCoverage.glyphs, st.LigatureArray.LigatureAttach):
+                comps = ["[" + " ".join(anchor(a) for a in c.LigatureAnchor) + "]" for c in r.ComponentRecord]
+                lines.append("ligature %s %s" % (g, " ".join(comps)))
     elif tag == "GPOS" and ltype == 1:
         lines.append("singlepos format %d" % fmt)
         vals = [st.Value] * len(st.Coverage.glyphs) if fmt == 1 else list(st.Value)
@@ -346,6 +376,11 @@ def main(argv):
                 print("%s %s %d" % (a, b, v))
         else:
             print("\n".join(dump_font(TTFont(argv[5]), tag)))
+    elif argv[1] == "fea":
+        with open(argv[2]) as f:
+            font = make_font(f.read())
+        font.save(argv[2] + ".ttf")
+        print("\n".join(dump_font(TTFont(argv[2] + ".ttf"), "GPOS")))
     elif argv[1] == "kern":
         kern_deltas(argv[2], argv[3])
     else:

@@ -5,6 +5,8 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/LpCursive.h"
+#include "tessaron/opentype/LpMarkToBase.h"
+#include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsLigature.h"
@@ -117,6 +119,9 @@ LookupSubtable* Lookup::createSubtable(TableType t, LookupType l, NamedCoverages
         case GPosSingle: return new LpSingle(link);
         case GPosPair: return new LpPair(link);
         case GPosCursive: return new LpCursive(link);
+        case GPosMarkToBase: return new LpMarkToBase(link);
+        case GPosMarkToLigature: return new LpMarkToLigature(link);
+        case GPosMarkToMark: return new LpMarkToMark(link);
         default: return nullptr;
         }
     }
@@ -144,6 +149,10 @@ LookupSubtable* Lookup::createCopySubtable(const LookupSubtable& source) const
         *g = dynamic_cast<const LsLigature&>(source);
     else if (auto* m = dynamic_cast<LsMultiple*>(copy))
         *m = dynamic_cast<const LsMultiple&>(source);
+    else if (auto* b = dynamic_cast<LpMarkToBase*>(copy))
+        *b = dynamic_cast<const LpMarkToBase&>(source);
+    else if (auto* ml = dynamic_cast<LpMarkToLigature*>(copy))
+        *ml = dynamic_cast<const LpMarkToLigature&>(source);
     else if (auto* v = dynamic_cast<LpSingle*>(copy))
         *v = dynamic_cast<const LpSingle&>(source);
     return copy;

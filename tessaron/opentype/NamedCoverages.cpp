@@ -73,4 +73,65 @@ NamedCoverage& NamedCoverages::add(const std::string& name, const std::list<unsi
     return coverages.back();
 }
 
+namespace {
+unsigned markClassCounter = 0;
+const std::string kNoName;
+} // namespace
+
+const unsigned& NamedCoverages::addMarkClass(const std::string& name, std::set<std::string>& names)
+{
+    std::string unique = name;
+    for (int n = 2; names.count(unique); ++n)
+        unique = name + "_" + std::to_string(n);
+    names.insert(unique);
+    NamedMarkClass c;
+    c.id = ++markClassCounter;
+    c.baseName = name;
+    c.name = unique;
+    markClasses.push_back(c);
+    return markClasses.back().id;
+}
+
+const unsigned& NamedCoverages::addMarkClass(const std::string& prefix, int index, const std::list<unsigned>& glyphs,
+                                             std::set<std::string>& names)
+{
+    const std::string* shortest = nullptr;
+    for (unsigned g : glyphs) {
+        const std::string& n = _names.name(g);
+        if (!shortest || n.size() < shortest->size())
+            shortest = &n;
+    }
+    std::string base = prefix + (shortest ? *shortest : std::string());
+    if (index > 0)
+        base += "_" + std::to_string(index);
+    return addMarkClass(base, names);
+}
+
+const NamedMarkClass* NamedCoverages::markClass(unsigned id) const
+{
+    for (const NamedMarkClass& c : markClasses)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const std::string& NamedCoverages::getMarkClassName(unsigned id) const
+{
+    const NamedMarkClass* c = markClass(id);
+    return c ? c->name : kNoName;
+}
+
+const std::string& NamedCoverages::getMarkClassBaseName(unsigned id) const
+{
+    const NamedMarkClass* c = markClass(id);
+    return c ? c->baseName : kNoName;
+}
+
+void NamedCoverages::getMarkClassesNames(std::set<std::string>& names) const
+{
+    names.clear();
+    for (const NamedMarkClass& c : markClasses)
+        names.insert(c.name);
+}
+
 } // namespace otl

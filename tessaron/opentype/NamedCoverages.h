@@ -4,6 +4,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace otl {
 
@@ -25,9 +26,17 @@ public:
     bool toPrintInFeaAsNamedCoverage() const;
 };
 
+// A class of marks named after where its marks attach (t., b., m.), made unique in its store.
+struct NamedMarkClass {
+    unsigned id = 0;
+    std::string baseName;
+    std::string name;
+};
+
 class NamedCoverages {
 public:
     std::list<NamedCoverage> coverages;
+    std::list<NamedMarkClass> markClasses;
     GDefTableData* gdef = nullptr;
     unsigned minUses = 2;
     unsigned minSize = 8;
@@ -39,6 +48,19 @@ public:
     void getKernClassesNames(std::set<std::string>& names) const;
     // Registers a class under a fresh identifier of the glyph-name engine and answers it.
     NamedCoverage& add(const std::string& name, const std::list<unsigned>& glyphs);
+
+    // Registers a mark class under the name, or the name with "_2", "_3", ... when `names` holds it;
+    // the identifiers come from one process-wide counter, used from one thread at a time.
+    const unsigned& addMarkClass(const std::string& name, std::set<std::string>& names);
+    // The base name is the prefix, the shortest glyph name and, above 0, "_" and the index.
+    const unsigned& addMarkClass(const std::string& prefix, int index, const std::list<unsigned>& glyphs,
+                                 std::set<std::string>& names);
+    const std::string& getMarkClassName(unsigned id) const;
+    const std::string& getMarkClassBaseName(unsigned id) const;
+    void getMarkClassesNames(std::set<std::string>& names) const;
+
+private:
+    const NamedMarkClass* markClass(unsigned id) const;
 };
 
 } // namespace otl

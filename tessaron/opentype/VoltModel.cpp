@@ -115,6 +115,36 @@ void Adjust_single::fullClear()
     clear();
 }
 
+void Coverage_to::fullClear()
+{
+    for (auto& e : *this)
+        delete e.first;
+    clear();
+}
+
+int VoltLigaturesComponentsList::getGlyphNumComponents(const std::string& name) const
+{
+    if (!glyphs)
+        return 1;
+    auto it = counts_.find(name);
+    if (!glyphs->count(name) || it == counts_.end()) {
+        voltWarningMessage("Glyph \"" + name + "\" is not found in VOLT Glyphs");
+        return 1;
+    }
+    return it->second;
+}
+
+void VoltLigaturesComponentsList::setGlyphNumComponents(const std::string& name, int count)
+{
+    if (!glyphs)
+        return;
+    if (!glyphs->count(name)) {
+        voltWarningMessage("Glyph \"" + name + "\" is not found in VOLT Glyphs");
+        return;
+    }
+    counts_[name] = count;
+}
+
 VoltAnchorsList::~VoltAnchorsList()
 {
     for (auto& a : anchors_)

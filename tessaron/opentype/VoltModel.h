@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -197,6 +198,28 @@ public:
     PositionAttachCursiveDefinition() { kind = 6; }
 };
 
+// Mark coverages with the anchor names they attach by, in class order; owns the coverages.
+class Coverage_to : public std::list<std::pair<VoltCoverage*, std::string>> {
+public:
+    Coverage_to() = default;
+    Coverage_to(const Coverage_to&) = delete;
+    Coverage_to& operator=(const Coverage_to&) = delete;
+    ~Coverage_to() { fullClear(); }
+    void fullClear();
+};
+
+// Marks attached to bases, ligatures or other marks.
+class PositionAttachDefinition : public PositionDefinition {
+public:
+    VoltCoverage* coverage = nullptr; // owned: the glyphs the marks attach to
+    Coverage_to targets;
+
+    PositionAttachDefinition() { kind = 5; }
+    PositionAttachDefinition(const PositionAttachDefinition&) = delete;
+    PositionAttachDefinition& operator=(const PositionAttachDefinition&) = delete;
+    ~PositionAttachDefinition() override { delete coverage; }
+};
+
 // Anchor positions by anchor name, glyph and component; owns the positions.
 class VoltAnchorsList {
 public:
@@ -210,6 +233,22 @@ public:
 
 private:
     std::map<std::tuple<std::string, unsigned, int>, VoltPosData*> anchors_;
+};
+
+class VoltGlyphNames;
+
+// The number of components of each ligature glyph of a project, by glyph name.
+class VoltLigaturesComponentsList {
+public:
+    // Null: no glyph table, every question answers 1 and nothing is stored.
+    const std::set<std::string>* glyphs = nullptr;
+
+    // 1, with a warning, for a name that the glyph table does not hold.
+    int getGlyphNumComponents(const std::string& name) const;
+    void setGlyphNumComponents(const std::string& name, int count);
+
+private:
+    std::map<std::string, int> counts_;
 };
 
 // Glyph names and identifiers while VOLT data is converted; answers from the process-wide engine.

@@ -7,6 +7,9 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpCursive.h"
+#include "tessaron/opentype/LpMarkToBase.h"
+#include "tessaron/opentype/LpMarkToLigature.h"
+#include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsLigature.h"
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 11;
+    const uint8_t kind = data[0] % 14;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -163,6 +166,25 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             st.getBin(&s, 0, otl::LookupIndexMap(), order());
             rewrite(st);
             st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
+            break;
+        }
+        case 11:
+        case 12:
+        case 13: {
+            otl::NamedCoverages store;
+            otl::NamedCoverages* link = &store;
+            std::unique_ptr<otl::LookupSubtable> st(otl::Lookup::createSubtable(
+                otl::GPOS, kind == 11 ? otl::GPosMarkToBase : kind == 12 ? otl::GPosMarkToLigature : otl::GPosMarkToMark,
+                &link));
+            st->getBin(&s, 0, otl::LookupIndexMap(), order());
+            st->assignUniquieId(nullptr);
+            rewrite(*st);
+            otl::ProblemsMap problems;
+            st->checkRules(problems);
+            otl::GlyphIDsSet used;
+            st->getUsedGlyphs(used);
+            st->deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
+            rewrite(*st);
             break;
         }
         case 5: {

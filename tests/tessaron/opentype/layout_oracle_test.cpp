@@ -19,7 +19,8 @@ namespace {
 
 const char* const kCases[] = {"single_f2_cov1", "single_f1_cov2", "single_f1_negative", "pair_f1_simple",
                               "pair_f1_all_fields", "pair_f1_devices", "pair_f2_cdf2", "pair_f2_cdf1",
-                              "pair_f2_all_fields", "kern_mixed", "singlepos_f1_f2", "multiple_f1", "alternate_f1", "ligature_f1", "cursive_f1", "big_base"};
+                              "pair_f2_all_fields", "kern_mixed", "singlepos_f1_f2", "multiple_f1", "alternate_f1", "ligature_f1", "cursive_f1", "markbase_f1", "markmark_f1", "markliga_f1",
+                              "big_base"};
 
 struct ReadTable {
     std::string tag;

@@ -6,6 +6,8 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpCursive.h"
+#include "tessaron/opentype/LpMarkToBase.h"
+#include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsLigature.h"
@@ -185,6 +187,33 @@ inline std::string val(const otl::GPosValue& v)
 
 inline const std::string& nm(unsigned id) { return otl::_names.name(id); }
 
+inline std::string anchor(const otl::AnchorTable* a)
+{
+    if (!a)
+        return std::string("-");
+    std::ostringstream t;
+    t << '<' << a->x << ' ' << a->y << ' ' << (a->contourPoint == -1 ? std::string("-") : std::to_string(a->contourPoint))
+      << ' ' << dev(a->xDevice) << ' ' << dev(a->yDevice) << '>';
+    return t.str();
+}
+
+inline std::string anchors(const otl::MarkClassAnchors& slots)
+{
+    std::string s;
+    for (const otl::AnchorTable* a : slots)
+        s += (s.empty() ? "" : " ") + anchor(a);
+    return s;
+}
+
+inline void dumpMarks(std::ostream& o, const otl::LpMarkTo& m)
+{
+    size_t i = 0;
+    for (unsigned g : m.markCoverage.glyphs()) {
+        const otl::MarkRecord& r = m.markRecords[i++];
+        o << "mark " << nm(g) << ' ' << r.markClass << ' ' << anchor(&r.anchor) << "\n";
+    }
+}
+
 // The canonical text of the fixture script, printed from our objects. `format` is the format word
 // of the subtable in the binary.
 inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const otl::GlyphOrder& order,
@@ -200,19 +229,33 @@ inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const ot
         return o.str();
     }
     if (auto* c = dynamic_cast<const otl::LpCursive*>(&st)) {
-        auto anchor = [](const otl::AnchorTable* a) {
-            if (!a)
-                return std::string("-");
-            std::ostringstream t;
-            t << '<' << a->x << ' ' << a->y << ' ' << (a->contourPoint == -1 ? std::string("-") : std::to_string(a->contourPoint))
-              << ' ' << dev(a->xDevice) << ' ' << dev(a->yDevice) << '>';
-            return t.str();
-        };
         o << "cursive format " << format << "\n";
         size_t i = 0;
         for (unsigned g : c->coverage.glyphs()) {
             const otl::LpCursiveEntryExitRecord& r = c->records[i++];
             o << nm(g) << ' ' << anchor(r.entry) << ' ' << anchor(r.exit) << "\n";
+        }
+        return o.str();
+    }
+    if (auto* b = dynamic_cast<const otl::LpMarkToBase*>(&st)) {
+        o << (b->lookupType == otl::GPosMarkToMark ? "markmark" : "markbase") << " format " << format << " classes "
+          << b->classCount << "\n";
+        dumpMarks(o, *b);
+        size_t i = 0;
+        for (unsigned g : b->baseCoverage.glyphs())
+            o << "base " << nm(g) << ' ' << anchors(b->baseRecords[i++]) << "\n";
+        return o.str();
+    }
+    if (auto* m = dynamic_cast<const otl::LpMarkToLigature*>(&st)) {
+        o << "markliga format " << format << " classes " << m->classCount << "\n";
+        dumpMarks(o, *m);
+        size_t i = 0;
+        for (unsigned g : m->ligatureCoverage.glyphs()) {
+            o << "ligature " << nm(g);
+            for (const otl::MarkClassAnchors& c : m->ligatureRecords[i])
+                o << " [" << anchors(c) << ']';
+            o << "\n";
+            ++i;
         }
         return o.str();
     }
