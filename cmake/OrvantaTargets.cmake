@@ -43,6 +43,10 @@ function(orvanta_tests name folder)
     ORVANTA_PYTHON="/usr/bin/python3"
     ORVANTA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The library finds its reference data beside the build tree's programs.
+  if(TARGET orvanta_data)
+    add_dependencies(${name} orvanta_data)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."

@@ -1,6 +1,7 @@
 // Glyph-name table: loading the data file, lookups by name and code point, readable and unique names.
 #include "tessaron/core/Nametable.h"
 
+#include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"
 #include "tessaron/support/Utf.h"
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 
 namespace ts {
 
@@ -81,6 +84,33 @@ bool parseLine(const char* line, NametableRecord& rec)
 
 Nametable::Nametable() : bmpIndex(kBmpSize, 0) {}
 
+void Nametable::ready() const
+{
+    if (this != &T)
+        return;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!T.records.empty())
+            return;
+        const std::string& folder = dataFolder();
+        if (!T.loadStandard(folder))
+            eLog << "The glyph-name table \"standard.nam\" was not found"
+                 << (folder.empty() ? std::string(" (no data folder)") : " in " + folder)
+                 << ": glyph names are kept as they are." << std::endl;
+    });
+}
+
+bool Nametable::loadStandard(const std::string& folder)
+{
+    std::ifstream in;
+    if (folder.empty() || !open_ifstream(in, folder + "/standard.nam"))
+        return false;
+    if (load(in) && !records.empty())
+        return true;
+    init();
+    return false;
+}
+
 void Nametable::init()
 {
     std::fill(bmpIndex.begin(), bmpIndex.end(), 0);
@@ -131,6 +161,7 @@ bool Nametable::load(std::istream& stream)
 
 const NametableRecord* Nametable::find(const std::string& name) const
 {
+    ready();
     auto it = std::lower_bound(records.begin(), records.end(), name,
                                [](const NametableRecord& r, const std::string& n) { return r.name < n; });
     if (it != records.end() && it->name == name)
@@ -140,6 +171,7 @@ const NametableRecord* Nametable::find(const std::string& name) const
 
 uint32_t Nametable::unc(const std::string& name) const
 {
+    ready();
     if (name.empty() || records.empty())
         return kNoCode;
     if (const NametableRecord* r = find(name))
@@ -173,6 +205,7 @@ std::string Nametable::uniName(uint32_t code, bool upperCase) const
 
 int32_t Nametable::getIndex(uint32_t code) const
 {
+    ready();
     if (!validCode(code))
         return 0;
     if (code < kBmpSize)
@@ -183,6 +216,7 @@ int32_t Nametable::getIndex(uint32_t code) const
 
 std::string Nametable::name(uint32_t code) const
 {
+    ready();
     if (validCode(code) && !records.empty()) {
         int32_t pos = getIndex(code);
         if (pos > 0)
@@ -193,6 +227,7 @@ std::string Nametable::name(uint32_t code) const
 
 unsigned Nametable::getNames(uint32_t code, std::list<std::string>& out) const
 {
+    ready();
     out.clear();
     if (!validCode(code))
         return 0;
@@ -257,6 +292,7 @@ unsigned Nametable::ufo32(const std::string& text, std::vector<uint32_t>& out)
 
 std::string Nametable::getNiceName(uint32_t code, int mode, bool fallback) const
 {
+    ready();
     if (!validCode(code))
         return std::string();
     if (mode == 4 || mode == 5)
@@ -289,6 +325,7 @@ std::string Nametable::getNiceName(uint32_t code, int mode, bool fallback) const
 
 std::string Nametable::niceName(const std::string& glyphName, uint32_t code, int mode, bool fallback) const
 {
+    ready();
     if (mode < 0 || mode > 5)
         mode = 0;
     if (mode == 0) {
@@ -296,6 +333,10 @@ std::string Nametable::niceName(const std::string& glyphName, uint32_t code, int
             return glyphName;
         return name(code);
     }
+    // Without a table there is no name to convert to: a named glyph keeps its name rather than
+    // becoming "uniXXXX". The uniXXXX modes need no table.
+    if (records.empty() && mode <= 3 && !glyphName.empty())
+        return glyphName;
     size_t dot = glyphName.find('.');
     std::string base = glyphName.substr(0, dot);
     std::string suffix = dot == std::string::npos ? std::string() : glyphName.substr(dot);
@@ -424,6 +465,7 @@ std::string Nametable::smartSimple(const char* text, int mode, bool keepDigits) 
 unsigned Nametable::getAlternativeNames(const std::string& glyphName, std::list<std::string>& out,
                                         std::string* suffix) const
 {
+    ready();
     out.clear();
     if (suffix)
         suffix->clear();

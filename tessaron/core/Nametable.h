@@ -23,6 +23,8 @@ class Nametable {
 public:
     static constexpr uint32_t kNoCode = 0xFFFFFFFFu;
 
+    // The standard table. It loads itself from the data folder (ts::dataFolder) on its first
+    // lookup, once per process; a program may also load it itself before that.
     static Nametable T;
     // Set around the parsing of search patterns so that '?' and '*' stay wildcards.
     static bool ignore_wildcards;
@@ -31,7 +33,7 @@ public:
 
     bool load(std::istream& stream);
     void init();
-    bool empty() const { return records.empty(); }
+    bool empty() const { ready(); return records.empty(); }
 
     uint32_t unc(const std::string& name) const;
     std::string name(uint32_t code) const;
@@ -61,9 +63,15 @@ public:
     static std::string makeUniqueName(const std::unordered_map<std::string, int>& taken, const std::string& name,
                                       std::unordered_map<std::string, int>& nextFree);
 
-    const std::vector<NametableRecord>& allRecords() const { return records; }
+    const std::vector<NametableRecord>& allRecords() const { ready(); return records; }
+
+    // Loads the standard table from `folder`/standard.nam; false (and the table left empty) when
+    // the file is missing or is no glyph-name table.
+    bool loadStandard(const std::string& folder);
 
 private:
+    // Loads T on its first use when nobody loaded it; a no-op for every other table.
+    void ready() const;
     const NametableRecord* find(const std::string& name) const;
 
     std::vector<int32_t> bmpIndex;

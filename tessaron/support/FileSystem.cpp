@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <iostream>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -248,6 +249,36 @@ bool copyPath(std::string from, std::string to) {
   for (const QString& f : dir.entryList(QDir::Files, QDir::NoSort))
     QFile::copy(src + QDir::separator() + f, dst + QDir::separator() + f);
   return true;
+}
+
+std::string findDataFolder(const char* environmentValue, const std::string& executableFolder) {
+  if (environmentValue && *environmentValue)
+    return folderExists(environmentValue) ? std::string(environmentValue) : std::string();
+  std::string candidates[] = {executableFolder.empty() ? std::string() : executableFolder + "/data",
+                              executableFolder.empty() ? std::string() : executableFolder + "/../data",
+                              ORVANTA_INSTALLED_DATA_DIR};
+  for (const std::string& c : candidates)
+    if (!c.empty() && folderExists(c))
+      return c;
+  return std::string();
+}
+
+const std::string& dataFolder() {
+  static std::string folder;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string exeFolder;
+    char buf[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n > 0) {
+      std::string base;
+      relative_dir_base_split(std::string(buf, static_cast<size_t>(n)), exeFolder, base);
+      while (exeFolder.size() > 1 && exeFolder.back() == '/')
+        exeFolder.pop_back();
+    }
+    folder = findDataFolder(std::getenv("ORVANTA_DATA"), exeFolder);
+  });
+  return folder;
 }
 
 bool open_ifstream(std::ifstream& s, const std::string& path, unsigned mode) {

@@ -50,6 +50,14 @@ bool applyAction(const char* folder, const char* relFolder, bool recursive, Fold
                  bool stopOnFalse);
 bool copyPath(std::string from, std::string to);
 
+// The folder of the reference data that ships with the program (glyph-name table, encodings,
+// codepages): the folder named by the environment variable ORVANTA_DATA, else "data" beside the
+// executable or one folder above it (the build tree), else the installed data folder. Empty when
+// none of them exists. Found once per process; safe to call from any thread.
+const std::string& dataFolder();
+// The search itself, over a given environment value (null when unset) and executable folder.
+std::string findDataFolder(const char* environmentValue, const std::string& executableFolder);
+
 bool open_ifstream(std::ifstream& s, const std::string& path, unsigned mode = 0);
 bool open_ofstream(std::ofstream& s, const std::string& path, unsigned mode = 0);
 bool open_fstream(std::fstream& s, const std::string& path, unsigned mode);

@@ -168,3 +168,28 @@ TEST(FileSystemStreams, OpenReportsStreamState) {
 }
 
 } // namespace
+
+TEST(DataFolder, SearchOrder)
+{
+    const std::string root = ::testing::TempDir() + "orvanta-datafolder";
+    ts::removedirectoryrecursively(root);
+    ASSERT_TRUE(ts::makedir(root + "/bin"));
+    // Nothing found (the installed folder may exist on this machine, so only compare with it).
+    const std::string none = ts::findDataFolder(nullptr, root + "/bin");
+    EXPECT_TRUE(none.empty() || none.find(root) == std::string::npos) << none;
+    ASSERT_TRUE(ts::makedir(root + "/data"));
+    EXPECT_EQ(ts::findDataFolder(nullptr, root + "/bin"), root + "/bin/../data");
+    ASSERT_TRUE(ts::makedir(root + "/bin/data"));
+    EXPECT_EQ(ts::findDataFolder(nullptr, root + "/bin"), root + "/bin/data");
+    EXPECT_EQ(ts::findDataFolder("", root + "/bin"), root + "/bin/data");
+    // The environment names the folder outright; a folder it names that is missing is not replaced
+    // by another one the user did not ask for.
+    EXPECT_EQ(ts::findDataFolder((root + "/data").c_str(), root + "/bin"), root + "/data");
+    EXPECT_EQ(ts::findDataFolder((root + "/missing").c_str(), root + "/bin"), "");
+    ts::removedirectoryrecursively(root);
+}
+
+TEST(DataFolder, TheTestProgramFindsTheBuildTreesData)
+{
+    EXPECT_TRUE(ts::fileExists(ts::dataFolder() + "/standard.nam")) << ts::dataFolder();
+}

@@ -17,9 +17,12 @@ namespace {
 
 const uint32_t kNone = Nametable::kNoCode;
 
-// Loads the text into the process-wide table and empties it again at the end of the test.
+// Loads the text into the process-wide table and empties it again at the end of the test. The
+// first lookup of a process loads the standard table; SetUp lets that happen and empties it, so
+// each test starts from an empty table whatever ran before.
 class TableTest : public ::testing::Test {
 protected:
+    void SetUp() override { (void)Nametable::T.empty(); Nametable::T.init(); }
     void TearDown() override { Nametable::T.init(); Nametable::ignore_wildcards = false; }
     bool use(const std::string& text)
     {
@@ -350,4 +353,41 @@ TEST_F(TableTest, StandardTableAgreesWithAglfn)
             EXPECT_EQ(t.name(r.code), r.name);
         }
     }
+}
+
+// A program that links the library and never loads the table itself (no start-up of the
+// application) still names glyphs with the standard table. Runs in a fresh process, where the
+// table has not been touched yet.
+TEST(NametableStandard, LoadsItselfOnFirstUseFromTheDataFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool ok = Nametable::T.unc("Aacute") == 0xC1u && Nametable::T.name(0xE9) == "eacute" &&
+                            !Nametable::T.empty();
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(NametableStandard, MissingFileLeavesTheTableEmpty)
+{
+    Nametable table;
+    EXPECT_FALSE(table.loadStandard(""));
+    EXPECT_FALSE(table.loadStandard("/nonexistent-folder"));
+    EXPECT_TRUE(table.empty());
+    EXPECT_TRUE(table.loadStandard(ORVANTA_DATA_DIR));
+    EXPECT_EQ(table.unc("Aacute"), 0xC1u);
+}
+
+// With no table there is nothing to convert a name to: a named glyph keeps its name in the
+// conversion modes, and only the explicit uniXXXX modes rename it.
+TEST(NametableStandard, AnEmptyTableKeepsGlyphNames)
+{
+    const Nametable empty;
+    struct Case { int mode; const char* expected; } cases[] = {
+        {0, "Aacute.sc"}, {1, "Aacute.sc"}, {2, "Aacute.sc"}, {3, "Aacute.sc"}, {4, "uni00C1"}, {5, "uni00c1"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(empty.niceName("Aacute.sc", 0xC1, c.mode, false), c.expected) << c.mode;
+    EXPECT_EQ(empty.niceName("", 0xC1, 3, false), "uni00C1");
 }
