@@ -31,7 +31,7 @@ function(orvanta_header_lib name debpkg header)
   endif()
 endfunction()
 
-find_package(Qt5 5.15 COMPONENTS Core Gui Widgets Svg OpenGL Test Xml QUIET)
+find_package(Qt5 5.15 COMPONENTS Core Gui Widgets Svg OpenGL Test Xml Concurrent QUIET)
 if(NOT Qt5_FOUND)
   message(FATAL_ERROR "Qt 5 is missing: install the Debian packages 'qtbase5-dev libqt5svg5-dev libqt5opengl5-dev' (scripts/install-deps.sh does)")
 endif()

@@ -42,10 +42,6 @@ std::vector<unsigned> makeGroups(const ClassSets& classes, ts::KerningGroupMode 
 template <class ValueOf>
 void addPairs(ts::Kerning& kerning, const std::vector<unsigned>& left, const std::vector<unsigned>& right,
               size_t rows, ValueOf valueOf) {
-    std::map<std::pair<unsigned, unsigned>, ts::KerningPair*> existing;
-    for (ts::KerningPair& p : kerning.pairs)
-        if (p.leftMode == ts::groupMode && p.rightMode == ts::groupMode)
-            existing[{p.left, p.right}] = &p;
     for (size_t r = 0; r < rows && r < left.size(); ++r) {
         if (!left[r])
             continue;
@@ -55,21 +51,11 @@ void addPairs(ts::Kerning& kerning, const std::vector<unsigned>& left, const std
             const int16_t v = valueOf(r, c);
             if (v == 0)
                 continue;
-            auto it = existing.find({left[r], right[c]});
-            if (it != existing.end()) {
-                it->second->value = v;
-                continue;
-            }
-            ts::KerningPair p;
-            p.left = left[r];
-            p.right = right[c];
-            p.value = v;
-            p.leftMode = p.rightMode = ts::groupMode;
-            kerning.pairs.push_back(p);
-            existing[{p.left, p.right}] = &kerning.pairs.back();
+            kerning.appendKerningValue(ts::KerningObject(ts::groupMode, left[r]),
+                                       ts::KerningObject(ts::groupMode, right[c]), v);
         }
     }
-    kerning.flat.clear();
+    kerning.flatCache.clear();
 }
 
 // Bytes left in the input from its current position; the stream is left where it was.

@@ -168,6 +168,9 @@ GlyphGroup* Font::addGroup(const std::string& groupName, const std::list<unsigne
     if (mode == FeaClassGroupMode)
         return getLayoutFea()->addGroup(groupName, members, 0);
     const KerningGroupMode km = GlyphGroups::makeKernMode(mode);
+    // The kerning would number a taken name; the font refuses it instead.
+    if (kerning.groups.contains(groupName))
+        return nullptr;
     GlyphGroup* g = kerning.addGroup(groupName, members, km);
     if (!g)
         return nullptr;
@@ -242,7 +245,7 @@ void Font::deleteGroups(const std::set<unsigned>& ids, bool flag)
         if (fea->classes.contains(id))
             fea->deleteGroup(id, flag);
     }
-    kerning.getFlatMap();
+    kerning.getFlatMap(kerning.flatCache);
 }
 
 void Font::deleteAllGroups()

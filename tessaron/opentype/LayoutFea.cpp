@@ -57,13 +57,12 @@ void LayoutFea::rebuildParentFontOpenTypeBinaryTables()
 
 bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool)
 {
-    ts::Kerning flat(kerning);
-    flat.getFlatMap();
+    std::vector<ts::KerningIDPair> glyphPairs;
+    kerning.getGlyphPairs(glyphPairs);
     std::ostringstream out;
     out << "feature kern {\n";
-    for (const auto& l : flat.flat)
-        for (const auto& r : l.second)
-            out << "  pos " << _names.name(l.first) << ' ' << _names.name(r.first) << ' ' << r.second << ";\n";
+    for (const ts::KerningIDPair& p : glyphPairs)
+        out << "  pos " << _names.name(p.left) << ' ' << _names.name(p.right) << ' ' << p.value << ";\n";
     out << "} kern;\n";
     size_t b, e;
     if (hasFeaText() && findFeature("kern", b, e)) {

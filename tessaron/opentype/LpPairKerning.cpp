@@ -46,7 +46,7 @@ bool LpPair::loadFontKerning(const ts::Kerning& kerning)
     kerning.getGlyphPairs(pairs);
     format1->pairs.reserve(pairs.size());
     for (const ts::KerningIDPair& p : pairs)
-        format1->pairs.emplace_back(p.first, p.second, makeKerningValue(p.value), GPosValue());
+        format1->pairs.emplace_back(p.left, p.right, makeKerningValue(p.value), GPosValue());
     return true;
 }
 
@@ -75,7 +75,8 @@ void writePair(ts::Kerning& k, ts::KerningObject a, ts::KerningObject b, const G
 {
     if (rightToLeft || left.xPlacement != 0)
         std::swap(a, b);
-    k.setKerningValueWithoutOverwriting(a, b, value);
+    if (a.id && b.id)
+        k.setKerningValueWithoutOverwriting(a, b, value);
 }
 
 } // namespace

@@ -133,17 +133,14 @@ AFMData::AFMData(ts::Package* package, ts::Options::OptionsExport* options)
         records.push_front(r);
     }
 
-    ts::Kerning kerning = font->kerning;
-    kerning.getFlatMap();
-    for (auto const& [left, rights] : kerning.flat) {
-        auto l = names.find(left);
-        if (l == names.end()) continue;
-        for (auto const& [right, value] : rights) {
-            auto r = names.find(right);
-            if (r == names.end()) continue;
-            if (pairs.size() >= kPairLimit) break;
-            pairs.emplace_back(l->second, r->second, value * s);
-        }
+    std::vector<ts::KerningIDPair> glyphPairs;
+    font->kerning.getGlyphPairs(glyphPairs);
+    for (ts::KerningIDPair const& p : glyphPairs) {
+        auto l = names.find(p.left);
+        auto r = names.find(p.right);
+        if (l == names.end() || r == names.end()) continue;
+        if (pairs.size() >= kPairLimit) break;
+        pairs.emplace_back(l->second, r->second, p.value * s);
     }
 }
 

@@ -57,10 +57,10 @@ std::set<int> indices(const ts::Kerning& k, unsigned group, const otl::GlyphOrde
 
 std::set<GroupPair> groupPairs(const ts::Kerning& k, const otl::GlyphOrder& o) {
     std::set<GroupPair> out;
-    for (const ts::KerningPair& p : k.pairs) {
-        EXPECT_EQ(p.leftMode, ts::groupMode);
-        EXPECT_EQ(p.rightMode, ts::groupMode);
-        out.insert({indices(k, p.left, o), indices(k, p.right, o), int(p.value)});
+    for (const auto& p : k.pairs) {
+        EXPECT_EQ(p.first.left.mode, ts::groupMode);
+        EXPECT_EQ(p.first.right.mode, ts::groupMode);
+        out.insert({indices(k, p.first.left.id, o), indices(k, p.first.right.id, o), int(p.second)});
     }
     return out;
 }

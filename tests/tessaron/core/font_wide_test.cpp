@@ -75,7 +75,7 @@ TEST(FontWide, AveragesBoxAndScale)
     EXPECT_EQ(a->advanceWidth, 1000);
     a->tsData()->updated();
     EXPECT_EQ(a->boundingBox(GlyphsR(&f->glyphs), Matrix(), true, false, false).right, 800);
-    EXPECT_EQ(f->kerning.pairs.front().value, -40);
+    EXPECT_EQ(f->kerning.pairs.begin()->second, -40);
     f->remove();
 }
 

@@ -50,7 +50,7 @@ TEST_F(Groups, AddMarksMembersBySide)
 TEST_F(Groups, RenameCarriesMembershipAndPairs)
 {
     font->addGroup("kA", ids({"A", "Aacute"}), KernBothSideGroupMode);
-    font->kerning.pairs.push_back({id("kA"), id("V"), -80});
+    font->kerning.setKerningValue(id("kA"), id("V"), -80, true);
     EXPECT_TRUE(font->renameGroup(id("kA"), id("kA2")));
     EXPECT_EQ(g["A"]->kerningLeft, id("kA2"));
     EXPECT_EQ(g["Aacute"]->kerningRight, id("kA2"));
@@ -64,7 +64,7 @@ TEST_F(Groups, DeleteOneOrManyAndAll)
 {
     font->addGroup("kV", ids({"V", "W"}), KernLeftGroupMode);
     font->addGroup("kV", ids({"V"}), FeaClassGroupMode); // a feature class of the same name
-    font->kerning.pairs.push_back({id("kV"), id("o"), -40});
+    font->kerning.setKerningValue(id("kV"), id("o"), -40, true);
     g["o"]->kerningLeft = id("kV"); // carries the identifier without being a member
     font->deleteGroup(id("kV"), false);
     EXPECT_EQ(font->allGroupsSize(), 0u);

@@ -128,7 +128,7 @@ TEST(LayoutOracle, KerningModelMatchesHbShapeAdvances)
     kerning.getGlyphPairs(pairs);
     std::set<std::string> ours;
     for (const ts::KerningIDPair& p : pairs)
-        ours.insert(nm(p.first) + " " + nm(p.second) + " " + std::to_string(int(p.value)));
+        ours.insert(nm(p.left) + " " + nm(p.right) + " " + std::to_string(int(p.value)));
 
     const std::string out = fixtureDir() + "/kern_mixed.hb";
     int status = -1;
@@ -149,7 +149,7 @@ TEST(LayoutOracle, KerningModelMatchesHbShapeAdvances)
     grouped.getGlyphPairs(groupedPairs);
     std::set<std::string> viaGroups;
     for (const ts::KerningIDPair& p : groupedPairs)
-        viaGroups.insert(nm(p.first) + " " + nm(p.second) + " " + std::to_string(int(p.value)));
+        viaGroups.insert(nm(p.left) + " " + nm(p.right) + " " + std::to_string(int(p.value)));
     EXPECT_EQ(viaGroups, hb);
     EXPECT_FALSE(grouped.groups.empty());
 }

@@ -37,7 +37,7 @@ std::set<std::string> glyphPairs(const ts::Kerning& k)
     k.getGlyphPairs(pairs);
     std::set<std::string> out;
     for (const ts::KerningIDPair& p : pairs)
-        out.insert(nm(p.first) + " " + nm(p.second) + " " + std::to_string(int(p.value)));
+        out.insert(nm(p.left) + " " + nm(p.right) + " " + std::to_string(int(p.value)));
     return out;
 }
 
@@ -178,10 +178,11 @@ TEST(LpPairKerning, SideOrderSwapsForRightToLeftAndPlacements)
     std::vector<ts::Kerning*> cm{&c};
     classes.fillFontKerning(cm, otl::KernConvClasses, kNoDeltas, true);
     ASSERT_EQ(c.pairs.size(), 1u);
-    EXPECT_EQ(c.pairs.front().left, id("so2"));
-    EXPECT_EQ(c.pairs.front().leftMode, ts::groupMode);
-    EXPECT_EQ(c.pairs.front().right, id("so1"));
-    EXPECT_EQ(c.pairs.front().rightMode, ts::glyphMode);
+    const ts::KerningObjectPair& only = c.pairs.begin()->first;
+    EXPECT_EQ(only.left.id, id("so2"));
+    EXPECT_EQ(only.left.mode, ts::groupMode);
+    EXPECT_EQ(only.right.id, id("so1"));
+    EXPECT_EQ(only.right.mode, ts::glyphMode);
 }
 
 TEST(LpPairKerning, GroupsAreNamedAfterTheShortestGlyphPerMaster)
@@ -214,8 +215,8 @@ TEST(LpPairKerning, GroupsAreNamedAfterTheShortestGlyphPerMaster)
     EXPECT_EQ(glyphPairs(second).count("Agrave V -30"), 1u);
     EXPECT_EQ(glyphPairs(second).count("uni0628 V -20"), 1u);
     // The single glyph V stays a glyph side; no group of it is made.
-    for (const ts::KerningPair& k : second.pairs)
-        EXPECT_EQ(k.rightMode, ts::glyphMode);
+    for (const auto& k : second.pairs)
+        EXPECT_EQ(k.first.right.mode, ts::glyphMode);
     // A group named A does not hide the glyph A: its own pairs stay glyph pairs.
     second.setKerningValueWithoutOverwriting(ts::KerningObject(ts::glyphMode, id("A")),
                                              ts::KerningObject(ts::glyphMode, id("W")), -3);
@@ -229,7 +230,9 @@ TEST(LpPairKerning, KerningIntoGlyphPairsAndBack)
     k.addGroup("kgL", std::set<unsigned>{id("kg1"), id("kg2")}, ts::KernLeft);
     k.setKerningValueWithoutOverwriting(ts::KerningObject(ts::groupMode, "kgL"), ts::KerningObject(ts::glyphMode, id("kg3")), -25.9);
     k.setKerningValueWithoutOverwriting(ts::KerningObject(ts::glyphMode, id("kg1")), ts::KerningObject(ts::glyphMode, id("kg3")), -5);
-    k.setKerningValueWithoutOverwriting(ts::KerningObject(ts::glyphMode, id("kg1")), ts::KerningObject(ts::glyphMode, id("kg4")), 0.4);
+    // Only scaling stores fractions; a scaled value that truncates to 0 still makes a pair.
+    k.setKerningValueWithoutOverwriting(ts::KerningObject(ts::glyphMode, id("kg1")), ts::KerningObject(ts::glyphMode, id("kg4")), 1);
+    k.pairs[{ts::KerningObject(ts::glyphMode, id("kg1")), ts::KerningObject(ts::glyphMode, id("kg4"))}] = 0.4;
     otl::LpPair p(nullptr);
     EXPECT_TRUE(p.loadFontKerning(k));
     EXPECT_EQ(p.format, 1);
@@ -237,7 +240,7 @@ TEST(LpPairKerning, KerningIntoGlyphPairsAndBack)
     ts::Kerning back;
     std::vector<ts::Kerning*> masters{&back};
     p.fillFontKerning(masters, otl::KernConvFlat, kNoDeltas, false);
-    EXPECT_EQ(glyphPairs(back), (std::set<std::string>{"kg1 kg3 -5", "kg2 kg3 -25"}));
+    EXPECT_EQ(glyphPairs(back), (std::set<std::string>{"kg1 kg3 -5", "kg2 kg3 -26"}));
 }
 
 TEST(LpPairKerning, MoreThan65535ClassesAreClampedAndReported)

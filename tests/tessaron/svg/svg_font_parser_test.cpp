@@ -120,11 +120,10 @@ print('\n'.join(out))
         std::string const& name = g->name;
         got << "glyph " << name << " " << g->advanceWidth << " " << contours << "\n";
     }
-    ts::Kerning k = font->kerning;
-    k.getFlatMap();
+    std::vector<ts::KerningIDPair> glyphPairs;
+    font->kerning.getGlyphPairs(glyphPairs);
     std::map<std::pair<std::string, std::string>, double> pairs;
-    for (auto const& l : k.flat)
-        for (auto const& rr : l.second) pairs[{otl::_names.name(l.first), otl::_names.name(rr.first)}] = rr.second;
+    for (auto const& p : glyphPairs) pairs[{otl::_names.name(p.left), otl::_names.name(p.right)}] = p.value;
     for (auto const& p : pairs) got << "kern " << p.first.first << " " << p.first.second << " " << p.second << "\n";
     EXPECT_EQ(got.str(), expected);
 
