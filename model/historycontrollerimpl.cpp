@@ -27,9 +27,3 @@ void HistoryControllerImpl::createHistoryStateForActionGlypsRequest(const QStrin
 {
     m_steps.append(title);
 }
-
-ovChangesController* ovChangesController::instance()
-{
-    static ovChangesController controller;
-    return &controller;
-}

@@ -2,6 +2,7 @@
 // with the object base; until then each request is recorded as one step under its title.
 #pragma once
 
+#include "model/ovchangescontroller.h"
 #include "model/ovhandles.h"
 
 #include <QList>
@@ -26,22 +27,4 @@ public slots:
 
 private:
     QStringList m_steps;
-};
-
-// The collector of changed objects; here only the edit-action bracket the hub drives.
-class ovChangesController : public QObject {
-    Q_OBJECT
-public:
-    static ovChangesController* instance();
-    bool editActionRunning() const { return m_running; }
-    int delays() const { return m_delays; }
-
-public slots:
-    void onEditActionStarted() { m_running = true; }
-    void onEditActionFinished() { m_running = false; }
-    void onEditActionDelay() { ++m_delays; }
-
-private:
-    bool m_running = false;
-    int m_delays = 0;
 };

@@ -1,5 +1,6 @@
 #include "model/ovobject.h"
 
+#include "model/ovchangescontroller.h"
 #include "model/ovmodel.h"
 #include "model/storageinfo.h"
 #include "model/storage/datablock.h"
@@ -499,6 +500,20 @@ bool ovObject::haveObject(objId id)
     if (i->deref())
         ObjectImpl::destroy(i);
     return true;
+}
+
+void ObjectImpl::changed()
+{
+    if (m_flags & (Released | Changed | IgnoreChanges))
+        return;
+    m_flags |= Changed;
+    ovChangesController::instance()->changed(ovObject(this));
+}
+
+void ovObject::changed() const
+{
+    if (impl())
+        d->changed();
 }
 
 void ovObject::release() const

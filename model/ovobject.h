@@ -84,9 +84,13 @@ public:
     virtual bool getProperty(const char* name, unsigned long long& value, unsigned long long def) const;
     virtual bool getProperty(const char* name, double& value, double def) const;
     virtual void getProperties(QList<ovObject>&) {}
+    // Marks the object changed and hands it to the change collector, once until the collector
+    // clears its list; released objects and objects that ignore changes are never collected.
+    virtual void changed();
+    bool isChanged() const { return m_flags & Changed; }
 
-    bool ignoreChanges() const { return m_flags & IgnoreChanges; }
-    void setIgnoreChanges(bool on) { m_flags = on ? (m_flags | IgnoreChanges) : (m_flags & ~IgnoreChanges); }
+    virtual bool ignoreChanges() const { return m_flags & IgnoreChanges; }
+    virtual void setIgnoreChanges(bool on) { m_flags = on ? (m_flags | IgnoreChanges) : (m_flags & ~IgnoreChanges); }
     unsigned char flags() const { return m_flags; }
     void setFlag(unsigned char bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
 
@@ -177,6 +181,14 @@ public:
     static bool haveObject(objId id);
 
     void release() const;
+    void changed() const;
+    bool isChanged() const { return impl() && d->isChanged(); }
+    bool ignoreChanges() const { return impl() && d->ignoreChanges(); }
+    void setIgnoreChanges(bool on) const
+    {
+        if (impl())
+            d->setIgnoreChanges(on);
+    }
     // A weak handle keeps its implementation pointer without holding a reference.
     void setWeakRef(bool weak);
 

@@ -19,6 +19,8 @@ public:
     // "x" and "y" set the position, through single precision; other names are ordinary properties.
     void setProperty(const char* name, const QVariant& value) override;
     using ObjectImpl::setProperty;
+    // Points belong to their shape, which is collected in their place.
+    void changed() override {}
     ovObject clone() const override;
     virtual ovObject cloneMapped(const QTransform& t) const;
     ovObject createMemento() const;
