@@ -391,7 +391,7 @@ void ObjectImpl::writeBlock(BlockWriter& writer, int typeNumber)
     ovObject self(this);
     if (storage && storage->mode == 3) {
         writer.appendValue(-1, static_cast<unsigned long long>(identity()), 0ULL);
-        if (storage->storedObjects.contains(identity()))
+        if (storage->isMapped(identity()))
             return;
         storage->add2map(self);
         writeDataBlock(writer);
@@ -403,7 +403,7 @@ void ObjectImpl::writeBlock(BlockWriter& writer, int typeNumber)
             writer.appendHref(it.value(), self);
             return;
         }
-        storage->writtenObjects.insert(identity(), storage->writtenObjects.size());
+        storage->writtenObjects.insert(identity(), storage->nextIndex++);
     }
     writer.appendValue(-2, typeNumber, 16777215);
     QString id;

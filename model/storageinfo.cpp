@@ -5,6 +5,8 @@
 #include "model/storage/datablock.h"
 #include "model/storage/tagtypes.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 
 unsigned char StorageInfo::nextSessionId()
@@ -17,6 +19,7 @@ StorageInfo::StorageInfo(int mode) : mode(mode), sessionId(nextSessionId()) {}
 
 StorageInfo::~StorageInfo()
 {
+    clearMap();
     delete indices;
     delete workspace;
 }
@@ -32,8 +35,75 @@ void StorageInfo::add2map(const ovObject& object)
 {
     if (!object.isLive())
         return;
-    if (!storedObjects.contains(object.identity()))
-        storedObjects.insert(object.identity(), object);
+    if (!m_mapped.contains(object.identity()))
+        m_mapped.insert(object.identity(), object);
+}
+
+void StorageInfo::append2map(const QSet<ovObject>& objects)
+{
+    for (const ovObject& o : objects)
+        add2map(o);
+}
+
+void StorageInfo::clearMap()
+{
+    // Taken out first: an object destroyed here may reach this storage again from its hooks.
+    QHash<objId, ovObject> held;
+    held.swap(m_mapped);
+    held.clear();
+}
+
+QString StorageInfo::storeImage(const QImage& image)
+{
+    if (image.isNull())
+        return QString();
+    QString key = QString::number(static_cast<qulonglong>(image.cacheKey()), 16);
+    ensureIndices()->images.insert(key, image);
+    return key;
+}
+
+QImage StorageInfo::restoreImage(const QString& key) const { return indices ? indices->images.value(key) : QImage(); }
+
+void StorageInfo::appendName(const QString& name)
+{
+    Indices* ix = ensureIndices();
+    if (ix->nameIndex.contains(name))
+        return;
+    ix->nameIndex.insert(name, ix->names.size());
+    ix->names.append(name);
+}
+
+int StorageInfo::getNameIx(const QString& name) const { return indices ? indices->nameIndex.value(name, -1) : -1; }
+
+QString StorageInfo::getName(int index) const
+{
+    if (!indices || index < 0 || index >= indices->names.size())
+        return QString();
+    return indices->names.at(index);
+}
+
+void StorageInfo::reset()
+{
+    clearMap();
+    historyImages.clear();
+    sessionId = nextSessionId();
+    nextIndex = 0;
+    // References of the new session count from 0 again, so none may point into the old numbering.
+    writtenObjects.clear();
+}
+
+int StorageInfo::getObjectTypeByFileExt(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("sdata"))
+        return 60;
+    if (suffix == QLatin1String("guide"))
+        return 51;
+    if (suffix == QLatin1String("shape"))
+        return 59;
+    if (suffix == QLatin1String("contour"))
+        return 47;
+    return -1;
 }
 
 void StorageInfo::appendRead(const ovObject& object)
@@ -57,8 +127,11 @@ ovObject StorageInfo::readObject(BlockReader& reader, int type)
     return readFramedObject(reader, type);
 }
 
-ovObject StorageInfo::readFramedObject(BlockReader& reader, int forcedType)
+// An untyped read (expected < 0) takes the stored type; a typed read creates the expected type,
+// refuses an object whose data fails and turns a dangling index into a new object.
+ovObject StorageInfo::readFramedObject(BlockReader& reader, int expected)
 {
+    const bool typed = expected >= 0;
     int ownTag = reader.lastTag;
     if (!reader.dictOpen())
         return ovNull();
@@ -69,37 +142,47 @@ ovObject StorageInfo::readFramedObject(BlockReader& reader, int forcedType)
     int tag = 0;
     if (!reader.readTag(tag)) {
         reader.dictClose();
-        if (reader.hasErrorMsg())
-            return ovNull();
-        throw BlockParserException{0};
+        throw BlockParserException{typed ? 0 : 2};
     }
     ovObject result;
     if (tag == -2) {
         int stored = 0;
         reader.readValue(stored);
-        int type = forcedType >= 0 ? forcedType : (stored == 0 ? TagTypes::tagToType(ownTag) : stored);
+        int type = typed ? expected : (stored == 0 ? TagTypes::tagToType(ownTag) : stored);
         if (!ovObject::createObject(type, result)) {
             reader.dictClose();
             throw BlockParserException{4};
         }
         appendRead(result);
-        if (!result.impl()->readDataBlock(reader))
-            result = ovNull();
+        if (!result.impl()->readDataBlock(reader)) {
+            reader.dictClose();
+            if (typed)
+                throw BlockParserException{0};
+            // Keeps its place among the read objects, so later references stay right.
+            return ovNull();
+        }
     } else if (tag == -1) {
         if (mode == 3) {
             unsigned long long id = 0;
             reader.readValue(id);
-            result = storedObjects.value(id);
+            result = m_mapped.value(id);
+            // The first snapshot that meets the object restores its data from the entries after it.
             if (result.isLive() && !reader.dictAtEnd())
                 result.impl()->readDataBlock(reader);
         } else {
             int index = 0;
             reader.readValue(index);
-            if (index < 0 || index >= readObjects.size()) {
+            if (index >= 0 && index < readObjects.size()) {
+                result = readObjects.at(index);
+            } else if (typed) {
+                if (!ovObject::createObject(expected, result)) {
+                    reader.dictClose();
+                    throw BlockParserException{4};
+                }
+            } else {
                 reader.dictClose();
                 throw BlockParserException{8};
             }
-            result = readObjects.at(index);
         }
     } else {
         reader.dictClose();
@@ -127,7 +210,7 @@ int StorageInfo::getObjectType(BlockReader& reader)
     } else if (mode == 3) {
         unsigned long long id = 0;
         reader.readValue(id);
-        ovObject o = storedObjects.value(id);
+        ovObject o = m_mapped.value(id);
         type = o.isLive() ? o.type() : -1;
     } else {
         int index = 0;
@@ -183,12 +266,16 @@ ovObject StorageInfo::readObject_json(BlockReader& reader, int type)
         if (tag == -1) {
             QString ref;
             reader.readValue(ref);
-            ovObject result = idMap.value(ref);
-            if (result.isNull()) {
-                bool ok = false;
-                int index = ref.toInt(&ok);
-                if (ok && index >= 0 && index < readObjects.size())
+            // A reference of decimal digits is a position, even when an object carries those
+            // digits as its id.
+            bool isIndex = false;
+            const int index = ref.toInt(&isIndex);
+            ovObject result;
+            if (isIndex) {
+                if (index >= 0 && index < readObjects.size())
                     result = readObjects.at(index);
+            } else {
+                result = idMap.value(ref);
             }
             reader.dictClose();
             return result;

@@ -6,13 +6,17 @@
 #include <QBrush>
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QPen>
 #include <QString>
 #include <QTransform>
 
 class BlockReader;
 class BlockReader_BinaryFormatVersion_2015;
+class QDomElement;
 
 class StorageInfo {
 public:
@@ -20,10 +24,16 @@ public:
     struct BlockParserException {
         int code;
     };
+    // The pools that the writers of one act share.
     struct Indices {
         QList<QPen> pens;
         QList<QBrush> brushes;
         QList<QColor> colors;
+        QList<QString> names;
+        QHash<QString, int> nameIndex;
+        QHash<QString, QImage> images;
+        QMap<unsigned long long, unsigned long long> keys;
+        QSet<unsigned long long> values;
     };
     struct CanvasInfo {
         bool isDraftmere = false;
@@ -45,28 +55,59 @@ public:
     StorageInfo(const StorageInfo&) = delete;
     StorageInfo& operator=(const StorageInfo&) = delete;
 
-    // 2 compact package, 3 in-memory snapshot (objects by identity), 5 JSON.
+    // 0 clipboard and clones, 2 compact package, 3 undo snapshots (objects by identity),
+    // 4 workspace clipboard of glyphs, 5 JSON.
     int mode;
     int formatVersion = 8;
     double precision = 4;
     unsigned char sessionId;
+    // Objects already written in this act, by identity, with the index that references carry.
     QHash<objId, int> writtenObjects;
+    int nextIndex = 0;
+    // Every object created while reading, in reading order: binary references are positions here.
     QList<ovObject> readObjects;
     QHash<QString, ovObject> idMap;
-    QHash<objId, ovObject> storedObjects;
+    // Images that snapshots keep in memory instead of writing them, by the owner's identity.
+    QMap<unsigned long long, QImage> historyImages;
+    // Objects registered by name while a project is read; namedObjectsInUse designates the hash
+    // the readers fill (this storage's own unless a caller points it elsewhere).
+    QHash<QString, ovObject> namedObjects;
+    QHash<QString, ovObject>* namedObjectsInUse = &namedObjects;
     Indices* indices = nullptr;
     WorkspaceInfo* workspace = nullptr;
+    unsigned long long clipboardOption = 0;
     int readFlags = 0;
     bool acceptHistory = false;
 
     Indices* ensureIndices();
+
+    // Objects held alive by this storage, one reference each, so that undo finds the objects an
+    // edit deleted.
     void add2map(const ovObject& object);
+    void append2map(const QSet<ovObject>& objects);
+    bool isMapped(unsigned long long id) const { return m_mapped.contains(id); }
+    ovObject mapped(unsigned long long id) const { return m_mapped.value(id); }
+    int mappedCount() const { return m_mapped.size(); }
+    void clearMap();
+
+    // The key is the image's cache key in hexadecimal; a null image stores nothing.
+    QString storeImage(const QImage& image);
+    QImage restoreImage(const QString& key) const;
+    void appendName(const QString& name);
+    int getNameIx(const QString& name) const;
+    QString getName(int index) const;
+    // Drops the mapped objects and snapshot images and starts a new session with new numbering.
+    void reset();
+    // The object type that a file of this suffix holds, or -1.
+    static int getObjectTypeByFileExt(const QString& fileName);
 
     ovObject readObject(BlockReader& reader);
     ovObject readObject(BlockReader& reader, int type);
     ovObject readObject_json(BlockReader& reader, int type);
     int getObjectType(BlockReader& reader);
     ovObject readObject(BlockReader_BinaryFormatVersion_2015& reader);
+    // Objects are not read back from XML.
+    ovObject readObject(const QDomElement&, int) { return ovObject(); }
 
     // Session identifiers run 1..255 and wrap to 1; safe from any thread.
     static unsigned char nextSessionId();
@@ -74,4 +115,6 @@ public:
 private:
     ovObject readFramedObject(BlockReader& reader, int forcedType);
     void appendRead(const ovObject& object);
+
+    QHash<objId, ovObject> m_mapped;
 };

@@ -90,7 +90,7 @@ TEST(ShapesPropsCounter, TablesShareEqualEntries)
     ASSERT_TRUE(storage.indices);
     EXPECT_TRUE(storage.indices->pens.isEmpty());
     ovCollectMembersHelper::collectShapesDataIndexes(makeTree(), &storage);
-    EXPECT_EQ(storage.storedObjects.size(), 1);
+    EXPECT_EQ(storage.mappedCount(), 1);
 }
 
 } // namespace
