@@ -20,7 +20,7 @@ PACKAGES=(
   fontforge python3-fontforge lcdf-typetools t1utils librsvg2-bin jq openssl python3-psautohint otf2bdf
   # fonts the tests read
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
-  fonts-cantarell fonts-inter fonts-unifont
+  fonts-cantarell fonts-inter fonts-unifont fonts-noto-color-emoji
   # the comma-decimal locales that the numeric-locale tests switch to
   locales
 )

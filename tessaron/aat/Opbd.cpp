@@ -54,6 +54,8 @@ void tOpbd::get(Stream* in) {
 }
 
 void tOpbd::put(Stream* out) {
+    // A table nobody read goes out as the bytes it came with.
+    if (state == StateInFile) return Table::put(out);
     Stream& s = *output(out);
     s.ul(version);
     s.us(format);

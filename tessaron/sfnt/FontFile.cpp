@@ -1,6 +1,9 @@
 // Reading side of the sfnt file: validity test, table directory, table factory, loading on demand.
 #include "tessaron/sfnt/FontFile.h"
 
+#include "tessaron/aat/Opbd.h"
+#include "tessaron/bitmap/Ebdt.h"
+#include "tessaron/bitmap/Eblc.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Cmap.h"
@@ -319,6 +322,12 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tGasp;
     else if (tag.compare("VDMX"))
         t = new tVdmx;
+    else if (tag.compare("EBDT") || tag.compare("CBDT"))
+        t = new tEbdt;
+    else if (tag.compare("EBLC") || tag.compare("CBLC"))
+        t = new tEblc;
+    else if (tag.compare("opbd"))
+        t = new tOpbd;
     else if (isBinaryTag(tag))
         t = new tBinary;
     else

@@ -117,6 +117,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     outlineRecords(file);
     moveComponents();
     addGlyphsToFont(file);
+    bitmapLayers(file);
     styleValues(file);
     resolveComponents(file);
     // head's flags into the style and its dates into the font.

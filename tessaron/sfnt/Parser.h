@@ -77,6 +77,9 @@ private:
 
     // The steps of one conversion.
     void takeGlyphs(FontFile& file);
+    // A font without outlines takes its glyph set from the colour bitmap strikes.
+    void bitmapGlyphs(FontFile& file);
+    void bitmapLayers(FontFile& file);
     void applyUnicodes(FontFile& file);
     void hintingRecord(FontFile& file);
     void nameGlyphs(FontFile& file);

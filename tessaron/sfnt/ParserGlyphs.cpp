@@ -67,7 +67,8 @@ void Parser::takeGlyphs(FontFile& file)
     std::vector<ts::Glyph*>* list = file.glyphs();
     if (!list) {
         // Bitmap-only fonts are built from their strikes; without them there is no glyph set.
-        throw Exception(file.cff == FontFile::Cff ? 18 : 17);
+        bitmapGlyphs(file);
+        return;
     }
     glyphs_.reserve(list->size());
     for (ts::Glyph* g : *list) glyphs_.push_back(g ? static_cast<ts::Glyph*>(g->clone()) : nullptr);

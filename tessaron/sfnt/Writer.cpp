@@ -1,6 +1,9 @@
 // The writer driver: entry points, the order of the build stages, progress, cancel and reports.
 #include "tessaron/sfnt/Writer.h"
 
+#include "tessaron/bitmap/Ebdt.h"
+#include "tessaron/bitmap/Eblc.h"
+
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
@@ -102,6 +105,33 @@ void Writer::tick(size_t index, size_t count)
     if (progress(0, percent)) throw Exception(34);
 }
 
+bool Writer::carriesOutlines(std::vector<ts::Glyph*> const& list)
+{
+    for (ts::Glyph const* g : list) {
+        ts::TrueTypeData const* tt = g ? g->ttData() : nullptr;
+        if (!tt) continue;
+        if (!g->components.empty() ? (tt->state != ts::TrueTypeData::sDecomposed || !tt->endpoint.empty())
+                                   : (tt->state != ts::TrueTypeData::sEmpty && !tt->endpoint.empty()))
+            return true;
+    }
+    return false;
+}
+
+void Writer::colourBitmaps(FontFile& file)
+{
+    if (!options_.colorFormats[2]) return;
+    auto* cbdt = dynamic_cast<tEbdt*>(file.addTable(Tag("CBDT")));
+    auto* cblc = dynamic_cast<tEblc*>(file.addTable(Tag("CBLC")));
+    if (!cbdt || !cblc) return;
+    cbdt->prepareBitmaps(style);
+    cblc->recalc();
+    cbdt->recalc();
+    if (cblc->sizeTables.empty()) {
+        file.killTable(Tag("CBLC"));
+        file.killTable(Tag("CBDT"));
+    }
+}
+
 void Writer::makeTablesImpl(FontFile& file)
 {
     file.progress = progress;
@@ -127,7 +157,12 @@ void Writer::makeTablesImpl(FontFile& file)
     fillOutlineValues(file);
     fillCommonValues(file);
     fillNamesAndMetrics(file);
+    colourBitmaps(file);
     if (!file.getTable(Tag("head"), false)) throw Exception(10);
+    if (!options_.cff && options_.colorFormats[2] && !carriesOutlines(list)) {
+        // A font of pictures only: an outline table of empty glyphs is no valid table.
+        for (char const* tag : {"glyf", "loca", "cvt ", "fpgm", "prep", "gasp"}) file.killTable(Tag(tag));
+    }
 }
 
 } // namespace ot

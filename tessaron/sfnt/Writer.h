@@ -43,6 +43,7 @@ public:
         int composites = 1;         // 1 keep all, 3 decompose transformed, 4 decompose all
         bool keepDirection = false; // contour directions are left alone
         bool correctDirection = true;
+        // sbix, COLR, colour bitmaps (CBDT and CBLC), SVG.
         bool colorFormats[4] = {false, false, false, false};
     };
 
@@ -94,6 +95,8 @@ private:
     void fillOutlineValues(FontFile& file);
     void fillCommonValues(FontFile& file);
     void fillNamesAndMetrics(FontFile& file);
+    void colourBitmaps(FontFile& file);
+    static bool carriesOutlines(std::vector<ts::Glyph*> const& list);
     void tick(size_t index, size_t count);
 
     Settings options_;
