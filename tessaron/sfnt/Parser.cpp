@@ -116,6 +116,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     nameGlyphs(file);
     outlineRecords(file);
     moveComponents();
+    opticalBounds(file);
     addGlyphsToFont(file);
     bitmapLayers(file);
     styleValues(file);

@@ -80,6 +80,7 @@ private:
     // A font without outlines takes its glyph set from the colour bitmap strikes.
     void bitmapGlyphs(FontFile& file);
     void bitmapLayers(FontFile& file);
+    void opticalBounds(FontFile& file);
     void applyUnicodes(FontFile& file);
     void hintingRecord(FontFile& file);
     void nameGlyphs(FontFile& file);

@@ -1,5 +1,12 @@
 // The optical bounds table read over each lookup format, refused on a bad version or without "maxp".
 #include "tessaron/aat/Opbd.h"
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Maxp.h"
@@ -7,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -124,3 +134,64 @@ TEST(Opbd, RefusalsAndTheWrittenHeader) {
 }
 
 } // namespace
+
+namespace {
+
+std::string readWhole(const std::string& path) {
+    std::ifstream is(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(is), {});
+}
+
+} // namespace
+
+TEST(Opbd, ReaderSetsTheBodyLayersOpticalBounds) {
+    // fontTools puts a format-6 lookup table, as raw bytes, into a small font made from DejaVu Sans: glyph 1 gets
+    // left 40 and right 0, glyph 2 left 0 and right -25.
+    const std::string dir = std::string(ORVANTA_BINARY_DIR) + "/aat_opbd_fixture";
+    const std::string font = dir + "/opbd.ttf";
+    const std::string script =
+        "import struct\n"
+        "from fontTools.ttLib import TTFont, newTable\n"
+        "from fontTools import subset\n"
+        "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
+        "s = subset.Subsetter(); s.populate(text='AV'); s.subset(f)\n"
+        "recs = [(1, (40, 0, 0, 0)), (2, (0, 0, -25, 0))]\n"
+        "head = struct.pack('>IH', 0x10000, 0)\n"
+        "lookup = struct.pack('>HHHHHH', 6, 4, len(recs) + 1, 8, 1, 0)\n"
+        "base = 6 + len(lookup) + 4 * (len(recs) + 1)\n"
+        "body = b''.join(struct.pack('>HH', g, base + 8 * i) for i, (g, _) in enumerate(recs))\n"
+        "body += struct.pack('>HH', 0xFFFF, 0xFFFF)\n"
+        "data = b''.join(struct.pack('>hhhh', *v) for _, v in recs)\n"
+        "from fontTools.ttLib.tables.DefaultTable import DefaultTable\n"
+        "t = DefaultTable('opbd'); t.data = head + lookup + body + data; f['opbd'] = t\n"
+        "f.save('" + font + "')\n"
+        "print(f.getGlyphOrder())\n";
+    {
+        std::ofstream os(dir + ".py");
+        os << script;
+    }
+    const std::string cmd = "mkdir -p " + dir + " && " + ORVANTA_PYTHON + " " + dir + ".py > " + dir + "/order.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(readWhole(dir + "/order.txt"), "['.notdef', 'A', 'V']\n");
+
+    ts::Style* style = new ts::Style;
+    ts::Font* f = new ts::Font;
+    ts::Package package(style, f);
+    style->remove();
+    f->remove();
+    std::istringstream in(readWhole(font));
+    ot::Parser parser(package, &in, 0, 0);
+    ASSERT_TRUE(parser.go({}));
+    std::vector<ts::Glyph*> glyphs(f->glyphs.begin(), f->glyphs.end());
+    ASSERT_EQ(glyphs.size(), 3u);
+    const ts::Layer* a = glyphs[1]->tsData()->bodyLayer();
+    const ts::Layer* v = glyphs[2]->tsData()->bodyLayer();
+    ASSERT_TRUE(a && v);
+    EXPECT_TRUE(a->hasLeftGuideOffset);
+    EXPECT_EQ(a->leftGuideOffset, 40);
+    EXPECT_FALSE(a->hasRightGuideOffset);
+    EXPECT_FALSE(v->hasLeftGuideOffset);
+    EXPECT_TRUE(v->hasRightGuideOffset);
+    EXPECT_EQ(v->rightGuideOffset, -25);
+    EXPECT_FALSE(glyphs[0]->tsData()->bodyLayer() && glyphs[0]->tsData()->bodyLayer()->hasLeftGuideOffset);
+}
