@@ -4,6 +4,8 @@
 namespace ts {
 
 struct CapParams {
+    enum CapKind { Butt = 0, Square = 1, Round = 2, Horizontal = 3, Vertical = 4, Fixed = 5 };
+
     // 0 butt, 1 square, 2 round, 3 horizontal, 4 vertical, 5 fixed; other values mean no cap.
     int kind = 0;
     double offset = 0;

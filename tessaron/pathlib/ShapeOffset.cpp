@@ -1,7 +1,8 @@
 // Offset and stroke outlines of shapes.
 #include "tessaron/curves/CapParams.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/pathlib/NormalStroke.h"
+#include "tessaron/curves/NormalStroke.h"
+#include "tessaron/pathlib/PathOffset.h"
 
 namespace ts {
 
@@ -25,7 +26,8 @@ bool Shape::offset(double distance, int join, double miterLimit, const CapParams
                 n.thickness = static_cast<float>(2 * distance);
                 n.proportion = 0;
             }
-            result.splice(result.end(), NormalStroke::offset(copy, join, miterLimit, 1, 1.0, &caps));
+            result.splice(result.end(), NormalStroke::offset(copy, static_cast<NormalStroke::JoinType>(join), miterLimit,
+                                                            NormalStroke::Smooth, 1.0, &caps));
         } else {
             PathOffset d;
             d.dx = distance;
@@ -63,8 +65,10 @@ bool Shape::makeStroke(Shape& dst, const CapParams* startCap, const CapParams* e
                 n.thickness = static_cast<float>(pen.thickness);
                 n.proportion = static_cast<float>(pen.proportion - 0.5);
             }
-        dst.contours.splice(dst.contours.end(), NormalStroke::createNormalStroke(copy, pen.join, pen.miter_limit, 1,
-                                                                                 pen.strokeScale, 0, false, sc, ec));
+        const auto join = static_cast<NormalStroke::JoinType>(pen.join);
+        dst.contours.splice(dst.contours.end(), NormalStroke::createNormalStroke(copy, join, pen.miter_limit,
+                                                                                 NormalStroke::Smooth, pen.strokeScale,
+                                                                                 0, false, sc, ec));
     }
     dst.autoSmooth();
     if (_sign(dst.area()) != _sign(srcArea)) dst.reverse();

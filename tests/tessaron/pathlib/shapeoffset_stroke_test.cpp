@@ -1,7 +1,7 @@
 // Offset and stroke outlines of shapes, measured against the source geometry.
 #include "tessaron/curves/CapParams.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/pathlib/NormalStroke.h"
+#include "tessaron/curves/NormalStroke.h"
 
 #include <gtest/gtest.h>
 

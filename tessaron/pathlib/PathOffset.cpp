@@ -1,4 +1,4 @@
-#include "tessaron/pathlib/NormalStroke.h"
+#include "tessaron/pathlib/PathOffset.h"
 
 #include <cmath>
 
@@ -26,12 +26,6 @@ Contours _path_contours(ApuCPath* path) {
     return std::move(fresh.contours);
 }
 
-double _first_width(const Contour& c) {
-    for (const Node& n : c.nodes)
-        if (n.thickness >= 0) return n.thickness;
-    return 0;
-}
-
 // One library job: the contour as a path, expanded by `run`, read back as contours.
 template <typename Run> Contours _job(const Contour& c, Run run) {
     Contours out;
@@ -51,36 +45,7 @@ template <typename Run> Contours _job(const Contour& c, Run run) {
     return out;
 }
 
-Contour _scaled_widths(const Contour& c, double factor) {
-    Contour copy = c;
-    if (factor != 1)
-        for (Node& n : copy.nodes)
-            if (n.thickness >= 0) n.thickness = static_cast<float>(n.thickness * factor);
-    return copy;
-}
-
 } // namespace
-
-Contours NormalStroke::createNormalStroke(const Contour& c, JoinType join, double miterLimit, WidthMode,
-                                                    double factor, double, bool, const CapParams* startCap,
-                                                    const CapParams* endCap) {
-    const Contour copy = _scaled_widths(c, factor);
-    const double width = _first_width(copy);
-    const int sc = startCap ? apu_cap(startCap->kind) : 0;
-    const int ec = endCap ? apu_cap(endCap->kind) : 0;
-    const double sa = startCap ? startCap->angle() : 90;
-    const double ea = endCap ? endCap->angle() : 90;
-    return _job(copy, [&](ApuCPath* p) {
-        return ApuExpandStroke(p, join, sc, ec, width, 0.5, miterLimit, sa, ea);
-    });
-}
-
-Contours NormalStroke::offset(const Contour& c, JoinType join, double miterLimit, WidthMode mode,
-                                        double factor, const CapParams* caps) {
-    if (c.open) return createNormalStroke(c, join, miterLimit, mode, factor, 0, false, caps, caps);
-    const double d = 0.5 * _first_width(c) * factor;
-    return _job(c, [&](ApuCPath* p) { return ApuExpandPath(p, join, 0, d, 1.0, miterLimit); });
-}
 
 void PathOffset::init(const Contour& c) {
     source_ = c;
