@@ -57,17 +57,15 @@ void LayoutFea::rebuildParentFontOpenTypeBinaryTables()
 
 bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool)
 {
-    std::vector<ts::KerningIDPair> glyphPairs;
-    kerning.getGlyphPairs(glyphPairs);
-    std::ostringstream out;
-    out << "feature kern {\n";
-    for (const ts::KerningIDPair& p : glyphPairs)
-        out << "  pos " << _names.name(p.left) << ' ' << _names.name(p.right) << ' ' << p.value << ";\n";
-    out << "} kern;\n";
     size_t b, e;
-    if (hasFeaText() && findFeature("kern", b, e)) {
+    const bool replace = hasFeaText() && findFeature("kern", b, e);
+    std::ostringstream out;
+    kerning.dumpKernFeature(out, classes, !replace, true);
+    if (replace) {
         std::string text = out.str();
-        text.pop_back(); // the block's own line end stays in the text
+        // The block's own line end and the text after it stay.
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
         feaText.replace(b, e - b, text);
     } else {
         feaText = out.str();

@@ -19,6 +19,10 @@ class GlyphOrder;
 }
 
 namespace ts {
+class GroupList;
+}
+
+namespace ts {
 
 class Font;
 class Glyph;
@@ -227,6 +231,14 @@ public:
     void send(Transfer& t) const;
     // Without rounding; the flat cache keeps its values.
     void scale(double factor);
+
+    // The kern feature: one class per non-empty group, one rule per pair in pair order, so each
+    // exception stands before the pairs it overrides. With addNewClasses, the classes named anew
+    // join `classes` as kern feature classes. Always true.
+    bool dumpKernFeature(std::ostream& out, GroupList& classes, bool withHeader, bool addNewClasses) const;
+    // The UFO 3 name of every group, by the side it serves ("public.kern1." left, "public.kern2." right).
+    void makeGroupUfo3NamesMap(std::map<std::string, std::string>& leftNames,
+                               std::map<std::string, std::string>& rightNames) const;
 
 private:
     bool covers(const KerningObjectPair& general, const KerningObject& left, const KerningObject& right) const;
