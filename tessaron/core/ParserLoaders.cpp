@@ -8,7 +8,9 @@
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/svg/SvgFontParser.h"
+#include "tessaron/woff/Exception.h"
 #include "tessaron/woff/Parser.h"
+#include "tessaron/woff2/Parser.h"
 
 namespace io {
 
@@ -63,6 +65,8 @@ bool loadWeb(Parser& parser, std::istream& stream) {
             return true;
         }
     } catch (const ot::Exception& e) {
+        e.say();
+    } catch (const woff::Exception& e) {
         e.say();
     }
     f.release();

@@ -1,47 +1,32 @@
-// Web font readers: a WOFF or WOFF2 file is unpacked into its sfnt font and read by the sfnt reader.
+// The WOFF 1.0 reader: the sfnt reader over a WOFF file's directory and tables, with no sfnt rebuilt.
 #pragma once
 
 #include "tessaron/sfnt/Parser.h"
 
+#include <cstdint>
 #include <istream>
-#include <string>
 
 namespace woff {
 
-class Parser {
+struct WoffMetaData;
+
+class Parser : public ot::Parser {
 public:
-    ot::FontFile::Progress progress = nullptr;
-
     Parser(ts::Package& package, std::istream* in);
-    virtual ~Parser() = default;
 
-    // Checks the signature and unpacks the font; false for a file that is not of the format or is broken.
-    virtual bool validate();
+    bool validate() override;
+    // A woff::Exception of a broken directory passes to the caller; sfnt errors are said and give false.
     bool go(ot::Parser::Settings const& options);
-    bool cff() const { return cff_; }
-    // The unpacked sfnt data, once validate has succeeded.
-    const std::string& sfnt() const { return sfnt_; }
+    // True when a metadata block was found, inflated and parsed into the record.
+    bool getMetaData(WoffMetaData& data);
+    // With a null buffer, length becomes the private block's size; else length must equal it.
+    bool getPrivateData(char* buffer, uint32_t& length);
 
-protected:
-    virtual bool unpack(const std::string& data, std::string& out);
-
-    ts::Package& package_;
-    std::istream* in_;
-    std::string sfnt_;
-    bool valid_ = false;
-    bool cff_ = false;
+private:
+    bool hasPackage_ = false;
 };
+
+// The private block of a WOFF or WOFF2 file whose header gave its place: the shared size-query contract.
+bool readPrivateData(std::istream& in, uint32_t privOffset, uint32_t privLength, char* buffer, uint32_t& length);
 
 } // namespace woff
-
-namespace woff2 {
-
-class Parser : public woff::Parser {
-public:
-    using woff::Parser::Parser;
-
-protected:
-    bool unpack(const std::string& data, std::string& out) override;
-};
-
-} // namespace woff2
