@@ -88,26 +88,17 @@ std::string readWoff(std::string const& data, bool* cff = nullptr)
     return glyphSummary(*f.package);
 }
 
-// A small TrueType font made by fontTools once per test binary.
-std::string const& smallFont()
+std::string const kTiny = std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf";
+
+std::string smallFont()
 {
-    static std::string const font = [] {
-        std::string path = testing::TempDir() + "woff_small.ttf";
-        python("from fontTools.fontBuilder import FontBuilder\n"
-               "from fontTools.pens.ttGlyphPen import TTGlyphPen\n"
-               "fb = FontBuilder(1000, isTTF=True)\n"
-               "fb.setupGlyphOrder(['.notdef', 'A'])\n"
-               "fb.setupCharacterMap({65: 'A'})\n"
-               "p = TTGlyphPen(None); p.moveTo((0,0)); p.lineTo((500,700)); p.lineTo((900,0)); p.closePath()\n"
-               "fb.setupGlyf({'.notdef': TTGlyphPen(None).glyph(), 'A': p.glyph()})\n"
-               "fb.setupHorizontalMetrics({'.notdef': (500, 0), 'A': (900, 0)})\n"
-               "fb.setupHorizontalHeader(ascent=800, descent=-200)\n"
-               "fb.setupNameTable({'familyName': 'Small', 'styleName': 'Regular'})\n"
-               "fb.setupOS2(); fb.setupPost(); fb.setupDummyDSIG() if False else None\n"
-               "fb.save('" + path + "')\n");
-        return readFile(path);
-    }();
-    return font;
+    return readFile(kTiny);
+}
+
+// A file of this process: the suites run in parallel, one process per test.
+std::string tempPath(std::string const& name)
+{
+    return testing::TempDir() + std::to_string(::getpid()) + "_" + name;
 }
 
 } // namespace
@@ -121,7 +112,7 @@ TEST(Woff, RealFontsPassOtsAndMatchTheirSource)
         std::string const src = readFile(path);
         ASSERT_FALSE(src.empty()) << path;
         std::string const woff = toWoff(src);
-        std::string const file = testing::TempDir() + "real.woff";
+        std::string const file = tempPath("real.woff");
         writeFile(file, woff);
         std::string const ots = "ots-sanitize " + file + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(ots.c_str()), 0) << path;
@@ -140,7 +131,7 @@ TEST(Woff, RealFontsPassOtsAndMatchTheirSource)
 TEST(Woff, ReadsWhatFontToolsWrites)
 {
     std::string const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::string const file = testing::TempDir() + "ft.woff";
+    std::string const file = tempPath("ft.woff");
     python("from fontTools.ttLib import TTFont\n"
            "f = TTFont('" + path + "'); f.flavor = 'woff'; f.save('" + file + "')\n");
     EXPECT_EQ(readWoff(readFile(file)), readSfnt(path));
@@ -185,7 +176,7 @@ TEST(Woff, MetadataAndPrivateDataRoundTrip)
     EXPECT_EQ(get32(w, 40), priv.size());
     EXPECT_EQ(privOffset + priv.size(), w.size()) << "no padding after the private block";
 
-    std::string const file = testing::TempDir() + "meta.woff";
+    std::string const file = tempPath("meta.woff");
     writeFile(file, w);
     std::string const verdict = python(
         "from fontTools.ttLib import TTFont\n"
@@ -322,7 +313,6 @@ TEST(Woff, ReadsTheGlyphsOfASmallFont)
     std::istringstream is(w);
     woff::Parser p(*f.package, &is);
     ASSERT_TRUE(p.go({}));
-    ASSERT_EQ(f.package->font->glyphs.size(), 2u);
-    EXPECT_EQ(f.package->font->glyphs.back()->name, "A");
-    EXPECT_EQ(f.package->font->glyphs.back()->advanceWidth, 900);
+    EXPECT_EQ(glyphSummary(*f.package), readSfnt(kTiny));
+    EXPECT_EQ(f.package->font->glyphs.size(), 6u);
 }

@@ -60,6 +60,12 @@ std::string toWoff2(std::string const& sfnt, woff::WoffMetaData const* meta = nu
 // Small enough that Brotli at its top quality costs nothing.
 std::string const kTiny = std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf";
 
+// A file of this process: the suites run in parallel, one process per test.
+std::string tempPath(std::string const& name)
+{
+    return testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
+
 char const* const kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                               "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
                               "/usr/share/fonts/opentype/inter/Inter-Regular.otf"};
@@ -70,13 +76,13 @@ TEST(Woff2, RealFontsDecodeToTheirSource)
 {
     for (char const* path : kFonts) {
         std::string const w = toWoff2(readFile(path));
-        std::string const file = testing::TempDir() + "real.woff2";
+        std::string const file = tempPath("real.woff2");
         writeFile(file, w);
         std::string const ots = "ots-sanitize " + file + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(ots.c_str()), 0) << path;
         // Debian's decoder gives back a font whose tables fontTools finds equal to the source's
         // (glyf and loca are rebuilt by the transform, so they are compared as glyphs).
-        std::string const ttf = testing::TempDir() + "real.ttf";
+        std::string const ttf = tempPath("real.ttf");
         std::string const cmd = "woff2_decompress " + file + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << path;
         std::string const verdict = python(
@@ -125,7 +131,7 @@ TEST(Woff2, MetadataAndPrivateDataRoundTrip)
     EXPECT_EQ(w.size(), privOffset + priv.size());
     EXPECT_EQ(w.compare(privOffset, priv.size(), priv), 0);
 
-    std::string const file = testing::TempDir() + "meta.woff2";
+    std::string const file = tempPath("meta.woff2");
     writeFile(file, w);
     std::string const verdict = python(
         "from fontTools.ttLib import TTFont\n"
