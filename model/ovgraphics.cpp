@@ -44,6 +44,12 @@ const char* const kModes[] = {"logical", "stretch_to_device", "object_bounding",
 
 } // namespace
 
+double correctValue(double value, double tolerance)
+{
+    const double r = value > 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+    return std::fabs(value - r) < tolerance ? r : value;
+}
+
 QString _value(double value, const QString& format, int decimals)
 {
     if (!std::isfinite(value))

@@ -11,6 +11,9 @@ QString _dbfmt(double value, int decimals);
 QString _value(double value, const QString& format, int decimals);
 // "transparent", an SVG colour keyword, "#aarrggbb" or "#rrggbb".
 QString _color_name(const QColor& color);
+// The nearest integer (halves away from zero) when value lies less than tolerance from it, else
+// value unchanged.
+double correctValue(double value, double tolerance);
 
 QColor gradient2color(const QGradient* gradient, double position);
 QVariant gradient2variant(const QGradient* gradient);
