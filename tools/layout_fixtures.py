@@ -15,6 +15,8 @@
   dump FONT TAG TYPES BIN  as dump, and writes the raw table to BIN and the glyph order to BIN.glyphs.
   replace-batch LIST       replace for each "FONT TAG BIN OUT" line of LIST, each dump after "=== OUT".
   fea FEAFILE              compiles the feature file into a fixture font and prints the GPOS dump.
+  shape FEATURES FONT TEXT...
+                           prints hb-shape's glyphs and positions of every text with the features on.
   kern FONT OUT            writes the advance differences that hb-shape shows with and without kern
                            for every ordered pair of the font's cmap characters: "first second delta".
 
@@ -77,6 +79,31 @@ CASES = {
                    "feature mark { pos ligature E <anchor 200 700> mark @TOP <anchor 200 -10> mark @BOT ligComponent "
                    "<anchor 600 700> mark @TOP <anchor NULL> mark @BOT; "
                    "pos ligature D <anchor 100 750> mark @TOP; } mark;",
+    # Contextual substitution (GSUB 5) in each of its formats: two input positions, each calling a lookup.
+    "context_f1": ("lookup SA { sub B by C; } SA; lookup SB { sub A by D; } SB;\n"
+                   "feature test { sub A' lookup SB B' lookup SA; sub B' lookup SA D'; ignore sub A' B' C'; } test;", 1),
+    "context_f2": ("lookup SA { sub B by C; } SA; lookup SB { sub A by D; } SB;\n"
+                   "feature test { sub [A E]' lookup SB [B F]' lookup SA; sub [C G]' lookup SA [D H]'; "
+                   "sub [I J]' [C G]' lookup SA; } test;", 2),
+    "context_f3": ("lookup SA { sub B by C; } SA; lookup SB { sub A by D; } SB;\n"
+                   "feature test { sub [A E]' lookup SB B' lookup SA; sub [B F]' lookup SA [D G]'; } test;", 3),
+    # Chained contextual substitution (GSUB 6) in each format, with exception rules and several records.
+    "chain_f1": ("lookup SA { sub B by C; } SA; lookup LG { sub E F by G; } LG;\n"
+                 "feature test { sub A B' lookup SA C; ignore sub D B' C; sub H I E' lookup LG F' J K; "
+                 "sub B' lookup SA E' lookup LG F'; } test;", 1),
+    "chain_f2": ("lookup SA { sub B by C; } SA; lookup LG { sub E F by G; } LG;\n"
+                 "feature test { sub [A D] [B C]' lookup SA [E F]; ignore sub [H I] [B C]' [E F]; "
+                 "sub J [E K]' lookup LG F'; sub [B C]' lookup SA L; } test;", 2),
+    "chain_f3": ("lookup SA { sub B by C; } SA; lookup LG { sub E F by G; } LG;\n"
+                 "feature test { sub [A D] B' lookup SA [E F] G; ignore sub H B' C; "
+                 "sub I J [E K]' lookup LG F'; } test;", 3),
+    # Chained contextual positioning (GPOS 8): feaLib writes contextual positioning as chained.
+    "chainpos_f1": ("lookup KP { pos B 50; } KP; lookup KQ { pos C -20; } KQ;\n"
+                    "feature kern { pos A B' lookup KP C; pos D C' lookup KQ B' lookup KP; } kern;", 1),
+    "chainpos_f2": ("lookup KP { pos [B E] 50; } KP;\n"
+                    "feature kern { pos [A D] [B E]' lookup KP [C F]; pos G [B E]' lookup KP; } kern;", 2),
+    "chainpos_f3": ("lookup KP { pos [B E] 50; } KP;\n"
+                    "feature kern { pos [A D] [B E]' lookup KP [C F]; } kern;", 3),
     # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
     "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
                        "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
@@ -86,6 +113,24 @@ CASES = {
                   "feature kern { pos A F -70; pos E I 33; pos K L -12; subtable; "
                   "pos @L1 @R1 -40; pos @L2 @R1 18; pos @L2 @R2 -25; } kern;",
 }
+
+
+FORCE_FORMAT = None
+
+
+def _forced_size(original):
+    """Contextual subtables in the format a case asks for: every other format counts as huge."""
+    def size(self, subtables):
+        n = original(self, subtables)
+        if FORCE_FORMAT and subtables and getattr(subtables[0], "Format", None) != FORCE_FORMAT:
+            return n + 10 ** 9
+        return n
+    return size
+
+
+from fontTools.otlLib import builder as _otl_builder
+
+_otl_builder.ChainContextualBuilder.getCompiledSize_ = _forced_size(_otl_builder.ChainContextualBuilder.getCompiledSize_)
 
 
 def make_font(fea, glyphs=None):
@@ -126,7 +171,7 @@ def subtable_offsets(data, tag):
             if (tag == "GPOS" and ltype == 9) or (tag == "GSUB" and ltype == 7):
                 t = u16(data, sub + 2)
                 sub = sub + struct.unpack_from(">I", data, sub + 4)[0]
-            out.append((sub, t))
+            out.append((sub, t, i))
     return out
 
 
@@ -183,6 +228,9 @@ def dump_subtable(st, ltype, tag, fmt):
         lines.append("cursive format %d" % fmt)
         for g, r in zip(st.Coverage.glyphs, st.EntryExitRecord):
             lines.append("%s %s %s" % (g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)))
+    elif (tag == "GSUB" and ltype in (5, 6)) or (tag == "GPOS" and ltype in (7, 8)):
+        lines.append("%s format %d" % ("chain" if ltype in (6, 8) else "context", fmt))
+        lines.extend(context_rules(st, ltype in (6, 8), tag))
     elif tag == "GPOS" and ltype in (4, 5, 6):
         kind = {4: "markbase", 5: "markliga", 6: "markmark"}[ltype]
         lines.append("%s format %d classes %d" % (kind, fmt, st.ClassCount))
@@ -238,12 +286,70 @@ def dump_subtable(st, ltype, tag, fmt):
 GLYPH_INDEX = {}
 
 
+def glyph_list(glyphs):
+    return "[" + " ".join(sorted(set(glyphs), key=GLYPH_INDEX.get)) + "]"
+
+
+def context_rules(st, chained, tag):
+    """Every rule of a contextual subtable, whatever its format, as "rule back | input | ahead | records"."""
+    kind = "Sub" if tag == "GSUB" else "Pos"
+    prefix = "Chain" if chained else ""
+    out = []
+
+    def emit(back, inp, ahead, records):
+        recs = " ".join("(%d,%d)" % (r.SequenceIndex, r.LookupListIndex) for r in records)
+        out.append("rule %s | %s | %s | %s" % (" ".join(glyph_list(c) for c in back), " ".join(glyph_list(c) for c in inp),
+                                               " ".join(glyph_list(c) for c in ahead), recs))
+
+    records_of = lambda r: getattr(r, ("SubstLookupRecord" if tag == "GSUB" else "PosLookupRecord"), None) or []
+    if st.Format == 1:
+        sets = getattr(st, prefix + kind + "RuleSet")
+        for first, rs in zip(st.Coverage.glyphs, sets):
+            for r in getattr(rs, prefix + kind + "Rule") if rs else []:
+                back = [[g] for g in getattr(r, "Backtrack", [])]
+                ahead = [[g] for g in getattr(r, "LookAhead", [])]
+                emit(back, [[first]] + [[g] for g in r.Input], ahead, records_of(r))
+    elif st.Format == 2:
+        order = list(GLYPH_INDEX)
+
+        def members(cd, c):
+            cd = cd.classDefs if cd else {}
+            if c == 0:
+                return [g for g in order if cd.get(g, 0) == 0]
+            return [g for g, v in cd.items() if v == c]
+
+        icd = st.InputClassDef if chained else st.ClassDef
+        in_classes = icd.classDefs if icd else {}
+        sets = getattr(st, prefix + kind + "ClassSet")
+        for k, cs in enumerate(sets):
+            if not cs:
+                continue
+            if k == 0:
+                first = [g for g in st.Coverage.glyphs if in_classes.get(g, 0) == 0]
+            else:
+                first = members(icd, k)
+            for r in getattr(cs, prefix + kind + "ClassRule") or []:
+                back = [members(st.BacktrackClassDef, c) for c in getattr(r, "Backtrack", [])]
+                ahead = [members(st.LookAheadClassDef, c) for c in getattr(r, "LookAhead", [])]
+                inp = [first] + [members(icd, c) for c in (r.Input if chained else r.Class)]
+                emit(back, inp, ahead, records_of(r))
+    else:
+        if chained:
+            back = [c.glyphs for c in st.BacktrackCoverage]
+            inp = [c.glyphs for c in st.InputCoverage]
+            ahead = [c.glyphs for c in st.LookAheadCoverage]
+        else:
+            back, ahead, inp = [], [], [c.glyphs for c in st.Coverage]
+        emit(back, inp, ahead, records_of(st))
+    return out
+
+
 def dump_font(font, tag, types=None):
     global GLYPH_INDEX
     GLYPH_INDEX = {g: i for i, g in enumerate(font.getGlyphOrder())}
     table = font[tag].table
     data = font.getTableData(tag)
-    formats = iter([u16(data, off) for off, _ in subtable_offsets(data, tag)])
+    formats = iter([u16(data, off) for off, _, _ in subtable_offsets(data, tag)])
     out = []
     for lookup in table.LookupList.Lookup:
         for st in lookup.SubTable:
@@ -285,8 +391,11 @@ def glyph_pairs(font):
 
 
 def write_case(outdir, name, fea, glyphs=None):
+    global FORCE_FORMAT
     path = os.path.join(outdir, name)
+    fea, FORCE_FORMAT = fea if isinstance(fea, tuple) else (fea, None)
     font = make_font(fea, glyphs)
+    FORCE_FORMAT = None
     font.save(path + ".ttf")
     font = TTFont(path + ".ttf")
     tag = "GSUB" if "GSUB" in font else "GPOS"
@@ -296,8 +405,8 @@ def write_case(outdir, name, fea, glyphs=None):
     with open(path + ".glyphs", "w") as f:
         f.write("\n".join(font.getGlyphOrder()) + "\n")
     with open(path + ".subtables", "w") as f:
-        for off, t in subtable_offsets(data, tag):
-            f.write("%s %d %d\n" % (tag, off, t))
+        for off, t, lookup in subtable_offsets(data, tag):
+            f.write("%s %d %d %d\n" % (tag, off, t, lookup))
     with open(path + ".expected", "w") as f:
         f.write("\n".join(dump_font(font, tag)) + "\n")
 
@@ -338,7 +447,7 @@ def main(argv):
         font = TTFont(argv[2])
         types = {int(t) for t in argv[4].split(",")} if len(argv) > 4 else None
         data = font.getTableData(argv[3])
-        for off, t in subtable_offsets(data, argv[3]):
+        for off, t, _ in subtable_offsets(data, argv[3]):
             if not types or t in types:
                 print("@ %d %d" % (off, t))
         print("\n".join(dump_font(font, argv[3], types)))
@@ -380,7 +489,13 @@ def main(argv):
         with open(argv[2]) as f:
             font = make_font(f.read())
         font.save(argv[2] + ".ttf")
-        print("\n".join(dump_font(TTFont(argv[2] + ".ttf"), "GPOS")))
+        font = TTFont(argv[2] + ".ttf")
+        print("\n".join(dump_font(font, "GSUB" if "GSUB" in font else "GPOS")))
+    elif argv[1] == "shape":
+        for text in argv[4:]:
+            r = subprocess.run(["hb-shape", "--no-clusters", "--features=" + argv[2], argv[3], text],
+                               capture_output=True, text=True, check=True)
+            print(text + " " + r.stdout.strip())
     elif argv[1] == "kern":
         kern_deltas(argv[2], argv[3])
     else:

@@ -9,6 +9,7 @@
 #include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
+#include "tessaron/opentype/LsChainedContext.h"
 #include "tessaron/opentype/LsLigature.h"
 #include "tessaron/opentype/LsMultiple.h"
 #include "tessaron/opentype/LsSingle.h"
@@ -122,6 +123,8 @@ LookupSubtable* Lookup::createSubtable(TableType t, LookupType l, NamedCoverages
         case GPosMarkToBase: return new LpMarkToBase(link);
         case GPosMarkToLigature: return new LpMarkToLigature(link);
         case GPosMarkToMark: return new LpMarkToMark(link);
+        case GPosContext: return new LpContext(link);
+        case GPosChainedContext: return new LpChainedContext(link);
         default: return nullptr;
         }
     }
@@ -130,6 +133,8 @@ LookupSubtable* Lookup::createSubtable(TableType t, LookupType l, NamedCoverages
     case GSubMultiple: return new LsMultiple(link);
     case GSubAlternate: return new LsAlternate(link);
     case GSubLigature: return new LsLigature(link);
+    case GSubContext: return new LsContext(link);
+    case GSubChainedContext: return new LsChainedContext(link);
     default: return nullptr;
     }
 }
@@ -153,6 +158,8 @@ LookupSubtable* Lookup::createCopySubtable(const LookupSubtable& source) const
         *b = dynamic_cast<const LpMarkToBase&>(source);
     else if (auto* ml = dynamic_cast<LpMarkToLigature*>(copy))
         *ml = dynamic_cast<const LpMarkToLigature&>(source);
+    else if (auto* cc = dynamic_cast<LsChainedContext*>(copy))
+        *cc = dynamic_cast<const LsChainedContext&>(source);
     else if (auto* v = dynamic_cast<LpSingle*>(copy))
         *v = dynamic_cast<const LpSingle&>(source);
     return copy;

@@ -220,6 +220,54 @@ public:
     ~PositionAttachDefinition() override { delete coverage; }
 };
 
+// A context statement of a VOLT lookup: glyphs on the left (farthest first) and on the right.
+class VoltContextDefinition {
+public:
+    std::string kind; // "IN_CONTEXT" or "EXCEPT_CONTEXT"
+    VoltCoverages left;
+    VoltCoverages right;
+    Location location;
+
+    // Takes the coverages of both lists over; the given lists are left empty.
+    VoltContextDefinition(const std::string& k, VoltCoverages& l, VoltCoverages& r, Location at);
+    VoltContextDefinition(const VoltContextDefinition&) = delete;
+    VoltContextDefinition& operator=(const VoltContextDefinition&) = delete;
+    // A deep copy.
+    VoltContextDefinition* clone() const;
+};
+
+class VoltContexts : public std::list<VoltContextDefinition*> {
+public:
+    VoltContexts() = default;
+    VoltContexts(const VoltContexts&) = delete;
+    VoltContexts& operator=(const VoltContexts&) = delete;
+    ~VoltContexts() { fullClear(); }
+    void fullClear();
+};
+
+// The input glyphs of a contextual VOLT lookup and the lookups it calls at sequence indices.
+class ComplexContextDefinition {
+public:
+    VoltCoverages inputs;
+    std::list<std::pair<std::string, int>> lookups;
+};
+
+// A VOLT lookup with its contexts and its substitution or positioning body (either may be null).
+class LookupDefinition {
+public:
+    std::string name;
+    VoltContexts contexts;
+    SubstitutionDefinition* substitution = nullptr; // owned
+    PositionDefinition* position = nullptr;         // owned
+
+    LookupDefinition() = default;
+    LookupDefinition(const LookupDefinition&) = delete;
+    LookupDefinition& operator=(const LookupDefinition&) = delete;
+    ~LookupDefinition();
+    // Drops the contexts held and takes the given definitions over, in order.
+    void setContextsList(const VoltContexts& list);
+};
+
 // Anchor positions by anchor name, glyph and component; owns the positions.
 class VoltAnchorsList {
 public:

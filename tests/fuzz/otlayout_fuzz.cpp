@@ -7,6 +7,8 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpCursive.h"
+#include "tessaron/opentype/LookupsTable.h"
+#include "tessaron/opentype/LsChainedContext.h"
 #include "tessaron/opentype/LpMarkToBase.h"
 #include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/NamedCoverages.h"
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 14;
+    const uint8_t kind = data[0] % 18;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -185,6 +187,74 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             st->getUsedGlyphs(used);
             st->deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
             rewrite(*st);
+            break;
+        }
+        case 14:
+        case 15:
+        case 16:
+        case 17: {
+            static const otl::LookupIndexMap lookupMap = [] {
+                otl::LookupIndexMap m;
+                for (uint16_t i = 0; i < 4; ++i)
+                    m[i] = i;
+                return m;
+            }();
+            // Lookups the rules may call: a single substitution and a ligature.
+            static otl::LookupsTable* lookups = [] {
+                auto* t = new otl::LookupsTable;
+                otl::Lookup* single = t->createLookup(0);
+                single->tableType = otl::GSUB;
+                single->lookupType = otl::GSubSingle;
+                auto* s1 = new otl::LsSingle(nullptr);
+                s1->coverage.set({order().glyphIDByIndex(1), order().glyphIDByIndex(2)});
+                s1->substitutes.set({order().glyphIDByIndex(3), order().glyphIDByIndex(4)});
+                single->addSubtable(s1);
+                otl::Lookup* lig = t->createLookup(1);
+                lig->tableType = otl::GSUB;
+                lig->lookupType = otl::GSubLigature;
+                auto* l1 = new otl::LsLigature(nullptr);
+                l1->ligatureSequences.elements.push_back(
+                    new otl::Coverage({order().glyphIDByIndex(1), order().glyphIDByIndex(2)}, nullptr));
+                l1->ligatureGlyphs.set({order().glyphIDByIndex(5)});
+                lig->addSubtable(l1);
+                return t;
+            }();
+            const otl::LookupType types[] = {otl::GSubContext, otl::GSubChainedContext, otl::GPosContext,
+                                             otl::GPosChainedContext};
+            otl::Lookup lookup(9, nullptr);
+            lookup.tableType = kind < 16 ? otl::GSUB : otl::GPOS;
+            lookup.lookupType = types[kind - 14];
+            otl::LookupSubtable* st = lookup.createSubtable();
+            try {
+                st->getBin(&s, 0, lookupMap, order());
+            } catch (...) {
+                delete st;
+                throw;
+            }
+            lookup.addSubtable(st);
+            // Rule text applies the called lookups to the rules' glyphs; keep that small.
+            size_t glyphs = 0;
+            for (const otl::LookupSubtable* piece : lookup.subtables) {
+                otl::GlyphIDsSet used;
+                piece->getUsedGlyphs(used);
+                glyphs += used.size();
+            }
+            if (glyphs < 5000) {
+                std::ostringstream fea;
+                otl::NamedLookupsMap named;
+                for (const otl::LookupSubtable* piece : lookup.subtables)
+                    piece->dumpFea(fea, lookups, &named, 0);
+            }
+            for (const otl::LookupSubtable* piece : lookup.subtables) {
+                std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+                ot::Stream w(&out);
+                try {
+                    piece->dumpBin(&w, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, order(), 0);
+                } catch (const otl::ot_bin_layout::SubtableOffsetException&) {
+                }
+            }
+            lookup.deleteEmptyReferences(lookups);
+            lookup.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
             break;
         }
         case 5: {

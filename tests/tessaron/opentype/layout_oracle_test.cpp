@@ -22,6 +22,9 @@ const char* const kCases[] = {"single_f2_cov1", "single_f1_cov2", "single_f1_neg
                               "pair_f2_all_fields", "kern_mixed", "singlepos_f1_f2", "multiple_f1", "alternate_f1", "ligature_f1", "cursive_f1", "markbase_f1", "markmark_f1", "markliga_f1",
                               "big_base"};
 
+const char* const kContextCases[] = {"context_f1", "context_f2", "context_f3", "chain_f1",  "chain_f2",
+                                     "chain_f3",   "chainpos_f1", "chainpos_f2", "chainpos_f3"};
+
 struct ReadTable {
     std::string tag;
     std::string bytes;
@@ -53,7 +56,7 @@ void readAll(ReadTable& t, const std::string& bin, const std::string& glyphs, st
         std::unique_ptr<otl::LookupSubtable> st(
             otl::Lookup::createSubtable(r.tag == "GSUB" ? otl::GSUB : otl::GPOS, typeCode(r.tag, r.type), nullptr));
         ASSERT_TRUE(st) << r.tag << " type " << r.type;
-        st->getBin(&s, r.offset, otl::LookupIndexMap(), t.order);
+        st->getBin(&s, r.offset, identityIndexMap(), t.order);
         t.subtables.push_back(std::move(st));
     }
 }
@@ -85,6 +88,65 @@ TEST(LayoutOracle, ReaderMatchesFontToolsFieldByField)
         const ReadTable t = readCase(name);
         ASSERT_FALSE(t.subtables.empty());
         EXPECT_EQ(dumpAll(t), readFile(fixtureDir() + "/" + name + ".expected"));
+    }
+}
+
+TEST(LayoutOracle, ContextualRulesOfEveryFormatMatchFontTools)
+{
+    for (const char* name : kContextCases) {
+        SCOPED_TRACE(name);
+        const ReadTable t = readCase(name);
+        EXPECT_EQ(dumpAll(t), readFile(fixtureDir() + "/" + name + ".expected"));
+    }
+}
+
+namespace {
+
+// The rules of a dump, without subtable boundaries and formats, which writing changes.
+std::string rulesOnly(const std::string& text)
+{
+    std::string out;
+    for (const std::string& l : lines(text))
+        if (l != "--- subtable" && l.compare(0, 6, "chain ") != 0 && l.compare(0, 8, "context ") != 0 &&
+            l.compare(0, 4, "=== ") != 0)
+            out += l + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(LayoutOracle, ContextualSubtablesWrittenOneRuleEachReadBackByFontToolsAndPassOts)
+{
+    std::string jobs, expected;
+    for (const char* name : kContextCases) {
+        const ReadTable t = readCase(name);
+        // Through a lookup, as the binary reader adds them: one subtable per rule.
+        std::vector<std::pair<uint16_t, std::vector<std::string>>> lookups;
+        for (size_t i = 0; i < t.subtables.size(); ++i) {
+            if (lookups.size() <= size_t(t.refs[i].lookup))
+                lookups.emplace_back(uint16_t(t.refs[i].type), std::vector<std::string>());
+            otl::Lookup lookup(0, nullptr);
+            lookup.tableType = t.tag == "GSUB" ? otl::GSUB : otl::GPOS;
+            lookup.lookupType = typeCode(t.tag, t.refs[i].type);
+            lookup.addSubtable(lookup.createCopySubtable(*t.subtables[i]));
+            for (const otl::LookupSubtable* piece : lookup.subtables)
+                lookups.back().second.push_back(write(*piece, t.order));
+        }
+        const std::string base = fixtureDir() + "/" + name;
+        const std::string bin = base + ".ours.bin", font = base + ".ours.ttf";
+        writeFile(bin, wrapLookups(t.tag == "GSUB" ? "test" : "kern", lookups));
+        jobs += base + ".ttf " + t.tag + " " + bin + " " + font + "\n";
+        expected += readFile(base + ".expected");
+    }
+    const std::string list = fixtureDir() + "/ours_context.jobs";
+    writeFile(list, jobs);
+    int status = -1;
+    const std::string back = python("replace-batch " + list, &status);
+    ASSERT_EQ(status, 0) << back;
+    EXPECT_EQ(rulesOnly(back), rulesOnly(expected));
+    for (const char* name : kContextCases) {
+        const std::string ots = run("ots-sanitize " + fixtureDir() + "/" + name + ".ours.ttf", &status);
+        EXPECT_EQ(status, 0) << name << ": " << ots;
     }
 }
 
@@ -240,4 +302,44 @@ TEST(LayoutOracle, OverflowingPairSubtableIsDividedAndEveryPairReadsBack)
     EXPECT_TRUE(back == expected);
     const std::string ots = run("ots-sanitize " + dir + ".divided.ttf", &status);
     EXPECT_EQ(status, 0) << ots;
+}
+
+TEST(LayoutOracle, EverySubtableOfRealFontsReadsAsFontToolsReadsIt)
+{
+    const char* fonts[] = {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
+    int index = 0;
+    for (const char* font : fonts) {
+        for (const char* tag : {"GSUB", "GPOS"}) {
+            SCOPED_TRACE(std::string(font) + " " + tag);
+            if (!exists(font)) {
+                ADD_FAILURE() << "font package missing";
+                continue;
+            }
+            const std::string base = fixtureDir() + "/real" + std::to_string(index++);
+            // Reverse chaining substitutions are compared where they are built.
+            if (!exists(base + ".dump"))
+                writeFile(base + ".dump",
+                          python(std::string("dump ") + font + " " + tag + " 1,2,3,4,5,6,7,8 " + base + ".bin"));
+            std::vector<SubtableRef> refs;
+            std::string expected;
+            for (const std::string& l : lines(readFile(base + ".dump"))) {
+                if (l.compare(0, 2, "@ ") == 0) {
+                    std::istringstream in(l.substr(2));
+                    SubtableRef r;
+                    r.tag = tag;
+                    in >> r.offset >> r.type;
+                    refs.push_back(r);
+                } else {
+                    expected += l + "\n";
+                }
+            }
+            ASSERT_FALSE(refs.empty());
+            ReadTable t;
+            readAll(t, base + ".bin", base + ".bin.glyphs", refs);
+            EXPECT_EQ(t.subtables.size(), refs.size());
+            EXPECT_EQ(dumpAll(t, false), withoutCoverage(expected));
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpCursive.h"
+#include "tessaron/opentype/LsChainedContext.h"
 #include "tessaron/opentype/LpMarkToBase.h"
 #include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/LpPair.h"
@@ -150,6 +151,7 @@ struct SubtableRef {
     std::string tag;
     uint32_t offset = 0;
     int type = 0;
+    int lookup = -1; // index in the lookup list, when the list file gives it
 };
 
 inline std::vector<SubtableRef> subtableRefs(const std::string& path)
@@ -158,8 +160,10 @@ inline std::vector<SubtableRef> subtableRefs(const std::string& path)
     for (const std::string& l : lines(readFile(path))) {
         std::istringstream in(l);
         SubtableRef r;
-        if (in >> r.tag >> r.offset >> r.type)
+        if (in >> r.tag >> r.offset >> r.type) {
+            in >> r.lookup;
             out.push_back(r);
+        }
     }
     return out;
 }
@@ -234,6 +238,32 @@ inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const ot
         for (unsigned g : c->coverage.glyphs()) {
             const otl::LpCursiveEntryExitRecord& r = c->records[i++];
             o << nm(g) << ' ' << anchor(r.entry) << ' ' << anchor(r.exit) << "\n";
+        }
+        return o.str();
+    }
+    if (auto* x = dynamic_cast<const otl::LsChainedContext*>(&st)) {
+        const bool chained = x->lookupType == otl::GSubChainedContext || x->lookupType == otl::GPosChainedContext;
+        o << (chained ? "chain" : "context") << " format " << format << "\n";
+        auto seq = [&order](const otl::CoveragesList& l) {
+            std::string s;
+            for (const otl::Coverage* c : l.elements) {
+                std::list<unsigned> ids = c->glyphs();
+                ids.sort([&order](unsigned a, unsigned b) { return order.indexByGlyphID(a) < order.indexByGlyphID(b); });
+                ids.unique();
+                std::string g;
+                for (unsigned id : ids)
+                    g += (g.empty() ? "" : " ") + nm(id);
+                s += (s.empty() ? "[" : " [") + g + "]";
+            }
+            return s;
+        };
+        for (const otl::Context* r : x->rules.elements) {
+            std::string recs;
+            for (const otl::SubstLookupRecord& rec : r->records)
+                recs += (recs.empty() ? "(" : " (") + std::to_string(rec.sequenceIndex) + "," +
+                        std::to_string(rec.lookupIndex) + ")";
+            o << "rule " << seq(r->backtrack) << " | " << seq(r->input) << " | " << seq(r->lookahead) << " | " << recs
+              << "\n";
         }
         return o.str();
     }
@@ -414,11 +444,84 @@ inline std::string wrapTable(bool gpos, const std::string& feature, uint16_t loo
     return buf.str();
 }
 
+// Lookup numbers 0 to 999 are lookup list positions 0 to 999.
+inline const otl::LookupIndexMap& identityIndexMap()
+{
+    static const otl::LookupIndexMap m = [] {
+        otl::LookupIndexMap r;
+        for (uint16_t i = 0; i < 1000; ++i)
+            r[i] = i;
+        return r;
+    }();
+    return m;
+}
+
+inline const otl::LookupNumberMap& identityNumberMap()
+{
+    static const otl::LookupNumberMap m = [] {
+        otl::LookupNumberMap r;
+        for (uint16_t i = 0; i < 1000; ++i)
+            r[i] = i;
+        return r;
+    }();
+    return m;
+}
+
 inline std::string write(const otl::LookupSubtable& st, const otl::GlyphOrder& order, uint16_t format = 0)
 {
     std::stringstream buf(std::ios::in | std::ios::out | std::ios::binary);
     ot::Stream s(&buf);
-    st.dumpBin(&s, otl::LookupNumberMap(), order, format);
+    st.dumpBin(&s, identityNumberMap(), order, format);
+    return buf.str();
+}
+
+// A GSUB or GPOS of one script and one feature that calls the last of the lookups; each lookup is
+// its raw type and subtable bytes.
+inline std::string wrapLookups(const std::string& feature,
+                               const std::vector<std::pair<uint16_t, std::vector<std::string>>>& lookups)
+{
+    std::stringstream buf(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Stream s(&buf);
+    s.ul(0x00010000);
+    s.us(10);
+    s.us(30);
+    s.us(44);
+    s.write("\0\1", 2);
+    s.write("DFLT", 4);
+    s.us(8);
+    s.us(4);
+    s.us(0);
+    s.us(0);
+    s.us(0xFFFF);
+    s.us(1);
+    s.us(0);
+    s.us(1);
+    s.write(feature.c_str(), 4);
+    s.us(8);
+    s.us(0);
+    s.us(1);
+    s.us(uint16_t(lookups.size() - 1));
+    // lookup list at 44
+    s.us(uint16_t(lookups.size()));
+    uint32_t at = 2 + 2 * uint32_t(lookups.size());
+    for (const auto& l : lookups) {
+        s.us(uint16_t(at));
+        at += 6 + 2 * uint32_t(l.second.size());
+        for (const std::string& st : l.second)
+            at += uint32_t(st.size());
+    }
+    for (const auto& l : lookups) {
+        s.us(l.first);
+        s.us(0);
+        s.us(uint16_t(l.second.size()));
+        uint32_t sub = 6 + 2 * uint32_t(l.second.size());
+        for (const std::string& st : l.second) {
+            s.us(uint16_t(sub));
+            sub += uint32_t(st.size());
+        }
+        for (const std::string& st : l.second)
+            s.write(st.data(), st.size());
+    }
     return buf.str();
 }
 
