@@ -104,6 +104,15 @@ void LookupFlag::dumpFea(std::ostream& out, int32_t indent, const GDefTableData*
 
 void LookupFlag::getUsedGroups(std::set<unsigned>&, const GDefTableData*) const {}
 
+TableType getTableType(LookupType type)
+{
+    if (type >= GPosSingle && type <= GPosExtension)
+        return GPOS;
+    if (type >= GSubSingle && type <= GSubReverseChainedContext)
+        return GSUB;
+    return NoTable;
+}
+
 Lookup::~Lookup() { deleteSubtables(); }
 
 void Lookup::deleteSubtables()
@@ -182,7 +191,8 @@ Lookup& Lookup::operator=(const Lookup& other)
 {
     if (this == &other)
         return *this;
-    if (!namedCoverages || !*namedCoverages)
+    // A lookup keeps its own table's link: copies must never reach the source's store.
+    if (!namedCoverages)
         namedCoverages = other.namedCoverages;
     tableType = other.tableType;
     lookupType = other.lookupType;

@@ -33,7 +33,7 @@ class LookupsTable;
 class NamedCoverages;
 struct NamedLookup;
 
-enum TableType : int32_t { NoTable = 0, GSUB = 1, GPOS = 2 };
+enum TableType : int32_t { NoTable = 0, GSUB = 1, GPOS = 2, GDEF = 3 };
 
 enum LookupType : int32_t {
     NoLookupType = 0,
@@ -55,6 +55,9 @@ enum LookupType : int32_t {
     GSubExtension = 17,
     GSubReverseChainedContext = 18
 };
+
+// GPOS for 1 to 9, GSUB for 11 to 18, no table otherwise.
+TableType getTableType(LookupType type);
 
 // Binary lookup index to the system's lookup number, and back.
 using LookupIndexMap = std::map<uint16_t, int32_t>;

@@ -1,10 +1,11 @@
-// The lookups of one layout table, numbered by the system, and the feature-file names of lookups.
+// The lookups of one layout table under stable numbers, and the feature-file names of lookups.
 #pragma once
 
 #include "tessaron/core/Options.h"
 #include "tessaron/opentype/Lookup.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace otl {
@@ -16,19 +17,37 @@ struct NamedLookup {
 
 class LookupsTable {
 public:
+    // Numbers are keys, never LookupList indexes: they stay when lookups come and go.
     std::map<int32_t, Lookup*> lookups;
-    NamedCoverages** namedCoverages = nullptr;
+    // Every lookup, subtable and glyph array of the table reaches the store through the address of
+    // this member, so re-pointing it re-targets all of them.
+    NamedCoverages* namedCoverages = nullptr;
     // The export options in force while the layout is written as feature text; null otherwise.
     const ts::Options::OTExportFeaFile* feaOptions = nullptr;
 
-    explicit LookupsTable(NamedCoverages** link = nullptr) : namedCoverages(link) {}
+    explicit LookupsTable(NamedCoverages* store = nullptr) : namedCoverages(store) {}
     LookupsTable(const LookupsTable&) = delete;
-    LookupsTable& operator=(const LookupsTable&) = delete;
-    ~LookupsTable();
+    // Deep copies under the same numbers; the store pointer stays this table's.
+    LookupsTable& operator=(const LookupsTable& other);
+    virtual ~LookupsTable();
 
-    // Under the requested number when free, else under the highest number in use plus 1.
+    // Under the requested number when free; -1 or a taken number gives one past the highest (1 when empty).
     Lookup* createLookup(int32_t index);
+    // False when the number is taken.
+    bool addLookup(const Lookup& lookup);
     const Lookup* get(int32_t index) const;
+    Lookup* get(int32_t index);
+    void clearAllLookups();
+    void deleteLookups(const std::set<int32_t>& ids);
+    // Adds to `to` what the lookups of `from` call, at any depth (not `from` itself).
+    void addUsedLookups2(const std::set<int32_t>& from, std::set<int32_t>& to) const;
+    // The numbers of the lookups that became empty and were deleted.
+    std::set<int32_t> deleteGlyphs(const GlyphIDsSet& glyphs);
+    virtual bool replaceGlyph(unsigned from, unsigned to);
+    virtual bool replaceGlyph(const std::map<unsigned, unsigned>& map);
+    virtual void getUsedGlyphs(GlyphIDsSet& glyphs) const;
+    virtual void getAbsentGlyphs(GlyphIDsSet& glyphs, const GlyphOrder& order) const;
+    virtual bool empty() const { return lookups.empty(); }
 };
 
 } // namespace otl

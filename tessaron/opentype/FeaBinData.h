@@ -1,0 +1,152 @@
+// A font's OpenType layout in compiled form: the GSUB and GPOS data with scripts, languages,
+// features and lookups under stable numbers, and the store of named glyph sets they share.
+#pragma once
+
+#include "tessaron/opentype/GlyphIDsArr.h"
+#include "tessaron/opentype/LookupsTable.h"
+#include "tessaron/opentype/NamedCoverages.h"
+#include "tessaron/opentype/Script.h"
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ot {
+class Stream;
+}
+
+namespace ts {
+class Font;
+class Style;
+} // namespace ts
+
+namespace otl {
+
+class GlyphOrder;
+
+// A tag-keyed map whose elements are made on first use, carrying their tag.
+template <class T> class TagArray : public std::map<ot::Tag, T> {
+public:
+    T& createNew(const ot::Tag& tag)
+    {
+        auto it = this->find(tag);
+        if (it == this->end()) {
+            it = this->emplace(tag, T()).first;
+            it->second.tag = tag;
+        }
+        return it->second;
+    }
+};
+
+struct ConditionSet {
+    uint16_t axisIndex = 0;
+    double minValue = 0;
+    double maxValue = 0;
+};
+
+struct FeatureVariationDest {
+    std::string glyph;
+    bool isRclt = false; // the substitution came from the "rclt" feature
+};
+
+struct FeatureVariationsRecord {
+    std::vector<ConditionSet> conditions;
+    std::map<std::string, FeatureVariationDest> substitutions; // by input glyph name
+};
+
+class FeaturesData {
+public:
+    TagArray<Script> scripts;
+    LookupsTable lookupsTable;
+    std::vector<FeatureVariationsRecord>* featureVariations = nullptr; // owned; null without FeatureVariations
+    NamedCoverages* namedCoverages = nullptr;                           // the owning record's store
+
+    FeaturesData() = default;
+    FeaturesData(const FeaturesData&) = delete;
+    // Scripts, lookups and feature variations; the store pointers stay.
+    FeaturesData& operator=(const FeaturesData& other);
+    ~FeaturesData();
+
+    // Points this data and its lookups table at the store.
+    void setNamedCoverages(NamedCoverages* store);
+    void clearAll();
+    // Replaces, does not merge.
+    void addFeaturesData(const FeaturesData* other);
+    bool empty() const { return lookupsTable.empty() && scripts.empty(); }
+    bool hasFeatures() const;
+    // Adds every feature tag; answers how many were new to the set.
+    uint32_t getFeatures(std::set<ot::Tag>& tags) const;
+    void getUsedNameIDs(std::set<uint16_t>& ids) const;
+    // A missing "DFLT" language falls back on "dflt".
+    ot::Tag requiredFeature(const ot::Tag& script, const ot::Tag& language) const;
+    void addScript(const Script& script);
+    // Also deletes the lookups that no feature uses any more; false when no language had the feature.
+    bool deleteFeature(const ot::Tag& tag);
+    bool deleteScript(const ot::Tag& tag);
+    void deleteUnusedScripts(const std::set<std::string>& keep);
+    void deleteContentData(const TagsUniqueId& key, const std::set<int32_t>* lookups = nullptr);
+    // Numbers the features list (held or not) and what the held ones call.
+    void getUsedLookups(std::set<int32_t>& used) const;
+    // Held lookups outside the used set.
+    void getUnusedLookups(std::set<int32_t>& unused) const;
+    void deleteUnusedLookups();
+    void deleteLookupsFromLookupTable(const std::set<int32_t>& ids) { lookupsTable.deleteLookups(ids); }
+    std::set<TagsUniqueId> getUsingContext(int32_t lookup) const;
+    // The first occurrence of `id` in each feature leaves; the new numbers go at the feature's end.
+    bool changeLookupID(int32_t id, const std::list<int32_t>& ids);
+    void deleteGlyphs(const GlyphIDsSet& glyphs);
+    void deleteAbsentGlyphs(const GlyphOrder& order, bool deleteUnused);
+    bool replaceGlyph(unsigned from, unsigned to) { return lookupsTable.replaceGlyph(from, to); }
+    bool replaceGlyph(const std::map<unsigned, unsigned>& map) { return lookupsTable.replaceGlyph(map); }
+    void generateGlyphNames(ts::Font* font, std::map<unsigned, unsigned>& renames) const;
+};
+
+class FeaBinData {
+public:
+    FeaturesData gsub;
+    FeaturesData gpos;
+    int32_t maxContext = 0;
+    const ts::Font* font = nullptr;
+    const ts::Style* style = nullptr;
+    ts::Style* parentStyle = nullptr;
+    ts::Font* parentFont = nullptr;
+    NamedCoverages namedCoverages;
+    // What the last table load could not keep (damaged lists, subtable kinds not read), one line
+    // each, for the caller to show: a font loaded with warnings must not be saved back unseen.
+    std::vector<std::string> loadWarnings;
+
+    FeaBinData(const ts::Font* font, const ts::Style* style);
+    FeaBinData(const FeaBinData&) = delete;
+    // The layout content; the links to font and style stay this record's.
+    FeaBinData& operator=(const FeaBinData& other);
+    ~FeaBinData();
+
+    void clear();
+    void deleteTable(TableType type);
+    bool empty() const;
+    bool hasTable(TableType type) const;
+    void getUsedNameIDs(std::set<uint16_t>& ids) const;
+
+    // Reads one GSUB or GPOS table (the stream holds the table alone) and numbers its lookups.
+    bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
+    // Writes a pruned copy: no glyph the order lacks, no lookup no feature uses. Without `force` an
+    // empty table is not written.
+    bool writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const;
+    void assignLookupIds(TableType type);
+    void assignLookupIds();
+
+    void deleteGlyphs(const std::vector<std::string>& names);
+    bool replaceGlyph(unsigned from, unsigned to);
+    bool replaceGlyph(const std::map<unsigned, unsigned>& map);
+    bool replaceGlyph(const std::string& from, const std::string& to);
+
+    FeaturesData* table(TableType type);
+    const FeaturesData* table(TableType type) const;
+
+private:
+    void linkStores();
+};
+
+} // namespace otl

@@ -1,0 +1,164 @@
+// Whole GSUB and GPOS tables against fontTools, OTS and HarfBuzz: fixture fonts and Debian fonts read
+// by our reader, written by our writer, put back into the font and compared lookup by lookup.
+#include "tessaron/opentype/FeaBinData.h"
+#include "tessaron/opentype/LayoutBinWriter.h"
+#include "tessaron/opentype/LpPair.h"
+
+#include "layout_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+using namespace layouttest;
+
+namespace {
+
+std::string oracle() { return std::string(ORVANTA_SOURCE_DIR) + "/tools/layout_table_oracle.py"; }
+
+std::string py(const std::string& args, int* status = nullptr)
+{
+    return run(std::string(ORVANTA_PYTHON) + " " + oracle() + " " + args, status);
+}
+
+const std::string& tableFixtures()
+{
+    static const std::string dir = [] {
+        const std::string d = std::string(ORVANTA_BINARY_DIR) + "/layout_table_fixtures";
+        const int lock = ::open((d + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX);
+        if (!exists(d + "/stamp") || mtime(d + "/stamp") < mtime(oracle())) {
+            run("rm -rf " + d);
+            py("make " + d);
+        }
+        if (lock >= 0)
+            ::close(lock);
+        return d;
+    }();
+    return dir;
+}
+
+struct RoundTrip {
+    std::vector<std::string> warnings;
+    std::string compare;
+    std::string ots;
+    int otsStatus = -1;
+    std::string out;
+};
+
+// Reads GSUB and GPOS of the extracted tables in `dir`, writes them back, rebuilds the font. With
+// `prune` the compiled data writes them (no unused lookups), else the writer alone.
+RoundTrip roundTrip(const std::string& font, const std::string& face, const std::string& dir, const std::string& types,
+                    bool prune = true)
+{
+    RoundTrip r;
+    run("mkdir -p " + dir);
+    int status = -1;
+    const std::string msg = py("extract " + font + " " + dir + " " + face, &status);
+    EXPECT_EQ(status, 0) << msg;
+    const otl::GlyphOrder order = orderFromFile(dir + "/glyphs");
+    for (const char* tag : {"GSUB", "GPOS"}) {
+        const std::string bin = dir + "/" + tag + ".bin";
+        if (!exists(bin))
+            continue;
+        const otl::TableType type = std::string(tag) == "GSUB" ? otl::GSUB : otl::GPOS;
+        otl::FeaBinData data(nullptr, nullptr);
+        std::stringstream in(readFile(bin), std::ios::in | std::ios::binary);
+        ot::Stream s(&in);
+        EXPECT_TRUE(data.loadBinaryTable(&s, type, order));
+        r.warnings.insert(r.warnings.end(), data.loadWarnings.begin(), data.loadWarnings.end());
+        std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+        ot::Stream w(&out);
+        if (prune) {
+            EXPECT_TRUE(data.writeBinaryTable(&w, type, order, true)) << tag;
+        } else {
+            otl::ot_bin_layout::LayoutBinWriter writer;
+            EXPECT_TRUE(writer.go(data.table(type), &w, order)) << tag;
+        }
+        writeFile(dir + "/" + tag + ".out", out.str());
+    }
+    r.out = dir + "/out.ttf";
+    const std::string rebuilt = py("rebuild " + font + " " + r.out + " " + dir + " " + face, &status);
+    EXPECT_EQ(status, 0) << rebuilt;
+    r.compare = py("compare " + font + " " + r.out + " " + types + " " + face);
+    r.ots = run("ots-sanitize " + r.out, &r.otsStatus);
+    return r;
+}
+
+std::string shape(const std::string& font, const std::string& text, const std::string& extra = "")
+{
+    return run("hb-shape --no-glyph-names " + extra + " " + font + " '" + text + "'");
+}
+
+const char* const kAll = "GSUB1,GSUB2,GSUB3,GSUB4,GPOS1,GPOS2,GPOS3";
+
+} // namespace
+
+TEST(LayoutTableOracle, FixtureTablesReadBackEqualInFontTools)
+{
+    const RoundTrip r = roundTrip(tableFixtures() + "/mix.ttf", "", tableFixtures() + "/mix.trip", std::string(kAll) + "+count");
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_EQ(r.compare, "OK\n");
+    EXPECT_EQ(r.otsStatus, 0) << r.ots;
+    for (const char* text : {"fi AV VA TA", "FFI C G L N Q R", "AB"})
+        for (const char* features : {"", "--features=ss01,cv01,aalt --language=de", "--language=tr --script=latn"})
+            EXPECT_EQ(shape(tableFixtures() + "/mix.ttf", text, features), shape(r.out, text, features)) << text << features;
+}
+
+TEST(LayoutTableOracle, FeatureVariationsAreRead)
+{
+    const std::string dir = tableFixtures() + "/featvars";
+    const otl::GlyphOrder order = orderFromFile(dir + "/glyphs");
+    otl::FeaBinData data(nullptr, nullptr);
+    std::stringstream in(readFile(dir + "/GSUB.bin"), std::ios::in | std::ios::binary);
+    ot::Stream s(&in);
+    ASSERT_TRUE(data.loadBinaryTable(&s, otl::GSUB, order));
+    ASSERT_NE(data.gsub.featureVariations, nullptr);
+    const auto& records = *data.gsub.featureVariations;
+    ASSERT_EQ(records.size(), 2u);
+    std::map<double, std::map<std::string, std::string>> byMinimum;
+    for (const otl::FeatureVariationsRecord& r : records) {
+        ASSERT_EQ(r.conditions.size(), 1u);
+        EXPECT_EQ(r.conditions[0].axisIndex, 0);
+        std::map<std::string, std::string> subs;
+        for (const auto& p : r.substitutions) {
+            EXPECT_TRUE(p.second.isRclt);
+            subs[p.first] = p.second.glyph;
+        }
+        byMinimum[r.conditions[0].minValue] = subs;
+    }
+    EXPECT_EQ(byMinimum[0.5], (std::map<std::string, std::string>{{"A", "B"}, {"C", "D"}}));
+    EXPECT_EQ(byMinimum[-1.0], (std::map<std::string, std::string>{{"A", "E"}}));
+    EXPECT_EQ(records[0].conditions[0].maxValue + records[1].conditions[0].maxValue, 1.0 - 0.25);
+}
+
+TEST(LayoutTableOracle, DebianFontsReadAndWrittenBack)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* face;
+        const char* text;
+        const char* shapeOptions;
+    } cases[] = {
+        {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "", "office AVATAR Tyrol", ""},
+        {"liberation", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "", "office AVATAR Tyrol", ""},
+        {"noto", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "", "office AVATAR Tyrol", ""},
+        {"arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "", "سلام عليكم لا", ""},
+        {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "", "office AVATAR Tyrol", ""},
+        {"cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "", "office AVATAR Tyrol", ""},
+        {"cjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "0", "「漢字。」ー（）", "--direction=ttb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Lookups reached only through contextual rules count as unused until contextual subtables
+        // are read, so the writer is asked directly: nothing is pruned.
+        const RoundTrip r = roundTrip(c.path, c.face, tableFixtures() + "/" + c.name, kAll, false);
+        EXPECT_EQ(r.compare, "OK\n");
+        EXPECT_EQ(r.otsStatus, 0) << r.ots.substr(0, 2000);
+        if (*c.text)
+            EXPECT_EQ(shape(c.path, c.text, c.shapeOptions), shape(r.out, c.text, c.shapeOptions));
+    }
+}
