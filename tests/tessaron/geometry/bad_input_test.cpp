@@ -1,5 +1,7 @@
 // Empty contours, NaN coordinates and degenerate matrices give defined answers, never a crash.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -39,40 +41,60 @@ std::vector<Contour> hostileContours()
 TEST(BadInput, ContourOperationsStayDefined)
 {
     for (Contour c : hostileContours()) {
+        const size_t n = c.nodes.size();
         test::RecordingTransfer r;
         c.send(r);
         EXPECT_FALSE(r.events.empty());
-        (void)c.boundingBox(Matrix(), true);
+        // NaN coordinates are left out of the box, infinite ones stay infinite: never NaN, unless
+        // the matrix itself is NaN.
+        const Rect box = c.boundingBox(Matrix(), true);
+        EXPECT_FALSE(std::isnan(box.left) || std::isnan(box.bottom) || std::isnan(box.right) ||
+                     std::isnan(box.top));
         (void)c.boundingBox(Matrix(kNaN, 0, 0, 1, 0, 0), true);
-        (void)c.area();
-        (void)c.length();
+        if (n == 0) {
+            EXPECT_EQ(c.area(), 0);
+            EXPECT_EQ(c.length(), 0);
+        }
         std::vector<PointU> poly;
-        for (int steps : {5, -3, 0, 1000})
+        for (int steps : {5, -3, 0, 1000}) {
             c.buildPolygon(poly, steps);
+            EXPECT_LE(poly.size(), (n + 1) * size_t(std::max(std::abs(steps), 1)) + 1) << steps;
+            EXPECT_EQ(poly.empty(), n == 0);
+        }
+        EXPECT_FALSE(c.contains(Point(kNaN, 1), false));
+        EXPECT_FALSE(c.contains(Point(kNaN, kNaN), true));
         (void)c.contains(Point(1, 1), true);
-        (void)c.contains(Point(kNaN, 1), false);
         (void)c.contains(c, true);
-        (void)c.findStartPoint();
-        (void)c.isCompatible(c, true);
+        const auto start = c.findStartPoint();
+        EXPECT_EQ(start == c.nodes.end(), n == 0);
+        EXPECT_EQ(c.isCompatible(c, true), 2) << "a contour matches itself";
         Contour other = c;
         c.fixCurves(other, true, true);
         Contour blend(c, other, 0.5, 0.5, 2);
-        (void)blend;
+        EXPECT_EQ(blend.nodes.size(), c.nodes.size());
         c.autoSmooth();
         c.autoInterpolated();
         c.removeDuplicates();
+        EXPECT_LE(c.nodes.size(), n);
         c.checkClosepath(true);
+        const size_t beforeReverse = c.nodes.size();
         c.reverse();
+        EXPECT_EQ(c.nodes.size(), beforeReverse);
         c.fixMove();
+        EXPECT_LE(c.nodes.size(), n);
     }
 }
 
 TEST(BadInput, ShapesAndLayersStayDefined)
 {
     Layer l;
-    for (const Contour& c : hostileContours())
+    size_t nodes = 0;
+    for (const Contour& c : hostileContours()) {
         l.addContour(c);
+        nodes += c.nodes.size();
+    }
     l.shapes.emplace_back(hostileContours().front());
+    const size_t shapes = l.shapes.size();
     Shape& s = l.shapes.front();
     s.matrix = Matrix(0, 0, 0, 0, kNaN, 0);
     s.applyTransform();
@@ -80,12 +102,19 @@ TEST(BadInput, ShapesAndLayersStayDefined)
     s.sortContours();
     s.checkContours();
     l.sortShapes();
-    (void)l.hasFloatingPoint();
+    EXPECT_NE(l.hasFloatingPoint(), 0) << "NaN and 1e308 are no integer coordinates";
     l.transform(Matrix(kNaN, kNaN, kNaN, kNaN, kNaN, kNaN), true);
+    EXPECT_EQ(l.shapes.size(), shapes);
     std::list<Node> stored;
     l.storeNodeNames(stored);
+    EXPECT_TRUE(stored.empty()) << "no node has a name";
     l.restoreNodeNames(stored, 1);
-    SUCCEED();
+    size_t after = 0;
+    for (const Shape& sh : l.shapes)
+        for (const Contour& c : sh.contours)
+            after += c.nodes.size();
+    // Closing and fixing may add a node here and there; nothing grows without bound.
+    EXPECT_LE(after, 2 * (nodes + hostileContours().front().nodes.size()));
 }
 
 TEST(BadInput, DegenerateMatrices)
