@@ -1,4 +1,4 @@
-// The design axes of a font and their masters.
+// The design axes of a font and their masters, named instances and short-name registry.
 #pragma once
 
 #include "tessaron/core/DesignSpace.h"
@@ -9,17 +9,34 @@
 
 namespace ts {
 
-// The whole design space of a font, held by value in every style. Copies are deep: no two styles
-// share an axis, master or instance.
+// The whole design space of a style, held by value. Copies are deep and carry the short-name
+// registry with them. One thread at a time: even reading a short name may register one.
 struct Axes {
     std::vector<Axis> axes;
     std::vector<Master> masters;
     std::vector<Instance> instances;
-    std::vector<int> numbers;
-    std::string text1;
-    std::string text2;
-    std::map<std::string, std::string> map1;
-    std::map<std::string, std::string> map2;
+    std::vector<int32_t> axisOrder; // axis indices in style-attribute order
+    std::string elidedFallbackName;
+    std::string defaultLayerName;
+    std::map<std::string, std::string> shortToName; // registered short name to lower-cased axis name
+    std::map<std::string, std::string> nameToShort;
+
+    // ASCII letters compared without case; -1 when none.
+    int findAxisName(const std::string& name) const;
+    // False, with `out` empty, without axes or with fewer values than axes.
+    bool normalizePosition(std::vector<double>& out, const DesignPosition& in) const;
+
+    // The short name of an axis name, made and registered when the name is new. `hint` (the
+    // lower-cased axis tag, say) gives the first two characters for a word the table lacks.
+    std::string makeShortName(const std::string& name, const std::string& hint);
+    void checkShortName(size_t i) { axes[i].checkShortName(*this); }
+    // An axis without a short name is compared under the one made for its name, which registers it.
+    int findAxisShortName(const std::string& text);
 };
+
+// The first n code points (all when n < 0), optionally lower-cased per code point; invalid UTF-8
+// is handled byte by byte.
+std::string smart_left(const std::string& text, int n, bool lower);
+std::string _make_string2(char a, char b);
 
 } // namespace ts
