@@ -14,8 +14,43 @@ namespace ts {
 
 struct Axes;
 
-// One value per axis, in the order of the font's axes.
-using DesignPosition = std::vector<double>;
+// One value per axis, in the order of the font's axes: design values, normalised coordinates or
+// blend coordinates, as the operation using it says.
+struct DesignPosition : std::vector<double> {
+    using std::vector<double>::vector;
+    DesignPosition() = default;
+    DesignPosition(const std::vector<double>& v) : std::vector<double>(v) {}
+
+    // To tenths, to hundredths, and to hundredths again; halves away from zero.
+    void round1();
+    void round2();
+    void round3();
+    // The first n values agree within 0.02.
+    bool equal(const DesignPosition& other, int n) const;
+};
+
+// The weights of at most 16 masters, with separate weights for x and y. Never allocates.
+struct WeightVector {
+    static constexpr int capacity = 16;
+    int32_t count = 1;
+    double weightsX[capacity] = {1};
+    double weightsY[capacity] = {1};
+
+    WeightVector() = default;
+    explicit WeightVector(int n) : count(n) {}
+
+    void init(int i);
+    bool operator==(const WeightVector& other) const;
+    void copyFrom(const WeightVector* other);
+    // No x weight strictly between 0 and 1.
+    bool isFixed() const;
+    void normalize();
+    Point blendPoint(const Point* points) const;
+    // Values found `stride` bytes apart from `first`, so they may be fields of consecutive records.
+    double blendByStepDouble(const void* first, size_t stride) const;
+    double blendByStepDoubleY(const void* first, size_t stride) const;
+};
+
 
 // Every record copies deeply: members are values, so the compiler's copies never share storage.
 struct Master {

@@ -3,6 +3,7 @@
 
 #include "tessaron/core/DesignSpace.h"
 
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,34 @@ struct Axes {
     void checkShortName(size_t i) { axes[i].checkShortName(*this); }
     // An axis without a short name is compared under the one made for its name, which registers it.
     int findAxisShortName(const std::string& text);
+
+    // Between design values and blend coordinates of axis i, through its blend map; the
+    // correction map bends blend coordinates in thousandths.
+    double normalizeDesignVector(size_t i, double v) const;
+    double correctDesignVector(size_t i, double b) const;
+    double deNormalizeDesignVector(size_t i, double b) const;
+    // Masters at the corners: x weights multilinear in the blend coordinates, y weights in the
+    // corrected ones. A position shorter than the axes gives master 0 all the weight.
+    void convertDesignVector(const DesignPosition& position, WeightVector& weights) const;
+    void unConvertDesignVector(const WeightVector& weights, DesignPosition& position) const;
+    double weight(const Master& master, double fallback) const;
+    double width(const Master& master, double fallback) const;
+    int findMasterName(const std::string& name) const;
+
+    // ":wt=400,wd=100" from a normalised position; the region form marks a peak at an inner end
+    // of its region with "<" or ">".
+    std::string masterName(const DesignPosition& position, int precision);
+    std::string masterName(const DesignPosition& position, const DesignPosition& lower, const DesignPosition& upper,
+                           int precision);
+    void defineMaster(const DesignPosition& position, int precision);
+    // Axis defaults, overridden by the name's items, or the position of the master it names.
+    void decodeMasterPosition(const std::string& name, DesignPosition& position);
+    std::string makeVectorFontName(const std::string& base, const WeightVector& weights, const std::string& separator);
 };
+
+// The non-empty runs of text between separator characters.
+void splitString(const std::string& text, std::list<std::string>& pieces, const char* separators);
+bool _close_enough(double a, double b);
 
 // The first n code points (all when n < 0), optionally lower-cased per code point; invalid UTF-8
 // is handled byte by byte.
