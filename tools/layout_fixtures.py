@@ -104,6 +104,8 @@ CASES = {
                     "feature kern { pos [A D] [B E]' lookup KP [C F]; pos G [B E]' lookup KP; } kern;", 2),
     "chainpos_f3": ("lookup KP { pos [B E] 50; } KP;\n"
                     "feature kern { pos [A D] [B E]' lookup KP [C F]; } kern;", 3),
+    # Reverse chaining single substitution: several context glyphs, a class, no lookahead.
+    "reverse_f1": "feature test { rsub A [B C]' D by [E F]; rsub [G H] I' by J; rsub K L' [M N] O by P; } test;",
     # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
     "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
                        "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
@@ -228,6 +230,12 @@ def dump_subtable(st, ltype, tag, fmt):
         lines.append("cursive format %d" % fmt)
         for g, r in zip(st.Coverage.glyphs, st.EntryExitRecord):
             lines.append("%s %s %s" % (g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)))
+    elif tag == "GSUB" and ltype == 8:
+        lines.append("reverse format %d" % fmt)
+        lines.append("rule %s | %s | %s | %s" % (" ".join(glyph_list(c.glyphs) for c in st.BacktrackCoverage),
+                                                 " ".join(st.Coverage.glyphs),
+                                                 " ".join(glyph_list(c.glyphs) for c in st.LookAheadCoverage),
+                                                 " ".join(st.Substitute)))
     elif (tag == "GSUB" and ltype in (5, 6)) or (tag == "GPOS" and ltype in (7, 8)):
         lines.append("%s format %d" % ("chain" if ltype in (6, 8) else "context", fmt))
         lines.extend(context_rules(st, ltype in (6, 8), tag))

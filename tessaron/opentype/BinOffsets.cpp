@@ -33,4 +33,11 @@ void dumpCurrentOffset(ot::Stream* s, uint32_t base, uint32_t at)
     s->seekp(p);
 }
 
+void ReadBudget::take(uint64_t items)
+{
+    used_ += items;
+    if (used_ > limit_)
+        throw ot::Exception(26);
+}
+
 } // namespace otl

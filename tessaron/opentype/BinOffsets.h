@@ -28,4 +28,16 @@ uint32_t currentReadPos(ot::Stream* s);
 inline void checkRead(ot::Stream* s) { currentReadPos(s); }
 uint32_t currentWritePos(ot::Stream* s);
 
+// Subtables whose parts share tables through offsets could expand a small input into unbounded
+// memory: past the limit of items in all, the subtable is refused with code 26 instead.
+class ReadBudget {
+public:
+    explicit ReadBudget(uint64_t limit = uint64_t(1) << 21) : limit_(limit) {}
+    void take(uint64_t items);
+
+private:
+    uint64_t limit_;
+    uint64_t used_ = 0;
+};
+
 } // namespace otl

@@ -10,6 +10,7 @@
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"
 #include "tessaron/opentype/LsChainedContext.h"
+#include "tessaron/opentype/LsReverseChainedContext.h"
 #include "tessaron/opentype/LsLigature.h"
 #include "tessaron/opentype/LsMultiple.h"
 #include "tessaron/opentype/LsSingle.h"
@@ -144,6 +145,7 @@ LookupSubtable* Lookup::createSubtable(TableType t, LookupType l, NamedCoverages
     case GSubLigature: return new LsLigature(link);
     case GSubContext: return new LsContext(link);
     case GSubChainedContext: return new LsChainedContext(link);
+    case GSubReverseChainedContext: return new LsReverseChainedContext(link);
     default: return nullptr;
     }
 }
@@ -169,6 +171,8 @@ LookupSubtable* Lookup::createCopySubtable(const LookupSubtable& source) const
         *ml = dynamic_cast<const LpMarkToLigature&>(source);
     else if (auto* cc = dynamic_cast<LsChainedContext*>(copy))
         *cc = dynamic_cast<const LsChainedContext&>(source);
+    else if (auto* rc = dynamic_cast<LsReverseChainedContext*>(copy))
+        *rc = dynamic_cast<const LsReverseChainedContext&>(source);
     else if (auto* v = dynamic_cast<LpSingle*>(copy))
         *v = dynamic_cast<const LpSingle&>(source);
     return copy;

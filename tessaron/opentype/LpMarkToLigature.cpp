@@ -75,9 +75,8 @@ void LpMarkToLigature::takeMarkPosifionForClass(std::vector<MarkClassPosType>& p
 
 void LpMarkToLigature::getBin(ot::Stream* s, uint32_t offset, const LookupIndexMap&, const GlyphOrder& order)
 {
-    // LigatureAttach tables may be shared by every ligature: past this many anchor slots in all,
-    // the subtable is refused rather than expanded into memory.
-    const uint64_t maxSlots = uint64_t(1) << 21;
+    // LigatureAttach tables may be shared by every ligature: their slots count against the budget.
+    ReadBudget budget;
     s->seekg(offset);
     if (s->us() != 1)
         throw ot::Exception(26);
@@ -103,16 +102,13 @@ void LpMarkToLigature::getBin(ot::Stream* s, uint32_t offset, const LookupIndexM
     for (uint16_t& o : offsets)
         o = s->us();
     checkRead(s);
-    uint64_t slots = 0;
     ligatureRecords.reserve(ligatureRecords.size() + count);
     for (uint16_t o : offsets) {
         const uint32_t attach = at + o;
         s->seekg(attach);
         const uint16_t components = s->us();
         uint32_t pos = currentReadPos(s);
-        slots += uint64_t(components) * std::max<uint16_t>(classCount, 1);
-        if (slots > maxSlots)
-            throw ot::Exception(26);
+        budget.take(uint64_t(components) * std::max<uint16_t>(classCount, 1));
         LigatureComponents record(components);
         for (MarkClassAnchors& component : record) {
             component.resize(classCount, nullptr);

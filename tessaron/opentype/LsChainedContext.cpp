@@ -20,21 +20,6 @@ namespace otl {
 
 namespace {
 
-// Rule sets, rules and class sets may all be shared through their offsets: past this many glyphs
-// in all the rules' coverages, the subtable is refused rather than expanded into memory.
-class ReadBudget {
-public:
-    void take(size_t glyphs)
-    {
-        used_ += glyphs + 1;
-        if (used_ > (uint64_t(1) << 21))
-            throw ot::Exception(26);
-    }
-
-private:
-    uint64_t used_ = 0;
-};
-
 struct RuleReader {
     ot::Stream* s;
     const LookupIndexMap& lookupMap;
@@ -50,9 +35,10 @@ struct RuleReader {
         return v;
     }
 
+    // Rule sets, rules and class sets may all be shared: every coverage counts against the budget.
     void add(Context& rule, CoveragesList& list, const std::list<unsigned>& glyphs)
     {
-        budget.take(glyphs.size());
+        budget.take(glyphs.size() + 1);
         list.elements.push_back(rule.createCoverage(glyphs));
     }
 

@@ -53,9 +53,8 @@ const Coverage* LsMultiple::sequence(size_t i) const
 
 void LsMultiple::getBin(ot::Stream* s, uint32_t offset, const LookupIndexMap&, const GlyphOrder& order)
 {
-    // Sequences may share one table: past this many glyphs in all, the subtable is refused rather
-    // than expanded into memory.
-    const uint64_t maxGlyphs = uint64_t(1) << 21;
+    // Sequences may share one table: their glyphs count against the budget.
+    ReadBudget budget;
     s->seekg(offset);
     if (s->us() != 1)
         throw ot::Exception(26);
@@ -71,13 +70,10 @@ void LsMultiple::getBin(ot::Stream* s, uint32_t offset, const LookupIndexMap&, c
     for (uint16_t i = 0; i < count; ++i)
         offsets[i] = s->us();
     checkRead(s);
-    uint64_t total = 0;
     for (uint16_t off : offsets) {
         s->seekg(offset + off);
         const uint16_t n = s->us();
-        total += n;
-        if (total > maxGlyphs)
-            throw ot::Exception(26);
+        budget.take(n);
         std::list<unsigned> seq;
         for (uint16_t k = 0; k < n; ++k)
             seq.push_back(order.glyphIDByIndex(s->us()));

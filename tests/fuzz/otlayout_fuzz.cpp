@@ -9,6 +9,7 @@
 #include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LookupsTable.h"
 #include "tessaron/opentype/LsChainedContext.h"
+#include "tessaron/opentype/LsReverseChainedContext.h"
 #include "tessaron/opentype/LpMarkToBase.h"
 #include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/NamedCoverages.h"
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 18;
+    const uint8_t kind = data[0] % 19;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -255,6 +256,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             }
             lookup.deleteEmptyReferences(lookups);
             lookup.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
+            break;
+        }
+        case 18: {
+            otl::LsReverseChainedContext st(nullptr);
+            st.getBin(&s, 0, otl::LookupIndexMap(), order());
+            rewrite(st);
+            st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
+            rewrite(st);
             break;
         }
         case 5: {

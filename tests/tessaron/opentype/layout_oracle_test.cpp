@@ -20,7 +20,7 @@ namespace {
 const char* const kCases[] = {"single_f2_cov1", "single_f1_cov2", "single_f1_negative", "pair_f1_simple",
                               "pair_f1_all_fields", "pair_f1_devices", "pair_f2_cdf2", "pair_f2_cdf1",
                               "pair_f2_all_fields", "kern_mixed", "singlepos_f1_f2", "multiple_f1", "alternate_f1", "ligature_f1", "cursive_f1", "markbase_f1", "markmark_f1", "markliga_f1",
-                              "big_base"};
+                              "reverse_f1", "big_base"};
 
 const char* const kContextCases[] = {"context_f1", "context_f2", "context_f3", "chain_f1",  "chain_f2",
                                      "chain_f3",   "chainpos_f1", "chainpos_f2", "chainpos_f3"};

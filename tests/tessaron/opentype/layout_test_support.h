@@ -7,6 +7,7 @@
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LsChainedContext.h"
+#include "tessaron/opentype/LsReverseChainedContext.h"
 #include "tessaron/opentype/LpMarkToBase.h"
 #include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/LpPair.h"
@@ -239,6 +240,30 @@ inline std::string dump(const otl::LookupSubtable& st, uint16_t format, const ot
             const otl::LpCursiveEntryExitRecord& r = c->records[i++];
             o << nm(g) << ' ' << anchor(r.entry) << ' ' << anchor(r.exit) << "\n";
         }
+        return o.str();
+    }
+    if (auto* rv = dynamic_cast<const otl::LsReverseChainedContext*>(&st)) {
+        auto seq = [&order](const otl::CoveragesList& l) {
+            std::string s;
+            for (const otl::Coverage* c : l.elements) {
+                std::list<unsigned> ids = c->glyphs();
+                ids.sort([&order](unsigned a, unsigned b) { return order.indexByGlyphID(a) < order.indexByGlyphID(b); });
+                std::string g;
+                for (unsigned id : ids)
+                    g += (g.empty() ? "" : " ") + nm(id);
+                s += (s.empty() ? "[" : " [") + g + "]";
+            }
+            return s;
+        };
+        auto plain = [](const otl::GlyphIDsArr& a) {
+            std::string s;
+            for (unsigned id : a.glyphs())
+                s += (s.empty() ? "" : " ") + nm(id);
+            return s;
+        };
+        o << "reverse format " << format << "\n";
+        o << "rule " << seq(rv->backtrack) << " | " << plain(rv->input) << " | " << seq(rv->lookahead) << " | "
+          << plain(rv->substitutes) << "\n";
         return o.str();
     }
     if (auto* x = dynamic_cast<const otl::LsChainedContext*>(&st)) {
