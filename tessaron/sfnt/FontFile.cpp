@@ -4,6 +4,7 @@
 #include "tessaron/aat/Opbd.h"
 #include "tessaron/bitmap/Ebdt.h"
 #include "tessaron/bitmap/Eblc.h"
+#include "tessaron/bitmap/Sbix.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Cmap.h"
@@ -328,6 +329,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tEblc;
     else if (tag.compare("opbd"))
         t = new tOpbd;
+    else if (tag.compare("sbix"))
+        t = new tSbix;
     else if (isBinaryTag(tag))
         t = new tBinary;
     else

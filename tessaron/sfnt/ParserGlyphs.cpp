@@ -64,6 +64,8 @@ void Parser::takeGlyphs(FontFile& file)
     for (ts::Glyph* g : glyphs_)
         if (g) g->remove();
     glyphs_.clear();
+    // The sbix reader puts its images into the outline table's glyphs before they are taken.
+    if (file.hasTable(Tag("sbix"))) file.getTable(Tag("sbix"), true);
     std::vector<ts::Glyph*>* list = file.glyphs();
     if (!list) {
         // Bitmap-only fonts are built from their strikes; without them there is no glyph set.

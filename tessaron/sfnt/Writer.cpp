@@ -3,6 +3,7 @@
 
 #include "tessaron/bitmap/Ebdt.h"
 #include "tessaron/bitmap/Eblc.h"
+#include "tessaron/bitmap/Sbix.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -119,6 +120,16 @@ bool Writer::carriesOutlines(std::vector<ts::Glyph*> const& list)
 
 void Writer::colourBitmaps(FontFile& file)
 {
+    if (!options_.cff && options_.colorFormats[0]) {
+        auto* sbix = dynamic_cast<tSbix*>(file.createTable(Tag("sbix")));
+        sbix->recalc();
+        bool const any = std::any_of(sbix->records.begin(), sbix->records.end(),
+                                     [](SbixRecord const& r) { return !r.bitmap.empty(); });
+        if (any)
+            file.addTable(sbix);
+        else
+            delete sbix;
+    }
     if (!options_.colorFormats[2]) return;
     auto* cbdt = dynamic_cast<tEbdt*>(file.addTable(Tag("CBDT")));
     auto* cblc = dynamic_cast<tEblc*>(file.addTable(Tag("CBLC")));
