@@ -3,6 +3,7 @@
 // it will mean then.
 #pragma once
 
+#include "model/ovcommand.h"
 #include "model/ovobject.h"
 
 #include <QSet>
@@ -31,7 +32,6 @@ OV_EMPTY_HANDLE(ovGuideLine)
 OV_EMPTY_HANDLE(ovPinPoint)
 OV_EMPTY_HANDLE(ovTextBlock)
 OV_EMPTY_HANDLE(ovLocation)
-OV_EMPTY_HANDLE(ovCommand)
 OV_EMPTY_HANDLE(ovPaper)
 // Workspace and tool handles belong to the application layer; the model names them only through
 // these declarations.

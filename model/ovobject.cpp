@@ -394,6 +394,9 @@ void ObjectImpl::writeBlock(BlockWriter& writer, int typeNumber)
         if (storage->isMapped(identity()))
             return;
         storage->add2map(self);
+        // The type marks the first appearance: without it an object whose data is empty (a list
+        // emptied by an edit) would read as a bare reference and keep its later content on undo.
+        writer.appendValue(-2, typeNumber, 16777215);
         writeDataBlock(writer);
         return;
     }

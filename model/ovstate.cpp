@@ -2,7 +2,8 @@
 
 #include "model/storage/datablock.h"
 
-void StateImpl::writeDataBlock(BlockWriter& writer) { writer.appendValue(-32, value, 0u); }
+// Written also at 0: a snapshot must bring back a state that was 0 when it was taken.
+void StateImpl::writeDataBlock(BlockWriter& writer) { writer.appendValueNoDefault(-32, value); }
 
 bool StateImpl::readDataBlock(BlockReader& reader)
 {

@@ -166,9 +166,14 @@ ovObject StorageInfo::readFramedObject(BlockReader& reader, int expected)
             unsigned long long id = 0;
             reader.readValue(id);
             result = m_mapped.value(id);
-            // The first snapshot that meets the object restores its data from the entries after it.
-            if (result.isLive() && !reader.dictAtEnd())
+            // At its first appearance the object's type follows the identity, then its data,
+            // which the object reads again: this is how a snapshot restores what it contains.
+            int next = 0;
+            if (result.isLive() && !reader.dictAtEnd() && reader.readTag(next) && next == -2) {
+                int ignored = 0;
+                reader.readValue(ignored);
                 result.impl()->readDataBlock(reader);
+            }
         } else {
             int index = 0;
             reader.readValue(index);

@@ -1,5 +1,6 @@
 #include "model/storage/objectfactory.h"
 
+#include "model/objectlistimpl.h"
 #include "model/ovfont.h"
 #include "model/ovstate.h"
 
@@ -40,6 +41,7 @@ bool ovObjectFactory::registerCreator(int type, Creator creator)
 void ovObjectFactory::registerModelTypes()
 {
     registerCreator(6, []() -> ovObject { return ovState(0); });
+    registerCreator(16, []() -> ovObject { return ovObjects(); });
     registerCreator(63, []() -> ovObject { return ovFont::createInstance(); });
 }
 

@@ -1,5 +1,6 @@
 #include "model_test_helpers.h"
 
+#include "histtoy.h"
 #include "testtree.h"
 
 #include "model/ovmodel.h"
@@ -53,6 +54,8 @@ void initStorage()
         TagTypes::init();
         ovObjectFactory::registerModelTypes();
         ovObjectFactory::registerCreator(60, []() -> ovObject { return makeTree(); });
+        ovObjectFactory::registerCreator(59, []() -> ovObject { return makeToy(); });
+        ovObjectFactory::registerCreator(51, []() -> ovObject { return ovObject(new LogImpl); });
         ovModel::instance()->registerObjectFactory(new ovObjectFactory);
     });
 }

@@ -1,0 +1,58 @@
+// Object lists: an ordered list of shared objects stored, compared, visited and kept in the undo
+// history like any object; ObjectsImpl is the list behind the ovObjects handle.
+#pragma once
+
+#include "model/histobjectimpl.h"
+
+#include <QList>
+
+template <class T> class ObjectListImpl : public HistObjectImpl {
+public:
+    ObjectListImpl() = default;
+    ~ObjectListImpl() override = default;
+
+    int type() const override { return -11; }
+    // Walks a copy, so a visitor may change the list; the list itself is not visited.
+    void accept(Visitor* visitor) override;
+    void release() override;
+    void writeDataBlock(BlockWriter& writer) override;
+    // Members read again keep their dependency links; new ones are linked, dropped ones unlinked.
+    bool readDataBlock(BlockReader& reader) override;
+    bool isEqual(const ovObject& other) const override;
+    void checkInitHistoryState(unsigned int index) override;
+    // Records the membership only: the members are mapped first, so the state holds their
+    // identities and each member keeps its own history.
+    void createHistoryState(unsigned int index, unsigned long long glyphId, bool flag) override;
+    using HistObjectImpl::createHistoryState;
+
+    QList<T> members;
+
+protected:
+    bool sameMembers(const ovObject& other) const;
+};
+
+extern template class ObjectListImpl<ovObject>;
+
+class ObjectsImpl : public ObjectListImpl<ovObject> {
+public:
+    int type() const override { return 16; }
+    bool isEqual(const ovObject& other) const override;
+};
+
+// The undo-tracked collection of top-level objects.
+class ovObjects : public ovObject {
+public:
+    ovObjects();
+    explicit ovObjects(const ovObject& o) : ovObject(o) {}
+
+    int size() const;
+    ovObject at(int i) const;
+    QList<ovObject> members() const;
+    void append(const ovObject& member) const;
+    void insert(int i, const ovObject& member) const;
+    void removeAt(int i) const;
+    void move(int from, int to) const;
+
+private:
+    ObjectListImpl<ovObject>* list() const;
+};
