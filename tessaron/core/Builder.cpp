@@ -483,6 +483,58 @@ void Builder::font_flag(const std::string& key, bool v)
         currentStyle->flags.named[key] = v;
 }
 
+void Builder::encoding_type(int type)
+{
+    if (currentStyle)
+        currentStyle->coding.encodingType = type;
+}
+
+void Builder::encoding_entry(int code, const std::string& glyphName)
+{
+    if (currentStyle)
+        currentStyle->coding.encoding[code] = glyphName;
+}
+
+void Builder::pair(const std::string& left, const std::string& right, double value)
+{
+    if (currentFont && !left.empty() && !right.empty())
+        currentFont->kerning.setKerningValue(left, right, value, false);
+}
+
+void Builder::stem(double value, bool horizontal, bool type1, const std::string& name,
+                   const std::map<unsigned short, short>& program)
+{
+    if (!currentFont)
+        return;
+    Stem s;
+    s.value = value;
+    s.name = name;
+    s.program = program;
+    FontHinting& h = currentFont->hinting;
+    (type1 ? (horizontal ? h.t1stemsH : h.t1stemsV) : (horizontal ? h.stemsH : h.stemsV)).push_back(s);
+}
+
+void Builder::zone(double position, double width, bool top, bool type1, bool family, const std::string& name,
+                   const std::map<unsigned short, short>& program)
+{
+    if (!currentFont)
+        return;
+    Zone z;
+    z.position = position;
+    z.width = width;
+    z.top = top;
+    z.name = name;
+    z.program = program;
+    FontHinting& h = currentFont->hinting;
+    (family ? h.familyZones : type1 ? h.t1zones : h.zones).push_back(z);
+}
+
+void Builder::binary_table(const std::string& tag, const std::string& bytes)
+{
+    if (currentFont && !tag.empty())
+        currentFont->tables[tag] = bytes;
+}
+
 void Builder::font_end()
 {
     if (ownsFontAndStyle && currentFont) {

@@ -23,10 +23,11 @@ class Shape;
 class Style;
 
 // Keeps contours, shapes, layers, pictures, colours, hints, components, unicodes, glyph tags,
-// names, values and flags. Not kept yet, and dropped without a trace: kerning pairs, stems and
-// zones, features and feature files, encoding type and entries, binary tables, glyph bitmaps,
-// glyph and font data blobs, reference points, glyph marks, glyph indexes and metrics, and
-// font classes. A caller that needs these must not rely on a build from events to keep them.
+// names, values and flags, kerning pairs (as glyph pairs), stems and zones, the encoding type and
+// entries, and binary tables. Not kept yet, because the font-data model has no place for them:
+// features and feature files, glyph bitmaps, glyph and font data blobs, reference points, glyph
+// marks, glyph indexes and metrics, and font classes. A caller that needs these must not rely on
+// a build from events to keep them.
 class Builder : public Transfer {
 public:
     Font* currentFont = nullptr;
@@ -107,18 +108,18 @@ public:
     void font_flag(int number, bool v) override;
     void font_flag(const std::string& key, bool v) override;
     void feature(const std::string&, const std::string&) override {}
-    void encoding_type(int) override {}
-    void encoding_entry(int, const std::string&) override {}
+    void encoding_type(int type) override;
+    void encoding_entry(int code, const std::string& glyphName) override;
     void font_end() override;
-    void pair(const std::string&, const std::string&, double) override {}
-    void stem(double, bool, bool, const std::string&, const std::map<unsigned short, short>&) override {}
-    void zone(double, double, bool, bool, bool, const std::string&, const std::map<unsigned short, short>&) override
-    {
-    }
+    void pair(const std::string& left, const std::string& right, double value) override;
+    void stem(double value, bool horizontal, bool type1, const std::string& name,
+              const std::map<unsigned short, short>& program) override;
+    void zone(double position, double width, bool top, bool type1, bool family, const std::string& name,
+              const std::map<unsigned short, short>& program) override;
     void reference_point(const Point&) override {}
     void glyph_data(const std::vector<char>&) override {}
     void glyph_mark(unsigned) override {}
-    void binary_table(const std::string&, const std::string&) override {}
+    void binary_table(const std::string& tag, const std::string& bytes) override;
     void font_data(const std::vector<char>&) override {}
     void font_class(const std::string&, const std::string&) override {}
 

@@ -274,3 +274,92 @@ TEST(Builder, LayerGuidesAndStyle)
     EXPECT_NE(b.currentGlyph, nullptr);
     s->remove();
 }
+
+// Fonts rebuilt from events (not from whole-object copies) keep their kerning, font-wide stems and
+// zones, binary tables and encoding.
+namespace {
+struct EventsOnly : Builder {
+    bool glyph_object(const Glyph&) override { return false; }
+    bool font_object(const Font&) override { return false; }
+};
+} // namespace
+
+TEST(Builder, FontWideDataSurvivesABuildFromEvents)
+{
+    Font* source = new Font();
+    source->addGlyph(new Glyph("A"));
+    source->addGlyph(new Glyph("V"));
+    source->kerning.setKerningValue("A", "V", -80, false);
+    source->kerning.setKerningValue("V", "A", -75.5, false);
+    source->tables["DSIG"] = std::string("\0\0\0\1", 4);
+    source->tables["cvt "] = "cv";
+    FontHinting& h = source->hinting;
+    auto stem = [](double v, const char* name) {
+        Stem s;
+        s.value = v;
+        s.name = name;
+        s.program = {{12, 2}};
+        return s;
+    };
+    h.stemsH = {stem(80, "h")};
+    h.stemsV = {stem(90, "v")};
+    h.t1stemsH = {stem(70, "t1h")};
+    h.t1stemsV = {stem(95, "t1v")};
+    auto zone = [](double p, double w, bool top, const char* name) {
+        Zone z;
+        z.position = p;
+        z.width = w;
+        z.top = top;
+        z.name = name;
+        return z;
+    };
+    h.zones = {zone(0, 15, false, "base"), zone(700, 12, true, "cap")};
+    h.t1zones = {zone(500, 10, true, "x")};
+    h.familyZones = {zone(-10, 10, false, "fbase")};
+
+    Font* target = new Font();
+    {
+        EventsOnly b;
+        b.init();
+        b.setFont(target);
+        EXPECT_TRUE(source->send(b));
+    }
+    double v = 0;
+    ASSERT_TRUE(target->kerning.getKerningValue(std::string("A"), std::string("V"), v));
+    EXPECT_EQ(v, -80);
+    // The value as the source's kerning keeps it (its own rounding), not as it was given.
+    double kept = 0;
+    ASSERT_TRUE(source->kerning.getKerningValue(std::string("V"), std::string("A"), kept));
+    ASSERT_TRUE(target->kerning.getKerningValue(std::string("V"), std::string("A"), v));
+    EXPECT_EQ(v, kept);
+    EXPECT_EQ(target->tables, source->tables);
+    const FontHinting& t = target->hinting;
+    auto names = [](const std::vector<Stem>& s) {
+        std::string r;
+        for (const Stem& x : s)
+            r += x.name + "=" + std::to_string(int(x.value)) + (x.program.count(12) ? "p " : " ");
+        return r;
+    };
+    EXPECT_EQ(names(t.stemsH), "h=80p ");
+    EXPECT_EQ(names(t.stemsV), "v=90p ");
+    EXPECT_EQ(names(t.t1stemsH), "t1h=70p ");
+    EXPECT_EQ(names(t.t1stemsV), "t1v=95p ");
+    EXPECT_EQ(t.zones, h.zones);
+    EXPECT_EQ(t.t1zones, h.t1zones);
+    EXPECT_EQ(t.familyZones, h.familyZones);
+    source->remove();
+    target->remove();
+
+    Style* style = new Style();
+    style->coding.encoding = {{65, "A"}, {86, "V"}};
+    Style* built = new Style();
+    {
+        EventsOnly b;
+        b.init();
+        b.setStyle(built);
+        style->coding.send(b);
+    }
+    EXPECT_EQ(built->coding.encoding, style->coding.encoding);
+    style->remove();
+    built->remove();
+}
