@@ -133,13 +133,15 @@ TEST(StyleWords, WeightWordsOfInstalledFonts)
         const std::string subfamily = s.substr(tab + 1);
         unsigned long len = 0;
         int value = 0;
+        // Only words of the weight table make a claim; a word outside it (URW's "Demi", a
+        // foundry's own name) says nothing about the weight class.
         if (Font::knownWeight(subfamily, len, value) < 0)
-            value = 400;
+            continue;
         if (value != weightClass)
             mismatches.insert(subfamily + " " + std::to_string(weightClass));
         ++rows;
     }
-    EXPECT_GT(rows, 20);
+    EXPECT_GT(rows, 10);
     // Two Noto fonts name a style Bold while their OS/2 table says 400.
     mismatches.erase("Bold 400");
     EXPECT_TRUE(mismatches.empty()) << *mismatches.begin();
