@@ -13,7 +13,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libssl-dev libpodofo-dev libtesseract-dev
   libttfautohint-dev libalglib-dev libyaml-cpp-dev libmuparser-dev
   libpolyclipping-dev libwoff-dev libbrotli-dev libpng-dev libexpat1-dev
-  librapidxml-dev libtsl-ordered-map-dev libcmark-gfm-dev libimath-dev
+  librapidxml-dev libtsl-ordered-map-dev libcmark-gfm-dev libimath-dev libsecret-1-dev
   python3-fonttools
   # test oracles
   fonttools opentype-sanitizer freetype2-demos libharfbuzz-bin woff2

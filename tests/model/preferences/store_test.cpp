@@ -440,3 +440,28 @@ TEST_F(PrefsTest, WithoutCredentialStorageThePasswordStaysInMemory)
     EXPECT_EQ(ovPreferences::_dsigPassword, QStringLiteral("imp"));
     EXPECT_FALSE(hasStored(QStringLiteral("dsig.password")));
 }
+
+TEST_F(PrefsTest, PlatformStorageWithoutAServiceKeepsThePasswordInMemory)
+{
+    ovCredentialStore* platform = ovCredentialStore::platform();
+    if (!platform)
+        GTEST_SKIP() << "built without a credential storage";
+    // No session bus to reach: every call fails at once, as on a machine without a keyring.
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(QStringLiteral("no-bus")).toUtf8());
+    EXPECT_FALSE(platform->write(QStringLiteral("dsig.password"), QStringLiteral("x")));
+    EXPECT_FALSE(platform->read(QStringLiteral("dsig.password")).has_value());
+    ovPreferences::setCredentialStore(platform);
+    ovPreferences::setDsigPassword(QStringLiteral("kept"));
+    EXPECT_EQ(ovPreferences::_dsigPassword, QStringLiteral("kept"));
+    EXPECT_FALSE(hasStored(QStringLiteral("dsig.password")));
+    QSettings().setValue(QStringLiteral("dsig.password"), QStringLiteral("plain"));
+    ovPreferences::load(QSettings());
+    EXPECT_EQ(ovPreferences::_dsigPassword, QStringLiteral("plain"));
+    EXPECT_TRUE(hasStored(QStringLiteral("dsig.password"))); // refused, so not moved
+    if (saved.isNull())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
