@@ -337,8 +337,6 @@ void ovPreferences::loadPassword(const QSettings& s)
         if (gCredentials && gCredentials->write(key, plain)) {
             QSettings settings;
             settings.remove(key);
-            if (s.fileName() != settings.fileName())
-                const_cast<QSettings&>(s).remove(key);
         }
         return;
     }

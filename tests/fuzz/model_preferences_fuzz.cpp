@@ -17,7 +17,9 @@ static QTemporaryDir* gDir = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Kept for the whole run; a global pointer keeps the leak check quiet about it.
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
     gDir = new QTemporaryDir;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, gDir->path() + QStringLiteral("/user"));

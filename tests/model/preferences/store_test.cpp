@@ -56,6 +56,17 @@ TEST_F(PrefsTest, UnchangedValuesWriteAndAnnounceNothing)
     EXPECT_EQ(notices, QStringList{QStringLiteral("editor.offset_paste")});
 }
 
+TEST_F(PrefsTest, BetaSwitchIsNotResetByInit)
+{
+    ovPreferences::setGeneralBeta(true);
+    ovPreferences::init();
+    EXPECT_TRUE(ovPreferences::_generalBeta);
+    QSettings().clear();
+    ovPreferences::load(QSettings()); // no key: the current value is the fallback
+    EXPECT_TRUE(ovPreferences::_generalBeta);
+    ovPreferences::setGeneralBeta(false);
+}
+
 TEST_F(PrefsTest, NaNIsAChangeEveryTime)
 {
     ovPreferences::setGridSlant(std::nan(""));
