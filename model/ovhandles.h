@@ -68,8 +68,14 @@ class ICommandCreator {
 public:
     virtual ~ICommandCreator() = default;
 };
-struct HistoryModel {
-    int model = 1;
+// The kind of a history step, stored with its record.
+enum HistoryModel : int {
+    HistoryModelObject = 0,   // one object that is not a font
+    HistoryModelObjects = 1,  // an ordinary edit of objects, or a command without font-wide target
+    HistoryModelFont = 3,     // font-wide: a font, its kerning, features or commands
+    HistoryModelActionGlyphs = 4, // an action over a font and its glyphs
+    HistoryModelMetrics = 5,
+    HistoryModelSelection = 6 // the canvas's stored selection; no content changed
 };
 class tsSymbolList {};
 class PaintBrush {};

@@ -10,16 +10,19 @@
 
 namespace modeltest {
 
-// Type 59: label, a property map and one optional object list.
+// Type 59 unless told otherwise: label, a property map and one optional object, which the
+// traversal enters.
 class HistToy : public HistObjectImpl {
 public:
-    int type() const override { return 59; }
+    int type() const override { return kind; }
+    void accept(Visitor* v) override { list.accept(v); }
     void writeDataBlock(BlockWriter& w) override;
     bool readDataBlock(BlockReader& r) override;
 
     QString label;
     QVariantMap props;
     ovObject list;
+    int kind = 59;
 };
 
 // Type 51: a plain object without history; commands change it.

@@ -1,0 +1,91 @@
+#include "model/historyvisitors.h"
+
+#include "model/histobjectimpl.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kContour = 47;
+constexpr int kGlyph = 62;
+constexpr int kMastersContainer = 410;
+
+// Shape builders keep their own generated content, which has no history of its own.
+bool isBuilder(int type) { return type >= 72 && type <= 83; }
+
+} // namespace
+
+bool isHistoryClass(int type)
+{
+    switch (type) {
+    case 51:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 66:
+    case kMastersContainer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CreateHistoryState::visit(ovObject* object)
+{
+    if (!object || !object->impl())
+        return;
+    const int type = object->type();
+    if (isHistoryClass(type)) {
+        if (HistObjectImpl* h = HistObjectImpl::cast(*object)) {
+            if (h->states().isEmpty())
+                h->checkInitHistoryState(0);
+            if (h->hasHistoryState(index)) {
+                h->appendGlyphIfExistsState(index, glyphKey);
+            } else {
+                h->createHistoryState(index, glyphKey, true);
+                objects.append(*object);
+            }
+        } else {
+            objects.append(*object);
+        }
+    }
+    if (type == kContour || isBuilder(type))
+        skipChildren = true;
+}
+
+void FindHistoryState::visit(ovObject* object)
+{
+    if (!object || !object->impl())
+        return;
+    const int type = object->type();
+    if (isHistoryClass(type)) {
+        HistObjectImpl* h = HistObjectImpl::cast(*object);
+        if (h && h->hasHistoryState(index)) {
+            found = true;
+            stop = true;
+            return;
+        }
+    }
+    if (type == kContour || isBuilder(type))
+        skipChildren = true;
+}
+
+void StatesAccumulator::visit(ovObject* object)
+{
+    HistObjectImpl* h = object ? HistObjectImpl::cast(*object) : nullptr;
+    if (!h) {
+        skipChildren = true;
+        return;
+    }
+    const int type = h->type();
+    if ((level == LevelPackage && type == kGlyph) || isBuilder(type))
+        skipChildren = true;
+    if (h->states().isEmpty()) {
+        if (!createMissing)
+            return;
+        h->checkInitHistoryState(0);
+    }
+    h->extendHistoryStates(indexes, upToCurrent);
+    highestIndex = std::max(highestIndex, h->currentHistoryIndex());
+}
