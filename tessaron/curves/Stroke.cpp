@@ -188,17 +188,25 @@ void Stroke::assignSizeTable(const std::vector<double>& sizes)
     std::vector<double> xs(m);
     for (size_t j = 0; j < m; ++j)
         xs[j] = static_cast<double>(j) / static_cast<double>(m - 1);
-    alglib::real_1d_array x, y;
-    x.setcontent(static_cast<alglib::ae_int_t>(m), xs.data());
-    y.setcontent(static_cast<alglib::ae_int_t>(m), sizes.data());
-    alglib::spline1dinterpolant spline;
-    alglib::spline1dbuildcubic(x, y, spline);
-    points[0].value = sizes[0];
-    double along = 0;
-    for (size_t i = 1; i < points.size(); ++i) {
-        along += (points[i].pos - points[i - 1].pos).len();
-        points[i].value = alglib::spline1dcalc(spline, along / L);
+    std::vector<double> values(points.size());
+    try {
+        alglib::real_1d_array x, y;
+        x.setcontent(static_cast<alglib::ae_int_t>(m), xs.data());
+        y.setcontent(static_cast<alglib::ae_int_t>(m), sizes.data());
+        alglib::spline1dinterpolant spline;
+        alglib::spline1dbuildcubic(x, y, spline);
+        values[0] = sizes[0];
+        double along = 0;
+        for (size_t i = 1; i < points.size(); ++i) {
+            along += (points[i].pos - points[i - 1].pos).len();
+            values[i] = alglib::spline1dcalc(spline, along / L);
+        }
+    } catch (const alglib::ap_error&) {
+        // The spline refuses non-finite sizes; the stroke keeps the sizes it had.
+        return;
     }
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].value = values[i];
 }
 
 void Stroke::makeSmooth(double)

@@ -162,8 +162,9 @@ void BezierStrokeRenderer::process(const std::vector<Point>& src, const Curve& w
             if (orientationZ(P[0], P[3], r) > 0)
                 theta = -theta;
         }
-        // Bounded: a vanishing tolerance must not ask for an endless fan.
-        const int n = std::max(10, static_cast<int>(std::min(dq / tol, 10000.0)));
+        // Bounded: a vanishing tolerance (or a non-finite offset) must not ask for an endless fan.
+        const double want = dq / tol;
+        const int n = want < 10000 ? std::max(10, static_cast<int>(want)) : 10000;
         for (int i = 0; i < n; ++i) {
             const double s = static_cast<double>(i) / n;
             const Point C = P[0] + (P[3] - P[0]) * s;

@@ -280,3 +280,26 @@ TEST(CalligraphicStroke, GlyphSweepsCoverTheSweptArea)
         EXPECT_LE(f.spikes, f.inside / 1000);
     }
 }
+
+// Degenerate and non-finite strokes end: repeated points, NaN positions and sizes, a zero-size nib.
+TEST(CalligraphicStroke, DegenerateInputEnds)
+{
+    const double nan = std::nan("");
+    const std::vector<std::vector<Point>> runs = {
+        {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {nan, 5}, {10, 10}}, {{nan, nan}}, {{0, 0}, {1e-9, 0}, {0, 1e-9}}};
+    for (const StrokeBrush& nib : {StrokeBrush(10, 1, 0), StrokeBrush(0, 0, 0), StrokeBrush(10, nan, 30)})
+        for (const auto& run : runs)
+            for (unsigned flags : {0u, unsigned(ts::FitCurves), 48u, 0x100u | 0x20u, 0x200u | 0x20u, 3u | 0x8u}) {
+                Stroke s = line(run, flags == 48u);
+                Shape out;
+                s.getResult(out, nib, 0, flags);
+                EXPECT_LE(out.contours.size(), 4u);
+            }
+    Stroke sized = line({{0, 0}, {50, 0}, {100, 0}});
+    sized.assignSizeTable({1, nan, 2});
+    Shape out;
+    sized.getResult(out, StrokeBrush(10, 1, 0), 0, 0);
+    Stroke smooth = line({{0, 0}, {nan, 0}, {100, 0}});
+    smooth.makeSmooth(0);
+    SUCCEED();
+}

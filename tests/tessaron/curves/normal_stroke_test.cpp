@@ -533,3 +533,29 @@ TEST(NormalStroke, GlyphStrokesMatchTheDistanceField)
             EXPECT_LE(f.spikes, f.inside / 2000) << k.font << (k.open ? " open " : " closed ") << joins[k.join];
     }
 }
+
+// Degenerate and non-finite input ends with some outline or none, never a hang: repeated points,
+// a contour of one point, a width far beyond the contour's size, NaN coordinates and widths.
+TEST(NormalStroke, DegenerateInputEnds)
+{
+    const double nan = std::nan("");
+    const CapParams round(CapParams::Round);
+    std::vector<Contour> inputs = {
+        polyline({{0, 0}, {0, 0}, {0, 0}}, true, 10),
+        polyline({{5, 5}}, true, 10),
+        polyline({{5, 5}}, false, 10),
+        polyline({{0, 0}, {10, 0}, {10, 1}, {0, 1}}, false, 500),
+        polyline({{0, 0}, {nan, 0}, {100, 100}}, true, 10),
+        polyline({{0, 0}, {100, 0}, {100, 100}}, false, float(nan)),
+        polyline({{0, 0}, {1e12, 0}, {1e12, 1e-9}}, true, 10),
+    };
+    Contour loop = circle(5, 40);
+    inputs.push_back(loop);
+    for (const Contour& c : inputs)
+        for (NormalStroke::JoinType join : {NormalStroke::Bevel, NormalStroke::Round, NormalStroke::Miter}) {
+            const Contours out = stroke(c, join, &round);
+            EXPECT_LE(out.size(), 2u);
+            const Contours off = NormalStroke::offset(c, join, 4, NormalStroke::Smooth, -1, &round);
+            EXPECT_LE(off.size(), 2u);
+        }
+}
