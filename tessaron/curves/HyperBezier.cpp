@@ -609,4 +609,118 @@ void process_contour(ts::Contour& out, const ts::Contour& in)
     spec.solve().render(out);
 }
 
+double compute_err(double a, const HyperBezierResult& r0, double b, const HyperBezierResult& r1)
+{
+    const double k0 = std::atan(r0.k1), k1 = std::atan(r1.k0);
+    return std::atan2(std::sin(k0) * std::sqrt(b), std::cos(k0) * std::sqrt(a))
+        - std::atan2(std::sin(k1) * std::sqrt(a), std::cos(k1) * std::sqrt(b));
+}
+
+HyperBezierResult compute_curvature(double th0, double th1)
+{
+    ThetaParams p;
+    p.th0 = -th0;
+    p.bias0 = bias_for_theta(th0);
+    p.th1 = -th1;
+    p.bias1 = bias_for_theta(th1);
+    return HyperBezier::solve_for_theta(p).compute();
+}
+
+SimpleSpline::SimpleSpline(const std::vector<Point>& points) : ctrl_pts(points)
+{
+    initial_ths();
+}
+
+SimpleSpline::SimpleSpline(const std::vector<Point>& points, const std::vector<double>& angles)
+    : ctrl_pts(points), ths(angles)
+{
+    ths.resize(ctrl_pts.size(), 0);
+}
+
+void SimpleSpline::initial_ths()
+{
+    const size_t n = ctrl_pts.size();
+    ths.assign(n, 0);
+    if (n <= 2)
+        return;
+    auto angle = [&](size_t i) { return (ctrl_pts[i + 1] - ctrl_pts[i]).atan2(); };
+    ths[0] = angle(0);
+    ths[n - 1] = angle(n - 2);
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double prev = angle(i - 1), next = angle(i);
+        ths[i] = mod_tau(prev + 0.5 * mod_tau(next - prev));
+    }
+}
+
+SimpleSpline::Angles SimpleSpline::get_seg(size_t i) const
+{
+    const double a = (ctrl_pts[i + 1] - ctrl_pts[i]).atan2();
+    return Angles{mod_tau(ths[i] - a), mod_tau(a - ths[i + 1])};
+}
+
+HyperBezier SimpleSpline::get_hyperbezier(size_t i) const
+{
+    const Angles s = get_seg(i);
+    ThetaParams p;
+    p.th0 = -s.th0;
+    p.bias0 = bias_for_theta(s.th0);
+    p.th1 = -s.th1;
+    p.bias1 = bias_for_theta(s.th1);
+    return HyperBezier::solve_for_theta(p);
+}
+
+double SimpleSpline::iterate(int r)
+{
+    const size_t n = ctrl_pts.size();
+    if (n < 3)
+        return 0;
+    // The free ends take the angle that leaves them without curvature.
+    {
+        const double a = (ctrl_pts[1] - ctrl_pts[0]).atan2();
+        ths[0] = a + endpoint_tangent(get_seg(0).th1);
+        const double b = (ctrl_pts[n - 1] - ctrl_pts[n - 2]).atan2();
+        ths[n - 1] = b - endpoint_tangent(get_seg(n - 2).th0);
+    }
+    std::vector<double> dths(n, 0);
+    double sum = 0;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double a = (ctrl_pts[i] - ctrl_pts[i - 1]).len(), b = (ctrl_pts[i + 1] - ctrl_pts[i]).len();
+        const Angles s = get_seg(i - 1), t = get_seg(i);
+        const double e = compute_err(a, compute_curvature(s.th0, s.th1), b, compute_curvature(t.th0, t.th1));
+        // The angle turned back by 0.001: the end angle of the previous segment grows, the start
+        // angle of this one shrinks.
+        const double e2 =
+            compute_err(a, compute_curvature(s.th0, s.th1 + 0.001), b, compute_curvature(t.th0 - 0.001, t.th1));
+        const double step = e / ((e2 - e) * 1000);
+        dths[i] = std::isfinite(step) ? step : 0;
+        sum += std::fabs(e);
+    }
+    const double damping = std::tanh((r + 1) / 4.0);
+    for (size_t i = 1; i + 1 < n; ++i)
+        ths[i] += dths[i] * damping;
+    return sum;
+}
+
+void SimpleSpline::render(ts::Contour& contour) const
+{
+    if (ctrl_pts.empty())
+        return;
+    contour.addNode(ts::Node::Move, ctrl_pts[0]);
+    ts::Contour piece;
+    for (size_t i = 0; i + 1 < ctrl_pts.size(); ++i) {
+        const Point o = ctrl_pts[i], x = ctrl_pts[i + 1] - o, y(-x.y, x.x);
+        get_hyperbezier(i).render(64, piece);
+        bool first = true;
+        for (const ts::Node& node : piece.nodes) {
+            if (first) {
+                first = false;
+                continue;
+            }
+            ts::Node mapped = node;
+            mapped.point = o + x * node.point.x + y * node.point.y;
+            contour.nodes.push_back(mapped);
+        }
+    }
+}
+
 } // namespace hs

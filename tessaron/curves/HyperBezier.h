@@ -130,4 +130,31 @@ private:
 // chosen by the solver.
 void process_contour(ts::Contour& out, const ts::Contour& in);
 
+// Difference of the end curvatures of two neighbouring segments of chord lengths a and b, each
+// bounded by atan and weighted by the square root of the other chord.
+double compute_err(double a, const HyperBezierResult& r0, double b, const HyperBezierResult& r1);
+// The curve whose end angles relative to the chord are th0 and th1.
+HyperBezierResult compute_curvature(double th0, double th1);
+
+// A spline through points only, with one tangent angle per point.
+class SimpleSpline {
+public:
+    struct Angles {
+        double th0 = 0, th1 = 0; // end angles relative to the chord
+    };
+
+    std::vector<Point> ctrl_pts;
+    std::vector<double> ths;
+
+    explicit SimpleSpline(const std::vector<Point>& points);
+    SimpleSpline(const std::vector<Point>& points, const std::vector<double>& angles);
+
+    void initial_ths();
+    HyperBezier get_hyperbezier(size_t i) const;
+    Angles get_seg(size_t i) const;
+    // One round of the solver; the sum of the absolute curvature mismatches at the inner points.
+    double iterate(int r);
+    void render(ts::Contour& contour) const;
+};
+
 } // namespace hs

@@ -139,3 +139,48 @@ TEST(HyperBezier, AutomaticHandlesMakeASmoothClosedCurve)
 }
 
 } // namespace
+
+// The spline through points only: bisector start angles, curvature continuity reached by the
+// iteration (points on a circle come out on the circle), straight runs stay straight.
+TEST(HyperBezier, SimpleSplineThroughPoints)
+{
+    const double pi = std::acos(-1.0);
+    {
+        hs::SimpleSpline s({{0, 0}, {10, 0}, {10, 10}});
+        ASSERT_EQ(s.ths.size(), 3u);
+        EXPECT_NEAR(s.ths[0], 0, 1e-12);
+        EXPECT_NEAR(s.ths[1], pi / 4, 1e-12);
+        EXPECT_NEAR(s.ths[2], pi / 2, 1e-12);
+        EXPECT_EQ(hs::SimpleSpline({{0, 0}, {5, 5}}).ths, std::vector<double>(2, 0.0));
+    }
+    std::vector<ts::Point> arc;
+    for (int i = 0; i <= 8; ++i)
+        arc.emplace_back(100 * std::cos(pi * i / 8), 100 * std::sin(pi * i / 8));
+    hs::SimpleSpline s(arc);
+    for (int r = 0; r < 10; ++r)
+        s.iterate(r);
+    // A zigzag starts far from continuous curvature and gets there.
+    hs::SimpleSpline zigzag({{0, 0}, {30, 40}, {60, -10}, {100, 30}, {130, 0}});
+    double first = 0, last = 0;
+    for (int r = 0; r < 10; ++r)
+        (r == 0 ? first : last) = zigzag.iterate(r);
+    EXPECT_LT(last, first * 1e-3);
+    ts::Contour c;
+    s.render(c);
+    EXPECT_EQ(c.nodes.front().point, arc.front());
+    EXPECT_NEAR((c.nodes.back().point - arc.back()).len(), 0, 1e-9);
+    // The free ends straighten out, so only the inner six segments are held to the circle.
+    for (const ts::Node& n : c.nodes) {
+        const double a = std::atan2(n.point.y, n.point.x);
+        if (n.isOn() && a > pi / 8 && a < 7 * pi / 8)
+            EXPECT_NEAR(n.point.len(), 100, 0.5) << n.point.x << "," << n.point.y;
+    }
+    hs::SimpleSpline line({{0, 0}, {10, 0}, {30, 0}, {35, 0}});
+    for (int r = 0; r < 10; ++r)
+        line.iterate(r);
+    ts::Contour straight;
+    line.render(straight);
+    for (const ts::Node& n : straight.nodes)
+        EXPECT_NEAR(n.point.y, 0, 1e-9);
+    EXPECT_NEAR(straight.nodes.back().point.x, 35, 1e-9);
+}

@@ -520,7 +520,7 @@ TEST(NormalStroke, GlyphStrokesMatchTheDistanceField)
     };
     const char* const joins[] = {"bevel", "round", "miter"};
     for (const Case& k : cases) {
-        const RasterFigures f = compareGlyphs(k.font, 40, k.open, k.join, k.width);
+        const RasterFigures f = compareGlyphs(k.font, 24, k.open, k.join, k.width);
         if (f.strokes == 0)
             GTEST_SKIP() << k.font << " is not installed";
         std::printf("[ stroke   ] %s %s %s width %.0f: %ld contours, %ld inside pixels, %ld holes, %ld spikes\n",
