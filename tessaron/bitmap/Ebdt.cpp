@@ -7,10 +7,8 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/FontFile.h"
-#include "tessaron/sfnt/Glyf.h"
 #include "tessaron/sfnt/Stream.h"
 
 #include <algorithm>
@@ -18,21 +16,6 @@
 #include <cstring>
 
 namespace ot {
-
-namespace {
-
-// The outline table's glyphs as they are: a writer calls this before the outline table is laid out.
-std::vector<ts::Glyph*>* glyphList(FontFile* file)
-{
-    if (!file) return nullptr;
-    if (auto* glyf = dynamic_cast<tGlyf*>(file->getTable(Tag("glyf"), false))) return &glyf->glyphs;
-    Table* t = file->getTable(Tag("CFF "), false);
-    if (!t) t = file->getTable(Tag("CFF2"), false);
-    if (auto* cff = dynamic_cast<tCff*>(t)) return &cff->glyphs;
-    return nullptr;
-}
-
-} // namespace
 
 tEbdt::tEbdt()
 {
@@ -100,7 +83,7 @@ bool tEbdt::hasPPM(int ppem)
 
 void tEbdt::prepareBitmaps(ts::Style* style)
 {
-    std::vector<ts::Glyph*>* list = glyphList(file);
+    std::vector<ts::Glyph*>* list = file ? file->glyphList() : nullptr;
     strikes.clear();
     if (!list || list->empty()) return;
     double const upm = style && style->metrics.upm > 0 ? style->metrics.upm : 1000;

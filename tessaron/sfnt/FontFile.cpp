@@ -5,6 +5,7 @@
 #include "tessaron/bitmap/Ebdt.h"
 #include "tessaron/bitmap/Eblc.h"
 #include "tessaron/bitmap/Sbix.h"
+#include "tessaron/svg/SvgTable.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Cmap.h"
@@ -285,6 +286,15 @@ std::vector<ts::Glyph*>* FontFile::glyphs()
     return &glyf->glyphs;
 }
 
+std::vector<ts::Glyph*>* FontFile::glyphList()
+{
+    if (auto* glyf = dynamic_cast<tGlyf*>(getTable(Tag("glyf"), false))) return &glyf->glyphs;
+    Table* t = getTable(Tag("CFF "), false);
+    if (!t) t = getTable(Tag("CFF2"), false);
+    if (auto* cff = dynamic_cast<tCff*>(t)) return &cff->glyphs;
+    return nullptr;
+}
+
 bool FontFile::writeBinaryHinting() const
 {
     return binaryHinting;
@@ -331,6 +341,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tOpbd;
     else if (tag.compare("sbix"))
         t = new tSbix;
+    else if (tag.compare("SVG "))
+        t = new tSvg;
     else if (isBinaryTag(tag))
         t = new tBinary;
     else

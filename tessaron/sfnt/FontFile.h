@@ -67,6 +67,8 @@ public:
     Table* getTable(Tag const& tag, bool load);
     // The glyph list of the outline table, made ready first; null without a usable one.
     std::vector<ts::Glyph*>* glyphs();
+    // The same list as it stands, not made ready: for table writers that run before the outline table is.
+    std::vector<ts::Glyph*>* glyphList();
 
     // The table list.
     Table* createTable(Tag const& tag);

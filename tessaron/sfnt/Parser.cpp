@@ -117,6 +117,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     outlineRecords(file);
     moveComponents();
     opticalBounds(file);
+    svgLayers(file);
     addGlyphsToFont(file);
     bitmapLayers(file);
     styleValues(file);

@@ -81,6 +81,7 @@ private:
     void bitmapGlyphs(FontFile& file);
     void bitmapLayers(FontFile& file);
     void opticalBounds(FontFile& file);
+    void svgLayers(FontFile& file);
     void applyUnicodes(FontFile& file);
     void hintingRecord(FontFile& file);
     void nameGlyphs(FontFile& file);

@@ -4,6 +4,7 @@
 #include "tessaron/bitmap/Ebdt.h"
 #include "tessaron/bitmap/Eblc.h"
 #include "tessaron/bitmap/Sbix.h"
+#include "tessaron/svg/SvgTable.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -129,6 +130,14 @@ void Writer::colourBitmaps(FontFile& file)
             file.addTable(sbix);
         else
             delete sbix;
+    }
+    if (options_.colorFormats[3]) {
+        auto* svg = dynamic_cast<tSvg*>(file.createTable(Tag("SVG ")));
+        svg->recalc();
+        if (!svg->documents.empty())
+            file.addTable(svg);
+        else
+            delete svg;
     }
     if (!options_.colorFormats[2]) return;
     auto* cbdt = dynamic_cast<tEbdt*>(file.addTable(Tag("CBDT")));
