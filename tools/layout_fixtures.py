@@ -15,6 +15,9 @@
   dump FONT TAG TYPES BIN  as dump, and writes the raw table to BIN and the glyph order to BIN.glyphs.
   replace-batch LIST       replace for each "FONT TAG BIN OUT" line of LIST, each dump after "=== OUT".
   fea FEAFILE              compiles the feature file into a fixture font and prints the GPOS dump.
+  gdef FONT [BIN]          prints the canonical GDEF dump (and writes the raw table to BIN).
+  replace-gdef FONT BIN OUT
+                           puts the raw GDEF BIN into FONT, saves OUT and prints its GDEF dump.
   shape FEATURES FONT TEXT...
                            prints hb-shape's glyphs and positions of every text with the features on.
   kern FONT OUT            writes the advance differences that hb-shape shows with and without kern
@@ -106,6 +109,12 @@ CASES = {
                     "feature kern { pos [A D] [B E]' lookup KP [C F]; } kern;", 3),
     # Reverse chaining single substitution: several context glyphs, a class, no lookahead.
     "reverse_f1": "feature test { rsub A [B C]' D by [E F]; rsub [G H] I' by J; rsub K L' [M N] O by P; } test;",
+    # Glyph definitions: every class, attachment points, carets by position and by point, a mark
+    # attachment class and a mark filtering set (named by lookup flags).
+    "gdef_all": "feature test { lookupflag MarkAttachmentType [K L]; sub A by B; } test;\n"
+                "feature test { lookupflag UseMarkFilteringSet [M N]; sub C by F; } test;\n"
+                "table GDEF { GlyphClassDef [A B C], [D E], [K L M N], [O]; Attach A 1 3; Attach B 5; "
+                "LigatureCaretByPos D 200 400; LigatureCaretByIndex E 2 7; } GDEF;",
     # Single adjustment: one shared value (format 1) and one value per glyph (format 2).
     "singlepos_f1_f2": "feature kern { pos [A B C] -50; } kern; feature mark { pos D <10 0 20 0>; pos E <5 0 -30 0>; "
                        "pos F <0 -5 0 0>; pos G <0 0 0 5 <device NULL> <device NULL> <device NULL> <device 10 1, 11 -1>>; "
@@ -373,6 +382,35 @@ def dump_font(font, tag, types=None):
     return out
 
 
+def dump_gdef(font):
+    global GLYPH_INDEX
+    GLYPH_INDEX = {g: i for i, g in enumerate(font.getGlyphOrder())}
+    t = font["GDEF"].table
+    out = ["gdef"]
+    by_index = lambda d: sorted(d.items(), key=lambda e: GLYPH_INDEX[e[0]])
+    if t.GlyphClassDef:
+        out += ["class %s %d" % (g, c) for g, c in by_index(t.GlyphClassDef.classDefs) if c]
+    if t.AttachList:
+        for g, p in zip(t.AttachList.Coverage.glyphs, t.AttachList.AttachPoint):
+            out.append("attach %s %s" % (g, " ".join(str(i) for i in p.PointIndex)))
+    if t.LigCaretList:
+        for g, lig in zip(t.LigCaretList.Coverage.glyphs, t.LigCaretList.LigGlyph):
+            cs = []
+            for c in lig.CaretValue:
+                if c.Format == 2:
+                    cs.append("p%d" % c.CaretValuePoint)
+                else:
+                    cs.append("%d%s" % (c.Coordinate, "" if c.Format == 1 else "/" + dev(c.DeviceTable)))
+            out.append("carets %s %s" % (g, " ".join(cs)))
+    if t.MarkAttachClassDef:
+        out += ["markclass %s %d" % (g, c) for g, c in by_index(t.MarkAttachClassDef.classDefs) if c]
+    sets = getattr(t, "MarkGlyphSetsDef", None)
+    if sets:
+        for i, c in enumerate(sets.Coverage):
+            out.append("markset %d %s" % (i, " ".join(c.glyphs)))
+    return out
+
+
 def glyph_pairs(font):
     order = font.getGlyphOrder()
     seen = {}
@@ -417,6 +455,11 @@ def write_case(outdir, name, fea, glyphs=None):
             f.write("%s %d %d %d\n" % (tag, off, t, lookup))
     with open(path + ".expected", "w") as f:
         f.write("\n".join(dump_font(font, tag)) + "\n")
+    if "GDEF" in font:
+        with open(path + ".GDEF.bin", "wb") as f:
+            f.write(font.getTableData("GDEF"))
+        with open(path + ".gdef.expected", "w") as f:
+            f.write("\n".join(dump_gdef(font)) + "\n")
 
 
 def kern_deltas(fontpath, out):
@@ -499,6 +542,24 @@ def main(argv):
         font.save(argv[2] + ".ttf")
         font = TTFont(argv[2] + ".ttf")
         print("\n".join(dump_font(font, "GSUB" if "GSUB" in font else "GPOS")))
+    elif argv[1] == "gdef":
+        # gdef FONT [BIN]: the GDEF dump of the font, and its raw table written to BIN.
+        font = TTFont(argv[2])
+        print("\n".join(dump_gdef(font)))
+        if len(argv) > 3:
+            with open(argv[3], "wb") as f:
+                f.write(font.getTableData("GDEF"))
+            with open(argv[3] + ".glyphs", "w") as f:
+                f.write("\n".join(font.getGlyphOrder()) + "\n")
+    elif argv[1] == "replace-gdef":
+        # replace-gdef FONT BIN OUT: puts the raw GDEF into the font and prints the dump read back.
+        font = TTFont(argv[2])
+        table = newTable("GDEF")
+        with open(argv[3], "rb") as f:
+            table.decompile(f.read(), font)
+        font["GDEF"] = table
+        font.save(argv[4])
+        print("\n".join(dump_gdef(TTFont(argv[4]))))
     elif argv[1] == "shape":
         for text in argv[4:]:
             r = subprocess.run(["hb-shape", "--no-clusters", "--features=" + argv[2], argv[3], text],

@@ -4,6 +4,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/BinOffsets.h"
+#include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LpMarkToBase.h"
 #include "tessaron/opentype/LpMarkToLigature.h"
@@ -83,7 +84,7 @@ bool LookupSubtable::dumpFeaIsRuleCommented(std::ostream& out, uint16_t rule, co
     return false;
 }
 
-void LookupFlag::dumpFea(std::ostream& out, int32_t indent, const GDefTableData*) const
+void LookupFlag::dumpFea(std::ostream& out, int32_t indent, const GDefTableData* gdef) const
 {
     out << ts::__ident(static_cast<unsigned long>(std::max(indent, 0))) << "lookupflag";
     if (flags == 0) {
@@ -98,12 +99,43 @@ void LookupFlag::dumpFea(std::ostream& out, int32_t indent, const GDefTableData*
         out << " IgnoreMarks";
     if (flags & 0x0001)
         out << " RightToLeft";
-    // Mark attachment classes and mark filtering sets are written with the GDEF data, which
-    // this build does not hold yet: they are left out as a missing class is.
+    if (gdef) {
+        if (const GlyphIDsArr* c = markAttachmentClass(gdef)) {
+            out << " MarkAttachmentType ";
+            c->dumpFeaCoverage(out, Auto);
+        }
+        if (const GlyphIDsArr* c = markFilteringSetCoverage(gdef)) {
+            out << " UseMarkFilteringSet ";
+            c->dumpFeaCoverage(out, Auto);
+        }
+    }
     out << ";" << std::endl;
 }
 
-void LookupFlag::getUsedGroups(std::set<unsigned>&, const GDefTableData*) const {}
+const GlyphIDsArr* LookupFlag::markAttachmentClass(const GDefTableData* gdef) const
+{
+    if (!gdef || flags < 256)
+        return nullptr;
+    return gdef->markAttachClassDef.getClassCoverageConst(uint16_t(flags >> 8));
+}
+
+const GlyphIDsArr* LookupFlag::markFilteringSetCoverage(const GDefTableData* gdef) const
+{
+    if (!gdef || !(flags & 0x0010))
+        return nullptr;
+    return gdef->markGlyphSetsDef.getCoverageConst(markFilteringSet);
+}
+
+void LookupFlag::getUsedGroups(std::set<unsigned>& groups, const GDefTableData* gdef) const
+{
+    for (const GlyphIDsArr* c : {markAttachmentClass(gdef), markFilteringSetCoverage(gdef)}) {
+        if (!c || !c->groupId || !c->namedCoverages || !*c->namedCoverages)
+            continue;
+        const NamedCoverage* named = (*c->namedCoverages)->getNamedCoverage(c->groupId);
+        if (named && named->checkThreshold())
+            groups.insert(c->groupId);
+    }
+}
 
 TableType getTableType(LookupType type)
 {

@@ -28,6 +28,7 @@ class Style;
 namespace otl {
 
 class GDefTableData;
+class GlyphIDsArr;
 class GlyphOrder;
 class LookupsTable;
 class NamedCoverages;
@@ -71,6 +72,9 @@ struct LookupFlag {
     void dumpFea(std::ostream& out, int32_t indent, const GDefTableData* gdef) const;
     void setMarkAttachementTypeMask(uint16_t cls) { flags = uint16_t((flags & 0x00FF) | ((cls & 0xFF) << 8)); }
     void getUsedGroups(std::set<unsigned>& groups, const GDefTableData* gdef) const;
+    // The GDEF arrays the flag names; null when the flag names none or GDEF lacks it.
+    const GlyphIDsArr* markAttachmentClass(const GDefTableData* gdef) const;
+    const GlyphIDsArr* markFilteringSetCoverage(const GDefTableData* gdef) const;
 };
 
 class LookupSubtable {

@@ -2,6 +2,7 @@
 // readers must fail with the format's error, never read outside the input nor expand a small
 // input into unbounded work, and the writers and conversions must cope with what was let in.
 #include "tessaron/opentype/ClassDefinitionTable.h"
+#include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GPosValue.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     (void)quiet;
     if (size < 1)
         return 0;
-    const uint8_t kind = data[0] % 19;
+    const uint8_t kind = data[0] % 20;
     std::stringstream in(std::string(reinterpret_cast<char const*>(data + 1), size - 1),
                          std::ios::in | std::ios::binary);
     ot::Stream s(&in);
@@ -264,6 +265,23 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             rewrite(st);
             st.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
             rewrite(st);
+            break;
+        }
+        case 19: {
+            otl::GDefTableData gdef(nullptr);
+            gdef.loadBinaryTable(&s, order());
+            std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+            ot::Stream w(&out);
+            try {
+                gdef.writeBinaryTable(&w, order());
+            } catch (const otl::ot_bin_layout::SubtableOffsetException&) {
+            }
+            std::ostringstream fea;
+            gdef.dumpFea(ts::Options::OTExportFeaFile(), fea);
+            otl::LookupFlag flag;
+            flag.flags = 0x0310;
+            flag.dumpFea(fea, 0, &gdef);
+            gdef.deleteGlyphs(otl::GlyphIDsSet{order().glyphIDByIndex(2)});
             break;
         }
         case 5: {

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <list>
@@ -556,6 +557,62 @@ inline std::vector<uint16_t> words(const std::string& bytes)
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         w.push_back(uint16_t((uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1])));
     return w;
+}
+
+} // namespace layouttest
+
+#include "tessaron/opentype/GDefTableData.h"
+
+namespace layouttest {
+
+// The canonical GDEF text of the fixture script.
+inline std::string dumpGdef(const otl::GDefTableData& d, const otl::GlyphOrder& order)
+{
+    std::ostringstream o;
+    o << "gdef\n";
+    auto classes = [&](const otl::ClassDefinitionTable& t, const char* word) {
+        std::vector<std::pair<uint16_t, std::pair<unsigned, uint16_t>>> all;
+        for (const auto& c : t.classes)
+            if (c.first)
+                for (unsigned g : c.second->glyphs())
+                    all.push_back({order.indexByGlyphID(g), {g, c.first}});
+        std::sort(all.begin(), all.end());
+        for (const auto& e : all)
+            o << word << ' ' << nm(e.second.first) << ' ' << e.second.second << "\n";
+    };
+    classes(d.glyphClassDef, "class");
+    size_t i = 0;
+    for (unsigned g : d.attachList.coverageGlyphs) {
+        if (i >= d.attachList.pointIndices.size())
+            break;
+        o << "attach " << nm(g);
+        for (uint16_t p : d.attachList.pointIndices[i++])
+            o << ' ' << p;
+        o << "\n";
+    }
+    i = 0;
+    for (unsigned g : d.ligCaretList.coverageGlyphs) {
+        if (i >= d.ligCaretList.carets.size())
+            break;
+        o << "carets " << nm(g);
+        for (const otl::CaretValue& c : d.ligCaretList.carets[i++]) {
+            if (c.pointIndex != 0xFFFF)
+                o << " p" << c.pointIndex;
+            else
+                o << ' ' << c.coordinate
+                  << (c.device.records.empty() && !c.device.variationIndex ? std::string() : "/" + dev(&c.device));
+        }
+        o << "\n";
+    }
+    classes(d.markAttachClassDef, "markclass");
+    i = 0;
+    for (const otl::Coverage* c : d.markGlyphSetsDef.sets.elements) {
+        o << "markset " << i++;
+        for (unsigned g : c->glyphs())
+            o << ' ' << nm(g);
+        o << "\n";
+    }
+    return o.str();
 }
 
 } // namespace layouttest
