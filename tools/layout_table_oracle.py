@@ -115,6 +115,27 @@ def meaning(tag, t, st):
                     continue
                 out.add((tuple(sorted(firsts[i])), second, v1, v2))
         return sorted(out, key=repr)
+    if tag == "GPOS" and t in (4, 5, 6):
+        # Mark classes are named by the marks they hold: their numbers may be re-assigned.
+        marks = st.MarkCoverage.glyphs if t != 6 else st.Mark1Coverage.glyphs
+        markRecords = st.MarkArray.MarkRecord if t != 6 else st.Mark1Array.MarkRecord
+        members = {}
+        for m, mr in zip(marks, markRecords):
+            members.setdefault(mr.Class, []).append(m)
+        key = {c: tuple(sorted(ms)) for c, ms in members.items()}
+        out = [("mark", m, anchor(mr.MarkAnchor), key[mr.Class]) for m, mr in zip(marks, markRecords)]
+        if t == 5:
+            for l, la in zip(st.LigatureCoverage.glyphs, st.LigatureArray.LigatureAttach):
+                comps = tuple(tuple(sorted((key[c], anchor(a)) for c, a in enumerate(cr.LigatureAnchor) if a is not None and c in key))
+                              for cr in la.ComponentRecord)
+                out.append(("lig", l, comps))
+        else:
+            bases = st.BaseCoverage.glyphs if t == 4 else st.Mark2Coverage.glyphs
+            records = st.BaseArray.BaseRecord if t == 4 else st.Mark2Array.Mark2Record
+            for b, br in zip(bases, records):
+                anchors = br.BaseAnchor if t == 4 else br.Mark2Anchor
+                out.append(("base", b, tuple(sorted((key[c], anchor(a)) for c, a in enumerate(anchors) if a is not None and c in key))))
+        return sorted(out, key=repr)
     if tag == "GPOS" and t == 3:
         return sorted((g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)) for g, r in zip(st.Coverage.glyphs, st.EntryExitRecord))
     return None

@@ -92,7 +92,8 @@ std::string shape(const std::string& font, const std::string& text, const std::s
     return run("hb-shape --no-glyph-names " + extra + " " + font + " '" + text + "'");
 }
 
-const char* const kAll = "GSUB1,GSUB2,GSUB3,GSUB4,GPOS1,GPOS2,GPOS3";
+// Contextual subtables are re-packed (one rule per subtable): they are compared through HarfBuzz.
+const char* const kAll = "GSUB1,GSUB2,GSUB3,GSUB4,GPOS1,GPOS2,GPOS3,GPOS4,GPOS5,GPOS6";
 
 } // namespace
 
@@ -143,22 +144,28 @@ TEST(LayoutTableOracle, DebianFontsReadAndWrittenBack)
         const char* text;
         const char* shapeOptions;
     } cases[] = {
-        {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "", "office AVATAR Tyrol", ""},
-        {"liberation", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "", "office AVATAR Tyrol", ""},
-        {"noto", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "", "office AVATAR Tyrol", ""},
-        {"arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "", "سلام عليكم لا", ""},
-        {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "", "office AVATAR Tyrol", ""},
-        {"cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "", "office AVATAR Tyrol", ""},
+        {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "", "office AVATAR Tyrol é̃ Ä фи́", ""},
+        {"liberation", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "", "office AVATAR Tyrol fi ffl", ""},
+        {"noto", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "", "office AVATAR Tyrol é̃ ệ а́", ""},
+        {"arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "", "بِسْمِ اللَّهِ الرَّحْمَٰنِ سلام عليكم لا", ""},
+        {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "", "office AVATAR Tyrol 1/2 -> é", ""},
+        {"cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "", "office AVATAR Tyrol é", ""},
         {"cjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "0", "「漢字。」ー（）", "--direction=ttb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Lookups reached only through contextual rules count as unused until contextual subtables
-        // are read, so the writer is asked directly: nothing is pruned.
-        const RoundTrip r = roundTrip(c.path, c.face, tableFixtures() + "/" + c.name, kAll, false);
+        // Lookup by lookup as the writer wrote them; then as the compiled data writes them, without
+        // the lookups no feature uses, through HarfBuzz.
+        const std::string dir = tableFixtures() + "/" + c.name;
+        const RoundTrip r = roundTrip(c.path, c.face, dir, kAll, false);
+        EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
         EXPECT_EQ(r.compare, "OK\n");
         EXPECT_EQ(r.otsStatus, 0) << r.ots.substr(0, 2000);
-        if (*c.text)
+        const RoundTrip pruned = roundTrip(c.path, c.face, dir + ".pruned", "none", true);
+        EXPECT_EQ(pruned.otsStatus, 0) << pruned.ots.substr(0, 2000);
+        if (*c.text) {
             EXPECT_EQ(shape(c.path, c.text, c.shapeOptions), shape(r.out, c.text, c.shapeOptions));
+            EXPECT_EQ(shape(c.path, c.text, c.shapeOptions), shape(pruned.out, c.text, c.shapeOptions));
+        }
     }
 }
