@@ -239,15 +239,23 @@ def kern_pairs(font):
             indices.update(fr.Feature.LookupListIndex)
     seen = {}
     for i in sorted(indices):
-        t, subs = unwrap(gpos.LookupList.Lookup[i])
+        lookup = gpos.LookupList.Lookup[i]
+        t, subs = unwrap(lookup)
         if t != 2:
             continue
+        # The kerning model keeps pairs in visual order: right-to-left lookups, and pairs that move
+        # the first glyph, have their sides swapped.
+        rtl = bool(lookup.LookupFlag & 1)
+
+        def key(a, b, placed=False):
+            return (b, a) if rtl or placed else (a, b)
         for st in subs:
             cov = st.Coverage.glyphs
             if st.Format == 1:
                 for g, ps in zip(cov, st.PairSet):
                     for r in ps.PairValueRecord:
-                        seen.setdefault((g, r.SecondGlyph), (r.Value1.XAdvance if r.Value1 else 0) or 0)
+                        placed = bool(r.Value1 and getattr(r.Value1, "XPlacement", 0))
+                        seen.setdefault(key(g, r.SecondGlyph, placed), (r.Value1.XAdvance if r.Value1 else 0) or 0)
             else:
                 c1, c2 = st.ClassDef1.classDefs, st.ClassDef2.classDefs
                 seconds = {}
@@ -261,7 +269,7 @@ def kern_pairs(font):
                         v = rec.Class2Record[c].Value1
                         x = (v.XAdvance if v else 0) or 0
                         for h in gs:
-                            seen.setdefault((g, h), x)
+                            seen.setdefault(key(g, h), x)
     return seen
 
 
@@ -376,12 +384,10 @@ def main():
         print("FAIL" if problems else "OK")
     elif cmd == "pairs":
         font = load(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
-        for (g, h), x in sorted(kern_pairs(font).items()):
-            print(g, h, x)
+        sys.stdout.write("".join("%s %s %d\n" % (g, h, x) for (g, h), x in sorted(kern_pairs(font).items())))
     elif cmd == "readpairs":
         font = load(sys.argv[2])
-        for (g, h), x in sorted(kern_pairs(font).items()):
-            print(g, h, x)
+        sys.stdout.write("".join("%s %s %d\n" % (g, h, x) for (g, h), x in sorted(kern_pairs(font).items())))
     elif cmd == "classpairs":
         from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
         from fontTools.fontBuilder import FontBuilder

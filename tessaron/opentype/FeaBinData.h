@@ -19,12 +19,15 @@ class Stream;
 
 namespace ts {
 class Font;
+class Kerning;
 class Style;
 } // namespace ts
 
 namespace otl {
 
 class GlyphOrder;
+struct VarDeltaInfo;
+enum KernConvMode : int32_t;
 
 // A tag-keyed map whose elements are made on first use, carrying their tag.
 template <class T> class TagArray : public std::map<ot::Tag, T> {
@@ -141,6 +144,22 @@ public:
     bool replaceGlyph(unsigned from, unsigned to);
     bool replaceGlyph(const std::map<unsigned, unsigned>& map);
     bool replaceGlyph(const std::string& from, const std::string& to);
+
+    // True when some language system of GSUB or GPOS lists the feature.
+    bool hasFeature(const ot::Tag& tag) const;
+
+    // Kerning of each master (null entries skipped) from the pair lookups of the "kern" feature; false
+    // without that feature. With a delta record per master, variable values become per-master values.
+    bool loadKerningFromKernFeature(const std::vector<ts::Kerning*>& kernings, const KernConvMode& mode,
+                                    const std::vector<const VarDeltaInfo*>& deltas) const;
+    bool loadKerningFromKernFeature(ts::Kerning& kerning, const KernConvMode& mode, const VarDeltaInfo* delta) const;
+    // True when a glyph stands in two kern classes of the same side: classes cannot stay groups.
+    bool findDuplicateGlyphsInKernClasses() const;
+    bool putKernClassesToFontKerning(const std::vector<ts::Kerning*>& kernings) const;
+    // A GPOS "kern" feature of one pair lookup under DFLT and latn; false for empty kerning or when
+    // the layout has a kern feature already.
+    bool makeKernFeatureFromKerning(const ts::Kerning& kerning);
+    bool putAnchorsToFontGlyphs() const;
 
     FeaturesData* table(TableType type);
     const FeaturesData* table(TableType type) const;

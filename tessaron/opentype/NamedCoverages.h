@@ -1,6 +1,7 @@
 // The store of named glyph classes of one layout data, as far as the layout objects consult it.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@ public:
     std::list<unsigned> glyphs;
     bool gdefClass = false; // a mark attachment class or mark filtering set
     bool kerning = false;
+    int32_t kernMode = 0; // the side of a kerning class, as ts::KerningGroupMode
     unsigned uses = 0;
     const NamedCoverages* store = nullptr;
 

@@ -84,19 +84,12 @@ void Language::addFeature(const FeatureTable& feature)
 
 bool Language::deleteFeature(const ot::Tag& t) { return features.erase(t) != 0; }
 
-bool Language::deleteContentData(const ot::Tag& featureTag, const std::set<int32_t>* lookups)
+namespace {
+
+// The content of one feature; true when anything was removed. The feature goes when it is emptied.
+bool deleteFeatureContent(std::map<ot::Tag, FeatureTable>& features, std::map<ot::Tag, FeatureTable>::iterator it,
+                          const std::set<int32_t>* lookups)
 {
-    if (featureTag.word == 0) {
-        bool changed = false;
-        for (auto it = features.begin(); it != features.end();) {
-            const ot::Tag t = (it++)->first; // the step below may erase the element
-            changed |= deleteContentData(t, lookups);
-        }
-        return changed;
-    }
-    auto it = features.find(featureTag);
-    if (it == features.end())
-        return false;
     if (!lookups) {
         features.erase(it);
         return true;
@@ -106,6 +99,23 @@ bool Language::deleteContentData(const ot::Tag& featureTag, const std::set<int32
     if (it->second.lookups.empty())
         features.erase(it);
     return true;
+}
+
+} // namespace
+
+bool Language::deleteContentData(const ot::Tag& featureTag, const std::set<int32_t>* lookups)
+{
+    if (featureTag.word != 0) {
+        auto it = features.find(featureTag);
+        return it != features.end() && deleteFeatureContent(features, it, lookups);
+    }
+    // By position, not by tag: a feature read with the tag 0 would stand for all of them again.
+    bool changed = false;
+    for (auto it = features.begin(); it != features.end();) {
+        auto current = it++;
+        changed |= deleteFeatureContent(features, current, lookups);
+    }
+    return changed;
 }
 
 void Language::getUsedLookups(const LookupsTable& table, std::set<int32_t>& indices) const

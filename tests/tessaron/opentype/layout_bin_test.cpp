@@ -437,3 +437,27 @@ TEST(FeaBinData, LoadingOverFeaturesReplacesAndCopiesAreIndependent)
     EXPECT_EQ(static_cast<const otl::LsSingle*>(l->subtables.front())->coverage.namedCoverages,
               &copy.gsub.lookupsTable.namedCoverages);
 }
+
+TEST(LayoutBin, RegressionFeatureTaggedZeroIsRemovedLikeAnyOther)
+{
+    // A fuzzed GPOS whose FeatureList names a feature with four zero bytes; removing lookups from
+    // every feature recursed on that tag without end.
+    const std::string bytes = readFile(std::string(ORVANTA_TEST_DATA_DIR) + "/opentype/regressions/table_feature_tag_zero.bin");
+    ASSERT_GT(bytes.size(), 1u);
+    otl::FeaBinData data(nullptr, nullptr);
+    std::stringstream in(bytes.substr(1), std::ios::in | std::ios::binary);
+    ot::Stream s(&in);
+    ASSERT_TRUE(data.loadBinaryTable(&s, (bytes[0] & 1) ? otl::GPOS : otl::GSUB, order20()));
+    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Stream w(&out);
+    data.writeBinaryTable(&w, (bytes[0] & 1) ? otl::GPOS : otl::GSUB, order20(), true);
+
+    otl::Language l{ot::Tag("dflt")};
+    otl::FeatureTable zero;
+    zero.lookups = {1, 2};
+    l.features.emplace(ot::Tag(), zero);
+    const std::set<int32_t> one{1};
+    EXPECT_TRUE(l.deleteContentData(ot::Tag(), &one));
+    ASSERT_EQ(l.features.size(), 1u);
+    EXPECT_EQ(l.features.begin()->second.lookups, (std::vector<int32_t>{2}));
+}

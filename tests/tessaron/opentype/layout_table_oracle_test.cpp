@@ -169,3 +169,74 @@ TEST(LayoutTableOracle, DebianFontsReadAndWrittenBack)
         }
     }
 }
+
+TEST(LayoutTableOracle, OverflowingKernFeatureGoesToExtensionLookupsAndDividedSubtables)
+{
+    const std::string base = fixtureDir() + "/big_base";
+    const otl::GlyphOrder order = orderFromFile(base + ".glyphs");
+    otl::FeaBinData data(nullptr, nullptr);
+    otl::FeaturesData& gpos = data.gpos;
+    // Lookup 1: 200 x 200 glyph pairs, every row different (no format fits 64 KB); lookups 2 and 3:
+    // small pair subtables written after it, which the overflow puts behind extension subtables too.
+    std::map<std::pair<std::string, std::string>, int> expected;
+    auto pairLookup = [&](int32_t id, int firsts, int seconds, int start) {
+        otl::Lookup* l = gpos.lookupsTable.createLookup(id);
+        l->tableType = otl::GPOS;
+        l->lookupType = otl::GPosPair;
+        auto* p = new otl::LpPair(&gpos.lookupsTable.namedCoverages, 1);
+        for (int i = 0; i < firsts; ++i)
+            for (int j = 0; j < seconds; ++j) {
+                char a[8], b[8];
+                std::snprintf(a, sizeof a, "g%03d", start + i);
+                std::snprintf(b, sizeof b, "g%03d", 300 + j);
+                const int v = -1 - (i * 7 + j * 13 + id) % 300;
+                otl::GPosValue left;
+                left.xAdvance = int16_t(v);
+                p->format1->pairs.emplace_back(otl::_names.id(a), otl::_names.id(b), left, otl::GPosValue());
+                expected.emplace(std::make_pair(std::string(a), std::string(b)), v);
+            }
+        l->addSubtable(p);
+        otl::Language& dflt = gpos.scripts.createNew(ot::Tag("DFLT")).languages[ot::Tag("dflt")];
+        dflt.tag = ot::Tag("dflt");
+        otl::FeatureTable& kern = dflt.features[ot::Tag("kern")];
+        kern.tag = ot::Tag("kern");
+        kern.lookups.push_back(id);
+    };
+    pairLookup(1, 200, 200, 0);
+    pairLookup(2, 3, 3, 200);
+    pairLookup(3, 2, 2, 250);
+
+    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Stream w(&out);
+    ASSERT_TRUE(data.writeBinaryTable(&w, otl::GPOS, order, false));
+    // The stored data is untouched: the division happened on a copy.
+    EXPECT_EQ(gpos.lookupsTable.get(1)->subtables.size(), 1u);
+    const std::string bytes = out.str();
+    const std::vector<uint16_t> table = words(bytes);
+    const uint16_t list = table[4] / 2;
+    ASSERT_EQ(table[list], 3);
+    for (int i = 0; i < 3; ++i) {
+        const uint16_t lookup = uint16_t(list + table[list + 1 + i] / 2);
+        EXPECT_EQ(table[lookup], 9) << "lookup " << i;
+        if (i == 0)
+            EXPECT_GE(table[lookup + 2], 2) << "divided";
+    }
+    const std::string dir = tableFixtures() + "/overflow";
+    run("mkdir -p " + dir);
+    writeFile(dir + "/GPOS.out", bytes);
+    int status = -1;
+    const std::string rebuilt = py("rebuild " + base + ".ttf " + dir + "/out.ttf " + dir, &status);
+    ASSERT_EQ(status, 0) << rebuilt;
+    std::map<std::pair<std::string, std::string>, int> back;
+    for (const std::string& l : lines(py("readpairs " + dir + "/out.ttf"))) {
+        std::istringstream in(l);
+        std::string a, b;
+        int v;
+        if (in >> a >> b >> v && v != 0)
+            back[{a, b}] = v;
+    }
+    EXPECT_EQ(back.size(), expected.size());
+    EXPECT_TRUE(back == expected);
+    const std::string ots = run("ots-sanitize " + dir + "/out.ttf", &status);
+    EXPECT_EQ(status, 0) << ots;
+}
