@@ -17,6 +17,7 @@
 #include "tessaron/sfnt/Hhea.h"
 #include "tessaron/sfnt/Hmtx.h"
 #include "tessaron/sfnt/Hvar.h"
+#include "tessaron/variation/Fvar.h"
 #include "tessaron/sfnt/Loca.h"
 #include "tessaron/sfnt/Maxp.h"
 #include "tessaron/sfnt/Name.h"
@@ -329,6 +330,10 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tName;
     else if (tag.compare("HVAR"))
         t = new tHvar;
+    else if (tag.compare("fvar"))
+        t = new tFvar;
+    else if (tag.compare("avar"))
+        t = new tAvar;
     else if (tag.compare("gasp"))
         t = new tGasp;
     else if (tag.compare("VDMX"))

@@ -1,0 +1,55 @@
+// The font variations table: axes with their ranges, names and short names, and named instances.
+#pragma once
+
+#include "tessaron/sfnt/Table.h"
+#include "tessaron/variation/Axes.h"
+
+#include <map>
+#include <vector>
+
+namespace ot {
+
+// Only read: variable fonts are compiled outside this library. Writing passes the table's bytes
+// through unchanged, so a font written back keeps its variations.
+class tFvar : public Table {
+public:
+    ts::Axes axes;
+
+    tFvar() { init(); }
+    void init() { state = StateInitialised; }
+    // Records are located by the sizes the header gives; a size below the published record fails
+    // the table (code 1), records past the table's end too (code 2). A broken avar is only logged.
+    void get(Stream* in) override;
+    void put(Stream* out) override;
+    void recalc() override { state = StateRecalculated; }
+};
+
+// The axis variations table: per axis, from the mapped normalised coordinate back to the default
+// normalised one, handed to the fvar axes.
+class tAvar : public Table {
+public:
+    tFvar* fvar = nullptr;
+    std::vector<std::map<double, double>> maps;
+
+    tAvar() { init(); }
+    void init()
+    {
+        fvar = nullptr;
+        state = StateInitialised;
+    }
+    // Code 3 without fvar, code 9 when the axis count differs from fvar's.
+    void get(Stream* in) override;
+    void put(Stream* out) override;
+    void recalc() override { state = StateRecalculated; }
+};
+
+// True when one of the axes before the last bears exactly this name.
+bool _has_name(const ts::Axes& axes, const std::string& name);
+
+// The bytes the table was read from, written unchanged.
+void putAsRead(Table& table, Stream* out);
+
+double fixed1616(int32_t v);
+double f2dot14(int16_t v);
+
+} // namespace ot
