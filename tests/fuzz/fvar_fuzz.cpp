@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t split = std::min<size_t>(size - 2, (size_t(data[0]) << 8) | data[1]);
     const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
     std::string head(54, '\0');
+    head[1] = '\x01';
     head[12] = '\x5F';
     head[13] = '\x0F';
     head[14] = '\x3C';
