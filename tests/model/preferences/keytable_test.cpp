@@ -2,6 +2,7 @@
 // corrections load applies, value forms and the keys that keep their odd spellings.
 #include "prefs_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -424,4 +425,37 @@ TEST_F(KeyTable, ZoomFactorsAreAtLeastOne)
     EXPECT_FALSE(hasStored(QStringLiteral("zoom.factor_wheel")));
     ovPreferences::setZoomFactorKeyboard(2.5);
     EXPECT_EQ(ovPreferences::_zoomFactorKeyboard, 2.5);
+}
+
+TEST_F(KeyTable, ResourceDefaultsComeFromTheResourcesFolder)
+{
+    // The resources folder is "Resources" beside the executable's folder.
+    QDir up(QCoreApplication::applicationDirPath());
+    up.cdUp();
+    const QString resources = up.filePath(QStringLiteral("Resources"));
+    if (QFileInfo::exists(resources))
+        GTEST_SKIP() << "a resources folder is already there";
+    ASSERT_TRUE(QDir().mkpath(resources + QStringLiteral("/data")));
+    {
+        QFile groups(resources + QStringLiteral("/data/groups.txt"));
+        ASSERT_TRUE(groups.open(QIODevice::WriteOnly));
+        groups.write(QByteArray("a b c\n\xc3\xa9", 8) + QByteArray(1, '\0') + "after the NUL");
+        QFile pairs(resources + QStringLiteral("/pairs_list.txt"));
+        ASSERT_TRUE(pairs.open(QIODevice::WriteOnly));
+        pairs.write("AV\nTo\n");
+    }
+    ovPreferences::init();
+    const QString canonical = QFileInfo(resources).canonicalFilePath();
+    EXPECT_EQ(ovPreferences::_groupsContent, QStringLiteral("a b c\n\u00e9"));
+    EXPECT_EQ(ovPreferences::_kerningPairs, QStringLiteral("AV\nTo\n"));
+    EXPECT_EQ(ovPreferences::_fontNamFileName, canonical + QStringLiteral("/standard.nam"));
+    EXPECT_EQ(ovPreferences::_fontNamFileNameDefault, ovPreferences::_fontNamFileName);
+    QDir(resources).removeRecursively();
+
+    // Without the file the groups text stays as it was.
+    ovPreferences::_groupsContent = QStringLiteral("kept");
+    ovPreferences::init();
+    EXPECT_EQ(ovPreferences::_groupsContent, QStringLiteral("kept"));
+    EXPECT_EQ(ovPreferences::_kerningPairs, QString());
+    ovPreferences::_groupsContent.clear();
 }
