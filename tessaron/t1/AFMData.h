@@ -5,6 +5,7 @@
 #include <istream>
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -111,12 +112,33 @@ public:
     void b(std::ostream& out, int v);
 };
 
-// Readers of the metrics files beside a Type 1 font.
+class T1Parser;
+struct T1Data;
+
+// The Type 1 font reader's handle, which also owns the readers of the metrics files beside a font.
 class Parser {
 public:
+    // Without package or stream: for the metrics loaders only; go throws 4001.
+    Parser();
+    Parser(ts::Package& package, std::istream* stream);
+    ~Parser();
+    Parser(Parser const&) = delete;
+    Parser& operator=(Parser const&) = delete;
+
+    // True when the font was read; false when the font program ends before it is complete.
+    // Throws t1::Exception. Numbers are read in the "C" locale.
+    bool go(ts::Options::T1Import const& options);
+    bool validate() const { return true; }
+    T1Data const& getT1Data() const;
+    void setLayer(int32_t n);
+    int32_t layersNum() const;
+
     static bool loadAFM(std::istream* in, AFMData& data);
     static bool loadPFM(std::istream* in, AFMData& data);
     static bool loadINF(std::istream* in, AFMData& data);
+
+private:
+    std::unique_ptr<T1Parser> reader_;
 };
 
 // The code of the first entry (in code order) naming the glyph; -1 when there is none.

@@ -10,6 +10,8 @@ struct T1Data {
     std::string fontName; // the /FontName without its slash
     std::string familyName;
     std::string weight;
+    bool fixedPitch = false;
+    double italicAngle = 0;
 };
 
 } // namespace t1
