@@ -122,6 +122,8 @@ bool LoadFolder(Parser& parser, const std::string& path);
 // Reads one sfnt font from the stream's current position; fonts inside Mac resources count table offsets from there.
 bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac);
 bool LoadWOFF(Parser& parser, std::istream& stream);
+// A PFA or PFB font; the AFM or PFM file beside `path` completes its names.
+bool LoadT1(Parser& parser, std::istream& stream, const std::string& path);
 bool LoadWOFF2(Parser& parser, std::istream& stream);
 bool LoadSFD(Parser& parser, std::istream& stream);
 // Reads the SVG fonts of an SVG document; references inside it resolve against `path`.

@@ -211,8 +211,8 @@ bool Parser::go() {
     };
     static const Named notYet[] = {
         {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"},
-        {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},     {".pfb", "Type 1"},
-        {".pfa", "Type 1"},       {".lmv", "Lumivera"}, {".eot", "EOT"},
+        {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},
+        {".lmv", "Lumivera"}, {".eot", "EOT"},
         {".txt", "BMFont"},
     };
     for (const Named& n : notYet)
@@ -244,6 +244,14 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return LoadSFD(*this, in);
+    }
+    if (extIs(fileName, ".pfa") || extIs(fileName, ".pfb")) {
+        if (findStyle(full))
+            return true;
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadT1(*this, in, full);
     }
     if (extIs(fileName, ".woff") || extIs(fileName, ".woff2")) {
         std::ifstream in;

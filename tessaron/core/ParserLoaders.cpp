@@ -4,13 +4,18 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/core/T1Names.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/svg/SvgFontParser.h"
+#include "tessaron/t1/AFMData.h"
+#include "tessaron/t1/T1Parser.h"
 #include "tessaron/woff/Exception.h"
 #include "tessaron/woff/Parser.h"
 #include "tessaron/woff2/Parser.h"
+
+#include <fstream>
 
 namespace io {
 
@@ -126,6 +131,37 @@ bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path) {
         parser.registerPackage(p, skSvg);
     }
     return true;
+}
+
+bool LoadT1(Parser& parser, std::istream& stream, const std::string& path) {
+    Fresh f;
+    const ts::Options::T1Import options = parser.options ? parser.options->t1import : ts::Options::T1Import();
+    try {
+        t1::Parser reader(*f.package, &stream);
+        if (reader.validate() && reader.go(options)) {
+            // The metrics file beside the font, when there is one, completes its names.
+            t1::AFMData metrics;
+            bool haveMetrics = false;
+            FName name;
+            name.assign(path);
+            for (const char* ext : {".afm", ".AFM", ".pfm", ".PFM"}) {
+                std::ifstream m;
+                if (haveMetrics || !ts::open_ifstream(m, withExt(name, ext), std::ios::binary))
+                    continue;
+                const bool afm = ext[1] == 'a' || ext[1] == 'A';
+                haveMetrics = afm ? t1::Parser::loadAFM(&m, metrics) : t1::Parser::loadPFM(&m, metrics);
+            }
+            ProcessT1NamesWindows(parser, f.style, reader.getT1Data(), haveMetrics ? &metrics : nullptr);
+            f.font->source.fondId = 0;
+            f.font->source.offset = 0;
+            parser.registerPackage(f.package, skType1);
+            return true;
+        }
+    } catch (const t1::Exception& e) {
+        e.say();
+    }
+    f.release();
+    return false;
 }
 
 bool LoadWOFF(Parser& parser, std::istream& stream) {

@@ -108,7 +108,8 @@ void T1Parser::decryptGlyph(std::vector<uint8_t>& bytes) const
 
 signed char T1Parser::get()
 {
-    if (!in_ || ended_ || !in_->good()) return 0;
+    if (in_ && !in_->good()) ended_ = true;
+    if (!in_ || ended_) return 0;
     if (!decrypting_) {
         int const c = rawByte();
         if (c < 0) return 0;

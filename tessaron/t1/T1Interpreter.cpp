@@ -90,6 +90,7 @@ ts::Glyph* T1Parser::decompileGlyph(std::vector<uint8_t> const& bytes, size_t po
     operators_ = 0;
     stop_ = false;
     position_ = position;
+    if (components_.size() <= position) components_.resize(position + 1);
     auto* g = new ts::Glyph();
     glyph_ = g;
     layer0_ = g->tsDataCreate()->bodyLayerStrict();

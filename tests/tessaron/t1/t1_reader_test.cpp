@@ -3,6 +3,7 @@
 #include "../sfnt/sfnt_test_util.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/core/Parser.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
@@ -292,4 +293,21 @@ TEST(T1Reader, ValueReaders)
         EXPECT_EQ(v.size(), 4u);
         EXPECT_EQ(counts[0], 4);
     }
+}
+
+TEST(T1Reader, ImportDispatcherOpensTypeOneFontsWithTheirMetrics)
+{
+    std::string const pfa = tempPath("Dispatch.pfa"), afm = tempPath("Dispatch.afm");
+    writeFile(pfa, readFile(kUrw + "C059-Roman.t1"));
+    writeFile(afm, readFile(kUrw + "C059-Roman.afm"));
+    ts::Options o;
+    io::Parser p;
+    p.setFileName(pfa);
+    ASSERT_TRUE(p.go(&o, true));
+    ASSERT_EQ(p.packages.size(), 1u);
+    ts::Package* pk = p.packages[0];
+    EXPECT_EQ(pk->font->glyphs.size(), 855u);
+    EXPECT_EQ(pk->style->names.psn, "C059-Roman");
+    EXPECT_FALSE(pk->style->names.tfn.empty());
+    p.done();
 }
