@@ -4,6 +4,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/GlyphsR.h"
+#include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Matrix.h"
@@ -14,9 +15,11 @@
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/ItemVariationStore.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"
+#include "tessaron/variation/Axes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,24 +220,41 @@ void LpMarkTo::dumpBinMarkAnchors(ot::Stream* s, const std::vector<uint16_t>& so
     }
 }
 
-void LpMarkTo::add_anchor(ts::Glyph* glyph, const AnchorTable* anchor, const std::string& name, ts::Style*,
-                          const ot::ItemVariationStore*) const
+void LpMarkTo::add_anchor(ts::Glyph* glyph, const AnchorTable* anchor, const std::string& name, ts::Style* style,
+                          const ot::ItemVariationStore* store) const
 {
     if (!glyph || !anchor)
         return;
     ts::TessaronData* data = glyph->tsData();
     if (!data)
         return;
-    // Master layers would each take the anchor moved by their deltas; the design axes cannot decode
-    // a layer's position yet, so a variable anchor lands on the active layer at its default place.
-    ts::Layer* layer = data->activeLayer();
-    if (!layer)
-        return;
-    ts::Anchor a;
-    a.x = ts::OtValue(anchor->x);
-    a.y = ts::OtValue(anchor->y);
-    a.name = name;
-    layer->anchors.push_back(a);
+    auto append = [&name](ts::Layer& layer, double x, double y) {
+        ts::Anchor a;
+        a.x = ts::OtValue(x);
+        a.y = ts::OtValue(y);
+        a.name = name;
+        layer.anchors.push_back(a);
+    };
+    if (style && store && anchor->hasVariations()) {
+        // Every master layer takes the anchor moved by the deltas at its own design position.
+        auto delta = [store](const DeviceTable* d, const std::vector<double>& at) {
+            return d && d->variationIndex ? store->itemDelta(at, d->outerIndex, d->innerIndex) : 0.0;
+        };
+        bool placed = false;
+        for (ts::Layer& layer : data->layers) {
+            ts::DesignPosition position;
+            style->axes.decodeMasterPosition(layer.name, position);
+            std::vector<double> normalized;
+            if (!style->axes.normalizePosition(normalized, position))
+                continue;
+            append(layer, anchor->x + delta(anchor->xDevice, normalized), anchor->y + delta(anchor->yDevice, normalized));
+            placed = true;
+        }
+        if (placed)
+            return;
+    }
+    if (ts::Layer* layer = data->activeLayer())
+        append(*layer, anchor->x, anchor->y);
 }
 
 void LpMarkTo::putMarkAnchorsToFontGlyphs(ts::Font* font, ts::Style* style, const ot::ItemVariationStore* store) const

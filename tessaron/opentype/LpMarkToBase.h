@@ -63,7 +63,7 @@ public:
                  const volt::VoltGlyphNames& glyphNames, const volt::VoltAnchorsList& anchors);
     void dumpVOLT(volt::Coverage_to& targets, std::vector<std::string>& classNames,
                   const volt::VoltGlyphNames& glyphNames, volt::VoltAnchorsList& anchors) const;
-    // Appends a named anchor to the glyph's active layer.
+    // Appends a named anchor to every master layer (moved by its deltas) or to the active layer.
     void add_anchor(ts::Glyph* glyph, const AnchorTable* anchor, const std::string& name, ts::Style* style,
                     const ot::ItemVariationStore* store) const;
 

@@ -3,6 +3,9 @@
 #include "layout_test_support.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/ItemVariationStore.h"
+#include "tessaron/variation/Axes.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/opentype/Lookup.h"
@@ -416,4 +419,52 @@ TEST(LpMarkOracle, FeatureTextCompiledByFeaLibGivesTheSameSubtables)
         ASSERT_EQ(status, 0) << back << fea.str();
         EXPECT_EQ(back, readFile(base + ".expected")) << fea.str();
     }
+}
+
+TEST(LpMarkToBase, VariableAnchorsGoIntoEveryMasterLayerWithItsDeltas)
+{
+    ts::Font font;
+    ts::Glyph* base = addGlyph(font, "mk1", 700);
+    ts::Layer* bold = base->tsData()->layerStrict("Bold:wt=900", true);
+    ASSERT_NE(bold, nullptr);
+    ts::Style style;
+    ts::Axis weight;
+    weight.name = "Weight";
+    weight.shortName = "wt";
+    weight.minValue = 100;
+    weight.defaultValue = 400;
+    weight.maxValue = 900;
+    style.axes.axes.push_back(weight);
+    // One region peaking at the heaviest master; item (0, 0) moves x by 30 there.
+    ot::ItemVariationStore store;
+    store.axisCount = 1;
+    ot::VariationRegion region;
+    ot::RegionAxisCoordinates r;
+    r.startCoord = 0;
+    r.peakCoord = 1;
+    r.endCoord = 1;
+    region.axes.push_back(r);
+    store.regions.push_back(region);
+    ot::ItemVariationData rows;
+    rows.regionIndexes = {0};
+    rows.deltas = {30};
+    rows.itemCount = 1;
+    store.data.push_back(rows);
+
+    otl::AnchorTable anchor;
+    anchor.x = 100;
+    anchor.y = 650;
+    otl::LpMarkToBase st(nullptr);
+    // Without variations only the active layer takes the anchor.
+    st.add_anchor(base, &anchor, "top", &style, &store);
+    anchor.xDevice = new otl::DeviceTable;
+    anchor.xDevice->variationIndex = true;
+    st.add_anchor(base, &anchor, "top2", &style, &store);
+    std::vector<std::string> bodyAnchors, boldAnchors;
+    for (const ts::Anchor& a : base->tsData()->bodyLayer()->anchors)
+        bodyAnchors.push_back(a.name + "@" + std::to_string(int(a.x.value)));
+    for (const ts::Anchor& a : bold->anchors)
+        boldAnchors.push_back(a.name + "@" + std::to_string(int(a.x.value)));
+    EXPECT_EQ(bodyAnchors, (std::vector<std::string>{"top@100", "top2@100"}));
+    EXPECT_EQ(boldAnchors, (std::vector<std::string>{"top2@130"}));
 }
