@@ -229,7 +229,10 @@ TEST_F(ObjectStreaming, JsonWritesReferencesAfterTheFirstAndBothReadersAgree)
         QList<ovObject> objects = c.make();
         QByteArray text = writeJson(objects);
         recordJson(text);
-        saveSeed("json", QString("objects-%1.ykj").arg(c.name).replace(' ', '-'), text);
+        // Qt's document parser leaks on repeated keys, which would stop a leak-checking fuzz run
+        // at its first seed; those texts are not kept as seeds.
+        if (c.documentReader)
+            saveSeed("json", QString("objects-%1.ykj").arg(c.name).replace(' ', '-'), text);
         QJsonParseError err;
         QJsonDocument::fromJson(text, &err);
         EXPECT_EQ(err.error, QJsonParseError::NoError) << text.toStdString();
