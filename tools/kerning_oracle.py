@@ -3,6 +3,10 @@
 TrueType font and shapes every ordered glyph pair with hb-shape.
 
   kerning_oracle.py fea GLYPHS FEA OUTDIR  -> prints "left right kern" for every ordered pair
+  kerning_oracle.py ufo JSON OUTDIR        -> writes groups and kerning into a UFO 3 with ufoLib2,
+                                              reads it back (validated) and prints, for every
+                                              ordered pair of the glyphs, the value the UFO 3
+                                              precedence gives
 """
 import json
 import os
@@ -34,7 +38,38 @@ def build_font(names, fea, path):
     fb.save(path)
 
 
+def ufo(spec_path, out):
+    import ufoLib2
+    spec = json.load(open(spec_path))
+    font = ufoLib2.Font()
+    for name in spec["glyphs"]:
+        font.newGlyph(name)
+    font.groups.update({k: list(v) for k, v in spec["groups"].items()})
+    for left, right, value in spec["kerning"]:
+        font.kerning[(left, right)] = value
+    path = os.path.join(out, "kerning.ufo")
+    font.save(path, overwrite=True, validate=True)
+    back = ufoLib2.Font.open(path, validate=True)
+    side = [{}, {}]
+    for group, members in back.groups.items():
+        for i, prefix in enumerate(("public.kern1.", "public.kern2.")):
+            if group.startswith(prefix):
+                for g in members:
+                    side[i][g] = group
+    for a in spec["glyphs"]:
+        for b in spec["glyphs"]:
+            value = 0
+            for key in ((a, b), (a, side[1].get(b)), (side[0].get(a), b), (side[0].get(a), side[1].get(b))):
+                if key in back.kerning:
+                    value = back.kerning[key]
+                    break
+            print(a, b, value)
+
+
 def main():
+    if sys.argv[1] == "ufo":
+        ufo(sys.argv[2], sys.argv[3])
+        return
     if sys.argv[1] != "fea":
         sys.exit("unknown command")
     names = [l.strip() for l in open(sys.argv[2]) if l.strip()]

@@ -208,3 +208,76 @@ TEST(KernFeature, CompiledTextShapesLikeTheKerning)
     EXPECT_EQ(checked, names.size() * names.size());
     EXPECT_GT(kerned, 15u);
 }
+
+// Groups under their UFO 3 names and the pairs on those names, written and read back by ufoLib2
+// with validation, give every glyph pair the value the kerning gives.
+TEST(KernFeature, Ufo3GroupsAndKerningKeepEveryValue)
+{
+    const std::vector<std::string> names = {"uA", "uAacute", "uV", "uW", "uT", "uo", "ue"};
+    ts::Kerning k;
+    k.addGroup("A", std::list<unsigned>{id("uA"), id("uAacute")}, ts::KernLeft);
+    k.addGroup("public.kern2.VW", std::list<unsigned>{id("uV"), id("uW")}, ts::KernBothSide);
+    k.addGroup("@MMK_R_o", std::list<unsigned>{id("uo"), id("ue")}, ts::KernRight)->setMainGlyph("uo");
+    k.setKerningValue(group("A"), group("public.kern2.VW"), -80, true);
+    k.setKerningValue(glyph("uAacute"), glyph("uW"), -30, true);
+    k.setKerningValue(glyph("uA"), glyph("uV"), 0, false);
+    k.setKerningValue(group("public.kern2.VW"), group("@MMK_R_o"), -40, true);
+    k.setKerningValue(glyph("uT"), group("@MMK_R_o"), -90, true);
+    k.setKerningValue(glyph("uT"), glyph("ue"), -85, true);
+    std::map<std::string, std::string> left, right;
+    k.makeGroupUfo3NamesMap(left, right);
+
+    std::ostringstream spec;
+    spec << "{\"glyphs\":[";
+    for (size_t i = 0; i < names.size(); ++i)
+        spec << (i ? "," : "") << '"' << names[i] << '"';
+    spec << "],\"groups\":{";
+    bool first = true;
+    for (const ts::GlyphGroup& g : k.groups)
+        for (const auto* side : {&left, &right}) {
+            auto it = side->find(g.name());
+            if (it == side->end())
+                continue;
+            spec << (first ? "" : ",") << '"' << it->second << "\":[";
+            first = false;
+            bool firstGlyph = true;
+            for (unsigned m : g.glyphs) {
+                spec << (firstGlyph ? "" : ",") << '"' << otl::_names.name(m) << '"';
+                firstGlyph = false;
+            }
+            spec << "]";
+        }
+    spec << "},\"kerning\":[";
+    first = true;
+    for (const auto& p : k.pairs) {
+        const std::string l = p.first.left.mode == ts::groupMode ? left.at(p.first.left.name()) : p.first.left.name();
+        const std::string r = p.first.right.mode == ts::groupMode ? right.at(p.first.right.name()) : p.first.right.name();
+        spec << (first ? "" : ",") << "[\"" << l << "\",\"" << r << "\"," << p.second << "]";
+        first = false;
+    }
+    spec << "]}";
+
+    const std::string dir = std::string(ORVANTA_BINARY_DIR) + "/kern_ufo_oracle";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    {
+        std::ofstream f(dir + "/spec.json");
+        f << spec.str();
+    }
+    int status = -1;
+    const std::string out = run(std::string(ORVANTA_PYTHON) + " " + ORVANTA_SOURCE_DIR + "/tools/kerning_oracle.py ufo " +
+                                    dir + "/spec.json " + dir,
+                                status);
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    std::string l, r;
+    double ufoValue;
+    size_t checked = 0;
+    while (in >> l >> r >> ufoValue) {
+        double ours = 0;
+        k.getKerningPairValue(id(l), id(r), ours);
+        EXPECT_EQ(ufoValue, ours) << l << " " << r;
+        ++checked;
+    }
+    EXPECT_EQ(checked, names.size() * names.size()) << out;
+    EXPECT_EQ(right.at("@MMK_R_o"), "public.kern2.uo");
+}
