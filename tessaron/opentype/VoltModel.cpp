@@ -115,56 +115,11 @@ void Adjust_single::fullClear()
     clear();
 }
 
-namespace {
-
-VoltEnum* cloneEnum(const VoltEnum& e, VoltEnum* into);
-
-VoltCoverageElem* cloneElem(const VoltCoverageElem* e)
-{
-    if (auto* g = dynamic_cast<const VoltGlyphName*>(e))
-        return new VoltGlyphName(g->name, g->location);
-    if (auto* n = dynamic_cast<const VoltGroupName*>(e))
-        return new VoltGroupName(n->name, n->groups, n->location);
-    if (auto* c = dynamic_cast<const VoltCoverage*>(e))
-        return cloneEnum(*c, new VoltCoverage);
-    if (auto* v = dynamic_cast<const VoltEnum*>(e))
-        return cloneEnum(*v, new VoltEnum);
-    // Ranges and other kinds carry their glyph names.
-    auto* out = new VoltEnum;
-    for (const std::string& name : e->glyphSet())
-        out->items.push_back(new VoltGlyphName(name));
-    return out;
-}
-
-VoltEnum* cloneEnum(const VoltEnum& e, VoltEnum* into)
-{
-    into->location = e.location;
-    for (const VoltCoverageElem* i : e.items)
-        into->items.push_back(i ? cloneElem(i) : nullptr);
-    return into;
-}
-
-void cloneCoverages(const VoltCoverages& from, VoltCoverages& to)
-{
-    for (const VoltCoverage* c : from)
-        to.push_back(c ? static_cast<VoltCoverage*>(cloneEnum(*c, new VoltCoverage)) : nullptr);
-}
-
-} // namespace
-
 VoltContextDefinition::VoltContextDefinition(const std::string& k, VoltCoverages& l, VoltCoverages& r, Location at)
     : kind(k), location(at)
 {
     left.splice(left.end(), l);
     right.splice(right.end(), r);
-}
-
-VoltContextDefinition* VoltContextDefinition::clone() const
-{
-    VoltCoverages l, r;
-    cloneCoverages(left, l);
-    cloneCoverages(right, r);
-    return new VoltContextDefinition(kind, l, r, location);
 }
 
 void VoltContexts::fullClear()

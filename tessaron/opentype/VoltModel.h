@@ -232,8 +232,6 @@ public:
     VoltContextDefinition(const std::string& k, VoltCoverages& l, VoltCoverages& r, Location at);
     VoltContextDefinition(const VoltContextDefinition&) = delete;
     VoltContextDefinition& operator=(const VoltContextDefinition&) = delete;
-    // A deep copy.
-    VoltContextDefinition* clone() const;
 };
 
 class VoltContexts : public std::list<VoltContextDefinition*> {
