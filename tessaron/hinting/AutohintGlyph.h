@@ -34,6 +34,9 @@ public:
     AutohintGlyph(const Options::T1Autohint& options, Transfer* output) : output(output), options(&options) {}
 
     virtual void setTransfer(Transfer* t) { output = t; }
+    // Shapes and glyphs must be entered for a layer's contours to arrive at all.
+    bool shape_begin(const std::string&, int, bool) override { return true; }
+    bool glyph_begin(const std::string&, int) override { return true; }
     virtual void hinting_end() {}
     virtual void run(bool horizontal, bool vertical) = 0;
     virtual void setHintReplacement(bool) {}

@@ -49,7 +49,7 @@ void tCff::recalc()
     state = StateRecalculated;
 }
 
-void tCff::setAutohint(AutohintGlyph* a) { impl->autohinter = a; }
+void tCff::setAutohint(ts::AutohintGlyph* a) { impl->autohinter = a; }
 
 void tCff::setAdobe(bool b) { impl->adobe = b; }
 

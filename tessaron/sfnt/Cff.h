@@ -18,7 +18,9 @@ namespace ts {
 class Glyph;
 }
 
+namespace ts {
 class AutohintGlyph;
+}
 
 namespace ot {
 
@@ -54,7 +56,7 @@ public:
     void put(Stream* s) override;
     void recalc() override;
 
-    void setAutohint(AutohintGlyph* a);
+    void setAutohint(ts::AutohintGlyph* a);
     void setAdobe(bool b);
 };
 

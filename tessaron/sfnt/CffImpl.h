@@ -11,7 +11,9 @@
 #include "tessaron/sfnt/ItemVariationStore.h"
 #include "tessaron/t1/Engine.h"
 
+namespace ts {
 class AutohintGlyph;
+}
 
 namespace ts {
 class Glyph;
@@ -41,7 +43,7 @@ public:
     std::map<std::string, int32_t> stringIds;
     CffIndex strings;
     CffBBox bbox;
-    AutohintGlyph* autohinter = nullptr;
+    ts::AutohintGlyph* autohinter = nullptr;
     // Stem hints go into the charstrings.
     bool hints = true;
     double defaultWidthX = 0;

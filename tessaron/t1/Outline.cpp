@@ -523,7 +523,7 @@ void PsOutline::type2Path()
 
 Outline::Outline() : impl(new PsOutline) {}
 Outline::~Outline() { delete impl; }
-void Outline::setAutohint(AutohintGlyph* a) { impl->autohint = a; }
+void Outline::setAutohint(ts::AutohintGlyph* a) { impl->autohint = a; }
 void Outline::setCID(bool b) { impl->cid = b; }
 void Outline::setReverse(bool b) { impl->reverse = b; }
 void Outline::setOptions(bool cff, bool flex, bool decompose, bool hints, bool bwLayer)

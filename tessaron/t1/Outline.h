@@ -10,7 +10,9 @@
 #include "tessaron/geometry/Rect.h"
 #include "tessaron/t1/Charstring.h"
 
+namespace ts {
 class AutohintGlyph;
+}
 
 namespace ts {
 class Glyph;
@@ -43,7 +45,7 @@ public:
     Outline(Outline const&) = delete;
     Outline& operator=(Outline const&) = delete;
 
-    void setAutohint(AutohintGlyph* a);
+    void setAutohint(ts::AutohintGlyph* a);
     void setCID(bool b);
     void setReverse(bool b);
     void setOptions(bool cff, bool flex, bool decompose, bool hints, bool bwLayer);

@@ -9,6 +9,7 @@
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/Hint.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/t1/OutlineImpl.h"
 
 namespace ts {
@@ -146,8 +147,32 @@ void PsOutline::type2Stems(bool widthPending)
 
 void PsOutline::runAutohinter()
 {
-    // The autohinting engines report through appendHints; without one linked in, glyphs keep
-    // the hints of their layers.
+    if (!autohint) return;
+    // The glyph's own path in output coordinates: the hints come back in those coordinates too.
+    appendHints receiver(this);
+    autohint->setTransfer(&receiver);
+    autohint->layer_begin(0, 0, std::string(), true, false, -1);
+    ts::Point current(0, 0);
+    bool first = true;
+    for (Item const& item : items) {
+        current = ts::Point(current.x + item.d1x, current.y + item.d1y);
+        if (item.move) {
+            if (!first) autohint->contour_end(false);
+            autohint->move(current, false);
+        } else if (item.curve) {
+            ts::Point const c1 = current;
+            ts::Point const c2(c1.x + item.d2x, c1.y + item.d2y);
+            ts::Point const end(c2.x + item.d3x, c2.y + item.d3y);
+            autohint->curve(c1, c2, end, false);
+            current = end;
+        } else {
+            autohint->line(current, false);
+        }
+        first = false;
+    }
+    autohint->contour_end(false);
+    autohint->run(true, true);
+    autohint->setTransfer(nullptr);
 }
 
 void appendHints::hint(double position, double width, bool horizontal)

@@ -30,7 +30,7 @@ public:
     bool decomposeAll = false;
     bool bwLayer = false;
     std::map<uint32_t, ts::Rect> boxCache;
-    AutohintGlyph* autohint = nullptr;
+    ts::AutohintGlyph* autohint = nullptr;
     bool hints = true;
     uint16_t bias = 0;
     ts::Rect glyphBox;

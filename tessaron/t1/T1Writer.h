@@ -122,6 +122,7 @@ private:
     void prepareHintingFirst();
     void prepareHintingSecond();
     void verifyZones(std::vector<ts::Zone> const& zones, std::string const& prefix);
+    void autohintGlyphs();
     void removeVerticalHints();
     double stdWidth(bool horizontal) const;
 };

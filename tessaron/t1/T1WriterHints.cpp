@@ -2,6 +2,7 @@
 // hinting keys of the Private dictionary and the hint-replacement subroutines.
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,9 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/hinting/AutohintGlyph.h"
+#include "tessaron/hinting/AcLibrary.h"
+#include "tessaron/hinting/AutohintGlyphAdobe.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/t1/Rounding.h"
 #include "tessaron/t1/T1Strings.h"
@@ -30,6 +34,24 @@ void filterStems(std::vector<ts::Stem>& stems)
         if (kept.size() == 20) break;
     }
     stems = std::move(kept);
+}
+
+// Same shapes, contours and nodes, kind by kind and point by point.
+bool sameOutline(ts::Layer const& a, ts::Layer const& b)
+{
+    if (a.shapes.size() != b.shapes.size()) return false;
+    auto sa = a.shapes.begin();
+    for (auto sb = b.shapes.begin(); sb != b.shapes.end(); ++sa, ++sb) {
+        if (sa->contours.size() != sb->contours.size()) return false;
+        auto ca = sa->contours.begin();
+        for (auto cb = sb->contours.begin(); cb != sb->contours.end(); ++ca, ++cb) {
+            if (ca->nodes.size() != cb->nodes.size()) return false;
+            auto na = ca->nodes.begin();
+            for (auto nb = cb->nodes.begin(); nb != cb->nodes.end(); ++na, ++nb)
+                if (na->kind != nb->kind || na->point.x != nb->point.x || na->point.y != nb->point.y) return false;
+        }
+    }
+    return true;
 }
 
 std::string zoneName(ts::Zone const& z)
@@ -62,9 +84,59 @@ void T1Writer::prepareHintingSecond()
         if (hinting.stemH == 0) hinting.stemH = hinting.t1stemsH.empty() ? 50 : hinting.t1stemsH.front().value;
         if (hinting.stemV == 0) hinting.stemV = hinting.t1stemsV.empty() ? 100 : hinting.t1stemsV.front().value;
     }
+    if (o.hinting && o.autohint) autohintGlyphs();
     if (o.hinting && !o.vHints) removeVerticalHints();
     verifyZones(hinting.t1zones, "");
     verifyZones(hinting.familyZones, "family ");
+}
+
+// Glyphs without hints get them from the font autohinter: the Type 1 run always takes the default
+// autohinting options, so the external autohinter where it is installed, else the library's own.
+void T1Writer::autohintGlyphs()
+{
+    if (avgNodes > 300 || avgContours > 30) return; // too complex a font to hint glyph by glyph
+    ts::Options::T1Autohint options;
+    options.init();
+    std::unique_ptr<ts::AutohintGlyph> hinter;
+    if (options.useAdobeAutohinter && AC_available())
+        hinter.reset(new ts::AutohintGlyphAdobe(options, nullptr));
+    else
+        hinter.reset(new ts::AutohintGlyphOrvanta(options, nullptr));
+    if (style) style->metrics.send(*hinter);
+    hinting.send(*hinter);
+    hinter->hinting_end();
+    bool const directly = glyphCopies.size() >= 5000;
+    for (ts::Glyph* g : glyphCopies) {
+        if (!g || skipGlyph(g)) continue;
+        ts::TessaronData* data = g->tsData();
+        ts::Layer* layer = data ? data->blackLayer(runOptions->useBwLayer) : nullptr;
+        if (!layer) continue;
+        hinter->setGlyphName(g->name);
+        int const nodes = layer->countNodes();
+        if (!layer->hints.empty() || nodes == 0 || nodes >= 500 || layer->countContours() >= 50) continue;
+        layer->hintsProgram.clear();
+        ts::MakeHints receiver(layer);
+        hinter->setTransfer(&receiver);
+        if (directly) {
+            layer->send(*hinter);
+            hinter->run(true, true);
+            continue;
+        }
+        // Overlapping shapes would give the hinter edges that are not the glyph's: hint a copy
+        // with the overlaps removed; where that changes the outline, the hint sets are rebuilt
+        // on the glyph's own layer.
+        ts::Layer copy = *layer;
+        for (ts::Shape& shape : copy.shapes) shape.removeOverlap(false, 4);
+        copy.send(*hinter);
+        hinter->run(true, true);
+        if (!sameOutline(copy, *layer)) {
+            layer->hintsProgram.clear();
+            ts::AutohintGlyphOrvanta own(options, nullptr);
+            own.setHintReplacement(true);
+            own.autoReplace(layer);
+        }
+    }
+    hinter->setTransfer(nullptr);
 }
 
 void T1Writer::removeVerticalHints()

@@ -59,7 +59,8 @@ std::string tempPath(std::string const& name)
 struct FontCase {
     std::string path;
     double tolerance; // bounds: exact for cubic sources, rounding for quadratic ones
-    bool replacement; // the source has hint replacement, so Subrs holds more than the five standard ones
+    bool replacement; // hint replacement (the source's, or the autohinter's for glyphs without hints), so
+                      // Subrs holds more than the five standard ones
     bool seac;        // accented composites become seac
 };
 
@@ -119,7 +120,7 @@ TEST_P(T1WriterFonts, OraclesAgree)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, T1WriterFonts,
                          testing::Values(FontCase{"/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0.5, true, false},
-                                         FontCase{"/usr/share/fonts/opentype/inter/Inter-Regular.otf", 0.5, false, false},
-                                         FontCase{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1.5, false, true}));
+                                         FontCase{"/usr/share/fonts/opentype/inter/Inter-Regular.otf", 0.5, true, false},
+                                         FontCase{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1.5, true, true}));
 
 }  // namespace

@@ -416,3 +416,34 @@ TEST(T1Writer, ProgressStops)
 }
 
 }  // namespace
+
+// Glyphs without hints are hinted by the font autohinter when the export asks for autohinting;
+// their own hints are kept as they are, and without autohinting nothing is added.
+TEST(T1Writer, GlyphsWithoutHintsAreAutohinted)
+{
+    for (bool autohint : {true, false}) {
+        Made m;
+        m.add("a", 500);
+        ts::Glyph* hinted = m.add("b", 500);
+        ts::Hint own;
+        own.v = 0, own.dv = 33, own.horizontal = true;
+        Glyphs::layer(hinted)->hints = {own};
+        ts::Options::T1Export o = pfaOptions();
+        o.autohint = autohint;
+        Written w = write(m, o);
+        ASSERT_TRUE(w.ok);
+        const std::string a = charstringAfter(w.private_, "\n/a ");
+        ASSERT_FALSE(a.empty());
+        // hsbw first; the stems follow it, before the path's first rmoveto.
+        const size_t moveto = a.find('\x15');
+        const std::string head = a.substr(0, moveto);
+        EXPECT_EQ(head.find('\x01') != std::string::npos, autohint) << "hstem";
+        EXPECT_EQ(head.find('\x03') != std::string::npos, autohint) << "vstem";
+        // "b" keeps its one own stem, 0 33: hstem with the operands 0 and 33.
+        const std::string b = charstringAfter(w.private_, "\n/b ");
+        EXPECT_NE(b.find(std::string("\x8b\xac\x01", 3)), std::string::npos);
+        EXPECT_EQ(b.find('\x03'), std::string::npos);
+        // The caller's glyph is not touched by the export.
+        EXPECT_TRUE(Glyphs::layer(m.font->findName("a"))->hints.empty());
+    }
+}
