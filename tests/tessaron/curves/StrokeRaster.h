@@ -81,7 +81,8 @@ Raster rasterise(const ContourList& contours, const ts::Point& origin, int width
         for (const ts::Node& n : c.nodes) {
             const ts::Point p = (n.point - origin) * scale;
             pts.push_back(FT_Vector{FT_Pos(std::lround(p.x * 64)), FT_Pos(std::lround(p.y * 64))});
-            tags.push_back(n.kind == ts::Node::Curve ? FT_CURVE_TAG_CUBIC : FT_CURVE_TAG_ON);
+            tags.push_back(n.kind == ts::Node::Curve ? FT_CURVE_TAG_CUBIC
+                                                      : n.kind == ts::Node::Off ? FT_CURVE_TAG_CONIC : FT_CURVE_TAG_ON);
         }
         ends.push_back(short(pts.size() - 1));
     }
