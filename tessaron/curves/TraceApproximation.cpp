@@ -650,39 +650,28 @@ void ContourApproximatorImpl::twoEdges()
     const Point A1 = p + c / 2 + n * (2 * tolerance), A2 = p + c / 2 - n * (2 * tolerance);
     std::list<Record> out;
     auto off = [&](const Point& q) { out.push_back(Record{q.x, q.y, 14, P.ink}); };
+    // One arc from `from` to `to` bulging to the apex.
+    auto arc = [&](RecordRef from, RecordRef to, const Point& apex) {
+        if (curveMode == 2) {
+            off(apex);
+        } else if (curveMode == 3) {
+            Edge e;
+            e.start = from;
+            e.end = to;
+            e.length = l;
+            e.startVector = apex - _pos(*from);
+            e.endVector = apex - _pos(*to);
+            Point c1, c2;
+            if (trialCubic(e, c1, c2, true)) {
+                off(c1);
+                off(c2);
+            }
+        }
+    };
     out.push_back(P);
-    if (curveMode == 2) {
-        off(A1);
-    } else if (curveMode == 3) {
-        Edge e;
-        const RecordRef first = records.begin(), last = std::prev(records.end());
-        e.start = first;
-        e.end = last;
-        e.length = l;
-        e.startVector = A1 - p;
-        e.endVector = A1 - s;
-        Point c1, c2;
-        if (trialCubic(e, c1, c2, true)) {
-            off(c1);
-            off(c2);
-        }
-    }
+    arc(records.begin(), std::prev(records.end()), A1);
     out.push_back(S);
-    if (curveMode == 2) {
-        off(A2);
-    } else if (curveMode == 3) {
-        Edge e;
-        e.start = std::prev(records.end());
-        e.end = records.begin();
-        e.length = l;
-        e.startVector = A2 - s;
-        e.endVector = A2 - p;
-        Point c1, c2;
-        if (trialCubic(e, c1, c2, true)) {
-            off(c1);
-            off(c2);
-        }
-    }
+    arc(std::prev(records.end()), records.begin(), A2);
     out.push_back(P);
     emit(out);
 }
