@@ -347,7 +347,7 @@ def main_extract(path, out, face=None):
     import os
     os.makedirs(out, exist_ok=True)
     font = load(path, face)
-    for tag in ("GSUB", "GPOS"):
+    for tag in ("GSUB", "GPOS", "GDEF"):
         if tag in font:
             open("%s/%s.bin" % (out, tag), "wb").write(font.reader[tag])
     open(out + "/glyphs", "w").write("\n".join(font.getGlyphOrder()) + "\n")

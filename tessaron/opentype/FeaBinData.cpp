@@ -3,6 +3,7 @@
 #include "tessaron/opentype/FeaBinData.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LayoutBinParser.h"
@@ -250,18 +251,25 @@ void FeaturesData::generateGlyphNames(ts::Font* font, std::map<unsigned, unsigne
 
 // --- FeaBinData
 
-FeaBinData::FeaBinData(const ts::Font* f, const ts::Style* s) : font(f), style(s) { linkStores(); }
+FeaBinData::FeaBinData(const ts::Font* f, const ts::Style* s)
+    : gdef(new GDefTableData(&namedCoverages)), font(f), style(s)
+{
+    linkStores();
+}
 
 FeaBinData::~FeaBinData()
 {
     gsub.clearAll();
     gpos.clearAll();
+    delete gdef;
 }
 
 void FeaBinData::linkStores()
 {
     gsub.setNamedCoverages(&namedCoverages);
     gpos.setNamedCoverages(&namedCoverages);
+    namedCoverages.gdef = gdef;
+    gdef->coveragesStore = &namedCoverages;
 }
 
 FeaBinData& FeaBinData::operator=(const FeaBinData& other)
@@ -274,6 +282,7 @@ FeaBinData& FeaBinData::operator=(const FeaBinData& other)
     linkStores();
     gsub = other.gsub;
     gpos = other.gpos;
+    *gdef = *other.gdef;
     maxContext = other.maxContext;
     linkStores();
     // Layout taken from another font keeps only what this font can hold.
@@ -281,6 +290,7 @@ FeaBinData& FeaBinData::operator=(const FeaBinData& other)
         const GlyphOrder order(font->glyphs);
         gsub.deleteAbsentGlyphs(order, true);
         gpos.deleteAbsentGlyphs(order, true);
+        gdef->deleteAbsentGlyphs(order);
     }
     return *this;
 }
@@ -299,6 +309,7 @@ void FeaBinData::clear()
 {
     gsub.clearAll();
     gpos.clearAll();
+    gdef->clearAll();
     namedCoverages.coverages.clear();
 }
 
@@ -306,12 +317,16 @@ void FeaBinData::deleteTable(TableType type)
 {
     if (FeaturesData* t = table(type))
         t->clearAll();
+    else if (type == GDEF)
+        gdef->clearAll();
 }
 
-bool FeaBinData::empty() const { return gsub.empty() && gpos.empty(); }
+bool FeaBinData::empty() const { return gsub.empty() && gpos.empty() && gdef->empty(); }
 
 bool FeaBinData::hasTable(TableType type) const
 {
+    if (type == GDEF)
+        return !gdef->empty();
     const FeaturesData* t = table(type);
     return t && !t->empty();
 }
@@ -324,6 +339,8 @@ void FeaBinData::getUsedNameIDs(std::set<uint16_t>& ids) const
 
 bool FeaBinData::loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order)
 {
+    if (type == GDEF)
+        return gdef->loadBinaryTable(s, order);
     FeaturesData* target = table(type);
     if (!target)
         return false;
@@ -348,6 +365,15 @@ bool FeaBinData::loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder
 
 bool FeaBinData::writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const
 {
+    if (type == GDEF) {
+        if (!font)
+            return false;
+        GDefTableData copy(const_cast<NamedCoverages*>(&namedCoverages));
+        copy = *gdef;
+        copy.loadFromFont(*font);
+        gdef->deleteAbsentGlyphs(order);
+        return !copy.empty() && copy.writeBinaryTable(s, order);
+    }
     const FeaturesData* source = table(type);
     if (!source)
         return false;
@@ -402,6 +428,7 @@ void FeaBinData::deleteGlyphs(const std::vector<std::string>& names)
             glyphs.insert(_names.id(n));
     gsub.deleteGlyphs(glyphs);
     gpos.deleteGlyphs(glyphs);
+    gdef->deleteGlyphs(glyphs);
 }
 
 bool FeaBinData::replaceGlyph(unsigned from, unsigned to)
@@ -410,6 +437,7 @@ bool FeaBinData::replaceGlyph(unsigned from, unsigned to)
         return false;
     bool changed = gsub.replaceGlyph(from, to);
     changed |= gpos.replaceGlyph(from, to);
+    changed |= gdef->replaceGlyph(from, to);
     return changed;
 }
 
@@ -417,6 +445,7 @@ bool FeaBinData::replaceGlyph(const std::map<unsigned, unsigned>& map)
 {
     bool changed = gsub.replaceGlyph(map);
     changed |= gpos.replaceGlyph(map);
+    changed |= gdef->replaceGlyph(map);
     return changed;
 }
 

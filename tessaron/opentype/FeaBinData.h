@@ -25,6 +25,7 @@ class Style;
 
 namespace otl {
 
+class GDefTableData;
 class GlyphOrder;
 struct VarDeltaInfo;
 enum KernConvMode : int32_t;
@@ -108,6 +109,7 @@ public:
 
 class FeaBinData {
 public:
+    GDefTableData* gdef = nullptr; // owned, never null; linked to the store
     FeaturesData gsub;
     FeaturesData gpos;
     int32_t maxContext = 0;
@@ -132,10 +134,10 @@ public:
     bool hasTable(TableType type) const;
     void getUsedNameIDs(std::set<uint16_t>& ids) const;
 
-    // Reads one GSUB or GPOS table (the stream holds the table alone) and numbers its lookups.
+    // Reads one GSUB or GPOS table (the stream holds the table alone) and numbers its lookups, or GDEF.
     bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
     // Writes a pruned copy: no glyph the order lacks, no lookup no feature uses. Without `force` an
-    // empty table is not written.
+    // empty table is not written. GDEF needs the font, whose own glyph information joins the copy.
     bool writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const;
     void assignLookupIds(TableType type);
     void assignLookupIds();

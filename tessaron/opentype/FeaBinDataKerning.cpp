@@ -2,6 +2,7 @@
 // kerning, kern classes as kerning groups, anchors from mark attachment subtables.
 #include "tessaron/opentype/FeaBinData.h"
 
+#include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpPairFeatureVsKerningConverter.h"
 #include "tessaron/opentype/VarDeltaInfo.h"
@@ -169,8 +170,7 @@ bool FeaBinData::makeKernFeatureFromKerning(const ts::Kerning& kerning)
 
 bool FeaBinData::putAnchorsToFontGlyphs() const
 {
-    // The variation store comes with the GDEF data; until it is read every anchor is plain.
-    const ot::ItemVariationStore* store = nullptr;
+    const ot::ItemVariationStore* store = gdef->itemVarStore;
     for (const auto& entry : gpos.lookupsTable.lookups) {
         int32_t index = 0;
         for (const LookupSubtable* st : entry.second->subtables)

@@ -240,3 +240,33 @@ TEST(LayoutTableOracle, OverflowingKernFeatureGoesToExtensionLookupsAndDividedSu
     const std::string ots = run("ots-sanitize " + dir + "/out.ttf", &status);
     EXPECT_EQ(status, 0) << ots;
 }
+
+TEST(LayoutTableOracle, GlyphDefinitionDataTravelsWithTheCompiledData)
+{
+    const std::string dir = tableFixtures() + "/mix";
+    ASSERT_TRUE(exists(dir + "/GDEF.bin"));
+    const otl::GlyphOrder order = orderFromFile(dir + "/glyphs");
+    otl::FeaBinData data(nullptr, nullptr);
+    EXPECT_FALSE(data.hasTable(otl::GDEF));
+    std::stringstream in(readFile(dir + "/GDEF.bin"), std::ios::in | std::ios::binary);
+    ot::Stream s(&in);
+    ASSERT_TRUE(data.loadBinaryTable(&s, otl::GDEF, order));
+    EXPECT_TRUE(data.hasTable(otl::GDEF));
+    EXPECT_FALSE(data.empty());
+    EXPECT_EQ(data.namedCoverages.gdef, data.gdef);
+    // Without a font there is nothing to merge the glyph information with: no GDEF is written.
+    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Stream w(&out);
+    EXPECT_FALSE(data.writeBinaryTable(&w, otl::GDEF, order, true));
+
+    otl::FeaBinData copy(nullptr, nullptr);
+    copy = data;
+    EXPECT_TRUE(copy.hasTable(otl::GDEF));
+    EXPECT_NE(copy.gdef, data.gdef);
+    EXPECT_EQ(copy.namedCoverages.gdef, copy.gdef);
+    data.deleteTable(otl::GDEF);
+    EXPECT_FALSE(data.hasTable(otl::GDEF));
+    EXPECT_TRUE(copy.hasTable(otl::GDEF));
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
+}
