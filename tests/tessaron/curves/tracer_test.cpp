@@ -1,5 +1,6 @@
 // Bitmap tracing: squares, rings, specks, refused geometry, and glyph bitmaps rendered by FreeType at
-// 200 pixels traced and rendered again over the same pixels.
+// 200 pixels traced and rendered again over the same pixels, with potrace tracing the same bitmaps.
+#include "PotraceRun.h"
 #include "StrokeRaster.h"
 
 #include "tessaron/core/Bitmap.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -140,14 +143,27 @@ namespace {
 
 struct TraceFigures {
     long glyphs = 0, ink = 0, mismatched = 0, nodes = 0, offs = 0;
+    // potrace on the same bitmaps: glyphs it traced, their points, and glyphs it gave nothing for.
+    long peerGlyphs = 0, peerPoints = 0, peerOffs = 0, peerFailed = 0;
 };
 
 // Glyphs of a font rendered by FreeType at `pixels` and traced; the traced outline rendered again
 // must cover the same pixels but for those on an edge of the source (a pixel any of whose eight
 // neighbours has the other colour).
-TraceFigures traceGlyphs(const char* font, int count, int pixels, int degree)
+TraceFigures traceGlyphs(const char* font, int count, int pixels, int degree, bool peer)
 {
     TraceFigures f;
+    std::string pbm;
+    if (peer) {
+        char name[] = "/tmp/orvanta_trace_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0)
+            peer = false;
+        else {
+            close(fd);
+            pbm = name;
+        }
+    }
     FT_Library lib;
     if (FT_Init_FreeType(&lib))
         return f;
@@ -176,6 +192,16 @@ TraceFigures traceGlyphs(const char* font, int count, int pixels, int degree)
         if (!t.go(s, src))
             continue;
         ++f.glyphs;
+        if (peer) {
+            const potrace_peer::Count pc =
+                potrace_peer::writePbm(src, pbm) ? potrace_peer::trace(pbm) : potrace_peer::Count();
+            if (pc.ok) {
+                ++f.peerGlyphs;
+                f.peerPoints += pc.points;
+                f.peerOffs += pc.offs;
+            } else
+                ++f.peerFailed;
+        }
         // Pixel (x, y) of the bitmap covers [x, x + 1] x [y, y + 1] there; the raster helper counts
         // rows upwards, so the outline is flipped into a raster of the same rows.
         ts::Contours flipped;
@@ -208,6 +234,8 @@ TraceFigures traceGlyphs(const char* font, int count, int pixels, int degree)
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
+    if (!pbm.empty())
+        std::remove(pbm.c_str());
     return f;
 }
 
@@ -218,7 +246,9 @@ TraceFigures traceGlyphs(const char* font, int count, int pixels, int degree)
 TEST(Tracer, GlyphBitmapsTraceBackToTheirPixels)
 {
     for (int degree : {3, 2, 0}) {
-        const TraceFigures f = traceGlyphs("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 40, 200, degree);
+        const bool peer = degree == 3 && potrace_peer::installed();
+        const TraceFigures f =
+            traceGlyphs("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 40, 200, degree, peer);
         if (f.glyphs == 0)
             GTEST_SKIP() << "Noto Sans is not installed";
         std::printf("[ trace    ] Noto Sans 200 px degree %d: %ld glyphs, %ld nodes (%ld off-curve), %ld inner "
@@ -228,5 +258,16 @@ TEST(Tracer, GlyphBitmapsTraceBackToTheirPixels)
         // A single quadratic edge takes its tangent apex unchecked, which bulges on inflecting
         // edges: the quadratic mode is looser than the cubic and straight ones.
         EXPECT_LE(f.mismatched, f.ink / (degree == 2 ? 100 : 1000)) << degree;
+        if (degree == 3 && !peer)
+            std::printf("[ trace    ] potrace is not installed: no peer counts\n");
+        if (peer) {
+            std::printf("[ trace    ] potrace on the same bitmaps: %ld glyphs, %ld points (%ld off-curve); "
+                        "ours %ld points (%ld off-curve)\n",
+                        f.peerGlyphs, f.peerPoints, f.peerOffs, f.nodes, f.offs);
+            // Every bitmap we traced has ink, so both tracers must give an outline for each.
+            EXPECT_EQ(f.peerFailed, 0);
+            EXPECT_EQ(f.peerGlyphs, f.glyphs);
+            EXPECT_GT(f.peerPoints, 0);
+        }
     }
 }
