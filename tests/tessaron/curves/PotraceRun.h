@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -22,10 +23,10 @@ struct Count {
 
 inline bool installed() { return access("/usr/bin/potrace", X_OK) == 0; }
 
-// Any non-zero pixel of an 8-bit bitmap is ink.
-inline bool writePbm(const ts::Bitmap& b, const std::string& path)
+// Any non-zero pixel of an 8-bit bitmap is ink. Images written one after another make a
+// multi-image file, which potrace traces image by image.
+inline void appendPbm(std::ostream& out, const ts::Bitmap& b)
 {
-    std::ofstream out(path, std::ios::binary);
     out << "P4\n" << b.width << ' ' << b.height << '\n';
     std::string row((b.width + 7) / 8, '\0');
     for (uint32_t y = 0; y < b.height; ++y) {
@@ -36,6 +37,12 @@ inline bool writePbm(const ts::Bitmap& b, const std::string& path)
                 row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
         out.write(row.data(), std::streamsize(row.size()));
     }
+}
+
+inline bool writePbm(const ts::Bitmap& b, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    appendPbm(out, b);
     return bool(out);
 }
 
