@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ class GlyphsR;
 class Package;
 class Style;
 }  // namespace ts
+
+namespace ts {
+class Autostems;
+class AutohintGlyph;
+}
 
 namespace t1 {
 
@@ -110,6 +116,12 @@ public:
 private:
     friend class T1WriterTest;
     ts::FontHinting hinting; // the working copy of the font's hinting record
+    // Standard stems found from the glyphs when the font has none.
+    std::shared_ptr<ts::Autostems> stemFinder;
+    std::shared_ptr<ts::AutohintGlyph> stemHinter;
+    ts::Options::T1Autohint stemOptions;
+    bool complexFont = false, noStems = false, collecting = false, stemsCollected = false;
+    int stemGlyphs = 0;
     int prefixLength() const;
     bool writeCleartext();
     bool writePrivateStart();
@@ -123,6 +135,7 @@ private:
     void prepareHintingSecond();
     void verifyZones(std::vector<ts::Zone> const& zones, std::string const& prefix);
     void autohintGlyphs();
+    void collectStems(ts::Glyph const* glyph, ts::Layer* layer);
     void removeVerticalHints();
     double stdWidth(bool horizontal) const;
 };

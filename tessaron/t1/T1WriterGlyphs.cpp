@@ -152,6 +152,7 @@ bool T1Writer::prepareGlyphs()
             }
         }
         if (changed) layer->hintsProgram.clear();
+        collectStems(copy, layer);
     }
     ts::GlyphsR::Vector copies(glyphCopies.begin(), glyphCopies.end());
     ts::GlyphsR(&copies).getStats(avgNodes, avgContours, maxNodes, maxContours);

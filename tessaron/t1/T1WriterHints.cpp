@@ -14,6 +14,8 @@
 #include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/hinting/AcLibrary.h"
 #include "tessaron/hinting/AutohintGlyphAdobe.h"
+#include "tessaron/hinting/Autostems.h"
+#include "tessaron/core/GlyphsR.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/t1/Rounding.h"
 #include "tessaron/t1/T1Strings.h"
@@ -72,15 +74,69 @@ bool skipGlyph(ts::Glyph const* g)
 
 void T1Writer::prepareHintingFirst()
 {
+    ts::Options::T1Export const& o = *runOptions;
     hinting = font->hinting;
     filterStems(hinting.t1stemsH);
     filterStems(hinting.t1stemsV);
+    double avgN = 0, avgC = 0;
+    int32_t maxN = 0, maxC = 0;
+    ts::GlyphsR::Vector all(font->glyphs.begin(), font->glyphs.end());
+    ts::GlyphsR(&all).getStats(avgN, avgC, maxN, maxC);
+    complexFont = avgN > 300 || avgC > 30;
+    noStems = hinting.t1stemsH.empty() && hinting.t1stemsV.empty() && (hinting.stemH == 0 || hinting.stemV == 0);
+    // The autohinter keeps a pointer to its options: they live as long as the writer.
+    stemOptions.init();
+    stemFinder = std::make_shared<ts::Autostems>();
+    auto own = std::make_shared<ts::AutohintGlyphOrvanta>(stemOptions, stemFinder.get());
+    own->setHintReplacement(o.hintReplacement);
+    if (style) style->metrics.send(*own);
+    hinting.send(*own);
+    stemHinter = own;
+    collecting = o.hinting && o.autohint && noStems;
+    stemsCollected = false;
+    stemGlyphs = 0;
+}
+
+// The stems of the first 500 outline glyphs, their own or the own autohinter's, tallied for the
+// standard widths of a font that has none.
+void T1Writer::collectStems(ts::Glyph const* glyph, ts::Layer* layer)
+{
+    if (!collecting || !layer || !stemFinder || stemGlyphs >= 500) return;
+    ++stemGlyphs;
+    if (skipGlyph(glyph)) return;
+    if (layer->countContours() >= 50 || layer->countNodes() >= 500) return;
+    if (layer->hints.empty() && !complexFont) {
+        stemHinter->positiveArea = layer->area() > 0;
+        layer->send(*stemHinter);
+        stemHinter->run(true, true);
+    } else {
+        layer->send(*stemFinder);
+    }
+    stemsCollected = true;
 }
 
 void T1Writer::prepareHintingSecond()
 {
     ts::Options::T1Export const& o = *runOptions;
     if (o.hinting && o.autohint) {
+        if (stemsCollected) {
+            if (o.cff)
+                stemFinder->run(1, 1);
+            else
+                stemFinder->run(4, 6);
+        }
+        if (noStems) {
+            for (uint32_t w : stemFinder->hStems) {
+                ts::Stem s;
+                s.value = w;
+                hinting.t1stemsH.push_back(s);
+            }
+            for (uint32_t w : stemFinder->vStems) {
+                ts::Stem s;
+                s.value = w;
+                hinting.t1stemsV.push_back(s);
+            }
+        }
         if (hinting.stemH == 0) hinting.stemH = hinting.t1stemsH.empty() ? 50 : hinting.t1stemsH.front().value;
         if (hinting.stemV == 0) hinting.stemV = hinting.t1stemsV.empty() ? 100 : hinting.t1stemsV.front().value;
     }
@@ -117,6 +173,7 @@ void T1Writer::autohintGlyphs()
         layer->hintsProgram.clear();
         ts::MakeHints receiver(layer);
         hinter->setTransfer(&receiver);
+        hinter->positiveArea = layer->area() > 0;
         if (directly) {
             layer->send(*hinter);
             hinter->run(true, true);

@@ -447,3 +447,20 @@ TEST(T1Writer, GlyphsWithoutHintsAreAutohinted)
         EXPECT_TRUE(Glyphs::layer(m.font->findName("a"))->hints.empty());
     }
 }
+
+// A font without stems gets its standard stems from its glyphs' stems; without autohinting none
+// is made up.
+TEST(T1Writer, StemsFoundFromTheGlyphs)
+{
+    for (bool autohint : {true, false}) {
+        Made m;
+        for (const char* name : {"H", "I", "x", "o"}) m.add(name, 500);
+        // Four glyphs are 100-unit squares, "a" an 80-unit one: the most frequent width wins.
+        Glyphs::addShape(m.add("a", 500, false), {square(10, 300, 80)});
+        ts::Options::T1Export o = pfaOptions();
+        o.autohint = autohint;
+        Written w = write(m, o);
+        ASSERT_TRUE(w.ok);
+        EXPECT_EQ(has(w.private_, "/StdHW [ 100 ]"), autohint) << w.private_.substr(0, 600);
+    }
+}
