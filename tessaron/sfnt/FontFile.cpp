@@ -18,6 +18,7 @@
 #include "tessaron/sfnt/Hmtx.h"
 #include "tessaron/sfnt/Hvar.h"
 #include "tessaron/variation/Fvar.h"
+#include "tessaron/variation/Mvar.h"
 #include "tessaron/sfnt/Loca.h"
 #include "tessaron/sfnt/Maxp.h"
 #include "tessaron/sfnt/Name.h"
@@ -334,6 +335,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tFvar;
     else if (tag.compare("avar"))
         t = new tAvar;
+    else if (tag.compare("MVAR"))
+        t = new tMvar;
     else if (tag.compare("gasp"))
         t = new tGasp;
     else if (tag.compare("VDMX"))
