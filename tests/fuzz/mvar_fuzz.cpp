@@ -55,7 +55,15 @@ std::string sfnt(const std::vector<std::pair<std::string, std::string>>& tables)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::istringstream in(sfnt({{"MVAR", bytes}, {"zzzz", std::string(64, '\x7F')}}));
+    std::string head(54, '\0');
+    head[1] = '\x01';
+    head[12] = '\x5F';
+    head[13] = '\x0F';
+    head[14] = '\x3C';
+    head[15] = '\xF5';
+    head[18] = '\x03';
+    head[19] = '\xE8';
+    std::istringstream in(sfnt({{"head", head}, {"MVAR", bytes}, {"zzzz", std::string(64, '\x7F')}}));
     ot::FontFile file(&in);
     try {
         file.loadTableDirectory();
