@@ -19,6 +19,7 @@
 #include "tessaron/sfnt/Hvar.h"
 #include "tessaron/variation/Fvar.h"
 #include "tessaron/variation/Mvar.h"
+#include "tessaron/variation/Stat.h"
 #include "tessaron/sfnt/Loca.h"
 #include "tessaron/sfnt/Maxp.h"
 #include "tessaron/sfnt/Name.h"
@@ -337,6 +338,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tAvar;
     else if (tag.compare("MVAR"))
         t = new tMvar;
+    else if (tag.compare("STAT"))
+        t = new tStat;
     else if (tag.compare("gasp"))
         t = new tGasp;
     else if (tag.compare("VDMX"))
