@@ -32,6 +32,16 @@ bool _has_name(const ts::Axes& axes, const std::string& name)
     return false;
 }
 
+std::string englishName(tName* names, uint16_t id)
+{
+    if (!names)
+        return std::string();
+    std::string s = names->getEnglishName(id, false, true, true);
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
 namespace {
 
 std::string tagText(uint32_t tag)
@@ -39,16 +49,6 @@ std::string tagText(uint32_t tag)
     std::string s;
     for (int shift = 24; shift >= 0; shift -= 8)
         s.push_back(char((tag >> shift) & 0xFF));
-    return s;
-}
-
-std::string nameOf(tName* names, uint16_t id)
-{
-    if (!names)
-        return std::string();
-    std::string s = names->getEnglishName(id, false, true, true);
-    if (!s.empty() && s.back() == '\n')
-        s.pop_back();
     return s;
 }
 
@@ -138,7 +138,7 @@ void tFvar::get(Stream* in)
         a.type = tag;
         a.hidden = (flags & 0x0001) != 0;
         a.buildMap();
-        std::string base = nameOf(names, nameID);
+        std::string base = englishName(names, nameID);
         if (base.empty())
             base = nameFromTag(tag);
         a.name = base;
@@ -157,7 +157,7 @@ void tFvar::get(Stream* in)
         ts::DesignPosition position;
         for (uint32_t k = 0; k < axisCount; ++k)
             position.push_back(fixed1616(s->l()));
-        axes.instances.emplace_back(nameOf(names, subfamilyNameID), position);
+        axes.instances.emplace_back(englishName(names, subfamilyNameID), position);
     }
     auto avarIt = file->findTable(Tag("avar"));
     if (avarIt != file->tables.end()) {

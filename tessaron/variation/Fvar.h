@@ -9,6 +9,8 @@
 
 namespace ot {
 
+class tName;
+
 // Only read: variable fonts are compiled outside this library. Writing passes the table's bytes
 // through unchanged, so a font written back keeps its variations.
 class tFvar : public Table {
@@ -48,6 +50,9 @@ bool _has_name(const ts::Axes& axes, const std::string& name);
 
 // The bytes the table was read from, written unchanged.
 void putAsRead(Table& table, Stream* out);
+
+// The English text of a name ID without a trailing line break; empty without a name table.
+std::string englishName(tName* names, uint16_t id);
 
 double fixed1616(int32_t v);
 double f2dot14(int16_t v);

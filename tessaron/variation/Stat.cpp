@@ -24,16 +24,6 @@ struct AxisRecord {
     std::vector<ts::AxisInstance> values;
 };
 
-std::string englishName(tName* names, uint16_t id)
-{
-    if (!names)
-        return std::string();
-    std::string s = names->getEnglishName(id, false, true, true);
-    if (!s.empty() && s.back() == '\n')
-        s.pop_back();
-    return s;
-}
-
 uint32_t tagOf(const std::string& type)
 {
     std::string t = type.substr(0, 4);
