@@ -46,9 +46,11 @@ std::string oracle(std::string const& mode, std::string const& font, std::string
 {
     std::string const out = fixtureDir() + "/" + name;
     if (!readFile(out).empty()) return out;
-    std::string const cmd = "mkdir -p " + fixtureDir() + " && " + ORVANTA_PYTHON + " " + ORVANTA_TEST_DATA_DIR +
-                            "/bitmap/bitmap_oracle.py " + mode + " " + font + " " + out + ".part && mv " + out +
-                            ".part " + out;
+    // ctest runs the tests of this file in parallel processes: one makes the file, the others wait
+    // for it under the lock and find it made.
+    std::string const cmd = "mkdir -p " + fixtureDir() + " && flock " + fixtureDir() + "/.lock sh -c 'test -s " + out +
+                            " || { " + ORVANTA_PYTHON + " " + ORVANTA_TEST_DATA_DIR + "/bitmap/bitmap_oracle.py " +
+                            mode + " " + font + " " + out + ".part && mv " + out + ".part " + out + "; }'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return out;
 }

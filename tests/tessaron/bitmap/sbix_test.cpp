@@ -38,11 +38,13 @@ namespace {
 std::string fixture()
 {
     std::string const dir = std::string(ORVANTA_BINARY_DIR) + "/sbix_fixture";
-    if (readFile(dir + "/expect.txt").empty()) {
-        std::string const cmd = "mkdir -p " + dir + " && " + ORVANTA_PYTHON + " " + ORVANTA_TEST_DATA_DIR +
-                                "/bitmap/make_sbix.py " + dir;
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
+    // Parallel test processes: one makes the folder aside under the lock and moves it in whole,
+    // the others wait and find it.
+    std::string const cmd = "flock " + dir + ".lock sh -c 'test -s " + dir + "/expect.txt || { rm -rf " + dir +
+                            ".part && mkdir -p " + dir + ".part && " + ORVANTA_PYTHON + " " + ORVANTA_TEST_DATA_DIR +
+                            "/bitmap/make_sbix.py " + dir + ".part && rm -rf " + dir + " && mv " + dir + ".part " + dir +
+                            "; }'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return dir;
 }
 

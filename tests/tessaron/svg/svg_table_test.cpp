@@ -33,11 +33,11 @@ std::string fixture()
 {
     std::string const dir = std::string(ORVANTA_BINARY_DIR) + "/svg_table_fixture";
     std::string const font = dir + "/svg.ttf";
-    if (readFile(font).empty()) {
-        std::string const cmd = "mkdir -p " + dir + " && " + ORVANTA_PYTHON + " " + ORVANTA_TEST_DATA_DIR +
-                                "/svg/make_svg_table.py " + font;
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
+    // Parallel test processes: one makes the font under the lock, the others wait and find it.
+    std::string const cmd = "mkdir -p " + dir + " && flock " + dir + "/.lock sh -c 'test -s " + font + " || { " +
+                            ORVANTA_PYTHON + " " + ORVANTA_TEST_DATA_DIR + "/svg/make_svg_table.py " + font +
+                            ".part && mv " + font + ".part " + font + "; }'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return font;
 }
 
