@@ -378,26 +378,38 @@ uint32_t LpMarkToBase::baseCount() const
     return static_cast<uint32_t>(std::min<size_t>(baseRecords.size(), baseCoverage.size()));
 }
 
-void LpMarkToBase::takeMarkPosifionForClass(std::vector<MarkClassPosType>& positions, const ts::Font* font) const
+void LpMarkTo::classPositions(const GlyphIDsArr& attached, uint32_t count, const AnchorRows& rowsOf,
+                              std::vector<MarkClassPosType>& positions, const ts::Font* font) const
 {
     std::vector<std::vector<MarkClassPosType>> codes(classCount);
     // Looking a glyph up may rebuild the font's name index, which is no change of the font.
     auto* f = const_cast<ts::Font*>(font);
     const ts::GlyphsR resolver(&f->glyphs);
-    auto g = baseCoverage.glyphs().begin();
-    for (uint32_t b = 0; b < baseCount(); ++b, ++g) {
+    std::vector<const MarkClassAnchors*> rows;
+    auto g = attached.glyphs().begin();
+    for (uint32_t i = 0; i < count; ++i, ++g) {
         const ts::Glyph* glyph = f->findName(_names.name(*g), false, false);
         if (!glyph)
             continue;
         const ts::Rect box = glyph->boundingBox(resolver, ts::Matrix(), true, false, false);
-        const MarkClassAnchors& r = baseRecords[b];
-        for (uint16_t c = 0; c < classCount && c < r.size(); ++c)
-            if (r[c])
-                codes[c].push_back(getAnchorPosition(*r[c], box));
+        rows.clear();
+        rowsOf(i, rows);
+        for (const MarkClassAnchors* r : rows)
+            for (uint16_t c = 0; c < classCount && c < r->size(); ++c)
+                if ((*r)[c])
+                    codes[c].push_back(getAnchorPosition(*(*r)[c], box));
     }
     positions.resize(classCount);
     for (uint16_t c = 0; c < classCount; ++c)
         positions[c] = makeResPosition(codes[c]);
+}
+
+void LpMarkToBase::takeMarkPosifionForClass(std::vector<MarkClassPosType>& positions, const ts::Font* font) const
+{
+    classPositions(
+        baseCoverage, baseCount(),
+        [this](uint32_t b, std::vector<const MarkClassAnchors*>& rows) { rows.push_back(&baseRecords[b]); },
+        positions, font);
 }
 
 void LpMarkToBase::getBin(ot::Stream* s, uint32_t offset, const LookupIndexMap&, const GlyphOrder& order)

@@ -6,6 +6,7 @@
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/Lookup.h"
 
+#include <functional>
 #include <list>
 #include <ostream>
 #include <set>
@@ -81,6 +82,11 @@ protected:
     void deleteMarks(const GlyphIDsSet& set, bool& removed);
     // Classes that some mark uses.
     std::vector<bool> usedClasses() const;
+    // Where each class sits over the first `count` glyphs of `attached`: `rowsOf(i, rows)` gives the
+    // anchor rows of the i-th glyph (one for a base, one per component of a ligature).
+    using AnchorRows = std::function<void(uint32_t, std::vector<const MarkClassAnchors*>&)>;
+    void classPositions(const GlyphIDsArr& attached, uint32_t count, const AnchorRows& rowsOf,
+                        std::vector<MarkClassPosType>& positions, const ts::Font* font) const;
 };
 
 class LpMarkToBase : public LpMarkTo, public LookupSubtable {

@@ -3,8 +3,6 @@
 #include "tessaron/opentype/LpMarkToLigature.h"
 
 #include "tessaron/core/Font.h"
-#include "tessaron/core/GlyphsR.h"
-#include "tessaron/geometry/Matrix.h"
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
@@ -51,26 +49,16 @@ uint32_t LpMarkToLigature::ligatureCount() const
     return static_cast<uint32_t>(std::min<size_t>(ligatureRecords.size(), ligatureCoverage.size()));
 }
 
-void LpMarkToLigature::takeMarkPosifionForClass(std::vector<MarkClassPosType>& positions, const ts::Font* font) const
+void LpMarkToLigature::takeMarkPosifionForClass(std::vector<MarkClassPosType>& positions,
+                                                const ts::Font* font) const
 {
-    std::vector<std::vector<MarkClassPosType>> codes(classCount);
-    // Looking a glyph up may rebuild the font's name index, which is no change of the font.
-    auto* f = const_cast<ts::Font*>(font);
-    const ts::GlyphsR resolver(&f->glyphs);
-    auto g = ligatureCoverage.glyphs().begin();
-    for (uint32_t l = 0; l < ligatureCount(); ++l, ++g) {
-        const ts::Glyph* glyph = f->findName(_names.name(*g), false, false);
-        if (!glyph)
-            continue;
-        const ts::Rect box = glyph->boundingBox(resolver, ts::Matrix(), true, false, false);
-        for (const MarkClassAnchors& component : ligatureRecords[l])
-            for (uint16_t c = 0; c < classCount && c < component.size(); ++c)
-                if (component[c])
-                    codes[c].push_back(getAnchorPosition(*component[c], box));
-    }
-    positions.resize(classCount);
-    for (uint16_t c = 0; c < classCount; ++c)
-        positions[c] = makeResPosition(codes[c]);
+    classPositions(
+        ligatureCoverage, ligatureCount(),
+        [this](uint32_t l, std::vector<const MarkClassAnchors*>& rows) {
+            for (const MarkClassAnchors& component : ligatureRecords[l])
+                rows.push_back(&component);
+        },
+        positions, font);
 }
 
 void LpMarkToLigature::getBin(ot::Stream* s, uint32_t offset, const LookupIndexMap&, const GlyphOrder& order)
