@@ -1,6 +1,7 @@
 // CPAL: colour conversion, the written layouts of one and two palettes, the dark palette, palette 0
 // upkeep and reading of hostile tables.
 #include "colr_test_util.h"
+#include <unistd.h>
 
 #include "tessaron/geometry/Color.h"
 
@@ -87,13 +88,13 @@ TEST(Cpal, WritesVersion1WithTheDarkPalette)
     EXPECT_EQ(w.substr(36, 8), bytes({d0.blue, d0.green, d0.red, d0.alpha, d1.blue, d1.green, d1.red, d1.alpha}));
     EXPECT_EQ(hex(w.substr(44)), "00000001" "00000002");
     // fontTools reads both palettes with their types.
-    sfnttest::writeFile(testing::TempDir() + "cpal_dark.bin", w);
+    sfnttest::writeFile(testing::TempDir() + std::to_string(::getpid()) + "_cpal_dark.bin", w);
     std::string const out = sfnttest::runPython(
         "import sys\nfrom fontTools.ttLib import newTable, TTFont\n"
         "t = newTable('CPAL'); t.decompile(open(sys.argv[1],'rb').read(), TTFont())\n"
         "print(t.version, t.numPaletteEntries, len(t.palettes), t.paletteTypes)\n"
         "print(' '.join('%d,%d,%d,%d' % (c.red, c.green, c.blue, c.alpha) for c in t.palettes[0]))\n",
-        testing::TempDir() + "cpal_dark.bin");
+        testing::TempDir() + std::to_string(::getpid()) + "_cpal_dark.bin");
     EXPECT_EQ(out, "1 2 2 [1, 2]\n255,0,0,255 0,128,255,128\n");
 }
 

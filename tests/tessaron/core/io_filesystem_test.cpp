@@ -171,7 +171,7 @@ TEST(FileSystemStreams, OpenReportsStreamState) {
 
 TEST(DataFolder, SearchOrder)
 {
-    const std::string root = ::testing::TempDir() + "orvanta-datafolder";
+    const std::string root = ::testing::TempDir() + std::to_string(::getpid()) + "_orvanta-datafolder";
     ts::removedirectoryrecursively(root);
     ASSERT_TRUE(ts::makedir(root + "/bin"));
     // Nothing found (the installed folder may exist on this machine, so only compare with it).

@@ -1,6 +1,7 @@
 // The external PostScript autohinter through its adapter: the font information it gives the
 // hinter, and the hints and replacement commands of real runs against psautohint run from Python.
 #include "tessaron/hinting/AcLibrary.h"
+#include <unistd.h>
 #include "tessaron/hinting/AutohintGlyphAdobe.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ std::vector<std::string> oracleFirstSet(const std::vector<Polygon>& contours, co
         bez << "cp\\n";
     }
     bez << "ed\\n";
-    const std::string script = ::testing::TempDir() + "orvanta_psautohint_oracle.py";
+    const std::string script = ::testing::TempDir() + std::to_string(::getpid()) + "_orvanta_psautohint_oracle.py";
     std::ofstream(script) << "from psautohint import _psautohint as m\n"
                           << "out = m.autohint(b'" << info.str() << "', b'" << bez.str() << "', False, True, True)\n"
                           << "for line in out.decode().split('sc')[0].splitlines():\n"

@@ -1,5 +1,6 @@
 // SFD font headers and bodies: keywords into the record, the record into the font model.
 #include "sfd_test_support.h"
+#include <unistd.h>
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Parser.h"
@@ -303,7 +304,7 @@ TEST(SfdFont, CountsFromTheFileAreBoundedBeforeAnythingIsAllocated)
 
 TEST(SfdFont, TheDispatcherReportsWhatTheReaderRefusedWithItsLine)
 {
-    const std::string path = testing::TempDir() + "sfd_refused.SFD";
+    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_sfd_refused.SFD";
     std::ofstream(path) << "SplineFontDB: 3.2\nFontName: R\nLayer: 300 0 \"x\"\nBeginChars: 1 1\n"
                            "StartChar: a\nEncoding: 0 97 -4\nWidth: 1\nEndChar\nEndChars\n";
     std::ostringstream captured;

@@ -1,6 +1,7 @@
 // The export glyph set: cubic fonts converted to TrueType, excluded glyphs, component users kept,
 // colour indexes renumbered, existing TrueType records written as they are.
 #include "sfnt_test_util.h"
+#include <unistd.h>
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -91,7 +92,7 @@ TEST(ExportGlyphs, CubicFontsBecomeTrueTypeWithinTheTolerance)
         s.glyphNames = 1;
         s.tolerance = 1.0;
         ASSERT_TRUE(w.go(s, false)) << path;
-        std::string const file = testing::TempDir() + "export_cubic.ttf";
+        std::string const file = testing::TempDir() + std::to_string(::getpid()) + "_export_cubic.ttf";
         writeFile(file, out.str());
         EXPECT_EQ(freetypeFailures(out.str()), 0) << path;
         std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
@@ -137,7 +138,7 @@ TEST(ExportGlyphs, QuadraticOutlinesRegeneratedMatchTheirSource)
     s.glyphNames = 1;
     s.keepDirection = true;
     ASSERT_TRUE(w.go(s, false));
-    std::string const file = testing::TempDir() + "export_quadratic.ttf";
+    std::string const file = testing::TempDir() + std::to_string(::getpid()) + "_export_quadratic.ttf";
     writeFile(file, out.str());
     EXPECT_EQ(freetypeFailures(out.str()), 0);
     std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
@@ -267,7 +268,7 @@ TEST(ExportGlyphs, CffOutlinesGoThroughTheCffTable)
     s.cff = true;
     s.glyphNames = 1;
     ASSERT_TRUE(w.go(s, false));
-    std::string const file = testing::TempDir() + "export_cff.otf";
+    std::string const file = testing::TempDir() + std::to_string(::getpid()) + "_export_cff.otf";
     writeFile(file, out.str());
     EXPECT_EQ(freetypeFailures(out.str()), 0);
     std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";

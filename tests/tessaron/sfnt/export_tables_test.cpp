@@ -1,6 +1,7 @@
 // Header, metrics and naming tables on export: caret slopes, names, OS/2 and hhea values from the style,
 // read back by fontTools.
 #include "sfnt_test_util.h"
+#include <unistd.h>
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -82,7 +83,7 @@ TEST(ExportTables, StyleValuesReadBackByFontTools)
     ot::Writer::Settings s;
     s.glyphNames = 1;
     ASSERT_TRUE(w.go(s, false));
-    std::string const file = testing::TempDir() + "export_tables.ttf";
+    std::string const file = testing::TempDir() + std::to_string(::getpid()) + "_export_tables.ttf";
     writeFile(file, out.str());
     std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
     EXPECT_EQ(std::system(ots.c_str()), 0);

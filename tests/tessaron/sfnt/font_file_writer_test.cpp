@@ -1,5 +1,6 @@
 // Writing an sfnt file: header fields, table order, alignment, checksums and the adjustment.
 #include "sfnt_test_util.h"
+#include <unistd.h>
 
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Exception.h"
@@ -139,7 +140,7 @@ TEST(FontFileWriter, RealFontCopiedThroughKeepsItsTablesForFontTools)
     std::stringstream io;
     f.setOutStream(&io);
     f.writeTableDirectory(false);
-    std::string out = testing::TempDir() + "copied_through.ttf";
+    std::string out = testing::TempDir() + std::to_string(::getpid()) + "_copied_through.ttf";
     writeFile(out, io.str());
     std::string verdict = python("from fontTools.ttLib import TTFont\n"
                                  "a = TTFont('" + path + "'); b = TTFont('" + out + "', checkChecksums=2)\n"

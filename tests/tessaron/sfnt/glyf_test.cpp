@@ -1,5 +1,6 @@
 // The glyf table: records read as fontTools reads them, flags and composites written back, bad records.
 #include "sfnt_test_util.h"
+#include <unistd.h>
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TrueTypeData.h"
@@ -119,7 +120,7 @@ TEST(Glyf, RewrittenFontReadsBackTheSameInFontTools)
     std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     std::string data = rewriteGlyf(path);
     ASSERT_FALSE(data.empty());
-    std::string out = testing::TempDir() + "glyf_rewrite.ttf";
+    std::string out = testing::TempDir() + std::to_string(::getpid()) + "_glyf_rewrite.ttf";
     writeFile(out, data);
     std::string verdict = python("from fontTools.ttLib import TTFont\n"
                                  "a = TTFont('" + path + "'); b = TTFont('" + out + "')\n"

@@ -1,5 +1,6 @@
 // hhea, vhea, maxp, hmtx, loca and post: real fonts against fontTools, and the edge cases.
 #include "sfnt_test_util.h"
+#include <unistd.h>
 
 #include "tessaron/sfnt/Fixed.h"
 #include "tessaron/sfnt/FontFile.h"
@@ -415,7 +416,7 @@ TEST(Post, WrittenTableReadsBackInFontTools)
     ot::tPost p;
     p.italicAngle = 0xFFF48000u;
     p.setNames({".notdef", "A", "uni0410", "A"});
-    std::string path = testing::TempDir() + "post_table.bin";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "_post_table.bin";
     writeFile(path, written(p));
     std::string out = python("from fontTools.ttLib import newTable\n"
                              "t = newTable('post')\n"

@@ -1,6 +1,7 @@
 // The reader driver over fonts with CFF and CFF2 outlines: glyphs against fontTools, the hinting
 // record and style values from the table, master layers of a variable font, broken tables.
 #include "sfnt_test_util.h"
+#include <unistd.h>
 #include "tessaron/sfnt/cff/cff_test_util.h"
 
 #include "tessaron/core/Font.h"
@@ -181,7 +182,7 @@ TEST(ParserCff, VariableCff2OpensWithItsMasterLayers)
 // Accented glyphs made of a base and an accent by their Standard Encoding codes.
 TEST(ParserCff, AccentComponentsAreNamedByStandardEncoding)
 {
-    std::string const path = testing::TempDir() + "parser_cff_seac.otf";
+    std::string const path = testing::TempDir() + std::to_string(::getpid()) + "_parser_cff_seac.otf";
     std::string const made = python(
         "from fontTools.fontBuilder import FontBuilder\n"
         "from fontTools.misc.psCharStrings import T2CharString\n"

@@ -1,5 +1,6 @@
 // The writer driver: a package read from a real font written again, checked by OTS and fontTools.
 #include "sfnt_test_util.h"
+#include <unistd.h>
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -49,7 +50,7 @@ TEST(Writer, RealFontRoundTripPassesOtsAndFontTools)
         ot::Writer::Settings current;
         current.glyphNames = 1; // the glyph names as they are, to compare them with the source
         ASSERT_TRUE(w.go(current, false)) << path;
-        std::string file = testing::TempDir() + "written.ttf";
+        std::string file = testing::TempDir() + std::to_string(::getpid()) + "_written.ttf";
         writeFile(file, out.str());
         std::string ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
         EXPECT_EQ(std::system(ots.c_str()), 0) << path;

@@ -1,4 +1,5 @@
 #include "tessaron/support/Codepages.h"
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 // Runs a Python snippet with Debian's Python (which has fontTools) and gives its standard output.
 std::string runPython(const std::string& script)
 {
-    std::string path = testing::TempDir() + "codepages_oracle.py";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "_codepages_oracle.py";
     FILE* f = std::fopen(path.c_str(), "w");
     EXPECT_NE(f, nullptr);
     if (!f)

@@ -1,4 +1,5 @@
 #include "tessaron/support/CustomCodepage.h"
+#include <unistd.h>
 #include "tessaron/support/CustomRange.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 
 std::string runPython(const std::string& script, const std::string& args = "")
 {
-    std::string path = testing::TempDir() + "custom_codepage_oracle.py";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "_custom_codepage_oracle.py";
     {
         std::ofstream f(path);
         f << script;
@@ -242,7 +243,7 @@ TEST_F(Registries, ShippedCodepagesAgreeWithPythonsCodecs)
 
 TEST_F(Registries, RangeFileLines)
 {
-    std::string path = testing::TempDir() + "uranges_test.dat";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "_uranges_test.dat";
     writeFile(path, "%%ORVANTA UNICODE RANGES version 1\n"
                     "% comment\n"
                     "0x0000,0x007F,Basic Latin\n"
@@ -290,8 +291,8 @@ TEST_F(Registries, RangeFileLines)
 
 TEST_F(Registries, RangeFileRefusals)
 {
-    EXPECT_FALSE(CustomRange::loadRanges(testing::TempDir() + "no_such_ranges.dat"));
-    std::string path = testing::TempDir() + "uranges_bad.dat";
+    EXPECT_FALSE(CustomRange::loadRanges(testing::TempDir() + std::to_string(::getpid()) + "_no_such_ranges.dat"));
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "_uranges_bad.dat";
     writeFile(path, "%%ORVANTA UNICODE RANGE\n0x0000,0x007F,Basic Latin\n");
     EXPECT_FALSE(CustomRange::loadRanges(path));
     EXPECT_TRUE(CustomRange::T.empty());

@@ -1,4 +1,5 @@
 #include "tessaron/core/Bitmap.h"
+#include <unistd.h>
 #include "tessaron/support/PngReader.h"
 #include "tessaron/support/PngWriter.h"
 
@@ -298,7 +299,7 @@ TEST(PngWriter, IndependentReaderAgrees)
         pixels.insert(pixels.end(), {(unsigned char)(i * 9), (unsigned char)(i * 3), (unsigned char)(200 - i),
                                      (unsigned char)(i % 2 ? 255 : i * 8)});
     ts::Bitmap bitmap = rgbaBitmap(7, 4, pixels);
-    std::string path = testing::TempDir() + "png_writer_oracle.png";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "_png_writer_oracle.png";
     {
         std::ofstream out(path, std::ios::binary);
         ASSERT_TRUE(xml::PngWriter().writePngPicture(0, &bitmap, out));
@@ -329,7 +330,7 @@ TEST(PngWriter, IndependentReaderAgrees)
         "            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255\n"
         "    out += line; prev = line\n"
         "print(w, h, ' '.join(map(str, out)))\n";
-    std::string scriptPath = testing::TempDir() + "png_writer_oracle.py";
+    std::string scriptPath = testing::TempDir() + std::to_string(::getpid()) + "_png_writer_oracle.py";
     {
         std::ofstream s(scriptPath);
         s << script;

@@ -1,6 +1,7 @@
 // The SVG font reader: a kerned fixture font opens with the glyphs, outlines, metrics, names and
 // kerning that an independent XML reading of the file gives; the list and code-point readers.
 #include "tessaron/svg/SvgFontParser.h"
+#include <unistd.h>
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -26,7 +27,7 @@ std::string const kFixture = std::string(ORVANTA_TEST_DATA_DIR) + "/svg/kerned_f
 
 std::string python(std::string const& script)
 {
-    std::string const path = testing::TempDir() + "svgfont_oracle.py";
+    std::string const path = testing::TempDir() + std::to_string(::getpid()) + "_svgfont_oracle.py";
     std::ofstream(path) << script;
     std::string out;
     if (FILE* p = popen((std::string(ORVANTA_PYTHON) + " " + path + " " + kFixture).c_str(), "r")) {

@@ -326,7 +326,7 @@ TEST(SvgPictureParser, HostileDocumentsAreBounded)
     EXPECT_FALSE(readSvg(deep, shapes));
     EXPECT_TRUE(shapes.empty());
     // An external entity is never loaded.
-    std::string const secret = testing::TempDir() + "svg_secret.txt";
+    std::string const secret = testing::TempDir() + std::to_string(::getpid()) + "_svg_secret.txt";
     std::ofstream(secret) << "secret";
     shapes.clear();
     readSvg("<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x SYSTEM 'file://" + secret +
