@@ -10,6 +10,7 @@
 namespace ot {
 
 class tName;
+class tStat;
 
 // Only read: variable fonts are compiled outside this library. Writing passes the table's bytes
 // through unchanged, so a font written back keeps its variations.
@@ -24,7 +25,16 @@ public:
     void get(Stream* in) override;
     void put(Stream* out) override;
     void recalc() override { state = StateRecalculated; }
+
+    // Gives every master a readable style name (Bold, CondensedBold...) with its style words and
+    // classes, in vector order, and adds an entry from its previous name to the new one. The
+    // axis values of `stat` (already read into the axes) are tried first; it may be null. A name
+    // already taken by a master is never given again.
+    void buildLayerNames(tStat* stat, std::map<std::string, std::string>& names);
 };
+
+// Appends a word, with one space in between when the text is not empty.
+void _append_style_name(std::string& text, const std::string& word);
 
 // The axis variations table: per axis, from the mapped normalised coordinate back to the default
 // normalised one, handed to the fvar axes.
