@@ -126,6 +126,7 @@ private:
     bool writeCleartext();
     bool writePrivateStart();
     bool writePrivateHinting();
+    double writtenBlueScale(double scale) const;
     bool writeSubrsAndGlyphs();
     bool writeTrailer();
     bool openSegment(int type);

@@ -2,6 +2,7 @@
 // hinting keys of the Private dictionary and the hint-replacement subroutines.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "tessaron/hinting/AcLibrary.h"
 #include "tessaron/hinting/AutohintGlyphAdobe.h"
 #include "tessaron/hinting/Autostems.h"
+#include "tessaron/hinting/Autozones.h"
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/t1/Rounding.h"
@@ -78,6 +80,12 @@ void T1Writer::prepareHintingFirst()
     hinting = font->hinting;
     filterStems(hinting.t1stemsH);
     filterStems(hinting.t1stemsV);
+    if (o.hinting && o.autohint && hinting.t1zones.empty()) {
+        double const upm = style && style->metrics.upm > 0 ? style->metrics.upm : 1000;
+        ts::Autozones detector(font, upm, "");
+        detector.run();
+        hinting.t1zones = detector.zones;
+    }
     double avgN = 0, avgC = 0;
     int32_t maxN = 0, maxC = 0;
     ts::GlyphsR::Vector all(font->glyphs.begin(), font->glyphs.end());
@@ -265,6 +273,35 @@ double T1Writer::stdWidth(bool horizontal) const
     return snap.front();
 }
 
+// A rasteriser suppresses overshoots below the size BlueScale gives, which only works while
+// BlueScale times the tallest zone stays below 1; with taller zones (measured ones can be) the
+// program is invalid and checkers reject it, so BlueScale is lowered to fit.
+double T1Writer::writtenBlueScale(double scale) const
+{
+    double tallest = 0;
+    std::vector<double> list;
+    auto measure = [&] {
+        for (size_t i = 0; i + 1 < list.size(); i += 2)
+            tallest = std::max(tallest, ps::roundHalfAway(list[i + 1] * scale) - ps::roundHalfAway(list[i] * scale));
+    };
+    hinting.getBlueValues(list);
+    measure();
+    hinting.getOtherBlues(list);
+    measure();
+    hinting.getFamilyBlues(list);
+    measure();
+    hinting.getFamilyOtherBlues(list);
+    measure();
+    double const defaultScale = 0.039625;
+    bool const given = hinting.blueScale > 0 && hinting.blueScale < 1;
+    double const effective = given ? hinting.blueScale : defaultScale;
+    if (tallest <= 0 || effective * tallest < 1) return hinting.blueScale;
+    double const fitted = std::floor(0.99 / tallest * 1e6) / 1e6;
+    ts::eLog << "WARNING: BlueScale " << effective << " is too large for alignment zones " << tallest
+             << " units high; " << fitted << " is written\n" << std::flush;
+    return fitted;
+}
+
 bool T1Writer::writePrivateHinting()
 {
     double const s = scaleMatrix.xScale;
@@ -277,9 +314,10 @@ bool T1Writer::writePrivateHinting()
     writeIntegerArray(T1_FamilyBlues, list, " ND", s);
     hinting.getFamilyOtherBlues(list);
     writeIntegerArray(T1_FamilyOtherBlues, list, " ND", s);
-    if (hinting.blueScale > 0 && hinting.blueScale < 1) {
+    double const blueScale = writtenBlueScale(s);
+    if (blueScale > 0 && blueScale < 1) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15g", hinting.blueScale);
+        std::snprintf(buf, sizeof buf, "%.15g", blueScale);
         writeCommand(T1_BlueScale, false);
         write(std::string(buf) + " ");
         writeCommand(T1_def, true);

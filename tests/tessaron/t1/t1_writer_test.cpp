@@ -2,7 +2,9 @@
 // forms, glyph names, encodings, subroutines and failing streams.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -462,5 +464,104 @@ TEST(T1Writer, StemsFoundFromTheGlyphs)
         Written w = write(m, o);
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(has(w.private_, "/StdHW [ 100 ]"), autohint) << w.private_.substr(0, 600);
+    }
+}
+
+namespace {
+
+std::string runCommand(std::string const& command)
+{
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (pclose(p) != 0) out += "\n[failed]";
+    return out;
+}
+
+// The text of the Private entry `key` up to its "ND"/"def".
+std::string entry(std::string const& priv, std::string const& key)
+{
+    size_t k = priv.find(key);
+    if (k == std::string::npos) return {};
+    size_t end = priv.find('\n', k);
+    return priv.substr(k, end - k);
+}
+
+ts::Contour rect(double x0, double y0, double x1, double y1)
+{
+    return contour({{ts::Node::Move, {x0, y0}},
+                    {ts::Node::On, {x1, y0}},
+                    {ts::Node::On, {x1, y1}},
+                    {ts::Node::On, {x0, y1}}});
+}
+
+}  // namespace
+
+// A font without alignment zones gets the ones its glyphs show when it is autohinted; the
+// caller's font keeps none, and without autohinting only the default baseline zone is written.
+TEST(T1Writer, ZonesMeasuredWhenTheFontHasNone)
+{
+    for (bool autohint : {true, false}) {
+        Made m;
+        // Flat tops at the cap height 700 and x-height 500, round ones overshooting by 12, flat
+        // bottoms on the baseline, round ones 12 below it.
+        for (const char* name : {"H", "E", "Z"}) Glyphs::addShape(m.add(name, 600, false), {rect(50, 0, 550, 700)});
+        for (const char* name : {"O", "C"}) Glyphs::addShape(m.add(name, 600, false), {rect(50, -12, 550, 712)});
+        for (const char* name : {"x", "z"}) Glyphs::addShape(m.add(name, 500, false), {rect(40, 0, 460, 500)});
+        for (const char* name : {"o", "e"}) Glyphs::addShape(m.add(name, 500, false), {rect(40, -12, 460, 512)});
+        ts::Options::T1Export o = pfaOptions();
+        o.autohint = autohint;
+        Written w = write(m, o);
+        ASSERT_TRUE(w.ok);
+        std::string const blues = entry(w.private_, "/BlueValues");
+        if (autohint) {
+            EXPECT_TRUE(has(blues, " 700 712 ")) << blues;
+            EXPECT_TRUE(has(blues, " 500 512 ")) << blues;
+            EXPECT_TRUE(has(blues, "[ -12 0 ")) << blues;
+        } else {
+            EXPECT_EQ(blues, "/BlueValues [ -20 0 ] ND") << blues;
+        }
+        EXPECT_TRUE(m.font->hinting.t1zones.empty());
+    }
+}
+
+// BlueScale times the tallest zone must stay below 1, or the program is invalid: a taller zone
+// lowers the written BlueScale, and t1lint accepts the font.
+TEST(T1Writer, BlueScaleFitsTallZones)
+{
+    struct Case {
+        double width;        // of the cap-height zone
+        double blueScale;    // the font's
+        const char* written; // the /BlueScale entry, empty when none is written
+    } const cases[] = {
+        {20, 0.039625, "/BlueScale 0.039625 def"}, // fits: written as it is
+        {40, 0.039625, "/BlueScale 0.02475 def"},  // 0.039625 * 40 > 1: 0.99 / 40
+        {30, 0, "/BlueScale 0.033 def"},           // none given, but the default does not fit
+        {20, 0, ""},                               // none given, and the default fits
+    };
+    for (Case const& c : cases) {
+        Made m;
+        m.add("H", 600);
+        ts::Zone base;
+        base.name = "baseline", base.position = 0, base.width = 15, base.top = false;
+        ts::Zone caps;
+        caps.name = "caps", caps.position = 700, caps.width = c.width, caps.top = true;
+        m.font->hinting.t1zones = {base, caps};
+        m.font->hinting.blueScale = c.blueScale;
+        ts::Options::T1Export o = pfaOptions();
+        o.ASCII = false;
+        o.downloadable = false; // PFB, as t1lint reads it
+        std::string const path = testing::TempDir() + std::to_string(::getpid()) + "_bluescale.pfb";
+        {
+            std::ofstream out(path, std::ios::binary);
+            t1::Writer w(*m.package, &out);
+            ASSERT_TRUE(w.go(o));
+        }
+        std::string const disasm = runCommand("t1disasm " + path);
+        EXPECT_EQ(entry(disasm, "/BlueScale"), c.written) << c.width;
+        EXPECT_EQ(runCommand("t1lint " + path), "") << c.width;
+        std::remove(path.c_str());
     }
 }
