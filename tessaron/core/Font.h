@@ -138,6 +138,8 @@ public:
     bool hasFeaBinary() const;
     const otl::FeaClasses* getFeaGlyphGroups() const { return layout.getConstFeaGlyphGroups(); }
     void copyLayout(const otl::OTLayout& other) { layout.copyLayout(other); }
+    unsigned getFeaMaxContextValue() const { return layout.value; }
+    void setFeaMaxContextValue(const unsigned& v) { layout.value = v; }
     void setLayoutFea(const otl::LayoutFea* fea);
     bool makeKernFeatureFromKerning(bool b);
     bool loadKerningFromKernFeature(otl::VarDeltaInfo* v);

@@ -38,7 +38,7 @@ void Font::setLayoutFea(const otl::LayoutFea* fea)
         layout.deleteLayoutFea();
         return;
     }
-    layout.copyLayoutFea(*fea)->rebuildParentFontOpenTypeBinaryTables();
+    layout.setLayoutFea(*fea);
 }
 
 bool Font::makeKernFeatureFromKerning(bool b)

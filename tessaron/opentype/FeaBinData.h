@@ -7,6 +7,7 @@
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/opentype/Script.h"
 
+#include <list>
 #include <map>
 #include <ostream>
 #include <set>
@@ -149,6 +150,9 @@ public:
 
     // True when some language system of GSUB or GPOS lists the feature.
     bool hasFeature(const ot::Tag& tag) const;
+    // Appends the tag text of every feature of GSUB, then GPOS, not yet in the list (scripts,
+    // languages and features in tag order); the list's size.
+    int features(std::list<std::string>& list) const;
 
     // Kerning of each master (null entries skipped) from the pair lookups of the "kern" feature; false
     // without that feature. With a delta record per master, variable values become per-master values.

@@ -1,11 +1,16 @@
-// Feature-code store: feature blocks found in the text, the kern feature written from and read into kerning.
+// Layout features: queries answered by the text or the compiled data, the font's tables rebuilt from
+// the compiled data, the kern feature written from and read into kerning.
 #include "tessaron/opentype/LayoutFea.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Transfer.h"
+#include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/sfnt/Stream.h"
 #include "tessaron/variation/layout_kerning.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -13,14 +18,45 @@ namespace otl {
 
 std::ostream* LayoutFea::stdoutput = nullptr;
 
+LayoutFea::LayoutFea(const ts::Font* f, ts::Font* pf, const ts::Style* s, ts::Style* ps, const std::string&)
+    : font(f), parentFont(pf), style(s), parentStyle(ps), binData(f, s)
+{
+    binData.parentFont = pf;
+    binData.parentStyle = ps;
+}
+
+LayoutFea::LayoutFea(const LayoutFea& other)
+    : LayoutFea(other.font, other.parentFont, other.style, other.parentStyle)
+{
+    *this = other;
+}
+
 LayoutFea& LayoutFea::operator=(const LayoutFea& other)
 {
     if (this != &other) {
         feaText = other.feaText;
-        binaryTables = other.binaryTables;
         classes = other.classes;
+        binData = other.binData;
+        feaPath = other.feaPath;
+        feaFolders = other.feaFolders;
     }
     return *this;
+}
+
+void LayoutFea::setParentStyle(ts::Style* s)
+{
+    style = s;
+    parentStyle = s;
+    binData.style = s;
+    binData.parentStyle = s;
+}
+
+void LayoutFea::setFont(ts::Font* f)
+{
+    font = f;
+    parentFont = f;
+    binData.font = f;
+    binData.parentFont = f;
 }
 
 bool LayoutFea::findFeature(const std::string& tag, size_t& begin, size_t& end) const
@@ -40,19 +76,113 @@ bool LayoutFea::findFeature(const std::string& tag, size_t& begin, size_t& end) 
     return false;
 }
 
-bool LayoutFea::hasFeature(const std::string& tag) const
+int LayoutFea::textFeatures(std::list<std::string>& list) const
+{
+    // A block opens with "feature <tag> {"; "feature <tag>;" inside aalt only refers to one.
+    std::istringstream in(feaText);
+    std::string word, tag;
+    bool afterKeyword = false;
+    while (in >> word) {
+        if (!tag.empty() && word[0] == '{' && std::find(list.begin(), list.end(), tag) == list.end())
+            list.push_back(tag);
+        tag.clear();
+        if (afterKeyword) {
+            if (word.size() > 1 && word.back() == '{') {
+                word.pop_back();
+                if (std::find(list.begin(), list.end(), word) == list.end())
+                    list.push_back(word);
+            } else if (word.back() != ';') {
+                tag = word;
+            }
+        }
+        afterKeyword = word == "feature";
+    }
+    return int(list.size());
+}
+
+int LayoutFea::features(std::list<std::string>& list, bool) const
+{
+    list.clear();
+    return hasFeaText() ? textFeatures(list) : binData.features(list);
+}
+
+int LayoutFea::featuresCount() const
+{
+    std::list<std::string> list;
+    return features(list);
+}
+
+bool LayoutFea::hasFeatures() const
+{
+    if (hasFeaText())
+        return featuresCount() > 0;
+    return binData.gsub.hasFeatures() || binData.gpos.hasFeatures();
+}
+
+bool LayoutFea::hasFeature(const ot::Tag& tag) const
+{
+    std::list<std::string> list;
+    features(list);
+    const std::string text = tag.getText();
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+bool LayoutFea::deleteFeature(const ot::Tag& tag)
 {
     size_t b, e;
-    return findFeature(tag, b, e);
+    if (hasFeaText() && findFeature(tag.getText(), b, e)) {
+        while (e < feaText.size() && feaText[e] == '\n')
+            ++e;
+        feaText.erase(b, e - b);
+    }
+    const bool inGpos = binData.gpos.deleteFeature(tag);
+    const bool inGsub = binData.gsub.deleteFeature(tag);
+    if (inGpos || inGsub)
+        rebuildParentFontOpenTypeBinaryTables();
+    return inGpos || inGsub;
+}
+
+void LayoutFea::clearFeaturesData(bool alsoClasses)
+{
+    feaText.clear();
+    if (alsoClasses)
+        classes.clear();
+    binData.clear();
+}
+
+bool LayoutFea::loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order)
+{
+    const bool ok = binData.loadBinaryTable(s, type, order);
+    if (ok && type == GDEF && parentFont)
+        binData.gdef->writeToFont(*parentFont);
+    return ok;
+}
+
+bool LayoutFea::writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const
+{
+    return binData.writeBinaryTable(s, type, order, force);
 }
 
 void LayoutFea::rebuildParentFontOpenTypeBinaryTables()
 {
     if (!parentFont)
         return;
+    const GlyphOrder order(parentFont->glyphs);
     parentFont->dropLayoutTables();
-    for (const auto& t : binaryTables)
-        parentFont->tables[t.first] = t.second;
+    for (const std::pair<TableType, const char*> t : {std::make_pair(GSUB, "GSUB"), std::make_pair(GPOS, "GPOS"),
+                                                       std::make_pair(GDEF, "GDEF")}) {
+        if (!binData.hasTable(t.first))
+            continue;
+        std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
+        ot::Stream out(&bytes);
+        if (binData.writeBinaryTable(&out, t.first, order, true))
+            parentFont->tables[t.second] = bytes.str();
+    }
+}
+
+bool LayoutFea::generateAnchors()
+{
+    return parentFont && binData.putAnchorsToFontGlyphs();
 }
 
 bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool)
@@ -113,16 +243,27 @@ ts::GlyphGroup* LayoutFea::addGroup(const std::string& name, const std::list<uns
 
 bool LayoutFea::renameGroup(unsigned from, unsigned to)
 {
+    if (classes.contains(to))
+        return false;
     ts::GlyphGroup* g = classes.getGroup(from);
-    if (!g || to == 0 || classes.contains(to))
+    if (!g)
         return false;
     g->id = to;
     return true;
 }
 
+bool LayoutFea::renameGroup(const std::string& from, const std::string& to)
+{
+    return renameGroup(_names.id(from), _names.id(to));
+}
+
 void LayoutFea::deleteGroup(unsigned id, bool)
 {
-    classes.remove_if([id](const ts::GlyphGroup& g) { return g.id == id; });
+    for (auto it = classes.begin(); it != classes.end(); ++it)
+        if (it->id == id) {
+            classes.erase(it);
+            return;
+        }
 }
 
 void LayoutFea::send(ts::Transfer& t) const

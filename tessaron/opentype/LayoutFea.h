@@ -1,12 +1,18 @@
-// The feature-code store of a font: feature text, binary layout tables and feature classes.
+// The layout features of a font: feature text, compiled GSUB/GPOS/GDEF data and feature classes,
+// and the font's binary layout tables made from the compiled data.
 #pragma once
 
+#include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/GlyphGroups.h"
 
 #include <list>
 #include <ostream>
-#include <map>
 #include <string>
+
+namespace ot {
+class Stream;
+class Tag;
+} // namespace ot
 
 namespace ts {
 class Font;
@@ -18,36 +24,63 @@ class Transfer;
 namespace otl {
 
 struct VarDeltaInfo;
+class GlyphOrder;
 using FeaClasses = ts::GroupList;
 
 class LayoutFea {
 public:
-    // Diagnostics of the feature code (glyph names the syntax does not allow); null drops them.
-    // One thread at a time, like the glyph-name engine.
+    // Messages of the feature compiler, the checker and the generators while set. One thread at a
+    // time: layout operations of two fonts never run side by side.
     static std::ostream* stdoutput;
 
-    ts::Font* parentFont = nullptr;
-    ts::Style* parentStyle = nullptr;
+    // The text form; empty when the layout keeps no feature text.
     std::string feaText;
-    std::map<std::string, std::string> binaryTables; // by tag
     FeaClasses classes;
+    const ts::Font* font = nullptr;
+    // The font that tables, GDEF data and anchors are written back into; null writes nothing back.
+    ts::Font* parentFont = nullptr;
+    const ts::Style* style = nullptr;
+    ts::Style* parentStyle = nullptr;
+    FeaBinData binData;
+    std::string feaPath;
+    std::list<std::string> feaFolders;
 
-    LayoutFea(ts::Font* font, ts::Style* style) : parentFont(font), parentStyle(style) {}
-    LayoutFea(const LayoutFea&) = default;
-    // Copies the content; the parents stay.
+    LayoutFea(const ts::Font* font, ts::Font* parentFont, const ts::Style* style = nullptr,
+              ts::Style* parentStyle = nullptr, const std::string& tagNamesPath = std::string());
+    // A copy for the same fonts and styles.
+    LayoutFea(const LayoutFea& other);
+    // Copies the content; the fonts and styles stay.
     LayoutFea& operator=(const LayoutFea& other);
 
-    bool empty() const { return feaText.empty() && binaryTables.empty() && classes.empty(); }
-    bool hasFeaText() const { return !feaText.empty(); }
-    bool hasBinaryTables() const { return !binaryTables.empty(); }
-    bool hasFeature(const std::string& tag) const;
+    void setParentStyle(ts::Style* s);
+    // Points this layout and its compiled data at another font (a copied font owns a copied layout).
+    void setFont(ts::Font* f);
 
+    bool empty() const { return feaText.empty() && binData.empty() && classes.empty(); }
+    bool hasFeaText() const { return !feaText.empty(); }
+    bool hasBinaryTables() const { return !binData.empty(); }
+    // Features of the text when there is text, else of the compiled data; the flag has no effect.
+    int features(std::list<std::string>& list, bool = false) const;
+    int featuresCount() const;
+    bool hasFeatures() const;
+    bool hasFeature(const ot::Tag& tag) const;
+    // Removes the feature's text block and the feature from GPOS and GSUB; the font's tables are
+    // rebuilt when the compiled data changed.
+    bool deleteFeature(const ot::Tag& tag);
+    void clearFeaturesData(bool alsoClasses);
+
+    bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
+    bool writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const;
+    // The parent font's GSUB, GPOS and GDEF made anew from the compiled data; JSTF goes.
     void rebuildParentFontOpenTypeBinaryTables();
+    bool generateAnchors();
+
     bool makeKernFeatureFromKerning(const ts::Kerning& kerning, bool);
     bool loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo*) const;
 
     ts::GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& members, int type);
     bool renameGroup(unsigned from, unsigned to);
+    bool renameGroup(const std::string& from, const std::string& to);
     void deleteGroup(unsigned id, bool);
     void deleteAllGroups() { classes.clear(); }
 
@@ -57,6 +90,7 @@ public:
 private:
     // Start and end (past "} kern;") of the feature block of the tag, or npos.
     bool findFeature(const std::string& tag, size_t& begin, size_t& end) const;
+    int textFeatures(std::list<std::string>& list) const;
 };
 
 } // namespace otl

@@ -1,4 +1,5 @@
-// The OpenType layout container of a font: its parent font and style, metrics classes and feature-code store.
+// The OpenType layout container of a font: its parent font and style, metrics classes, feature
+// max-context value and the layout features made on first use.
 #pragma once
 
 #include "tessaron/core/KerningValues.h"
@@ -7,18 +8,25 @@
 #include <list>
 #include <memory>
 
+namespace ts {
+class KerningGroups;
+struct Pair;
+} // namespace ts
+
 namespace otl {
 
 class OTLayout {
 public:
     std::list<ts::MetricsClass> metricsClasses;
+    // The largest context length of the font's lookups.
     unsigned value = 0;
 
-    OTLayout() = default;
-    // Copies carry the store's content; the parents are set by the owner.
+    explicit OTLayout(ts::Font* font = nullptr) : parentFont_(font) {}
+    // Copies the content and the parent font; the parent style stays unset.
     OTLayout(const OTLayout& other);
     OTLayout& operator=(const OTLayout& other);
 
+    // The font's copy of the layout follows it: existing layout features write back into `font` too.
     void setParentFont(ts::Font* font);
     void setParentStyle(ts::Style* style);
     ts::Font* parentFont() const { return parentFont_; }
@@ -28,9 +36,22 @@ public:
     const FeaClasses* getConstFeaGlyphGroups() const { return fea_ ? &fea_->classes : nullptr; }
     LayoutFea* getLayoutFea();
     LayoutFea* copyLayoutFea(const LayoutFea& fea);
+    // copyLayoutFea, then the parent font's tables made from the copy.
+    void setLayoutFea(const LayoutFea& fea);
     void copyLayout(const OTLayout& other);
     void deleteLayoutFea() { fea_.reset(); }
+
+    bool hasFeature(const ot::Tag& tag) const { return fea_ && fea_->hasFeature(tag); }
+    void deleteFeature(const ot::Tag& tag);
+    bool hasTable(TableType type) const { return fea_ && fea_->binData.hasTable(type); }
+    bool hasLayoutFeaTables() const { return fea_ && !fea_->binData.empty(); }
+
     ts::Kerning* getKerning() const;
+    const ts::Kerning* getKerningConst() const { return getKerning(); }
+    const ts::KerningGroups* getConstKerningGroups() const;
+    // The flat glyph-to-glyph pairs of a legacy kern table.
+    void getKernTablePairs(std::list<ts::Pair>& pairs) const;
+    void loadKernTablePairs(const std::list<ts::Pair>& pairs);
 
 private:
     ts::Font* parentFont_ = nullptr;

@@ -17,8 +17,6 @@ using namespace layouttest;
 
 namespace {
 
-std::string oracle() { return std::string(ORVANTA_SOURCE_DIR) + "/tools/layout_table_oracle.py"; }
-
 std::map<std::pair<std::string, std::string>, int> modelPairs(const ts::Kerning& k)
 {
     std::list<ts::Pair> pairs;

@@ -15,31 +15,6 @@ using namespace layouttest;
 
 namespace {
 
-std::string oracle() { return std::string(ORVANTA_SOURCE_DIR) + "/tools/layout_table_oracle.py"; }
-
-std::string py(const std::string& args, int* status = nullptr)
-{
-    return run(std::string(ORVANTA_PYTHON) + " " + oracle() + " " + args, status);
-}
-
-const std::string& tableFixtures()
-{
-    static const std::string dir = [] {
-        const std::string d = std::string(ORVANTA_BINARY_DIR) + "/layout_table_fixtures";
-        const int lock = ::open((d + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-        if (lock >= 0)
-            ::flock(lock, LOCK_EX);
-        if (!exists(d + "/stamp") || mtime(d + "/stamp") < mtime(oracle())) {
-            run("rm -rf " + d);
-            py("make " + d);
-        }
-        if (lock >= 0)
-            ::close(lock);
-        return d;
-    }();
-    return dir;
-}
-
 struct RoundTrip {
     std::vector<std::string> warnings;
     std::string compare;

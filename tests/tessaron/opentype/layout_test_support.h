@@ -103,6 +103,32 @@ inline const std::string& fixtureDir()
     return dir;
 }
 
+inline std::string oracle() { return std::string(ORVANTA_SOURCE_DIR) + "/tools/layout_table_oracle.py"; }
+
+inline std::string py(const std::string& args, int* status = nullptr)
+{
+    return run(std::string(ORVANTA_PYTHON) + " " + oracle() + " " + args, status);
+}
+
+// The fixture fonts of whole-table tests, made by fontTools feaLib/varLib once per build.
+inline const std::string& tableFixtures()
+{
+    static const std::string dir = [] {
+        const std::string d = std::string(ORVANTA_BINARY_DIR) + "/layout_table_fixtures";
+        const int lock = ::open((d + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX);
+        if (!exists(d + "/stamp") || mtime(d + "/stamp") < mtime(oracle())) {
+            run("rm -rf " + d);
+            py("make " + d);
+        }
+        if (lock >= 0)
+            ::close(lock);
+        return d;
+    }();
+    return dir;
+}
+
 inline std::list<std::string> lines(const std::string& text)
 {
     std::list<std::string> out;
