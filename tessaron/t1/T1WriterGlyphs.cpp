@@ -12,6 +12,9 @@
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
+#include "tessaron/curves/TracedShape.h"
+#include "tessaron/geometry/Matrix.h"
+#include "tessaron/t1/Convert2Curves.h"
 #include "tessaron/t1/Rounding.h"
 #include "tessaron/t1/T1Writer.h"
 
@@ -129,28 +132,40 @@ bool T1Writer::prepareGlyphs()
                 if (!ghost) h.dv = roundHalfAway(h.dv);
             }
         bool changed = !o.hintReplacement;
-        for (ts::Shape& shape : layer->shapes) {
-            double area = shape.area();
-            bool mirrored = shape.matrix.xScale * shape.matrix.yScale < 0;
-            bool reverse = mirrored ? area >= 0 : area < 0;
-            for (auto it = shape.contours.begin(); it != shape.contours.end();) {
-                if (it->open && o.openContours == 0) {
-                    it = shape.contours.erase(it);
-                    changed = true;
-                    continue;
+        ts::Shape target;
+        {
+            Convert2Curves converter(&target, o.roundCoordinates != 0);
+            for (ts::Shape const& original : layer->shapes) {
+                ts::Shape const* shape = prepareTracedShape(original, false, true, false);
+                if (!shape) continue;
+                double const area = shape->area();
+                bool const mirrored = shape->matrix.xScale * shape->matrix.yScale < 0;
+                bool const reverse = mirrored ? area >= 0 : area < 0;
+                ts::Matrix const matrix = shape->matrix;
+                for (ts::Contour const& source : shape->contours) {
+                    if (source.open && o.openContours == 0) {
+                        changed = true;
+                        continue;
+                    }
+                    ts::Contour c = source;
+                    if (c.open) {
+                        if (o.openContours == 2) retrace(c);
+                    } else if (reverse && o.fixDirection) {
+                        c.reverse();
+                        changed = true;
+                    }
+                    bool first = true;
+                    for (ts::Node node : c.nodes) {
+                        if (first) node.kind = ts::Node::Move;
+                        first = false;
+                        converter.node(node, matrix);
+                    }
+                    converter.finish();
                 }
-                if (it->open) {
-                    if (o.openContours == 2)
-                        retrace(*it);
-                    else
-                        it->open = false;
-                } else if (reverse && o.fixDirection) {
-                    it->reverse();
-                    changed = true;
-                }
-                ++it;
             }
         }
+        layer->shapes.clear();
+        layer->shapes.push_back(target);
         if (changed) layer->hintsProgram.clear();
         collectStems(copy, layer);
     }
