@@ -388,6 +388,15 @@ def main():
     elif cmd == "readpairs":
         font = load(sys.argv[2])
         sys.stdout.write("".join("%s %s %d\n" % (g, h, x) for (g, h), x in sorted(kern_pairs(font).items())))
+    elif cmd == "addfea":
+        # Our feature text compiled by feaLib into a copy of the font (its own GSUB/GPOS replaced).
+        from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+        font = load(sys.argv[2])
+        for tag in ("GSUB", "GPOS"):
+            if tag in font:
+                del font[tag]
+        addOpenTypeFeaturesFromString(font, open(sys.argv[3]).read())
+        font.save(sys.argv[4])
     elif cmd == "classpairs":
         from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
         from fontTools.fontBuilder import FontBuilder

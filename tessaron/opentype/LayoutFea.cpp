@@ -7,6 +7,7 @@
 #include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/opentype/LpPair.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/variation/layout_kerning.h"
 
@@ -185,31 +186,87 @@ bool LayoutFea::generateAnchors()
     return parentFont && binData.putAnchorsToFontGlyphs();
 }
 
-bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool)
+void LayoutFea::dumpFeature(const std::string& tag, std::ostream& out, bool) const
 {
     size_t b, e;
-    const bool replace = hasFeaText() && findFeature("kern", b, e);
-    std::ostringstream out;
-    kerning.dumpKernFeature(out, classes, !replace, true);
-    if (replace) {
-        std::string text = out.str();
-        // The block's own line end and the text after it stay.
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        feaText.replace(b, e - b, text);
-    } else {
-        feaText = out.str();
+    if (hasFeaText() && findFeature(tag, b, e))
+        out << feaText.substr(b, e - b) << '\n';
+}
+
+void LayoutFea::setFeatureText(const std::string& tag, const std::string& code)
+{
+    std::string block = code;
+    while (!block.empty() && block.back() == '\n')
+        block.pop_back();
+    size_t b, e;
+    if (findFeature(tag, b, e)) {
+        feaText.replace(b, e - b, block);
+        return;
     }
+    if (!feaText.empty() && feaText.back() != '\n')
+        feaText += '\n';
+    feaText += block + '\n';
+}
+
+bool LayoutFea::replace_autofea(const std::string& tag, std::string& text)
+{
+    if (text.empty() || tag.empty() || !hasFeature(ot::Tag(tag.substr(0, 4))))
+        return false;
+    std::ostringstream dump;
+    dumpFeature(tag, dump, false);
+    std::string old = dump.str();
+
+    const size_t firstLine = text.find('\n');
+    const size_t lastTag = text.rfind(tag);
+    const size_t closing = lastTag == std::string::npos ? std::string::npos : text.rfind('}', lastTag);
+
+    size_t start = std::string::npos, end = std::string::npos;
+    if (old.size() >= 12) {
+        start = old.find("\n#> feature\n");
+        if (start != std::string::npos)
+            end = old.find("\n#< feature", start + 11);
+    }
+    const size_t npos = std::string::npos;
+    if (start != npos && end != npos) {
+        const std::string generated = firstLine != npos && closing != npos && closing > firstLine
+                                          ? text.substr(firstLine + 1, closing - firstLine - 1)
+                                          : text;
+        old.replace(start + 12, end + 1 - (start + 12), generated);
+        text = old;
+        return true;
+    }
+    if (firstLine != npos && closing != npos && closing > firstLine) {
+        text.insert(closing, "#< feature\n");
+        text.insert(firstLine + 1, "#> feature\n");
+    }
+    return false;
+}
+
+bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag)
+{
+    std::ostringstream out;
+    if (hasFeaText()) {
+        if (!kerning.dumpKernFeature(out, classes, false, flag))
+            return false;
+        std::string code = out.str();
+        replace_autofea("kern", code);
+        setFeatureText("kern", code);
+        return true;
+    }
+    if (!kerning.dumpKernFeature(out, classes, true, flag))
+        return false;
+    feaText = out.str();
     return true;
 }
 
-bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo*) const
+namespace {
+
+// The glyph pairs of the kern feature's "pos" rules, standing in for compiling that feature.
+bool textKernPairs(const std::string& block, ts::Kerning& kerning)
 {
-    size_t b, e;
-    if (!findFeature("kern", b, e))
-        return false;
-    std::istringstream in(feaText.substr(b, e - b));
+    std::istringstream in(block);
     std::string word;
+    ts::Kerning read;
     bool any = false;
     while (in >> word) {
         if (word != "pos")
@@ -221,12 +278,27 @@ bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo*) 
             value.pop_back();
         char* stop = nullptr;
         const double v = std::strtod(value.c_str(), &stop);
-        if (stop == value.c_str())
+        if (stop == value.c_str() || *stop)
             return false;
-        kerning.setKerningValue(left, right, v, true);
+        read.setKerningValue(left, right, v, true);
         any = true;
     }
+    if (any)
+        for (const auto& p : read.pairs)
+            kerning.setKerningValue(p.first.left, p.first.right, p.second, true);
     return any;
+}
+
+} // namespace
+
+bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* delta) const
+{
+    if (!hasFeature("kern"))
+        return false;
+    size_t b, e;
+    if (hasFeaText() && findFeature("kern", b, e) && textKernPairs(feaText.substr(b, e - b), kerning))
+        return true;
+    return binData.loadKerningFromKernFeature(kerning, KernConvByFormat, delta);
 }
 
 ts::GlyphGroup* LayoutFea::addGroup(const std::string& name, const std::list<unsigned>& members, int)

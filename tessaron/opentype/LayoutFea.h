@@ -75,8 +75,19 @@ public:
     void rebuildParentFontOpenTypeBinaryTables();
     bool generateAnchors();
 
-    bool makeKernFeatureFromKerning(const ts::Kerning& kerning, bool);
-    bool loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo*) const;
+    // The present code of one feature block.
+    void dumpFeature(const std::string& tag, std::ostream& out, bool fromCompiled) const;
+    // The block of the feature replaced in place, or appended.
+    void setFeatureText(const std::string& tag, const std::string& code);
+    // Generated code stands between the lines "#> feature" and "#< feature" of its block, so that
+    // code the user wrote around it survives regeneration. True when only that part was replaced
+    // in `text`; otherwise the markers are put into `text` for the block to be stored whole.
+    bool replace_autofea(const std::string& tag, std::string& text);
+
+    // The kern feature the kerning writes itself: into the text's kern block, or as the whole text.
+    bool makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag);
+    // From the kern feature of the text, else of the compiled data.
+    bool loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* delta) const;
 
     ts::GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& members, int type);
     bool renameGroup(unsigned from, unsigned to);

@@ -118,6 +118,7 @@ struct ExceptionData {
 using KerningExceptions = std::map<KerningObjectPair, ExceptionData>;
 
 class Kerning;
+struct KerningSplit;
 
 // From each general pair to the more specific stored pairs that override it. Derived data: it
 // keeps what the last rebuild found.
@@ -227,6 +228,9 @@ public:
                                 std::map<unsigned, TextDirection>& glyphDirections, const KerningObject& side,
                                 Font* font) const;
     bool hasRTL(Font* font) const;
+    // False, filling nothing, without a right-to-left side. With neutralToBoth, pairs of two sides
+    // without direction go into both parts.
+    bool split(KerningSplit& parts, bool neutralToBoth, Font* font) const;
     // One pair event per glyph pair of the expanded kerning.
     void send(Transfer& t) const;
     // Without rounding; the flat cache keeps its values.
