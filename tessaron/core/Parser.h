@@ -129,6 +129,8 @@ bool LoadSFD(Parser& parser, std::istream& stream);
 // Reads the SVG fonts of an SVG document; references inside it resolve against `path`.
 bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path);
 bool LoadZip(Parser& parser, const std::string& zipPath, const char* password);
+// A UFO source folder; `folder` names the folder itself.
+bool LoadUFO(Parser& parser, const std::string& folder);
 bool fileAction(const char* path, const char* relFolder, void* request);
 bool countFilesAction(const char* path, const char* relFolder, void* counter);
 

@@ -189,8 +189,11 @@ bool Parser::go() {
     const bool folder = ts::folderExists(full);
     const bool fileThere = !folder && ts::fileExists(full);
 
-    if ((folder && extIs(fileName, ".ufo")) || (plist && fileThere && ends_with(fileName.path, ".ufo/", false)))
-        return refuse("UFO", full);
+    if (folder && extIs(fileName, ".ufo"))
+        return LoadUFO(*this, full);
+    // A property list inside a UFO stands for its folder.
+    if (plist && fileThere && ends_with(fileName.path, ".ufo/", false))
+        return LoadUFO(*this, fileName.path);
     if ((folder && extIs(fileName, ".glyphspackage")) ||
         (plist && fileThere && ends_with(fileName.path, ".glyphspackage/", false)))
         return refuse("Glyphs package", full);

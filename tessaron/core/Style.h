@@ -40,6 +40,8 @@ public:
     Metrics metrics;
     Flags flags;
     std::map<std::string, std::string> customStrings;
+    // Font lib entries of a source format kept for writing back: key to the value's XML text.
+    std::map<std::string, std::string> lib;
     std::list<std::string> stringList;
     std::vector<Names> masterNames;
     std::vector<Metrics> masterMetrics;

@@ -1,0 +1,101 @@
+// The UFO reader against ufoLib2: every glyph, contour, component, anchor, guideline, kerning pair,
+// group and font-info value it reads from UFOs that ufoLib2, defcon and FontForge wrote.
+#include "ufo_test_helpers.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/ufo/PListObj.h"
+#include "tessaron/ufo/UfoParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
+
+class UfoReaderOracle : public testing::TestWithParam<const char*> {};
+
+TEST_P(UfoReaderOracle, ReadsWhatUfoLib2Reads)
+{
+    const std::string dir = ufotest::fixtureDir();
+    ASSERT_FALSE(dir.empty()) << "fixtures not made; see ufo_fixtures/log.txt in the build folder";
+    const std::string ufo = dir + "/" + GetParam();
+    ts::Style* style = new ts::Style;
+    ts::Font* font = new ts::Font;
+    ts::Package package(style, font);
+    style->remove();
+    font->remove();
+    ufo::PListObj lib(ufo::Dict, "", "");
+    ufo::Parser reader;
+    ASSERT_TRUE(reader.go(package, lib, ufo + "/", ts::Options::UfoFontImport()));
+
+    const std::vector<std::string> expected = lines(ufotest::readFile(ufo + ".facts"));
+    const std::vector<std::string> got = lines(ufotest::facts(*font, *style));
+    ASSERT_GT(expected.size(), 100u);
+    // Font info: the keys the source gives; the reader derives the others, which ufoLib2 leaves unset.
+    // The style keeps one ascender and one descender: the typographic ones win where both are given.
+    std::map<std::string, std::string> info;
+    for (const std::string& l : expected)
+        if (l.rfind("info ", 0) == 0) {
+            const size_t space = l.find(' ', 5);
+            info[l.substr(5, space - 5)] = l.substr(space + 1);
+        }
+    for (const char* side : {"ascender", "descender"}) {
+        const std::string typo = std::string("openTypeOS2Typo") + char(std::toupper(side[0])) + (side + 1);
+        if (info.count(typo))
+            info[side] = info[typo];
+        info.erase(typo);
+    }
+    std::set<std::string> gotSet(got.begin(), got.end());
+    for (const auto& e : info)
+        EXPECT_TRUE(gotSet.count("info " + e.first + " " + e.second)) << e.first << " " << e.second;
+    std::vector<std::string> expectedRest, gotRest;
+    for (std::string l : expected) {
+        if (l.rfind("info ", 0) == 0)
+            continue;
+        // A secondary layer named as a background is the glyph's mask.
+        const std::string bg = "layerglyph public.background ";
+        if (l.rfind(bg, 0) == 0)
+            l = "layerglyph mask " + l.substr(bg.size());
+        expectedRest.push_back(l);
+    }
+    for (const std::string& l : got)
+        if (l.rfind("info ", 0) != 0)
+            gotRest.push_back(l);
+    // Compared as blocks so that a failure shows the first glyph that differs.
+    size_t i = 0;
+    while (i < expectedRest.size() && i < gotRest.size() && expectedRest[i] == gotRest[i])
+        ++i;
+    if (i < expectedRest.size() || i < gotRest.size()) {
+        std::string ctx;
+        for (size_t k = i > 3 ? i - 3 : 0; k < i + 3; ++k)
+            ctx += "  expected: " + (k < expectedRest.size() ? expectedRest[k] : "<end>") +
+                   "\n  got:      " + (k < gotRest.size() ? gotRest[k] : "<end>") + "\n";
+        ADD_FAILURE() << "first difference at line " << i << "\n" << ctx;
+    }
+
+    const std::string fea = ufotest::readFile(ufo + "/features.fea");
+    ASSERT_NE(font->getLayoutFeaConst(), nullptr);
+    EXPECT_EQ(font->getLayoutFeaConst()->feaText, fea);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, UfoReaderOracle,
+                         testing::Values("dejavu_ufolib2_v3.ufo", "dejavu_defcon_v2.ufo", "dejavu_fontforge.ufo",
+                                         "inter_ufolib2_v3.ufo", "inter_defcon_v2.ufo", "inter_fontforge.ufo"));
+
+} // namespace
