@@ -21,7 +21,7 @@ PACKAGES=(
   fontmake python3-ufolib2 python3-defcon python3-mutatormath potrace fondu
   # fonts the tests read
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
-  fonts-cantarell fonts-inter fonts-unifont fonts-urw-base35 fonts-noto-color-emoji
+  fonts-cantarell fonts-inter fonts-unifont fonts-urw-base35 fonts-noto-color-emoji fonts-inter-variable
   # the comma-decimal locales that the numeric-locale tests switch to
   locales
 )

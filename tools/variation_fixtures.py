@@ -35,6 +35,34 @@ def master(path, weight, width):
             pen.closePath()
             pen.moveTo((right - stem, 0)); pen.lineTo((right, 0)); pen.lineTo((right, top)); pen.lineTo((right - stem, top))
             pen.closePath()
+    # A curved glyph (quadratic after fontmake) and a composite whose second component moves.
+    o = ufo.newGlyph("O")
+    o.width = int(640 * width / 100)
+    o.unicodes = [0x4F]
+    pen = o.getPen()
+    cx, rx, ry = o.width // 2, int(280 * width / 100), 350
+    for r, k in ((0, 1), (stem, -1)):
+        a, b = rx - r, ry - r
+        pts = [(cx + a, 350), (cx, 350 + b), (cx - a, 350), (cx, 350 - b)][::k]
+        pen.moveTo(pts[0])
+        for i in range(4):
+            p0, p1 = pts[i], pts[(i + 1) % 4]
+            c1 = (p0[0] + (0.55 * (p1[0] - p0[0]) if p0[1] == 350 else 0), p0[1] + (0 if p0[1] == 350 else 0.55 * (p1[1] - p0[1])))
+            c2 = (p1[0] - (0 if p1[1] == 350 else 0.55 * (p1[0] - p0[0])), p1[1] - (0.55 * (p1[1] - p0[1]) if p1[1] == 350 else 0))
+            pen.curveTo(c1, c2, p1)
+        pen.closePath()
+    # Enough glyphs that a master of one glyph is below a tenth of them.
+    for k in range(1, 7):
+        g = ufo.newGlyph("l%d" % k)
+        g.width = 200
+        pen = g.getPen()
+        pen.moveTo((50, 0)); pen.lineTo((50 + stem, 0)); pen.lineTo((50 + stem, 100 * k)); pen.lineTo((50, 100 * k))
+        pen.closePath()
+    c = ufo.newGlyph("AB")
+    c.width = int(1150 * width / 100) + stem
+    pen = c.getPen()
+    pen.addComponent("A", (1, 0, 0, 1, 0, 0))
+    pen.addComponent("B", (1, 0, 0, 1, int(600 * width / 100) + stem, 0))
     ufo.save(path, overwrite=True)
 
 

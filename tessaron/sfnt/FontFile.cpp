@@ -18,6 +18,7 @@
 #include "tessaron/sfnt/Hmtx.h"
 #include "tessaron/sfnt/Hvar.h"
 #include "tessaron/variation/Fvar.h"
+#include "tessaron/variation/Gvar.h"
 #include "tessaron/variation/Mvar.h"
 #include "tessaron/variation/Stat.h"
 #include "tessaron/sfnt/Loca.h"
@@ -340,6 +341,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tMvar;
     else if (tag.compare("STAT"))
         t = new tStat;
+    else if (tag.compare("gvar"))
+        t = new tGvar;
     else if (tag.compare("gasp"))
         t = new tGasp;
     else if (tag.compare("VDMX"))

@@ -115,6 +115,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     font->init();
     nameGlyphs(file);
     outlineRecords(file);
+    glyphVariations(file);
     moveComponents();
     opticalBounds(file);
     svgLayers(file);

@@ -87,6 +87,8 @@ private:
     void nameGlyphs(FontFile& file);
     void variationNames();
     void outlineRecords(FontFile& file);
+    // Before the components move into the layers: variation points count them per glyph.
+    void glyphVariations(FontFile& file);
     void moveComponents();
     void addGlyphsToFont(FontFile& file);
     void resolveComponents(FontFile& file);
