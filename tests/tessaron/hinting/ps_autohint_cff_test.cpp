@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,7 +19,10 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/hinting/AcLibrary.h"
 #include "tessaron/hinting/AutohintGlyph.h"
+#include "tessaron/hinting/AutohintGlyphAdobe.h"
+#include "tessaron/hinting/MakeHints.h"
 #include "tessaron/hinting/Autozones.h"
 
 namespace {
@@ -228,6 +232,52 @@ TEST(PsAutohintCff, ZonesAgreeWithTheFontsBlueValues)
         EXPECT_NEAR(found[e.first].first, e.second.first, 2) << e.first;
         EXPECT_NEAR(found[e.first].second, e.second.second, 2) << e.first;
     }
+}
+
+// Inter ships without hints: psautohint (through the external autohinter adapter) hints the bare
+// outlines, and the library's own hinter finds the same stems within a few units.
+TEST(PsAutohintCff, StemsAgreeWithPsautohintOnAnUnhintedFont)
+{
+    ASSERT_TRUE(AC_available()) << "python3-psautohint and libpython3 are installed by the install script";
+    const std::string font = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
+    // H I E L T n l i m u h o O b d
+    const std::vector<std::string> names{"uni0048", "uni0049", "uni0045", "uni004C", "uni0054",
+                                         "uni006E", "uni006C", "uni0069", "uni006D", "uni0075",
+                                         "uni0068", "uni006F", "uni004F", "uni0062", "uni0064"};
+    std::vector<FontGlyph> glyphs = readGlyphs(font, names);
+    ASSERT_EQ(glyphs.size(), names.size()) << "fontTools could not read " << font;
+    ts::Options::T1Autohint options;
+    options.init();
+    int theirs = 0, matched = 0;
+    for (FontGlyph& g : glyphs) {
+        ASSERT_TRUE(g.stems.empty()) << g.name << ": the font was expected without hints";
+        ts::Layer reference = g.layer;
+        {
+            ts::AutohintGlyphAdobe adobe(options, nullptr);
+            adobe.font_value(0, 2816);
+            adobe.hinting_end();
+            ts::MakeHints receiver(&reference);
+            adobe.setTransfer(&receiver);
+            adobe.setGlyphName(g.name);
+            adobe.positiveArea = reference.area() > 0;
+            reference.send(adobe);
+            adobe.run(true, true);
+            adobe.setTransfer(nullptr);
+        }
+        ASSERT_TRUE(ts::AutohintGlyph::autohintLayer(nullptr, &g.layer, options)) << g.name;
+        for (const ts::Hint& ref : reference.hints) {
+            if (ref.ghost())
+                continue;
+            ++theirs;
+            bool found = false;
+            for (const ts::Hint& ours : g.layer.hints)
+                found |= near(ref, ours, 5);
+            matched += found;
+            EXPECT_TRUE(found) << g.name << (ref.horizontal ? " H " : " V ") << ref.v << " " << ref.dv;
+        }
+    }
+    EXPECT_GT(theirs, 30);
+    std::cout << matched << " of psautohint's " << theirs << " stems found" << std::endl;
 }
 
 } // namespace
