@@ -6,12 +6,12 @@
 #include "model/ovcommand.h"
 #include "model/ovobject.h"
 
+#include "tessaron/variation/layout_kerning.h"
+
 #include <QSet>
 
 namespace ts {
 struct GID;
-class KerningObjectPair;
-class KerningIDPairs;
 class ttInterpreter;
 } // namespace ts
 
@@ -23,8 +23,6 @@ class ttInterpreter;
     };
 
 OV_EMPTY_HANDLE(ovPackage)
-OV_EMPTY_HANDLE(ovLayer)
-OV_EMPTY_HANDLE(ovShape)
 OV_EMPTY_HANDLE(ovNode)
 OV_EMPTY_HANDLE(ovNodeInfo)
 OV_EMPTY_HANDLE(ovShapeInfo)
@@ -41,15 +39,6 @@ OV_EMPTY_HANDLE(ovAbstractEditor)
 
 #undef OV_EMPTY_HANDLE
 
-class ovGlyph : public ovObject {
-public:
-    ovGlyph() = default;
-    explicit ovGlyph(const ovObject& o) : ovObject(o) {}
-    // The font-data glyph ids changed since the hub last announced them; main thread only.
-    static void updateTsGlyph(unsigned int id);
-    static QSet<unsigned int> updatedTsGlyphsSet();
-    static void clearUpdateTsGlyphs();
-};
 
 class ovGlyphInfo : public ovObject {
 public:
@@ -79,3 +68,6 @@ enum HistoryModel : int {
 };
 class tsSymbolList {};
 class PaintBrush {};
+
+// The glyph, its layers and elements are full objects of their own.
+#include "model/ovglyph.h"

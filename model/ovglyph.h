@@ -1,0 +1,192 @@
+// The application glyph over one font-data glyph: the registry of instances, the lazy import of
+// layers, the write-back, layer lists, the active layer, boxes, side-bearings and advances.
+#pragma once
+
+#include "model/histobjectimpl.h"
+#include "model/ovhandles.h"
+#include "model/ovlayer.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QPair>
+#include <QRectF>
+#include <QSet>
+#include <QTransform>
+#include <QVariant>
+
+#include <set>
+
+namespace ts {
+class Glyph;
+class Package;
+class TessaronData;
+} // namespace ts
+
+class GlyphImpl : public HistObjectImpl {
+public:
+    GlyphImpl(const QString& name, unsigned int id);
+    ~GlyphImpl() override;
+    int type() const override { return 62; }
+    // Sends the visitor through each layer that is not released; the glyph itself is not visited.
+    void accept(Visitor* v) override;
+
+    static ovObject instanceOf(ts::Glyph* glyph, ts::Package* package);
+    void assignTsGlyphNoBody(ts::Glyph* glyph, ts::Package* package, unsigned int id);
+    void completeImport();
+    void assignTessaronData(ts::TessaronData* record, bool doGuide, bool doHints, bool doAnchors);
+    ts::Glyph* getTsGlyph(bool withData, unsigned int flags);
+    void fillTsData(ts::TessaronData* record, unsigned int flags);
+    void checkTsActiveLayer();
+    void bindDependencies();
+    void storeTsName();
+
+    // Layers.
+    int findLayerIndex(const QString& name, Qt::CaseSensitivity cs);
+    QString checkLayerName(const ovLayer& except, const QString& name) const;
+    bool hasLayerNameExcept(const ovLayer& except, const QString& name) const;
+    void addLayer(const ovLayer& layer, bool back, bool replace, bool makeActive);
+    void removeLayer(const ovLayer& layer);
+    void removeLayers();
+    ovLayer activeLayerChosen();
+    ovLayer updateActiveLayer(bool set);
+    bool setActiveLayer(const ovLayer& layer, bool transfer);
+    QList<ovLayer> buildLayersList(bool all);
+
+    // Metrics.
+    double advanceWidthFor(const QString& layerName) const;
+    void setAdvanceWidth(double w);
+    void setAdvanceHeight(double h);
+    QRectF getInkBox(const QTransform& t, bool flag);
+
+    ts::Glyph* tsGlyph = nullptr;   // one reference held while linked
+    ts::Package* tsPackage = nullptr;
+    unsigned int tsGlyphId = 0;
+    bool needImport = false;
+    bool needData = false;
+    bool unboundDependencies = false;
+    double advanceWidth = 0;
+    double advanceHeight = 0;
+    int mark = 0;
+    QMap<QString, QVariant> lib;
+    QString glyphMetricsWidth, glyphMetricsLeft, glyphMetricsRight;
+    QMap<QString, int> layerIndex;
+    QList<ovLayer> layers;
+    QList<ovLayer> editLayers;
+    ovLayer activeLayer;
+    std::set<QString> tags;
+    std::set<QString> virtualTags;
+    QString note;
+    QRectF lastBoundingBox;
+    QTransform inkBoxTransform;
+    QRectF inkBox;
+    bool inkBoxAllLayers = false;
+    QDateTime lastModified;
+    QList<QPair<QString, QList<unsigned long long>>> selections;
+};
+
+class ovGlyph : public ovObject {
+public:
+    ovGlyph() = default;
+    explicit ovGlyph(const ovObject& o) : ovObject(o) {}
+    explicit ovGlyph(GlyphImpl* impl) : ovObject(impl) {}
+    ovGlyph(ts::Glyph* glyph, ts::Package* package) : ovObject(GlyphImpl::instanceOf(glyph, package)) {}
+
+    GlyphImpl* d() const { return static_cast<GlyphImpl*>(isLive() && type() == 62 ? impl() : nullptr); }
+    bool isValid() const { return d() != nullptr; }
+
+    // The registry of instances by font-data glyph identifier; main thread only.
+    static void initStaticData();
+    static void destroyStaticData();
+    static ovGlyph createInstance();
+    static ovGlyph createInstance(ts::Glyph* glyph, ts::Package* package);
+    static bool hasInstance(ts::Glyph* glyph);
+    static bool hasInstance(const unsigned int& id);
+    static bool hasImportedInstance(ts::Glyph* glyph);
+    static bool hasCompleteInstance(ts::Glyph* glyph);
+    static bool linkInstances(const ovGlyph& glyph, ts::Glyph* tsGlyph);
+    static ts::TessaronData* ensureTsData(ts::Glyph* glyph);
+    static void syncName(ts::Glyph* glyph);
+    // The font-data glyph ids changed since the hub last announced them.
+    static void updateTsGlyph(unsigned int id);
+    static QList<unsigned int> updatedTsGlyphs();
+    static QSet<unsigned int>& updatedTsGlyphsSet();
+    static void clearUpdateTsGlyphs();
+
+    bool init(ts::Glyph* glyph, ts::Package* package, bool existingOnly);
+    void setTsGlyph(ts::Glyph* glyph) const;
+    ts::Glyph* tsGlyph(bool withData = true, unsigned int flags = 7) const;
+    ts::Glyph* tsGlyphPtr() const;
+    unsigned int tsGlyphId() const;
+    ts::Package* tsPackage() const;
+    void setTsPackage(ts::Package* package) const;
+    unsigned int tsPackageId() const;
+    bool needCompleteImport() const;
+    void completeImport() const;
+    bool needCompleteData() const;
+    void assignTessaronData(ts::TessaronData* record, bool doGuide = true, bool doHints = true,
+                            bool doAnchors = true) const;
+    void fillTsData(ts::TessaronData* record, unsigned int flags) const;
+    void syncName() const;
+    void releaseTsGlyph() const;
+    void releaseLayers() const;
+    QList<QPair<QString, QList<unsigned long long>>>* selections() const;
+
+    // Layers.
+    QList<ovLayer>* layers(bool complete) const;
+    ovLayer findLayer(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    ovLayer findLayerCreate(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    ovLayer getLayerByName(const QString& name, bool create) const;
+    ovLayer findLayerNoLocation(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    ovLayer bodyLayer() const;
+    ovLayer findSketchLayer(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    bool hasLayerName(const QString& name) const;
+    bool hasLayerNameCs(const QString& name, Qt::CaseSensitivity cs) const;
+    bool hasLayer(const ovLayer& layer) const;
+    bool hasLayerId(const unsigned long long& id) const;
+    bool hasShape(const ovShape& shape) const;
+    bool hasShapeId(const unsigned long long& id) const;
+    int nonMaskLayersCount() const;
+    void addLayer(const ovLayer& layer, bool back, bool replace, bool makeActive) const;
+    void addLayers(const QList<ovLayer>& layers) const;
+    void setLayers(const QList<ovLayer>& layers) const;
+    void removeLayer(const ovLayer& layer) const;
+    void removeLayers() const;
+    bool renameLayer(const QString& from, const QString& to, bool force) const;
+    void clearLayersMap() const;
+    ovLayer activeLayer(bool complete = true) const;
+    ovLayer updateActiveLayer(bool set) const;
+    bool setActiveLayer(const ovLayer& layer, bool transfer) const;
+    void transferSelection(const ovLayer& from, const ovLayer& to) const;
+
+    // Companion order.
+    static int findRootLayer(const QList<ovLayer>& list, const QString& name);
+    static ovLayer getParentLayer(const QList<ovLayer>& list, const ovLayer& layer);
+    void sortMaskLayers(bool full, bool keepActive) const;
+
+    // Boxes, advances and side-bearings.
+    QRectF contourRect() const;
+    QRectF bodyRect() const;
+    QRectF boundingBox() const;
+    QRectF inkBox(const QTransform& t, bool flag) const;
+    QRectF glyphRect() const;
+    void resetInkBox() const;
+    double advanceWidth(const QString& layerName = QString()) const;
+    void setAdvanceWidth(double w) const;
+    void setAdvanceHeight(double h) const;
+    double glyphAdvanceWidth() const;
+    double glyphAdvanceHeight() const;
+    double setGlyphAdvanceWidth(double w) const;
+    double setGlyphAdvanceHeight(double h) const;
+    QPointF rightMetric() const;
+    void setRightMetric(const QPointF& p) const;
+    QPointF leftMetric() const { return QPointF(0, 0); }
+    void getSB(double& l, double& r, double* out, const QTransform& t) const;
+    double getLSB(double* out, const QTransform& t) const;
+    double getRSB(double* out, const QTransform& t) const;
+    bool setSB(double l, double r, bool moveGuidelines, bool allLayers, double* out, const QTransform& t) const;
+    bool setLSB(double v, bool moveGuidelines, bool allLayers, double* out, const QTransform& t) const;
+    bool setRSB(double v, bool allLayers, double* out, const QTransform& t) const;
+
+    int mark() const;
+};

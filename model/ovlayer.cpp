@@ -1,0 +1,695 @@
+#include "model/ovlayer.h"
+
+#include "model/ovglyph.h"
+#include "model/preferences/ovpreferences.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/GlyphsR.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/TessaronData.h"
+
+#include <cmath>
+
+namespace {
+
+// Component chains deeper than this (or cyclic ones) stop contributing to a box.
+constexpr int kMaxComponentDepth = 10;
+int componentDepth = 0; // main thread only, like every layer operation
+
+ts::Glyph* findBaseGlyph(ts::Package* package, const std::string& name)
+{
+    if (!package || !package->font)
+        return nullptr;
+    ts::Font* font = package->font;
+    if (!font->mapsValid)
+        font->rebuildMaps();
+    auto it = font->glyphsByName.find(name);
+    return it == font->glyphsByName.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+void LayerImpl::accept(Visitor* v)
+{
+    for (const ovShape& s : shapes) {
+        if (v->stop)
+            return;
+        if (!s.isLive())
+            continue;
+        ovObject o(s);
+        v->skipChildren = false;
+        v->visit(&o);
+    }
+}
+
+ovLayer ovLayer::createInstance() { return ovLayer(ovObject(new LayerImpl)); }
+
+int ovLayer::hasLocation(const QString& name)
+{
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return -1;
+    std::map<std::string, double> location;
+    if (!ts::Layer::parseLocation(name.toStdString(), location, ':') || location.empty())
+        return -1;
+    return colon;
+}
+
+QString ovLayer::nameNoLocation(const QString& name)
+{
+    const int at = hasLocation(name);
+    return at < 0 ? name : name.left(at);
+}
+
+QString ovLayer::shortName(const QString& name)
+{
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon >= 1)
+        return name.left(colon);
+    const int hash = name.indexOf(QLatin1Char('#'));
+    if (hash >= 1)
+        return name.left(hash);
+    return name;
+}
+
+bool ovLayer::is_backup_layer_name(const QString& name)
+{
+    return name.startsWith(QLatin1String("backup"), Qt::CaseInsensitive);
+}
+
+QColor ovLayer::auto_wireframe_color(int n)
+{
+    // Hues a golden angle apart, so neighbouring layers never look alike.
+    return QColor::fromHsv(int(std::fmod(200.0 + n * 137.508, 360.0)), 200, 220);
+}
+
+QColor ovLayer::maskWireframeColor() { return ovPreferences::colorMaskLocal(); }
+
+ovGlyph ovLayer::glyph() const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return ovGlyph();
+    return ovGlyph(ovObject(l->glyph.impl()));
+}
+
+void ovLayer::setGlyph(const ovObject& glyph) const
+{
+    if (LayerImpl* l = d()) {
+        l->glyph = glyph;
+        l->glyph.setWeakRef(true);
+    }
+}
+
+bool ovLayer::isVisible() const
+{
+    LayerImpl* l = d();
+    return l && l->visible;
+}
+
+void ovLayer::setVisible(bool on) const
+{
+    if (LayerImpl* l = d())
+        l->visible = on;
+}
+
+bool ovLayer::isLocked() const
+{
+    LayerImpl* l = d();
+    return l && l->locked;
+}
+
+void ovLayer::setLocked(bool on) const
+{
+    if (LayerImpl* l = d())
+        l->locked = on;
+}
+
+bool ovLayer::isService() const
+{
+    LayerImpl* l = d();
+    return l && l->service;
+}
+
+void ovLayer::setService(bool on) const
+{
+    if (LayerImpl* l = d())
+        l->service = on;
+}
+
+bool ovLayer::isMaskLayer() const
+{
+    if (!d())
+        return false;
+    const QString& n = name();
+    return n.compare(QLatin1String("mask"), Qt::CaseInsensitive) == 0 ||
+           n.startsWith(QLatin1String("mask."), Qt::CaseInsensitive);
+}
+
+bool ovLayer::isActive() const
+{
+    if (!d())
+        return false;
+    ovGlyph g = glyph();
+    GlyphImpl* gi = g.d();
+    return gi && gi->activeLayer == *this;
+}
+
+bool ovLayer::isServiceMA() const
+{
+    if (!isMaskLayer())
+        return false;
+    ovGlyph g = glyph();
+    GlyphImpl* gi = g.d();
+    if (!gi || !gi->activeLayer.isValid())
+        return false;
+    return gi->activeLayer.getMaskLayer(false) == *this;
+}
+
+bool ovLayer::isServiceInstance() const
+{
+    if (isService())
+        return true;
+    if (!isInstance())
+        return false;
+    ovGlyph g = glyph();
+    GlyphImpl* gi = g.d();
+    return gi && gi->activeLayer.isService();
+}
+
+bool ovLayer::isVisibleA() const
+{
+    if (!isVisible())
+        return false;
+    if (isMaskLayer()) {
+        // A mask shows with the layer it masks.
+        const ovLayer base = getMaskLayer(false);
+        return !base.isValid() || base.isActive();
+    }
+    return true;
+}
+
+QColor ovLayer::wireframeColor() const
+{
+    LayerImpl* l = d();
+    return l ? l->wireframeColor : QColor();
+}
+
+void ovLayer::setWireframeColor(const QColor& c) const
+{
+    if (LayerImpl* l = d())
+        l->wireframeColor = c;
+}
+
+int ovLayer::ownMark() const
+{
+    LayerImpl* l = d();
+    return l ? l->mark : 0;
+}
+
+int ovLayer::mark() const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return 0;
+    if (l->mark != 0)
+        return l->mark;
+    ovGlyph g = glyph();
+    GlyphImpl* gi = g.d();
+    return gi ? gi->mark : 0;
+}
+
+bool ovLayer::setMark(double m) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    const int v = int(m);
+    if (l->mark == v)
+        return false;
+    l->mark = v;
+    return true;
+}
+
+QString ovLayer::metricsLeft() const { return d() ? d()->metricsLeft : QString(); }
+QString ovLayer::metricsRight() const { return d() ? d()->metricsRight : QString(); }
+QString ovLayer::metricsWidth() const { return d() ? d()->metricsWidth : QString(); }
+
+namespace {
+bool setText(QString& field, const QString& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
+bool ovLayer::setMetricsLeft(const QString& s) const { return d() && setText(d()->metricsLeft, s); }
+bool ovLayer::setMetricsRight(const QString& s) const { return d() && setText(d()->metricsRight, s); }
+bool ovLayer::setMetricsWidth(const QString& s) const { return d() && setText(d()->metricsWidth, s); }
+
+QString ovLayer::getMetricCode(int code) const
+{
+    switch (code) {
+    case 7:
+    case 23:
+        return metricsWidth();
+    case 9:
+    case 21:
+        return metricsLeft();
+    case 10:
+    case 22:
+        return metricsRight();
+    default:
+        return QString();
+    }
+}
+
+bool ovLayer::setMetricCode(int code, const QString& s) const
+{
+    switch (code) {
+    case 7:
+    case 23:
+        return setMetricsWidth(s);
+    case 9:
+    case 21:
+        return setMetricsLeft(s);
+    case 10:
+    case 22:
+        return setMetricsRight(s);
+    default:
+        return false;
+    }
+}
+
+double ovLayer::advanceWidth() const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return 0;
+    if (l->hasAdvanceWidth)
+        return l->advanceWidth;
+    ovGlyph g = glyph();
+    GlyphImpl* gi = g.d();
+    return gi ? gi->advanceWidth : 0;
+}
+
+bool ovLayer::hasAdvanceWidth() const
+{
+    LayerImpl* l = d();
+    return l && l->hasAdvanceWidth;
+}
+
+void ovLayer::setAdvanceWidth(double w) const
+{
+    if (LayerImpl* l = d()) {
+        l->hasAdvanceWidth = true;
+        l->advanceWidth = std::max(0.0, w);
+    }
+}
+
+double ovLayer::advanceHeight() const
+{
+    LayerImpl* l = d();
+    return l ? l->advanceHeight : 0;
+}
+
+void ovLayer::setAdvanceHeight(double h) const
+{
+    if (LayerImpl* l = d())
+        l->advanceHeight = std::max(0.0, h);
+}
+
+QList<ovShape> ovLayer::shapes() const
+{
+    LayerImpl* l = d();
+    return l ? l->shapes : QList<ovShape>();
+}
+
+int ovLayer::shapesCount() const
+{
+    LayerImpl* l = d();
+    return l ? l->shapes.size() : 0;
+}
+
+ovShape ovLayer::addShape(const ovShape& shape) const
+{
+    LayerImpl* l = d();
+    if (!l || !shape.isValid())
+        return ovShape();
+    if (!l->shapes.contains(shape)) {
+        l->shapes.append(shape);
+        shape.setOwner(*this);
+        resetInkBox();
+    }
+    return shape;
+}
+
+void ovLayer::addShapes(const QList<ovShape>& list) const
+{
+    for (const ovShape& s : list)
+        addShape(s);
+}
+
+bool ovLayer::removeShape(const ovShape& shape) const
+{
+    LayerImpl* l = d();
+    if (!l || !l->shapes.removeOne(shape))
+        return false;
+    shape.setOwner(ovObject());
+    resetInkBox();
+    return true;
+}
+
+bool ovLayer::hasShape(const ovShape& shape) const
+{
+    LayerImpl* l = d();
+    return l && shape.isValid() && l->shapes.contains(shape);
+}
+
+bool ovLayer::hasShapeId(objId id) const
+{
+    LayerImpl* l = d();
+    if (!l || id == 0)
+        return false;
+    for (const ovShape& s : l->shapes)
+        if (s.identity() == id)
+            return true;
+    return false;
+}
+
+bool ovLayer::hasBody() const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    if (!l->rest.components.empty())
+        return true;
+    for (const ovShape& s : l->shapes)
+        if (s.hasBody())
+            return true;
+    return false;
+}
+
+QTransform ovLayer::transform() const
+{
+    LayerImpl* l = d();
+    return l ? fromTsMatrix(l->rest.matrix) : QTransform();
+}
+
+QRectF ovLayer::inkBox(const QTransform& t, bool withStroke) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return QRectF();
+    if (l->inkBoxValid && l->inkBoxTransform == t && l->inkBoxWithStroke == withStroke)
+        return l->inkBoxCache;
+    QRectF box;
+    for (const ovShape& s : l->shapes)
+        if (s.isLive())
+            box = uniteRects(box, s.inkBox(t, withStroke));
+    if (!l->rest.components.empty() && componentDepth < kMaxComponentDepth) {
+        ++componentDepth;
+        ovGlyph owner = glyph();
+        ts::Package* package = owner.tsPackage();
+        for (const ts::Component& c : l->rest.components) {
+            ts::Glyph* base = findBaseGlyph(package, c.name);
+            if (!base)
+                continue;
+            const QTransform ct = fromTsMatrix(c.matrix) * t;
+            // A base glyph already opened in the application answers with its current layers, so
+            // an edit there shows in the composite before any write-back.
+            if (ovGlyph::hasImportedInstance(base)) {
+                ovGlyph g(base, package);
+                box = uniteRects(box, g.activeLayer().inkBox(ct, withStroke));
+                continue;
+            }
+            const ts::TessaronData* record = base->tsData();
+            const ts::Layer* active = record ? record->activeLayer() : nullptr;
+            if (!active)
+                continue;
+            ts::Layer::_loopControl = componentDepth;
+            ts::Rect r = active->boundingBox_process(ts::GlyphsR(&package->font->glyphsByName), toTsMatrix(ct),
+                                                     false, true);
+            box = uniteRects(box, fromTsRect(r));
+        }
+        --componentDepth;
+    }
+    l->inkBoxCache = box;
+    l->inkBoxTransform = t;
+    l->inkBoxWithStroke = withStroke;
+    // A box that depends on other glyphs is not kept: their edits do not reach this layer.
+    l->inkBoxValid = l->rest.components.empty();
+    return box;
+}
+
+void ovLayer::resetInkBox() const
+{
+    if (LayerImpl* l = d())
+        l->inkBoxValid = false;
+}
+
+void ovLayer::getSB(double& left, double& right, double*, const QTransform& t) const
+{
+    left = right = 0;
+    if (!d())
+        return;
+    const QRectF box = inkBox(t, ovPreferences::metricsToStroke());
+    const double advance = advanceWidth();
+    if (box.width() == 0 && box.height() == 0) {
+        right = advance;
+        return;
+    }
+    left = box.left();
+    right = advance - box.right();
+}
+
+double ovLayer::getLSB(double* out, const QTransform& t) const
+{
+    double l = 0, r = 0;
+    getSB(l, r, out, t);
+    return l;
+}
+
+double ovLayer::getRSB(double* out, const QTransform& t) const
+{
+    double l = 0, r = 0;
+    getSB(l, r, out, t);
+    return r;
+}
+
+void ovLayer::moveContent(double dx, bool moveGuidelines) const
+{
+    LayerImpl* l = d();
+    if (!l || dx == 0)
+        return;
+    for (const ovShape& s : l->shapes)
+        s.translate(dx, 0);
+    for (ts::Component& c : l->rest.components)
+        c.matrix.xOffset += dx;
+    for (ts::Anchor& a : l->rest.anchors)
+        a.x.value += dx;
+    if (moveGuidelines)
+        for (ts::Guide& g : l->rest.guides) {
+            g.p0.x += dx;
+            g.p1.x += dx;
+        }
+    resetInkBox();
+}
+
+bool ovLayer::setLSB(double v, bool moveGuidelines, double* out, const QTransform& t) const
+{
+    if (!d())
+        return false;
+    const double dx = v - getLSB(out, t);
+    if (std::fabs(dx) <= 1e-6)
+        return false;
+    const double advance = advanceWidth();
+    moveContent(dx, moveGuidelines);
+    setAdvanceWidth(advance + dx);
+    return true;
+}
+
+bool ovLayer::setRSB(double v, double* out, const QTransform& t) const
+{
+    if (!d())
+        return false;
+    const double dr = v - getRSB(out, t);
+    if (std::fabs(dr) <= 1e-6)
+        return false;
+    setAdvanceWidth(advanceWidth() + dr);
+    return true;
+}
+
+bool ovLayer::setSB(double left, double right, bool moveGuidelines, double* out, const QTransform& t) const
+{
+    if (!d())
+        return false;
+    double l0 = 0, r0 = 0;
+    getSB(l0, r0, out, t);
+    const double dl = left - l0, dr = right - r0;
+    if (std::fabs(dl) <= 1e-6 && std::fabs(dr) <= 1e-6)
+        return false;
+    const double advance = advanceWidth();
+    moveContent(dl, moveGuidelines);
+    setAdvanceWidth(advance + dl + dr);
+    return true;
+}
+
+bool ovLayer::haveSelected() const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    for (const ovShape& s : l->shapes)
+        if (s.isSelected() || s.hasAnyNodeSelected())
+            return true;
+    return false;
+}
+
+void ovLayer::setAllShapesSelected(bool on) const
+{
+    if (LayerImpl* l = d())
+        for (const ovShape& s : l->shapes)
+            s.setSelected(on);
+}
+
+void ovLayer::unselectAllNodes() const
+{
+    if (LayerImpl* l = d())
+        for (const ovShape& s : l->shapes)
+            s.unselectAllNodes();
+}
+
+void ovLayer::unselectAllShapes() const { setAllShapesSelected(false); }
+
+ovLayer ovLayer::getMaskLayer(bool create) const
+{
+    if (!d())
+        return ovLayer();
+    ovGlyph g = glyph();
+    if (isMaskLayer()) {
+        const QString& n = name();
+        if (n.size() > 5)
+            return g.findLayer(n.mid(5));
+        // The glyph-wide mask belongs to the glyph's one base layer.
+        QList<ovLayer>* all = g.layers(false);
+        ovLayer only;
+        int count = 0;
+        if (all)
+            for (const ovLayer& l : *all)
+                if (l.isValid() && !l.isMaskLayer()) {
+                    only = l;
+                    ++count;
+                }
+        return count == 1 ? only : ovLayer();
+    }
+    ovLayer mask = g.findLayer(QStringLiteral("mask.") + name());
+    if (!mask.isValid() && g.nonMaskLayersCount() == 1)
+        mask = g.findLayer(QStringLiteral("mask"));
+    if (!mask.isValid() && create && g.isValid()) {
+        mask = createInstance();
+        mask.setName(QStringLiteral("mask.") + name());
+        mask.setWireframeColor(maskWireframeColor());
+        mask.setAdvanceWidth(advanceWidth());
+        g.addLayer(mask, false, false, false);
+    }
+    return mask;
+}
+
+ovLayer ovLayer::getImgLayer(bool create) const
+{
+    if (!d())
+        return ovLayer();
+    ovGlyph g = glyph();
+    ovLayer img = g.findLayer(QStringLiteral("img.") + name());
+    if (!img.isValid() && create && g.isValid()) {
+        img = createInstance();
+        img.setName(QStringLiteral("img.") + name());
+        img.setAdvanceWidth(advanceWidth());
+        g.addLayer(img, false, false, false);
+    }
+    return img;
+}
+
+void ovLayer::assignTsLayer(const ts::Layer* layer, bool doGuide, bool doHints, bool doAnchors) const
+{
+    LayerImpl* l = d();
+    if (!l || !layer)
+        return;
+    l->rest = *layer;
+    l->shapes.clear();
+    for (const ts::Shape& s : l->rest.shapes)
+        addShape(ovShape(s));
+    l->rest.shapes.clear();
+    if (!doGuide)
+        l->rest.guides.clear();
+    if (!doHints) {
+        l->rest.hints.clear();
+        l->rest.hintsProgram.clear();
+    }
+    if (!doAnchors)
+        l->rest.anchors.clear();
+    l->setName(QString::fromStdString(layer->name));
+    // The reader clears the font-data flag on composite and colour layers, which are drawn all the
+    // same: the flag is carried through unchanged, and the application layer starts shown.
+    l->visible = true;
+    l->locked = layer->locked;
+    l->service = layer->service;
+    l->wireframe = layer->wireframe;
+    l->mark = layer->mark;
+    l->metricsLeft = QString::fromStdString(layer->metricsLeft);
+    l->metricsRight = QString::fromStdString(layer->metricsRight);
+    l->metricsWidth = QString::fromStdString(layer->metricsWidth);
+    l->hasAdvanceWidth = layer->hasAdvanceWidth;
+    l->advanceWidth = layer->advanceWidth;
+    l->advanceHeight = layer->hasAdvanceHeight ? layer->advanceHeight : 0;
+    resetInkBox();
+}
+
+void ovLayer::fillTsData(ts::Layer* out, unsigned int flags) const
+{
+    LayerImpl* l = d();
+    if (!l || !out)
+        return;
+    const std::string name = out->name;
+    *out = l->rest;
+    out->name = name;
+    out->shapes.clear();
+    for (const ovShape& s : l->shapes)
+        if (const ts::Shape* ts = s.tsShape())
+            out->shapes.push_back(*ts);
+    if (!(flags & 1))
+        out->guides.clear();
+    if (!(flags & 2)) {
+        out->hints.clear();
+        out->hintsProgram.clear();
+    }
+    if (!(flags & 4))
+        out->anchors.clear();
+    out->locked = l->locked;
+    out->service = l->service;
+    out->wireframe = l->wireframe;
+    out->active = false;
+    out->mark = l->mark;
+    out->metricsLeft = l->metricsLeft.toStdString();
+    out->metricsRight = l->metricsRight.toStdString();
+    out->metricsWidth = l->metricsWidth.toStdString();
+    out->hasAdvanceWidth = l->hasAdvanceWidth;
+    out->advanceWidth = l->advanceWidth;
+    out->hasAdvanceHeight = l->advanceHeight != 0;
+    out->advanceHeight = l->advanceHeight;
+}
+
+const ts::Layer* ovLayer::tsRest() const
+{
+    LayerImpl* l = d();
+    return l ? &l->rest : nullptr;
+}
+
+ts::Layer* ovLayer::tsRestEdit() const
+{
+    LayerImpl* l = d();
+    return l ? &l->rest : nullptr;
+}

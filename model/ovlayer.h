@@ -1,0 +1,144 @@
+// An application layer of a glyph: its elements, flags, mark, metric expressions and own advances,
+// over the font-data layer it was filled from.
+#pragma once
+
+#include "model/histobjectimpl.h"
+#include "model/ovshape.h"
+
+#include "tessaron/geometry/Layer.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QTransform>
+
+class ovGlyph;
+
+class LayerImpl : public HistObjectImpl {
+public:
+    int type() const override { return 61; }
+    void accept(Visitor* v) override;
+
+    QList<ovShape> shapes;
+    // The font-data parts the application does not hold as objects of its own (components,
+    // anchors, guides, hints, programs, lib, location, carets): written back unchanged.
+    ts::Layer rest;
+    ovObject glyph; // weak
+    bool visible = true;
+    bool locked = false;
+    bool service = false;
+    bool wireframe = false;
+    QColor wireframeColor;
+    int mark = 0;
+    bool hasAdvanceWidth = false;
+    double advanceWidth = 0;
+    double advanceHeight = 0;
+    QString metricsLeft, metricsRight, metricsWidth;
+    QRectF inkBoxCache;
+    QTransform inkBoxTransform;
+    bool inkBoxWithStroke = false;
+    bool inkBoxValid = false;
+};
+
+class ovLayer : public ovObject {
+public:
+    ovLayer() = default;
+    explicit ovLayer(const ovObject& o) : ovObject(o) {}
+    static ovLayer createInstance();
+
+    LayerImpl* d() const { return static_cast<LayerImpl*>(isLive() && type() == 61 ? impl() : nullptr); }
+    bool isValid() const { return d() != nullptr; }
+
+    // Static name rules.
+    // Position of the first ':' when what follows names at least one axis ("axis=value" items).
+    static int hasLocation(const QString& name);
+    static QString nameNoLocation(const QString& name);
+    static QString shortName(const QString& name);
+    static bool is_backup_layer_name(const QString& name);
+    static QColor auto_wireframe_color(int n);
+    static QColor maskWireframeColor();
+
+    QString nameNoLocation() const { return nameNoLocation(name()); }
+
+    ovGlyph glyph() const;
+    void setGlyph(const ovObject& glyph) const;
+
+    bool isVisible() const;
+    void setVisible(bool on) const;
+    bool isLocked() const;
+    void setLocked(bool on) const;
+    bool isService() const;
+    void setService(bool on) const;
+    // A layer named "mask" or "mask." followed by its base layer's name.
+    bool isMaskLayer() const;
+    bool isInstance() const { return name() == QLatin1String("#instance"); }
+    bool isActive() const;
+    // The mask layer of the glyph's active layer.
+    bool isServiceMA() const;
+    bool isServiceInstance() const;
+    bool isVisibleA() const;
+    QColor wireframeColor() const;
+    void setWireframeColor(const QColor& c) const;
+    void setWireframeColorAuto(int n) const { setWireframeColor(auto_wireframe_color(n)); }
+
+    int mark() const;
+    bool setMark(double m) const;
+    int ownMark() const;
+
+    QString metricsLeft() const;
+    QString metricsRight() const;
+    QString metricsWidth() const;
+    bool setMetricsLeft(const QString& s) const;
+    bool setMetricsRight(const QString& s) const;
+    bool setMetricsWidth(const QString& s) const;
+    QString getMetricCode(int code) const;
+    bool setMetricCode(int code, const QString& s) const;
+
+    // The own advance width, or the glyph's when the layer has none.
+    double advanceWidth() const;
+    bool hasAdvanceWidth() const;
+    void setAdvanceWidth(double w) const;
+    double advanceHeight() const;
+    void setAdvanceHeight(double h) const;
+
+    QList<ovShape> shapes() const;
+    int shapesCount() const;
+    ovShape addShape(const ovShape& shape) const;
+    void addShapes(const QList<ovShape>& shapes) const;
+    bool removeShape(const ovShape& shape) const;
+    bool hasShape(const ovShape& shape) const;
+    bool hasShapeId(objId id) const;
+    bool hasBody() const;
+    QTransform transform() const;
+
+    // Extent of the elements and components under the transformation; cached for the last one.
+    QRectF inkBox(const QTransform& t, bool withStroke) const;
+    QRectF boundingBox() const { return inkBox(QTransform(), true); }
+    QRectF contourRect() const { return inkBox(QTransform(), false); }
+    void resetInkBox() const;
+
+    void getSB(double& l, double& r, double* out, const QTransform& t) const;
+    double getLSB(double* out, const QTransform& t) const;
+    double getRSB(double* out, const QTransform& t) const;
+    // Moves the outlines (and guides and anchors when asked) and keeps the right side-bearing.
+    bool setLSB(double v, bool moveGuidelines, double* out, const QTransform& t) const;
+    bool setRSB(double v, double* out, const QTransform& t) const;
+    bool setSB(double l, double r, bool moveGuidelines, double* out, const QTransform& t) const;
+
+    bool haveSelected() const;
+    void setAllShapesSelected(bool on) const;
+    void unselectAllNodes() const;
+    void unselectAllShapes() const;
+
+    ovLayer getMaskLayer(bool create) const;
+    ovLayer getImgLayer(bool create) const;
+
+    void assignTsLayer(const ts::Layer* layer, bool doGuide, bool doHints, bool doAnchors) const;
+    // Flag 1 writes guides, 2 hints, 4 anchors.
+    void fillTsData(ts::Layer* out, unsigned int flags) const;
+    const ts::Layer* tsRest() const;
+    ts::Layer* tsRestEdit() const;
+
+private:
+    void moveContent(double dx, bool moveGuidelines) const;
+};
