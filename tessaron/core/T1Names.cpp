@@ -88,7 +88,7 @@ void applyFondRatios(ts::Style& style, const mac::FondData& fond) {
 void setMacNames(const Parser& request, ts::Style& style, const mac::FondData& fond) {
     ts::StyleNames& n = style.names;
     if (t1Options(request).readMacSpecificNaming) {
-        n.mrn = fond.familyName;
+        n.mrn = fond.fondName;
         n.msn = request.fileName.name;
     } else {
         n.mrn = n.ffn;
@@ -202,25 +202,25 @@ bool ProcessT1NamesMac(Parser& request, ts::Style* style, const t1::T1Data& t1Da
     style->flags.bold = fond->style.bold;
     style->flags.italic = fond->style.italic;
     if (g == Grouping::Classic) {
-        n.ffn = fond->familyName;
+        n.ffn = fond->fondName;
     } else if (g == Grouping::PostScript) {
         n.ffn = t1Data.fontName;
     } else {
         n.ffn = t1Data.fullName;
         if (n.ffn.empty()) n.ffn = t1Data.familyName;
         if (n.ffn.empty() && metrics) n.ffn = metrics->fullName;
-        if (n.ffn.empty()) n.ffn = fond->familyName + " " + fond->mapStyleName;
+        if (n.ffn.empty()) n.ffn = fond->fondName + " " + fond->styleName;
     }
     n.psn = t1Data.fontName;
     n.tfn = t1Data.familyName;
     n.sln = styleLinkName(style->flags.bold, style->flags.italic);
-    n.sgn = g == Grouping::Single ? t1Data.fullName : fond->familyName;
+    n.sgn = g == Grouping::Single ? t1Data.fullName : fond->fondName;
 
     const long f = familyPosition(t1Data.fullName, t1Data.familyName);
     std::string rest;
     auto classic = [&] {
-        n.tfn = fond->mapFamilyName;
-        n.tsn = fond->mapStyleName;
+        n.tfn = fond->familyName;
+        n.tsn = fond->styleName;
     };
     auto fromFullName = [&] {
         n.tsn = restAfter(t1Data.fullName, 0, t1Data.familyName.size(), rest) ? rest : "Regular";
@@ -239,7 +239,7 @@ bool ProcessT1NamesMac(Parser& request, ts::Style* style, const t1::T1Data& t1Da
         if (f == 0)
             fromFullName();
         else
-            n.tsn = fond->mapStyleName;
+            n.tsn = fond->styleName;
         break;
     case Grouping::Windows:
         n.tfn = n.sgn;
@@ -277,9 +277,9 @@ bool ProcessMacStyle(Parser& request, ts::Style* style, const mac::FondData* fon
         style->flags.bold = false;
         style->flags.italic = false;
     } else if (g == Grouping::Classic) {
-        n.ffn = fond->familyName;
+        n.ffn = fond->fondName;
     } else {
-        n.sgn = fond->familyName;
+        n.sgn = fond->fondName;
         style->flags.bold = fond->style.bold;
         style->flags.italic = fond->style.italic;
         n.sln = styleLinkName(style->flags.bold, style->flags.italic);

@@ -14,10 +14,11 @@ void FondData::reset() {
     descent = -0.25;
     leading = 0;
     resourceId = 0;
+    fontName.clear();
     familyName.clear();
-    mapFamilyName.clear();
-    mapStyleName.clear();
-    kerning.clear();
+    styleName.clear();
+    fondName.clear();
+    kernPairs.clear();
 }
 
 } // namespace mac

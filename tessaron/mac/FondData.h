@@ -1,4 +1,4 @@
-// What a FOND resource says about one font of a Mac suitcase or LWFN family.
+// What a FOND resource says about one font of its family, handed to the font readers.
 #pragma once
 
 #include "tessaron/core/StyleFlags.h"
@@ -10,22 +10,33 @@
 
 namespace mac {
 
-struct FondKerningPair {
+class Fond;
+
+// One kerning pair of a FOND; ordered by the two codes, the value takes no part.
+struct KPair {
     uint8_t first = 0;
     uint8_t second = 0;
     int16_t value = 0; // 4.12 fixed point, in ems
+
+    KPair() = default;
+    KPair(uint8_t a, uint8_t b, int16_t v) : first(a), second(b), value(v) {}
+    bool operator<(KPair const& o) const { return first != o.first ? first < o.first : second < o.second; }
+    // Four bytes through the FOND's stream; codes are stored relative to its first character.
+    void load(Fond* fond);
+    void save(Fond* fond) const;
 };
 
 struct FondData {
-    ts::FlagsMacStyle style; // only bold and italic are read
-    std::string familyName;     // the FOND's own name
-    std::string mapFamilyName;  // family name of the style-mapping entry
-    std::string mapStyleName;   // style name of the style-mapping entry
-    double ascent;   // fractions of the em
+    ts::FlagsMacStyle style;
+    std::string fontName;   // family name and style suffix joined by "-"
+    std::string familyName; // the family name the FOND gives
+    std::string styleName;
+    std::string fondName; // the FOND resource's own name in its fork
+    double ascent;        // fractions of the em
     double descent;
     double leading;
-    int16_t resourceId;
-    std::vector<FondKerningPair> kerning;
+    uint16_t resourceId;
+    std::vector<KPair> kernPairs;
     std::map<int, std::string> glyphNames; // character code to glyph name
 
     FondData() { init(); }

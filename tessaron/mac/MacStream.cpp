@@ -40,6 +40,20 @@ void MacStream::pascalString(std::string& text)
     text.resize(size_t(std::max<std::streamsize>(in->gcount(), 0)));
 }
 
+void MacStream::bBox(ts::BBox& box)
+{
+    int const left = s(), bottom = s(), right = s(), top = s();
+    box = ts::BBox(left, bottom, right - left, top - bottom);
+}
+
+void MacStream::putBBox(ts::BBox const& box)
+{
+    s(int16_t(box.x));
+    s(int16_t(box.y));
+    s(int16_t(box.x + box.width));
+    s(int16_t(box.y + box.height));
+}
+
 void MacStream::s(int16_t v) { writeBytes(uint16_t(v), 2); }
 void MacStream::us(uint16_t v) { writeBytes(v, 2); }
 void MacStream::ul(uint32_t v) { writeBytes(v, 4); }

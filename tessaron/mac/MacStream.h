@@ -1,6 +1,8 @@
 // Big-endian reading and writing over the streams of Mac resources.
 #pragma once
 
+#include "tessaron/core/BBox.h"
+
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -20,6 +22,8 @@ public:
     uint32_t u3();
     uint8_t b();
     void pascalString(std::string& text);
+    // Left, bottom, right and top as signed 16-bit values.
+    void bBox(ts::BBox& box);
 
     void s(int16_t v);
     void us(uint16_t v);
@@ -29,6 +33,7 @@ public:
     void b(uint8_t v);
     // A length byte of at most 255 and that many bytes: longer texts are cut.
     void putPascalString(std::string const& text);
+    void putBBox(ts::BBox const& box);
 
 private:
     uint32_t readBytes(int n);

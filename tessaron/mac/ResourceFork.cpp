@@ -1,6 +1,8 @@
 // Reading and writing the resource-fork layout: header, data area, map, type, reference and name lists.
 #include "tessaron/mac/ResourceFork.h"
 
+#include "tessaron/mac/Fond.h"
+
 #include <algorithm>
 #include <map>
 
@@ -47,6 +49,7 @@ void ResourceFork::clear()
 
 Resource* ResourceFork::createResource(std::string const& type)
 {
+    if (type == "FOND") return new Fond(this);
     auto* r = new Resource();
     r->init();
     r->fork = this;

@@ -180,9 +180,9 @@ mac::FondData fondRecord(bool bold, bool italic, const char* family, const char*
     mac::FondData f;
     f.style.bold = bold;
     f.style.italic = italic;
-    f.familyName = family;
-    f.mapFamilyName = mapFamily;
-    f.mapStyleName = mapStyle;
+    f.fondName = family;
+    f.familyName = mapFamily;
+    f.styleName = mapStyle;
     f.ascent = 0.8;
     f.descent = -0.2;
     f.leading = 0.05;
