@@ -14,6 +14,11 @@ namespace ot {
 class TableServer;
 }
 
+namespace mac {
+class HfsFile;
+struct FondData;
+} // namespace mac
+
 namespace ts {
 class Font;
 class Package;
@@ -120,10 +125,15 @@ ot::Parser::Settings sfntSettings(const ts::Options::OTImport& o);
 bool ends_with(const std::string& text, const std::string& suffix, bool caseSensitive);
 bool LoadFolder(Parser& parser, const std::string& path);
 // Reads one sfnt font from the stream's current position; fonts inside Mac resources count table offsets from there.
-bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac);
+bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac, const mac::FondData* fond = nullptr);
 bool LoadWOFF(Parser& parser, std::istream& stream);
-// A PFA or PFB font; the AFM or PFM file beside `path` completes its names.
-bool LoadT1(Parser& parser, std::istream& stream, const std::string& path);
+// A PFA or PFB font; the AFM or PFM file beside `path` completes its names, and for a font of a
+// Mac family the FOND's record its names, metrics and kerning.
+bool LoadT1(Parser& parser, std::istream& stream, const std::string& path, bool fromMac = false,
+            const mac::FondData* fond = nullptr);
+// The fonts of a Mac file's resource fork: sfnt resources, the fonts its FOND families name, or the
+// PostScript font of an LWFN file.
+bool LoadMacResource(Parser& parser, mac::HfsFile& file);
 bool LoadWOFF2(Parser& parser, std::istream& stream);
 bool LoadSFD(Parser& parser, std::istream& stream);
 // Reads the SVG fonts of an SVG document; references inside it resolve against `path`.

@@ -6,6 +6,9 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/mac/Exception.h"
+#include "tessaron/mac/HfsFile.h"
+#include "tessaron/mac/Lwfn.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/TableServer.h"
@@ -128,15 +131,8 @@ bool LoadFolder(Parser& parser, const std::string& path) {
 }
 
 std::string Parser::resourceForkPath() const {
-    std::string candidate;
-    if (!resourceFolder.empty()) {
-        candidate = withPath(fileName, resourceFolder);
-        if (!ts::fileExists(candidate))
-            candidate = resourceFolder + "._" + fileName.name + fileName.ext;
-    } else {
-        candidate = fileName.path + "__MACOSX/._" + fileName.name + fileName.ext;
-    }
-    return ts::fileExists(candidate) ? candidate : std::string();
+    FName name = fileName;
+    return mac::getResourceName(resourceFolder, name);
 }
 
 bool Parser::go(ts::Options* o, bool flag) {
@@ -273,8 +269,15 @@ bool Parser::go() {
             return loadCollection(in, full);
     }
     // Anything else may be a Mac suitcase or a file with a resource fork.
-    if (!fork.empty())
-        return refuse("Mac resource", full);
+    try {
+        mac::HfsFile file;
+        file.init();
+        if (file.go(full.c_str(), fork.empty() ? nullptr : fork.c_str()))
+            return LoadMacResource(*this, file);
+    } catch (const mac::Exception& e) {
+        e.say();
+        return false;
+    }
     ts::eLog << "Error: unknown font file format: " << full << std::endl;
     return false;
 }

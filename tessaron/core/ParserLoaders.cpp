@@ -4,7 +4,14 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/core/BuiltinEncodings.h"
+#include "tessaron/core/KerningValues.h"
 #include "tessaron/core/T1Names.h"
+#include "tessaron/mac/Exception.h"
+#include "tessaron/mac/Fond.h"
+#include "tessaron/mac/HfsFile.h"
+#include "tessaron/mac/Lwfn.h"
+#include "tessaron/mac/ResourceFork.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
@@ -15,7 +22,12 @@
 #include "tessaron/woff/Parser.h"
 #include "tessaron/woff2/Parser.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <list>
+#include <set>
+#include <sstream>
 
 namespace io {
 
@@ -39,6 +51,53 @@ ot::Parser::Settings sfntSettings(const ts::Options::OTImport& o) {
 }
 
 namespace {
+
+// The glyph name of a FOND character code: the family's own glyph names, else Mac OS Roman.
+bool characterName(const mac::FondData* fond, int code, std::string& name) {
+    if (fond) {
+        auto const it = fond->glyphNames.find(code);
+        if (it != fond->glyphNames.end()) {
+            name = it->second;
+            return true;
+        }
+    }
+    name = ts::EncodingMacRoman::T.name(code);
+    return !name.empty();
+}
+
+// FOND kerning, 4.12 fractions of the em, for the glyphs the font has.
+void loadFondKerning(ts::Font& font, const mac::FondData& fond, double upm) {
+    std::list<ts::Pair> pairs;
+    for (const mac::KPair& k : fond.kernPairs) {
+        std::string left, right;
+        if (!characterName(&fond, k.first, left) || !characterName(&fond, k.second, right) || k.value == 0)
+            continue;
+        if (font.findName(left) && font.findName(right))
+            pairs.emplace_back(left, right, k.value / 4096.0 * upm);
+    }
+    if (!pairs.empty())
+        font.kerning.loadGlyphPairs(pairs);
+}
+
+// The family's record applied to a PostScript font read before from the same LWFN file.
+bool applyFond(Parser& parser, const std::string& path, mac::FondData& record) {
+    ts::Font* font = parser.findFont(path);
+    if (!font)
+        return false;
+    ts::Style* style = parser.findStyle(path);
+    const double upm = style ? style->metrics.upm : 1000;
+    for (const mac::KPair& k : record.kernPairs) {
+        std::string left, right;
+        characterName(&record, k.first, left);
+        characterName(&record, k.second, right);
+        if (left.empty() || right.empty() || k.value == 0)
+            continue;
+        font->kerning.setKerningValue(left, right, std::round(k.value / 4096.0 * upm), true);
+    }
+    if (style)
+        ProcessMacStyle(parser, style, &record);
+    return true;
+}
 
 struct Fresh {
     ts::Style* style = new ts::Style;
@@ -80,7 +139,7 @@ bool loadWeb(Parser& parser, std::istream& stream) {
 
 } // namespace
 
-bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac) {
+bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac, const mac::FondData* fond) {
     Fresh f;
     const std::streamoff p = stream.tellg();
     if (p < 0) {
@@ -91,11 +150,21 @@ bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac) {
         ot::Parser reader(*f.package, &stream, uint32_t(p), fromMac ? uint32_t(p) : 0);
         reader.progress = parser.callback;
         if (reader.validate() && reader.go(settingsOf(parser))) {
-            f.font->source.fondId = 0;
+            f.font->source.fondId = fond ? short(fond->resourceId) : 0;
             f.font->source.offset = int(p);
             f.style->source = f.font->source;
             f.style->autoCorrection();
+            ts::Font* font = f.font;
+            ts::Style* style = f.style;
             parser.registerPackage(f.package, fromMac ? skMacSfnt : reader.cff() ? skCFF : skTrueType);
+            // A font of a suitcase is known by the file it would have on its own.
+            std::string name;
+            if (fromMac && !parser.noSourcePath)
+                mac::Fond::makeFileName(style->getFontName(), name);
+            if (!name.empty()) {
+                font->source.path = parser.fileName.path + name + ".ttf";
+                style->source.path = font->source.path;
+            }
             return true;
         }
     } catch (const ot::Exception& e) {
@@ -133,7 +202,10 @@ bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path) {
     return true;
 }
 
-bool LoadT1(Parser& parser, std::istream& stream, const std::string& path) {
+bool LoadT1(Parser& parser, std::istream& stream, const std::string& path, bool fromMac,
+            const mac::FondData* fond) {
+    if (parser.findFont(path))
+        return true;
     Fresh f;
     const ts::Options::T1Import options = parser.options ? parser.options->t1import : ts::Options::T1Import();
     try {
@@ -151,10 +223,19 @@ bool LoadT1(Parser& parser, std::istream& stream, const std::string& path) {
                 const bool afm = ext[1] == 'a' || ext[1] == 'A';
                 haveMetrics = afm ? t1::Parser::loadAFM(&m, metrics) : t1::Parser::loadPFM(&m, metrics);
             }
-            ProcessT1NamesWindows(parser, f.style, reader.getT1Data(), haveMetrics ? &metrics : nullptr);
-            f.font->source.fondId = 0;
+            ProcessT1NamesMac(parser, f.style, reader.getT1Data(), fond, haveMetrics ? &metrics : nullptr);
+            if (fond && !(haveMetrics && !metrics.pairs.empty()))
+                loadFondKerning(*f.font, *fond, f.style->metrics.upm);
+            f.font->source.fondId = fond ? short(fond->resourceId) : 0;
+            f.font->source.hasFond = fond != nullptr;
             f.font->source.offset = 0;
-            parser.registerPackage(f.package, skType1);
+            ts::Font* font = f.font;
+            ts::Style* style = f.style;
+            parser.registerPackage(f.package, fromMac ? skMacType1 : skType1);
+            if (!parser.noSourcePath) {
+                font->source.path = path;
+                style->source.path = path;
+            }
             return true;
         }
     } catch (const t1::Exception& e) {
@@ -162,6 +243,80 @@ bool LoadT1(Parser& parser, std::istream& stream, const std::string& path) {
     }
     f.release();
     return false;
+}
+
+bool LoadMacResource(Parser& parser, mac::HfsFile& file) {
+    if (file.resourceFork().empty())
+        return false;
+    std::stringstream stream(file.resourceFork(), std::ios::in | std::ios::out | std::ios::binary);
+    mac::ResourceFork fork;
+    fork.init();
+    bool read = false;
+    try {
+        if (!fork.load(&stream, true))
+            return false;
+        if (file.fileType() == "LWFN") {
+            std::string data;
+            if (!mac::Lwfn::load(fork, stream, data))
+                return false;
+            std::istringstream program(data);
+            return LoadT1(parser, program, toString(parser.fileName), true, nullptr);
+        }
+        std::set<int> sfntIds;
+        for (mac::Resource* r : fork.resources) {
+            if (r->type == "sfnt") {
+                if (!sfntIds.insert(r->id).second)
+                    continue;
+                stream.clear();
+                stream.seekg(r->dataOffset);
+                read = LoadTTF(parser, stream, true) || read;
+                continue;
+            }
+            auto* fond = r->type == "FOND" ? dynamic_cast<mac::Fond*>(r) : nullptr;
+            if (!fond)
+                continue;
+            mac::FondData record;
+            for (mac::FontEntry& e : fond->entries) {
+                if (e.type == mac::FontEntry::ftType1) {
+                    std::string path;
+                    if (!mac::Lwfn::fileInFolder(parser.fileName.path, e.fileName, path)) {
+                        ts::eLog << "Error: the family " << fond->name << " names its PostScript font \""
+                                 << e.fileName << "\", which is not a file of its folder" << std::endl;
+                        continue;
+                    }
+                    record.reset();
+                    fond->fillFondData(record, e);
+                    if (applyFond(parser, path, record)) {
+                        read = true;
+                        continue;
+                    }
+                    mac::Lwfn lwfn(path, parser.resourceFolder);
+                    std::string data;
+                    if (lwfn.validate() && lwfn.load(data)) {
+                        std::istringstream program(data);
+                        read = LoadT1(parser, program, path, true, &record) || read;
+                    }
+                } else if (e.type == mac::FontEntry::ftTrueType) {
+                    // The family's own id is often its plain font's: the sfnt of that id is meant.
+                    auto const it = std::find_if(fork.resources.begin(), fork.resources.end(),
+                                                 [&](const mac::Resource* x) {
+                                                     return x->type == "sfnt" && x->id == e.resourceId;
+                                                 });
+                    mac::Resource* font = it == fork.resources.end() ? nullptr : *it;
+                    if (!font || !sfntIds.insert(font->id).second)
+                        continue;
+                    record.reset();
+                    fond->fillFondData(record, e);
+                    stream.clear();
+                    stream.seekg(font->dataOffset);
+                    read = LoadTTF(parser, stream, true, &record) || read;
+                }
+            }
+        }
+    } catch (const mac::Exception& e) {
+        e.say();
+    }
+    return read;
 }
 
 bool LoadWOFF(Parser& parser, std::istream& stream) {

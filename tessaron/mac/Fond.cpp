@@ -117,10 +117,15 @@ bool Fond::load(std::istream* stream)
         e.size = us();
         e.style.init(us());
         e.resourceId = us();
-        if (Resource const* r = fork ? fork->find(int(e.resourceId)) : nullptr) {
-            if (r->type == "NFNT" || r->type == "FONT") e.type = FontEntry::ftBitmap;
-            if (r->type == "sfnt") e.type = FontEntry::ftTrueType;
-        }
+        // A family usually shares its id with its plain font, so the FOND itself is passed over:
+        // the first font resource of the id decides.
+        if (fork)
+            for (Resource const* r : fork->resources) {
+                if (r->id != e.resourceId) continue;
+                if (r->type == "NFNT" || r->type == "FONT") e.type = FontEntry::ftBitmap;
+                if (r->type == "sfnt") e.type = FontEntry::ftTrueType;
+                if (e.type != FontEntry::ftUnknown) break;
+            }
     }
 
     std::streamoff const here = in->tellg();

@@ -15,37 +15,6 @@ using namespace mactest;
 
 namespace {
 
-// Keeps the bytes of every resource that is not a family, so a saved fork is whole.
-class Bytes : public mac::Resource {
-public:
-    std::string data;
-    bool load(std::istream* s) override
-    {
-        data.assign(length, '\0');
-        s->seekg(dataOffset);
-        s->read(&data[0], length);
-        return true;
-    }
-    bool save(std::ostream* s) override
-    {
-        s->write(data.data(), std::streamsize(data.size()));
-        return s->good();
-    }
-};
-
-class WholeFork : public mac::ResourceFork {
-public:
-    mac::Resource* createResource(std::string const& type) override
-    {
-        if (type == "FOND") return mac::ResourceFork::createResource(type);
-        auto* r = new Bytes;
-        r->init();
-        r->fork = this;
-        r->type = type;
-        return r;
-    }
-};
-
 // What showfond prints of a family: header numbers, association entries, boxes, plain widths.
 struct Shown {
     std::map<std::string, std::string> field;

@@ -164,18 +164,7 @@ TEST(HfsFile, DfontValidationWantsTheMapInsideTheFile)
 
 std::string macBinary(std::string const& data, std::string const& rsrc, uint8_t version = 0, uint8_t nameLength = 4)
 {
-    std::string h(128, '\0');
-    h[0] = char(version);
-    h[1] = char(nameLength);
-    h.replace(2, 4, "font");
-    h.replace(65, 8, "FFILDMOV");
-    std::string lengths;
-    put32(lengths, uint32_t(data.size()));
-    put32(lengths, uint32_t(rsrc.size()));
-    h.replace(83, 8, lengths);
-    std::string padded = data;
-    padded.resize((data.size() + 127) / 128 * 128, '\0');
-    return h + padded + rsrc;
+    return macBinaryFile("FFIL", "DMOV", data, rsrc, version, nameLength);
 }
 
 TEST(HfsFile, MacBinaryHeaderChecks)

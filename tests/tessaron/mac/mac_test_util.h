@@ -2,6 +2,8 @@
 // of the file forms written from their published layouts.
 #pragma once
 
+#include "tessaron/mac/ResourceFork.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -187,5 +189,75 @@ inline std::string binHex(std::string const& type, std::string const& creator, s
 {
     return binHexText(runLength(binHexStream("font", type, creator, data, rsrc)), eol);
 }
+
+// MacBinary: a 128-byte header, the data fork padded to 128 bytes, the resource fork.
+inline std::string macBinaryFile(std::string const& type, std::string const& creator, std::string const& data,
+                                 std::string const& rsrc, uint8_t version = 0, uint8_t nameLength = 4)
+{
+    std::string h(128, '\0');
+    h[0] = char(version);
+    h[1] = char(nameLength);
+    h.replace(2, 4, "font");
+    h.replace(65, 8, type + creator);
+    std::string lengths;
+    put32(lengths, uint32_t(data.size()));
+    put32(lengths, uint32_t(rsrc.size()));
+    h.replace(83, 8, lengths);
+    std::string padded = data;
+    padded.resize((data.size() + 127) / 128 * 128, '\0');
+    return h + padded + rsrc;
+}
+
+// The bytes of a PFB file without its segment headers, as LWFN files hold them.
+inline std::string pfbBody(std::string const& pfb)
+{
+    std::string body;
+    for (size_t at = 0; at + 6 <= pfb.size() && uint8_t(pfb[at + 1]) != 3;) {
+        uint32_t const n = uint8_t(pfb[at + 2]) | (uint8_t(pfb[at + 3]) << 8) | (uint8_t(pfb[at + 4]) << 16) |
+                           (uint32_t(uint8_t(pfb[at + 5])) << 24);
+        body += pfb.substr(at + 6, n);
+        at += 6 + n;
+    }
+    return body;
+}
+
+inline std::string pfbSegment(int type, std::string const& bytes)
+{
+    std::string s = {char(0x80), char(type)};
+    uint32_t const n = uint32_t(bytes.size());
+    for (int i = 0; i < 4; ++i) s += char(n >> (8 * i));
+    return s + bytes;
+}
+
+// Keeps the bytes of every resource that is not a family, so a saved fork is whole.
+class Bytes : public mac::Resource {
+public:
+    std::string data;
+    bool load(std::istream* s) override
+    {
+        data.assign(length, '\0');
+        s->seekg(dataOffset);
+        s->read(&data[0], length);
+        return true;
+    }
+    bool save(std::ostream* s) override
+    {
+        s->write(data.data(), std::streamsize(data.size()));
+        return s->good();
+    }
+};
+
+class WholeFork : public mac::ResourceFork {
+public:
+    mac::Resource* createResource(std::string const& type) override
+    {
+        if (type == "FOND") return mac::ResourceFork::createResource(type);
+        auto* r = new Bytes;
+        r->init();
+        r->fork = this;
+        r->type = type;
+        return r;
+    }
+};
 
 } // namespace mactest
