@@ -8,6 +8,8 @@
 #include "tessaron/opentype/Script.h"
 
 #include <list>
+#include <istream>
+#include <list>
 #include <map>
 #include <ostream>
 #include <set>
@@ -27,6 +29,7 @@ class Style;
 namespace otl {
 
 class GDefTableData;
+struct FeaErrorDescription;
 class GlyphOrder;
 struct VarDeltaInfo;
 enum KernConvMode : int32_t;
@@ -136,6 +139,10 @@ public:
     void getUsedNameIDs(std::set<uint16_t>& ids) const;
 
     // Reads one GSUB or GPOS table (the stream holds the table alone) and numbers its lookups, or GDEF.
+    // Compiles feature text with the font's glyphs and loads the GSUB, GPOS and GDEF it gives;
+    // names the font lacks are appended to `missing`. Compiler errors leave as FeaCompilerException.
+    bool readFea(std::istream& in, const std::string& fontPath, const std::list<std::string>& folders,
+                 std::list<std::string>& missing, FeaErrorDescription* description);
     bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
     // Writes a pruned copy: no glyph the order lacks, no lookup no feature uses. Without `force` an
     // empty table is not written. GDEF needs the font, whose own glyph information joins the copy.

@@ -246,7 +246,7 @@ bool hasParentStep(const std::string& name)
 class FeaCompilerImpl {
 public:
     FeaCompiler* owner = nullptr;
-    std::stringstream* messages = nullptr;
+    std::ostream* messages = nullptr;
     std::string fontPath;
     bool useAlternativeNames = true;
     std::list<std::string> feaFolders;
@@ -425,7 +425,7 @@ public:
         return false;
     }
 
-    int compile(unsigned, std::istream* fea, std::stringstream* sink, bool makeTables, int offset)
+    int compile(unsigned, std::istream* fea, std::ostream* sink, bool makeTables, int offset)
     {
         std::lock_guard<std::mutex> one(compileMutex());
         lineOffset = offset;
@@ -554,14 +554,14 @@ void FeaCompiler::setFeaFolders(const std::list<std::string>& folders)
 }
 
 int FeaCompiler::compile(unsigned flags, const std::vector<std::string>& glyphNames, std::istream* fea,
-                         std::stringstream* messages, bool makeTables, int lineOffset)
+                         std::ostream* messages, bool makeTables, int lineOffset)
 {
     impl->glyphNames = &glyphNames;
     return impl->compile(flags, fea, messages, makeTables, lineOffset);
 }
 
 int FeaCompiler::compile(unsigned flags, const std::vector<ts::Glyph*>* glyphs, std::istream* fea,
-                         std::stringstream* messages, bool makeTables, int lineOffset)
+                         std::ostream* messages, bool makeTables, int lineOffset)
 {
     if (glyphs)
         impl->glyphVector = glyphs;
@@ -569,7 +569,7 @@ int FeaCompiler::compile(unsigned flags, const std::vector<ts::Glyph*>* glyphs, 
 }
 
 int FeaCompiler::compile(unsigned flags, const std::list<ts::Glyph*>& glyphs, std::istream* fea,
-                         std::stringstream* messages, bool makeTables, int lineOffset)
+                         std::ostream* messages, bool makeTables, int lineOffset)
 {
     impl->glyphList = &glyphs;
     return impl->compile(flags, fea, messages, makeTables, lineOffset);

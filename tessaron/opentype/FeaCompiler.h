@@ -4,7 +4,8 @@
 
 #include <list>
 #include <map>
-#include <sstream>
+#include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,11 @@ public:
     // first use. Only bit 0 of `flags` means anything. `makeTables` false parses only. 0 on
     // success, -1 without a glyph source; errors are thrown as FeaCompilerException.
     int compile(unsigned flags, const std::vector<std::string>& glyphNames, std::istream* fea,
-                std::stringstream* messages, bool makeTables, int lineOffset);
+                std::ostream* messages, bool makeTables, int lineOffset);
     int compile(unsigned flags, const std::vector<ts::Glyph*>* glyphs, std::istream* fea,
-                std::stringstream* messages, bool makeTables, int lineOffset);
+                std::ostream* messages, bool makeTables, int lineOffset);
     int compile(unsigned flags, const std::list<ts::Glyph*>& glyphs, std::istream* fea,
-                std::stringstream* messages, bool makeTables, int lineOffset);
+                std::ostream* messages, bool makeTables, int lineOffset);
 
     // Exactly the bytes of each table; empty when the table was not produced.
     const std::string& GSUB() const;

@@ -21,9 +21,13 @@ class Style;
 class Transfer;
 } // namespace ts
 
+class FeaCompilerException;
+
 namespace otl {
 
 struct VarDeltaInfo;
+struct FeaErrorDescription;
+class FeaTextStorage;
 class GlyphOrder;
 using FeaClasses = ts::GroupList;
 
@@ -88,6 +92,19 @@ public:
     bool makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag);
     // From the kern feature of the text, else of the compiled data.
     bool loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* delta) const;
+
+    // Compiles the feature text (nothing to compile: true); errors fill the description with the
+    // block and line of the text. The flags go to readFeaToBin.
+    bool compileFeaText(const std::string& fontPath, FeaErrorDescription* description, std::list<std::string>& missing,
+                        bool flag1, bool flag2);
+    bool compileFeaText(const std::string& fontPath, FeaErrorDescription* description, bool flag1, bool flag2);
+    bool compileCustomFeaText(const std::string& fontPath, const std::string& text, FeaErrorDescription& description,
+                              std::list<std::string>& missing, bool flag1, bool flag2);
+    // The second flag writes the compiled anchors back to the glyphs; `storage` maps error lines.
+    bool readFeaToBin(std::istream& in, bool flag1, bool withGlyphData, const std::string& fontPath,
+                      std::list<std::string>& missing, FeaErrorDescription* description, const FeaTextStorage* storage);
+    void getFeaCompilerErrorInfo(FeaErrorDescription& description, const FeaCompilerException& e,
+                                 const FeaTextStorage* storage) const;
 
     ts::GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& members, int type);
     bool renameGroup(unsigned from, unsigned to);

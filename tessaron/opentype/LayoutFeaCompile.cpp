@@ -1,0 +1,169 @@
+// Compiling a font's feature code: the text written as one feature file (generated languagesystem
+// statements ahead of the prefix), compiled, loaded as the compiled layout data; compiler errors
+// mapped back to the block and line of the user's text.
+#include "tessaron/opentype/LayoutFea.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/opentype/FeaCompiler.h"
+#include "tessaron/opentype/FeaErrorDescription.h"
+#include "tessaron/opentype/FeaTextStorage.h"
+#include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/sfnt/Stream.h"
+#include "tessaron/support/FileSystem.h"
+
+#include <sstream>
+#include <vector>
+
+namespace otl {
+
+bool FeaBinData::readFea(std::istream& in, const std::string& fontPath, const std::list<std::string>& folders,
+                         std::list<std::string>& missing, FeaErrorDescription* description)
+{
+    // The line offset is what the writing of the text measured; it stays for the compile.
+    if (description) {
+        description->warnings.clear();
+        description->message.clear();
+        description->blockName.clear();
+        description->line = 0;
+    }
+    if (!font)
+        return false;
+    std::vector<ts::Glyph*> glyphs;
+    for (ts::Glyph* g : font->glyphs)
+        if (g)
+            glyphs.push_back(g);
+    FeaCompiler compiler(fontPath, folders);
+    compiler.compile(0, &glyphs, &in, LayoutFea::stdoutput, true, description ? description->lineOffset : 0);
+    maxContext = compiler.maxContext();
+    // Names the font lacks take the ids after its glyphs, as the compiler numbered them.
+    GlyphOrder order(glyphs, font);
+    std::vector<uint16_t> indices;
+    for (size_t k = 0; k < compiler.missingGlyphs().size() && glyphs.size() + k <= 0xFFFF; ++k)
+        indices.push_back(static_cast<uint16_t>(glyphs.size() + k));
+    order.addIndices(compiler.missingGlyphs(), indices);
+    missing.insert(missing.end(), compiler.missingGlyphs().begin(), compiler.missingGlyphs().end());
+    clear();
+    bool loaded = true;
+    const std::pair<TableType, const std::string*> tables[] = {
+        {GSUB, &compiler.GSUB()}, {GPOS, &compiler.GPOS()}, {GDEF, &compiler.GDEF()}};
+    for (const auto& t : tables) {
+        if (t.second->empty())
+            continue;
+        std::istringstream bytes(*t.second);
+        ot::Stream s(&bytes);
+        if (!loadBinaryTable(&s, t.first, order))
+            loaded = false;
+    }
+    if (description && !compiler.missingGlyphs().empty()) {
+        std::string names;
+        for (const std::string& n : compiler.missingGlyphs())
+            names += " " + n;
+        description->warnings += "[W] Glyphs used by the features are not in the font:" + names + "\n";
+    }
+    return loaded;
+}
+
+void LayoutFea::getFeaCompilerErrorInfo(FeaErrorDescription& description, const FeaCompilerException& e,
+                                        const FeaTextStorage* storage) const
+{
+    description.warnings.clear();
+    description.message.clear();
+    description.blockName.clear();
+    description.line = 0;
+    // The compiler counts lines from 1: its line n is line n - 1 of the written text, which finds
+    // the block; the line within the block is again counted from 1.
+    int n = e.line;
+    if (storage) {
+        if (n + description.lineOffset < 0) {
+            n = -1;
+        } else if (n - 1 < storage->prefixLineCount) {
+            description.blockName = "PREFIX";
+        } else {
+            const int r = n - 1 - storage->prefixLineCount;
+            n = -1;
+            for (const auto& b : storage->featureBlocks)
+                if (b->startLine <= r && r < b->startLine + b->lineCount) {
+                    description.blockName = b->keyTag;
+                    n = r - b->startLine + 1;
+                    break;
+                }
+        }
+    }
+    description.line = n;
+    if (e.code == 0)
+        description.message = "[E] Unknown exception when compiling features\n";
+    else if (e.code == 2)
+        description.message = "[N] Glyph names are used but are not in the font\n";
+    if (!e.message.empty())
+        description.message += ": " + e.message + "\n";
+}
+
+bool LayoutFea::readFeaToBin(std::istream& in, bool, bool withGlyphData, const std::string& fontPath,
+                             std::list<std::string>& missing, FeaErrorDescription* description,
+                             const FeaTextStorage* storage)
+{
+    if (!feaPath.empty()) {
+        std::string dir, base;
+        ts::relative_dir_base_split(feaPath, dir, base);
+        bool listed = false;
+        for (const std::string& f : feaFolders)
+            listed = listed || f == dir;
+        if (!listed && !dir.empty())
+            feaFolders.push_front(dir);
+    }
+    try {
+        if (!binData.readFea(in, fontPath, feaFolders, missing, description))
+            return false;
+        // Generated languagesystems name every script the glyphs might use: keep the used ones.
+        if (storage && storage->doesPrefixContainAutoMark("languagesystem")) {
+            std::set<std::string> scripts;
+            ot_fea_layout::Languagesystems::makeScriptListByFontGlyphs(font ? &font->glyphs : nullptr, scripts);
+            binData.gsub.deleteUnusedScripts(scripts);
+            binData.gpos.deleteUnusedScripts(scripts);
+        }
+        if (withGlyphData)
+            binData.putAnchorsToFontGlyphs();
+        rebuildParentFontOpenTypeBinaryTables();
+        return true;
+    } catch (const FeaCompilerException& e) {
+        if (description)
+            getFeaCompilerErrorInfo(*description, e, storage);
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LayoutFea::compileFeaText(const std::string& fontPath, FeaErrorDescription* description,
+                               std::list<std::string>& missing, bool flag1, bool flag2)
+{
+    if (!hasFeaText())
+        return false;
+    FeaTextStorage storage(&classes, font);
+    std::istringstream text(feaText);
+    storage.loadFeaTextInfo(text, false);
+    if (storage.empty())
+        return true;
+    std::stringstream file;
+    storage.dumpFeaFile(file, description);
+    return readFeaToBin(file, flag1, flag2, fontPath.empty() ? std::string("font") : fontPath, missing, description,
+                        &storage);
+}
+
+bool LayoutFea::compileFeaText(const std::string& fontPath, FeaErrorDescription* description, bool flag1, bool flag2)
+{
+    std::list<std::string> missing;
+    return compileFeaText(fontPath, description, missing, flag1, flag2);
+}
+
+bool LayoutFea::compileCustomFeaText(const std::string& fontPath, const std::string& text,
+                                     FeaErrorDescription& description, std::list<std::string>& missing, bool flag1,
+                                     bool flag2)
+{
+    std::stringstream stream(text);
+    return readFeaToBin(stream, flag1, flag2, fontPath.empty() ? std::string("font") : fontPath, missing,
+                        &description, nullptr);
+}
+
+} // namespace otl
