@@ -86,6 +86,22 @@ void putAsRead(Table& table, Stream* out)
     table.state = Table::StateWritten;
 }
 
+bool loadLogged(Table& table, const char* tag)
+{
+    try {
+        if (table.state == Table::StateInMemory) {
+            std::istringstream bytes(table.rawData);
+            Stream st(&bytes);
+            table.get(&st);
+        } else {
+            table.get(nullptr);
+        }
+    } catch (const Exception& e) {
+        ts::eLog << "Failed to read '" << tag << "' table (" << e.code << ")" << std::endl;
+    }
+    return table.state == Table::StateLoaded;
+}
+
 void tFvar::put(Stream* out)
 {
     putAsRead(*this, out);
@@ -164,18 +180,7 @@ void tFvar::get(Stream* in)
         if (tAvar* avar = dynamic_cast<tAvar*>(*avarIt)) {
             if (avar->state != StateLoaded) {
                 avar->fvar = this;
-                // Read here rather than through the file, so that the log names avar's own code.
-                try {
-                    if (avar->state == StateInMemory) {
-                        std::istringstream bytes(avar->rawData);
-                        Stream st(&bytes);
-                        avar->get(&st);
-                    } else {
-                        avar->get(nullptr);
-                    }
-                } catch (const Exception& e) {
-                    ts::eLog << "Failed to read 'avar' table (" << e.code << ")" << std::endl;
-                }
+                loadLogged(*avar, "avar");
             }
         }
     }

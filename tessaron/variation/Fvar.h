@@ -58,6 +58,11 @@ public:
 // True when one of the axes before the last bears exactly this name.
 bool _has_name(const ts::Axes& axes, const std::string& name);
 
+// Loads a table that the caller reads alongside its own, from the file or from its bytes in
+// memory. Read here rather than through the file, so that the log names the table's own code; a
+// failure leaves it unloaded and gives false.
+bool loadLogged(Table& table, const char* tag);
+
 // The bytes the table was read from, written unchanged.
 void putAsRead(Table& table, Stream* out);
 

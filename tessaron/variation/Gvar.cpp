@@ -450,20 +450,10 @@ void tGvar::get(Stream* in)
     tStat* stat = dynamic_cast<tStat*>(file->getTable(Tag("STAT"), false));
     if (stat && stat->state != StateLoaded) {
         stat->setDataForGet(&axes);
-        try {
-            if (stat->state == StateInMemory) {
-                std::istringstream bytes(stat->rawData);
-                Stream st(&bytes);
-                stat->get(&st);
-            } else {
-                stat->get(nullptr);
-            }
-        } catch (const Exception& e) {
-            ts::eLog << "Failed to read 'STAT' table (" << e.code << ")" << std::endl;
-        }
+        // Without it the masters are named from their coordinates alone.
+        if (!loadLogged(*stat, "STAT"))
+            stat = nullptr;
     }
-    if (stat && stat->state != StateLoaded)
-        stat = nullptr;
 
     Stream* s = input(in);
     auto* glyf = dynamic_cast<tGlyf*>(file->getTable(Tag("glyf"), false));

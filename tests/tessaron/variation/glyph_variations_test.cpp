@@ -535,16 +535,31 @@ TEST(GlyphVariations, LocationNamesDecodeAndOrder)
                                                ":wt=400,wd=100,st=200", ":wt=900,wd=100"}));
 }
 
-TEST(GlyphVariations, HandMadeTablesNameLayersAndMasters)
+// The fontmake font, whose gvar the tests replace by tables made by hand.
+class HandMadeGvar : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string font = variableFont();
+        ASSERT_FALSE(font.empty()) << "fontmake fixture";
+        original = bytesOf(font);
+        Opened probe(original);
+        glyphCount = uint16_t(probe.glyf->glyphs.size());
+        for (const char* name : {"A", "B", "l1"})
+            index[name] = probe.index(name);
+        a = index["A"];
+        b = index["B"];
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+    }
+    std::string original;
+    uint16_t glyphCount = 0;
+    std::map<std::string, int> index;
+    int a = -1, b = -1;
+};
+
+TEST_F(HandMadeGvar, TablesNameLayersAndMasters)
 {
-    const std::string font = variableFont();
-    ASSERT_FALSE(font.empty()) << "fontmake fixture";
-    const std::string original = bytesOf(font);
-    Opened probe(original);
-    const int a = probe.index("A"), b = probe.index("B");
-    const uint16_t glyphCount = uint16_t(probe.glyf->glyphs.size());
-    ASSERT_GE(a, 0);
-    ASSERT_GE(b, 0);
 
     // A: two tuples of one region, an intermediate one whose peak is its end, and one moving
     // only the advance. B: its first phantom point moves, which shifts the outline back.
@@ -589,14 +604,8 @@ TEST(GlyphVariations, HandMadeTablesNameLayersAndMasters)
     EXPECT_DOUBLE_EQ(shifted->advanceWidth, gb->advanceWidth - 30);
 }
 
-TEST(GlyphVariations, BrokenTablesLoseGlyphsOrFail)
+TEST_F(HandMadeGvar, BrokenTablesLoseGlyphsOrFail)
 {
-    const std::string font = variableFont();
-    ASSERT_FALSE(font.empty()) << "fontmake fixture";
-    const std::string original = bytesOf(font);
-    Opened probe(original);
-    const int a = probe.index("A"), b = probe.index("B");
-    const uint16_t glyphCount = uint16_t(probe.glyf->glyphs.size());
     std::vector<int> d(12, 5);
     const std::string good = glyphData({{{1, 0}, {}, d, d, {}, {}}});
     // A shared tuple that does not exist.
@@ -661,20 +670,15 @@ TEST(GlyphVariations, BrokenTablesLoseGlyphsOrFail)
     }
 }
 
-TEST(GlyphVariations, RareMastersAreNotGivenToEveryGlyph)
+TEST_F(HandMadeGvar, RareMastersAreNotGivenToEveryGlyph)
 {
-    const std::string font = variableFont();
-    ASSERT_FALSE(font.empty()) << "fontmake fixture";
-    const std::string original = bytesOf(font);
-    Opened probe(original);
-    const uint16_t glyphCount = uint16_t(probe.glyf->glyphs.size());
     ASSERT_EQ(glyphCount, 12);
     std::vector<int> d(12, 5), l(8, 5);
     // Black in A and B (2 of 12), SemiBold in A only, Condensed in O only.
     const std::string table = gvarTable(2, {}, glyphCount,
-                                        {{probe.index("A"), glyphData({{{1, 0}, {}, d, d, {}, {}}, {{0.5, 0}, {}, d, d, {}, {}}})},
-                                         {probe.index("B"), glyphData({{{1, 0}, {}, d, d, {}, {}}})},
-                                         {probe.index("l1"), glyphData({{{0, -1}, {}, l, l, {}, {}}})}});
+                                        {{a, glyphData({{{1, 0}, {}, d, d, {}, {}}, {{0.5, 0}, {}, d, d, {}, {}}})},
+                                         {b, glyphData({{{1, 0}, {}, d, d, {}, {}}})},
+                                         {index["l1"], glyphData({{{0, -1}, {}, l, l, {}, {}}})}});
     std::ostringstream log;
     std::streambuf* saved = ts::eLog.rdbuf(log.rdbuf());
     auto p = readWithParser(withTable(original, "gvar", table));
