@@ -230,10 +230,12 @@ def build(tag, source, out_dir):
         font.kerning.update(kerning)
         for k, v in groups.items():
             font.groups[k] = v
-        font.groups["caps"] = [n for n in ("A", "B", "C") if n in names]
+        best = tt.getBestCmap()
+        font.groups["caps"] = [best[u] for u in (0x41, 0x42, 0x43) if u in best]
         font.lib["public.glyphOrder"] = order
         font.lib["com.example.fixture"] = {"made": "ufo_fixtures.py", "list": [1, 2.5, "three"]}
-        font.features.text = "languagesystem DFLT dflt;\n\nfeature ss01 {\n    sub A by A;\n} ss01;\n"
+        a = best[0x41]
+        font.features.text = "languagesystem DFLT dflt;\n\nfeature ss01 {\n    sub %s by %s;\n} ss01;\n" % (a, a)
         return order
 
     # UFO 3 by ufoLib2, with a background layer.

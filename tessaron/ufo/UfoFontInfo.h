@@ -1,6 +1,7 @@
 // fontinfo.plist keys onto a style's names, metrics, flags and values and a font's hinting values.
 #pragma once
 
+#include <iosfwd>
 #include <vector>
 
 #include "tessaron/support/FontStyleMetrics.h"
@@ -57,6 +58,9 @@ public:
     // Walks the top dictionary of a parsed fontinfo.plist (keys in file order) and corrects once;
     // throws UfoParserException 1 when an element other than a key stands where a key belongs.
     void readDocument(const Node* firstOfDict);
+
+    // The body of a fontinfo.plist: every key kept, in alphabetical order, two spaces in.
+    void write(std::ostream& out, const int formatVersion) const;
 
 private:
     double caretOffset_ = 0;
