@@ -300,6 +300,13 @@ feature curs { pos cursive R <anchor 0 250> <anchor 500 250>; } curs;
 table GDEF { GlyphClassDef , , [acute grave], ; } GDEF;
 """
 
+# Optical bounds: A variable on the left (20 at wght 100, 25 at 400, 45 at 900), B and C plain.
+OPTICAL_FEA = """
+feature lfbd { pos A <(wght=100:20 wght=400:25 wght=900:45) 0 0 0>; pos B <10 0 0 0>; } lfbd;
+feature rtbd { pos [A C] <0 0 -30 0>; } rtbd;
+feature kern { pos A V -10; } kern;
+"""
+
 
 def make_fixtures(out):
     import os
@@ -338,7 +345,10 @@ def make_fixtures(out):
     addFeatureVariations(fb.font, [([{"wght": (0.5, 1.0)}], {"A": "B", "C": "D"}),
                                    ([{"wght": (-1.0, -0.25)}], {"A": "E"})], featureTag="rclt")
     fb.save(out + "/featvars.ttf")
-    for name in ("mix", "featvars"):
+    fb = base(MIX_GLYPHS, variable=True)
+    addOpenTypeFeaturesFromString(fb.font, OPTICAL_FEA)
+    fb.save(out + "/optical.ttf")
+    for name in ("mix", "featvars", "optical"):
         main_extract(out + "/" + name + ".ttf", out + "/" + name)
     open(out + "/stamp", "w").write("ok\n")
 

@@ -76,6 +76,11 @@ public:
     double rightGuideOffset = 0;
     bool hasLeftGuideOffset = false;
     bool hasRightGuideOffset = false;
+    // Optical side bounds taken from a font's "lfbd" and "rtbd" features.
+    double opticalLeft = 0;
+    bool opticalLeftSet = false;
+    double opticalRight = 0;
+    bool opticalRightSet = false;
 
     // Recursion budget of one bounding-box computation; process-wide, one computation at a time.
     static int _loopControl;

@@ -173,6 +173,11 @@ public:
     // the layout has a kern feature already.
     bool makeKernFeatureFromKerning(const ts::Kerning& kerning);
     bool putAnchorsToFontGlyphs() const;
+    // Optical left and right bounds of the glyph layers from the single adjustments of "lfbd"
+    // and "rtbd"; a variable value goes to the layer of each master. False without both features.
+    bool loadOpticalAlignmentFromFeature(ts::Font* font, ts::Style* style) const;
+    void process_optical_loopups(bool left, ts::Font* font, ts::Style* style, const std::set<int32_t>& lookups,
+                                 const std::vector<const VarDeltaInfo*>& deltas) const;
 
     FeaturesData* table(TableType type);
     const FeaturesData* table(TableType type) const;
