@@ -1532,4 +1532,242 @@ bool ovGlyph::setRSB(double v, bool allLayers, double* out, const QTransform& t)
     return changed;
 }
 
-int ovGlyph::mark() const { return d() ? d()->mark : 0; }
+// --- metric expressions --------------------------------------------------------------------
+
+QString ovGlyph::glyphMetricsLeft() const { return d() ? d()->glyphMetricsLeft : QString(); }
+QString ovGlyph::glyphMetricsRight() const { return d() ? d()->glyphMetricsRight : QString(); }
+QString ovGlyph::glyphMetricsWidth() const { return d() ? d()->glyphMetricsWidth : QString(); }
+
+void ovGlyph::setGlyphMetricsLeft(const QString& s) const
+{
+    if (GlyphImpl* g = d())
+        g->glyphMetricsLeft = s;
+}
+
+void ovGlyph::setGlyphMetricsRight(const QString& s) const
+{
+    if (GlyphImpl* g = d())
+        g->glyphMetricsRight = s;
+}
+
+void ovGlyph::setGlyphMetricsWidth(const QString& s) const
+{
+    if (GlyphImpl* g = d())
+        g->glyphMetricsWidth = s;
+}
+
+namespace {
+QString* glyphExpression(GlyphImpl* g, int code)
+{
+    switch (code) {
+    case 7:
+        return &g->glyphMetricsWidth;
+    case 9:
+        return &g->glyphMetricsLeft;
+    case 10:
+        return &g->glyphMetricsRight;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+QString ovGlyph::getMetricCode(int code) const
+{
+    GlyphImpl* g = d();
+    QString* own = g ? glyphExpression(g, code) : nullptr;
+    if (!own)
+        return QString();
+    return g->activeLayer.isValid() ? g->activeLayer.getMetricCode(code) : *own;
+}
+
+bool ovGlyph::setMetricCode(int code, const QString& s) const
+{
+    GlyphImpl* g = d();
+    QString* own = g ? glyphExpression(g, code) : nullptr;
+    if (!own)
+        return false;
+    if (g->activeLayer.isValid())
+        return g->activeLayer.setMetricCode(code, s);
+    if (*own == s)
+        return false;
+    *own = s;
+    return true;
+}
+
+bool ovGlyph::resetMetricCode(int code) const
+{
+    GlyphImpl* g = d();
+    QString* own = g ? glyphExpression(g, code) : nullptr;
+    if (!own)
+        return false;
+    if (g->activeLayer.isValid()) {
+        switch (code) {
+        case 7:
+            return g->activeLayer.resetMetricsWidth();
+        case 9:
+            return g->activeLayer.resetMetricsLeft();
+        default:
+            return g->activeLayer.resetMetricsRight();
+        }
+    }
+    // A fixed value is the width or side-bearing itself, not a link to drop.
+    if (own->isEmpty() || ovLayer::isLockedMetric(*own))
+        return false;
+    own->clear();
+    return true;
+}
+
+double ovGlyph::getMetricValue(int code) const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return 0;
+    switch (code) {
+    case 7:
+        return g->advanceWidthFor(QString());
+    case 9: {
+        g->completeImport();
+        const ovLayer l = g->activeLayerChosen();
+        return l.isValid() ? l.getLSB(nullptr, QTransform()) : 0;
+    }
+    case 10: {
+        const ovLayer l = g->activeLayerChosen();
+        return l.isValid() ? l.getRSB(nullptr, QTransform()) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// --- selection and marks ---------------------------------------------------------------------
+
+bool GlyphImpl::haveSelected(int mode)
+{
+    const bool across = ovPreferences::editorAcrossLayers();
+    if (mode == 1) {
+        if (across)
+            for (const ovLayer& l : layers)
+                if (l.isEditable() && l.haveSelected(1))
+                    return true;
+        return activeLayer.isEditable() && activeLayer.haveSelected(1);
+    }
+    if (mode == 3) {
+        if (across)
+            for (const ovLayer& l : layers)
+                if (l.isEditable() && !l.haveSelected(3))
+                    return false;
+        return !(activeLayer.isEditable() && !activeLayer.haveSelected(3));
+    }
+    return false;
+}
+
+bool ovGlyph::haveSelected(int mode) const
+{
+    GlyphImpl* g = d();
+    return g && g->haveSelected(mode);
+}
+
+void ovGlyph::setAllShapesSelected(bool on) const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return;
+    if (ovPreferences::editorAcrossLayers()) {
+        for (const ovLayer& l : g->layers)
+            if (l.isEditable() && !l.isInstance() && l.isVisibleA())
+                l.setAllShapesSelected(on);
+        return;
+    }
+    if (g->activeLayer.isEditable())
+        g->activeLayer.setAllShapesSelected(on);
+}
+
+void ovGlyph::unselectAllNodes() const
+{
+    if (GlyphImpl* g = d())
+        for (const ovLayer& l : g->layers)
+            l.unselectAllNodes();
+}
+
+int ovGlyph::nodesCount() const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return 0;
+    const ovLayer l = g->activeLayerChosen();
+    return l.isValid() ? l.nodesCount() : 0;
+}
+
+bool ovGlyph::hasBody() const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return false;
+    g->completeImport();
+    for (const ovLayer& l : g->layers)
+        if (l.isValid() && l.isVisibleA() && !l.isServiceInstance() && l.hasBody())
+            return true;
+    return false;
+}
+
+bool ovGlyph::hasAnchors() const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return false;
+    for (const ovLayer& l : g->layers)
+        if (l.hasAnchors())
+            return true;
+    return false;
+}
+
+int ovGlyph::mark() const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return 0;
+    g->completeImport();
+    return g->activeLayer.isValid() ? g->activeLayer.mark() : g->mark;
+}
+
+bool GlyphImpl::setMark(int value, bool allLayers, bool activeOnly)
+{
+    const int current = activeLayer.isValid() ? activeLayer.mark() : mark;
+    if (value == current)
+        return false;
+    if (activeOnly) {
+        if (activeLayer.isValid())
+            activeLayer.setMark(value);
+        return true;
+    }
+    for (const ovLayer& l : layers)
+        if (l.isValid() && (allLayers || l.mark() == current))
+            l.setMark(value);
+    changed();
+    mark = value;
+    if (tsGlyph)
+        tsGlyph->mark = value;
+    return true;
+}
+
+void ovGlyph::setMark(int value, bool allLayers, bool activeOnly) const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return;
+    g->completeImport();
+    g->setMark(value, allLayers, activeOnly);
+}
+
+int ovGlyph::glyphMark() const { return d() ? d()->mark : 0; }
+
+void ovGlyph::setGlyphMark(int value) const
+{
+    GlyphImpl* g = d();
+    if (!g)
+        return;
+    g->mark = value;
+    if (g->tsGlyph)
+        g->tsGlyph->mark = value;
+}

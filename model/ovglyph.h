@@ -58,6 +58,10 @@ public:
     void setAdvanceWidth(double w);
     void setAdvanceHeight(double h);
     QRectF getInkBox(const QTransform& t, bool flag);
+    // The font-data glyph's Unicode values, or those its name gives when none is stored.
+    bool unicodes(QVector<unsigned int>& out, bool withNames, bool nameOption, bool decompose) const;
+    bool haveSelected(int mode);
+    bool setMark(int value, bool allLayers, bool activeOnly);
 
     ts::Glyph* tsGlyph = nullptr;   // one reference held while linked
     ts::Package* tsPackage = nullptr;
@@ -188,5 +192,54 @@ public:
     bool setLSB(double v, bool moveGuidelines, bool allLayers, double* out, const QTransform& t) const;
     bool setRSB(double v, bool allLayers, double* out, const QTransform& t) const;
 
+    // Metric expressions of the glyph itself, and of the active layer when there is one.
+    QString glyphMetricsLeft() const;
+    QString glyphMetricsRight() const;
+    QString glyphMetricsWidth() const;
+    void setGlyphMetricsLeft(const QString& s) const;
+    void setGlyphMetricsRight(const QString& s) const;
+    void setGlyphMetricsWidth(const QString& s) const;
+    QString metricsLeft() const { return getMetricCode(9); }
+    QString metricsRight() const { return getMetricCode(10); }
+    QString metricsWidth() const { return getMetricCode(7); }
+    bool setMetricsLeft(const QString& s) const { return setMetricCode(9, s); }
+    bool setMetricsRight(const QString& s) const { return setMetricCode(10, s); }
+    bool setMetricsWidth(const QString& s) const { return setMetricCode(7, s); }
+    bool resetMetricsLeft() const { return resetMetricCode(9); }
+    bool resetMetricsRight() const { return resetMetricCode(10); }
+    bool resetMetricsWidth() const { return resetMetricCode(7); }
+    QString getMetricCode(int code) const;
+    bool setMetricCode(int code, const QString& s) const;
+    bool resetMetricCode(int code) const;
+    double getMetricValue(int code) const;
+
+    // Selection and marks; SelectionMode 1 any node selected, 3 all contours selected.
+    bool haveSelected(int mode) const;
+    void setAllShapesSelected(bool on) const;
+    void unselectAllNodes() const;
+    int nodesCount() const;
+    bool hasBody() const;
+    bool hasAnchors() const;
     int mark() const;
+    void setMark(int value, bool allLayers, bool activeOnly) const;
+    int glyphMark() const;
+    void setGlyphMark(int value) const;
+
+    // Identity: Unicode values.
+    bool unicodes(QVector<unsigned int>& out, bool withNames, bool nameOption) const;
+
+    // Classification: stored tags first, then name suffixes, Unicode properties, the base name.
+    static bool isSmallCaps(const QString& name);
+    bool isSmallCaps() const;
+    bool isLowercase() const;
+    bool isUppercase() const;
+    bool isFigure() const;
+    bool isMark() const;
+    bool isBase() const;
 };
+
+// Private-use code points.
+bool _pua(unsigned int cp);
+// The glyph's first usable code point, or -1.
+int _unicode(ts::Glyph* glyph);
+bool _checkCapsHeightSuffix(const QString& part);

@@ -8,6 +8,8 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/TessaronData.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -248,6 +250,26 @@ bool setText(QString& field, const QString& value)
 bool ovLayer::setMetricsLeft(const QString& s) const { return d() && setText(d()->metricsLeft, s); }
 bool ovLayer::setMetricsRight(const QString& s) const { return d() && setText(d()->metricsRight, s); }
 bool ovLayer::setMetricsWidth(const QString& s) const { return d() && setText(d()->metricsWidth, s); }
+
+bool ovLayer::isLockedMetric(const QString& expression)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$"));
+    return expression.startsWith(QLatin1Char('=')) && number.match(expression.mid(1)).hasMatch();
+}
+
+namespace {
+bool resetText(QString& field)
+{
+    if (field.isEmpty())
+        return false;
+    field.clear();
+    return true;
+}
+} // namespace
+
+bool ovLayer::resetMetricsLeft() const { return d() && resetText(d()->metricsLeft); }
+bool ovLayer::resetMetricsRight() const { return d() && resetText(d()->metricsRight); }
+bool ovLayer::resetMetricsWidth() const { return d() && resetText(d()->metricsWidth); }
 
 QString ovLayer::getMetricCode(int code) const
 {
@@ -537,15 +559,50 @@ bool ovLayer::setSB(double left, double right, bool moveGuidelines, double* out,
     return true;
 }
 
-bool ovLayer::haveSelected() const
+bool ovLayer::haveSelected(int mode) const
 {
     LayerImpl* l = d();
     if (!l)
         return false;
+    if (mode == 1) {
+        for (const ovShape& s : l->shapes)
+            if (s.isSelected() || s.hasAnyNodeSelected())
+                return true;
+        return false;
+    }
+    if (mode != 3)
+        return false;
+    bool any = false;
+    for (const ovShape& s : l->shapes) {
+        const ts::Shape* ts = s.tsShape();
+        if (!ts)
+            continue;
+        for (const ts::Contour& c : ts->contours)
+            for (const ts::Node& n : c.nodes) {
+                if (!(n.flags & ts::Node::selected))
+                    return false;
+                any = true;
+            }
+    }
+    return any;
+}
+
+int ovLayer::nodesCount() const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return 0;
+    int n = 0;
     for (const ovShape& s : l->shapes)
-        if (s.isSelected() || s.hasAnyNodeSelected())
-            return true;
-    return false;
+        if (const ts::Shape* ts = s.tsShape())
+            n += ts->countNodes();
+    return n;
+}
+
+bool ovLayer::hasAnchors() const
+{
+    LayerImpl* l = d();
+    return l && !l->rest.anchors.empty();
 }
 
 void ovLayer::setAllShapesSelected(bool on) const

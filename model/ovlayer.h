@@ -91,6 +91,11 @@ public:
     bool setMetricsLeft(const QString& s) const;
     bool setMetricsRight(const QString& s) const;
     bool setMetricsWidth(const QString& s) const;
+    bool resetMetricsLeft() const;
+    bool resetMetricsRight() const;
+    bool resetMetricsWidth() const;
+    // "=" followed by a plain number.
+    static bool isLockedMetric(const QString& expression);
     QString getMetricCode(int code) const;
     bool setMetricCode(int code, const QString& s) const;
 
@@ -125,7 +130,11 @@ public:
     bool setRSB(double v, double* out, const QTransform& t) const;
     bool setSB(double l, double r, bool moveGuidelines, double* out, const QTransform& t) const;
 
-    bool haveSelected() const;
+    // Mode 1: any node or shape selected; mode 3: every node of every contour selected.
+    bool haveSelected(int mode = 1) const;
+    bool isEditable() const { return isValid() && !isLocked(); }
+    int nodesCount() const;
+    bool hasAnchors() const;
     void setAllShapesSelected(bool on) const;
     void unselectAllNodes() const;
     void unselectAllShapes() const;

@@ -1,6 +1,7 @@
 // The application glyph over its font-data glyph: the registry, the lazy import, the write-back,
 // the layer list and the active layer, advances and side-bearings.
 #include "model/ovglyph.h"
+#include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
@@ -532,6 +533,109 @@ TEST_F(GlyphTest, BoxesAndTheInkBoxCache)
     EXPECT_EQ(g.inkBox(shift, true), QRectF(110, 300, 400, 200));
     g.resetInkBox();
     EXPECT_EQ(g.inkBox(shift, true), QRectF(115, 300, 400, 200));
+}
+
+// --- metric expressions ----------------------------------------------------------------------
+
+TEST_F(GlyphTest, MetricExpressionsOfTheGlyphAndOfItsActiveLayer)
+{
+    ovGlyph bare = ovGlyph::createInstance();
+    EXPECT_TRUE(bare.setMetricsLeft(QStringLiteral("=n")));
+    EXPECT_FALSE(bare.setMetricsLeft(QStringLiteral("=n")));
+    EXPECT_TRUE(bare.resetMetricsLeft());
+    EXPECT_FALSE(bare.resetMetricsLeft()) << "already empty";
+    bare.setMetricsLeft(QStringLiteral("=40"));
+    EXPECT_FALSE(bare.resetMetricsLeft()) << "a fixed value stays";
+    EXPECT_EQ(bare.metricsLeft(), QStringLiteral("=40"));
+    bare.setMetricsRight(QStringLiteral("=1e2"));
+    EXPECT_FALSE(bare.resetMetricsRight());
+    bare.setMetricsWidth(QStringLiteral("= 600"));
+    EXPECT_TRUE(bare.resetMetricsWidth()) << "a space after '=' makes it no plain number";
+    EXPECT_TRUE(bare.getMetricCode(8).isEmpty());
+    EXPECT_FALSE(bare.setMetricCode(8, QStringLiteral("=1")));
+    EXPECT_FALSE(bare.resetMetricCode(8));
+
+    ovGlyph g = glyphWithLayers({"Regular"});
+    g.setGlyphMetricsWidth(QStringLiteral("=500"));
+    g.setActiveLayer(g.findLayer(QStringLiteral("Regular")), false);
+    EXPECT_TRUE(g.metricsWidth().isEmpty()) << "the layer's expression, not the glyph's";
+    EXPECT_EQ(g.glyphMetricsWidth(), QStringLiteral("=500"));
+    EXPECT_TRUE(g.setMetricCode(7, QStringLiteral("=n")));
+    EXPECT_EQ(g.activeLayer().metricsWidth(), QStringLiteral("=n"));
+    EXPECT_EQ(g.glyphMetricsWidth(), QStringLiteral("=500"));
+}
+
+TEST_F(GlyphTest, MetricValuesIgnoreTheSlant)
+{
+    ts::Glyph* tsg = keep(makeTsGlyph("v", {"Regular"}, 600));
+    ovGlyph g(tsg, nullptr);
+    EXPECT_DOUBLE_EQ(g.getMetricValue(7), 600);
+    EXPECT_DOUBLE_EQ(g.getMetricValue(9), 50);
+    EXPECT_DOUBLE_EQ(g.getMetricValue(10), 150);
+    EXPECT_EQ(g.getMetricValue(8), 0);
+}
+
+// --- selection and marks ---------------------------------------------------------------------
+
+TEST_F(GlyphTest, MarksFollowTheGlyphUnlessALayerHasItsOwn)
+{
+    ts::Glyph* tsg = keep(makeTsGlyph("mk", {"A", "B", "C"}));
+    tsg->findLayer("C")->mark = 120;
+    ovGlyph g(tsg, nullptr);
+    g.setActiveLayer(g.findLayer(QStringLiteral("A")), false);
+    g.setMark(40, false, false);
+    EXPECT_EQ(g.findLayer(QStringLiteral("A")).mark(), 40);
+    EXPECT_EQ(g.findLayer(QStringLiteral("B")).mark(), 40);
+    EXPECT_EQ(g.findLayer(QStringLiteral("C")).mark(), 120);
+    EXPECT_EQ(g.glyphMark(), 40);
+    EXPECT_EQ(tsg->mark, 40);
+
+    // The value the active layer already shows changes nothing anywhere.
+    g.findLayer(QStringLiteral("C")).setMark(7);
+    g.setMark(40, true, false);
+    EXPECT_EQ(g.findLayer(QStringLiteral("C")).mark(), 7);
+
+    g.setMark(90, false, true);
+    EXPECT_EQ(g.mark(), 90);
+    EXPECT_EQ(g.glyphMark(), 40) << "active-only leaves the glyph's own mark";
+
+    g.setGlyphMark(5);
+    EXPECT_EQ(tsg->mark, 5);
+    EXPECT_EQ(g.findLayer(QStringLiteral("A")).mark(), 90);
+}
+
+TEST_F(GlyphTest, SelectionOfALockedActiveLayer)
+{
+    ts::Glyph* tsg = keep(makeTsGlyph("sel", {"A", "B"}));
+    ovGlyph g(tsg, nullptr);
+    const ovLayer a = g.findLayer(QStringLiteral("A"));
+    const ovLayer b = g.findLayer(QStringLiteral("B"));
+    g.setActiveLayer(a, false);
+    for (ts::Contour& c : a.shapes().front().tsShapeEdit()->contours)
+        for (ts::Node& n : c.nodes)
+            n.flags |= ts::Node::selected;
+    EXPECT_TRUE(g.haveSelected(1));
+    EXPECT_TRUE(g.haveSelected(3));
+    EXPECT_FALSE(g.haveSelected(2));
+
+    // Across layers, one editable layer without a full selection answers for all.
+    // Set in memory only: the setter would write the user's settings file.
+    ovPreferences::_editorAcrossLayers = true;
+    EXPECT_FALSE(g.haveSelected(3));
+    ovPreferences::_editorAcrossLayers = false;
+
+    a.setLocked(true);
+    EXPECT_FALSE(g.haveSelected(1));
+    EXPECT_TRUE(g.haveSelected(3));
+    g.setAllShapesSelected(true);
+    EXPECT_FALSE(a.shapes().front().isSelected()) << "a locked layer is not editable";
+    a.setLocked(false);
+    g.setAllShapesSelected(true);
+    EXPECT_TRUE(a.shapes().front().isSelected());
+    EXPECT_FALSE(b.shapes().front().isSelected());
+    g.unselectAllNodes();
+    EXPECT_FALSE(a.shapes().front().hasAnyNodeSelected());
+    EXPECT_EQ(g.nodesCount(), 4);
 }
 
 } // namespace
