@@ -2,6 +2,7 @@
 #include "tessaron/mac/ResourceFork.h"
 
 #include "tessaron/mac/Fond.h"
+#include "tessaron/mac/Nfnt.h"
 
 #include <algorithm>
 #include <map>
@@ -50,6 +51,12 @@ void ResourceFork::clear()
 Resource* ResourceFork::createResource(std::string const& type)
 {
     if (type == "FOND") return new Fond(this);
+    if (type == "NFNT" || type == "FONT") {
+        auto* n = new Nfnt(this);
+        n->init();
+        n->type = type;
+        return n;
+    }
     auto* r = new Resource();
     r->init();
     r->fork = this;

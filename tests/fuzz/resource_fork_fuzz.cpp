@@ -1,5 +1,8 @@
-// Reads arbitrary bytes as a Mac resource fork, contents included, and writes what it read: the
-// map reader must refuse offsets outside the fork, never crash nor read outside its input.
+// Reads arbitrary bytes as a Mac resource fork with the contents of its families, bitmap strikes
+// and POST pieces, describes and writes what it read: the map and every kind's reader must refuse
+// offsets outside the fork, never crash nor read outside its input.
+#include "tessaron/mac/Exception.h"
+#include "tessaron/mac/Lwfn.h"
 #include "tessaron/mac/ResourceFork.h"
 
 #include <cstddef>
@@ -9,11 +12,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
-    std::istringstream is(std::string(reinterpret_cast<char const*>(data), size));
+    std::stringstream is(std::string(reinterpret_cast<char const*>(data), size));
     mac::ResourceFork fork;
     if (fork.load(&is, true) && fork.resources.size() < 4096) {
+        std::string joined;
+        mac::Lwfn::load(fork, is, joined);
+        std::ostringstream description;
+        fork.dump(description);
         std::stringstream out;
-        fork.save(&out);
+        try {
+            fork.save(&out);
+        } catch (mac::Exception const&) {
+            // A family of PostScript fonts only is not written.
+        }
     }
     return 0;
 }
