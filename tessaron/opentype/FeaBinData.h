@@ -2,6 +2,7 @@
 // features and lookups under stable numbers, and the store of named glyph sets they share.
 #pragma once
 
+#include "tessaron/core/Options.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/LookupsTable.h"
 #include "tessaron/opentype/NamedCoverages.h"
@@ -143,6 +144,8 @@ public:
     // names the font lacks are appended to `missing`. Compiler errors leave as FeaCompilerException.
     bool readFea(std::istream& in, const std::string& fontPath, const std::list<std::string>& folders,
                  std::list<std::string>& missing, FeaErrorDescription* description);
+    // The compiled data as feature-file text, as the options ask; false when it cannot be written.
+    bool writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const;
     bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
     // Writes a pruned copy: no glyph the order lacks, no lookup no feature uses. Without `force` an
     // empty table is not written. GDEF needs the font, whose own glyph information joins the copy.

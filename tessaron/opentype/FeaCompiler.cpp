@@ -31,7 +31,7 @@ from fontTools.feaLib.error import FeatureLibError
 from fontTools.feaLib.lexer import IncludingLexer, Lexer
 from fontTools.feaLib.parser import Parser
 from fontTools.otlLib.maxContextCalc import maxCtxFont
-from fontTools.ttLib import TTFont
+from fontTools.ttLib import TTFont, newTable
 
 
 class _Refused(Exception):
@@ -134,6 +134,20 @@ def _classes(doc, index):
     return found
 
 
+def _max_context(order, tables):
+    # Read back from the compiled bytes: lookups built with useExtension are wrapped only then.
+    if "GSUB" not in tables and "GPOS" not in tables:
+        return 0
+    font = TTFont()
+    font.setGlyphOrder(order)
+    for tag in ("GSUB", "GPOS"):
+        if tag in tables:
+            table = newTable(tag)
+            table.decompile(tables[tag], font)
+            font[tag] = table
+    return maxCtxFont(font)
+
+
 def compile(text, names, make_tables, resolve, alternative, no_glyph, report):
     logger = logging.getLogger("fontTools")
     sink = _Sink(report)
@@ -166,7 +180,7 @@ def compile(text, names, make_tables, resolve, alternative, no_glyph, report):
             if tag in font:
                 tables[tag] = bytes(font[tag].compile(font))
         result["tables"] = tables
-        result["maxContext"] = maxCtxFont(font) if ("GSUB" in font or "GPOS" in font) else 0
+        result["maxContext"] = _max_context(order, tables)
         return result
     finally:
         logger.removeHandler(sink)

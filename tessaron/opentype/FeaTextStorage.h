@@ -5,6 +5,7 @@
 
 #include "tessaron/opentype/GlyphGroups.h"
 #include "tessaron/sfnt/NameTableRecordData.h"
+#include "tessaron/sfnt/Tag.h"
 
 #include <cstdint>
 #include <istream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ts {
 class Font;
@@ -66,8 +68,19 @@ struct LanguageSystemCmp {
 };
 using LanguageSystems = std::set<LanguageSystem, LanguageSystemCmp>;
 
+struct SLTagPair {
+    ot::Tag script;
+    ot::Tag language;
+    bool operator==(const SLTagPair& o) const { return script == o.script && language == o.language; }
+};
+
 namespace ot_fea_layout {
-struct Languagesystems {
+// (script, language) pairs without duplicates, in order of addition until sorted.
+struct Languagesystems : std::vector<SLTagPair> {
+    void addPair(const ot::Tag& script, const ot::Tag& language);
+    void makeSorting();
+    // The languagesystem section; an empty list with a font gets generated statements.
+    void write(std::ostream& out, bool verbose, const ts::Font* font) const;
     // "DFLT", "latn" and the lower-case ISO 15924 code of every further script of the glyphs'
     // characters (as HarfBuzz classifies them).
     static void makeScriptListByFontGlyphs(const std::list<ts::Glyph*>* glyphs, std::set<std::string>& scripts);

@@ -3,16 +3,35 @@
 
 #include "tessaron/core/Options.h"
 #include "tessaron/opentype/Lookup.h"
+#include "tessaron/sfnt/Tag.h"
 
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace otl {
 
 struct NamedLookup {
     std::string feaName;
     bool referenced = false; // named in a contextual rule
+    // What the feature-file writer knows of the lookup: where it is used and how it is written.
+    std::string lookupName;
+    std::string comment;
+    int32_t tableType = 0;
+    LookupFlag flag;
+    int32_t lookupType = 0;
+    int32_t lookupID = -1;
+    std::set<int32_t> usedLookups; // what its rules call, at any depth
+    bool nested = false;           // called from the contextual rules of another lookup
+    bool standalone = false;       // a block ahead of the features, referenced from them
+    bool namedBlock = false;       // a named block rather than bare rules
+    bool useExtension = false;
+    bool writtenInFeature = false;
+    bool writtenStandalone = false;
+    // Feature tag to its (script, language) uses in order of addition.
+    std::map<ot::Tag, std::vector<std::pair<ot::Tag, ot::Tag>>> contexts;
 };
 
 class LookupsTable {
