@@ -211,7 +211,7 @@ bool Parser::go() {
     static const Named notYet[] = {
         {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"},
         {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},
-        {".lmv", "Lumivera"}, {".eot", "EOT"},
+        {".lmv", "Lumivera"},
         {".txt", "BMFont"},
     };
     for (const Named& n : notYet)
@@ -257,6 +257,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return extIs(fileName, ".woff") ? LoadWOFF(*this, in) : LoadWOFF2(*this, in);
+    }
+    if (extIs(fileName, ".eot")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadEOT(*this, in);
     }
     if (extIs(fileName, ".ttc")) {
         if (findStyle(full))

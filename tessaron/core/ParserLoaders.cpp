@@ -12,6 +12,8 @@
 #include "tessaron/mac/HfsFile.h"
 #include "tessaron/mac/Lwfn.h"
 #include "tessaron/mac/ResourceFork.h"
+#include "tessaron/eot/Exception.h"
+#include "tessaron/eot/Parser.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
@@ -325,6 +327,25 @@ bool LoadWOFF(Parser& parser, std::istream& stream) {
 
 bool LoadWOFF2(Parser& parser, std::istream& stream) {
     return loadWeb<woff2::Parser>(parser, stream);
+}
+
+bool LoadEOT(Parser& parser, std::istream& stream) {
+    Fresh f;
+    try {
+        eot::Parser reader;
+        reader.progress = parser.callback;
+        if (reader.go(&stream, *f.package, settingsOf(parser))) {
+            f.font->source.fondId = 0;
+            f.font->source.offset = 0;
+            parser.registerPackage(f.package, reader.cff() ? skCFF : skTrueType);
+            return true;
+        }
+    } catch (const eot::Exception& e) {
+        // Damaged compressed data: said like the reader's other failures, not left to the catch-all.
+        e.say();
+    }
+    f.release();
+    return false;
 }
 
 } // namespace io
