@@ -137,6 +137,8 @@ bool LoadMacResource(Parser& parser, mac::HfsFile& file);
 bool LoadWOFF2(Parser& parser, std::istream& stream);
 // An Embedded OpenType file, plain or MicroType Express compressed.
 bool LoadEOT(Parser& parser, std::istream& stream);
+// A BMFont text descriptor; its page images are read from the descriptor's folder.
+bool LoadBMFont(Parser& parser, std::istream& stream);
 bool LoadSFD(Parser& parser, std::istream& stream);
 // Reads the SVG fonts of an SVG document; references inside it resolve against `path`.
 bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path);

@@ -212,7 +212,6 @@ bool Parser::go() {
         {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"},
         {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},
         {".lmv", "Lumivera"},
-        {".txt", "BMFont"},
     };
     for (const Named& n : notYet)
         if (extIs(fileName, n.ext))
@@ -257,6 +256,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return extIs(fileName, ".woff") ? LoadWOFF(*this, in) : LoadWOFF2(*this, in);
+    }
+    if (extIs(fileName, ".txt")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadBMFont(*this, in);
     }
     if (extIs(fileName, ".eot")) {
         std::ifstream in;

@@ -1,19 +1,20 @@
 // Loaders of sfnt and web fonts into packages of an import request.
 #include "tessaron/core/Parser.h"
 
+#include "tessaron/bmf/BmFontParser.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/BuiltinEncodings.h"
 #include "tessaron/core/KerningValues.h"
 #include "tessaron/core/T1Names.h"
+#include "tessaron/eot/Exception.h"
+#include "tessaron/eot/Parser.h"
 #include "tessaron/mac/Exception.h"
 #include "tessaron/mac/Fond.h"
 #include "tessaron/mac/HfsFile.h"
 #include "tessaron/mac/Lwfn.h"
 #include "tessaron/mac/ResourceFork.h"
-#include "tessaron/eot/Exception.h"
-#include "tessaron/eot/Parser.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
@@ -337,12 +338,23 @@ bool LoadEOT(Parser& parser, std::istream& stream) {
         if (reader.go(&stream, *f.package, settingsOf(parser))) {
             f.font->source.fondId = 0;
             f.font->source.offset = 0;
-            parser.registerPackage(f.package, reader.cff() ? skCFF : skTrueType);
+            parser.registerPackage(f.package, skEot);
             return true;
         }
     } catch (const eot::Exception& e) {
         // Damaged compressed data: said like the reader's other failures, not left to the catch-all.
         e.say();
+    }
+    f.release();
+    return false;
+}
+
+bool LoadBMFont(Parser& parser, std::istream& stream) {
+    Fresh f;
+    bmf::BmFontParser reader;
+    if (reader.go(&stream, parser.fileName.path, *f.package)) {
+        parser.registerPackage(f.package, skBMFont);
+        return true;
     }
     f.release();
     return false;

@@ -402,3 +402,12 @@ TEST(Eot, EmbeddingPermissionsWithRootStrings)
         }
     }
 }
+
+
+TEST(Eot, CommittedCompressedFileReads)
+{
+    // A compressed file written once by the writer: the decoder must keep reading what it wrote.
+    Fresh f;
+    ASSERT_TRUE(readEot(readFile(std::string(ORVANTA_TEST_DATA_DIR) + "/eot/tiny_mtx.eot"), f));
+    EXPECT_EQ(glyphSummary(*f.package), readSfnt(readFile(std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf")));
+}
