@@ -164,4 +164,43 @@ TEST(MacImport, FilesThatAreNoMacFonts)
     EXPECT_TRUE(q.fonts.empty());
 }
 
+TEST(MacImport, SecondFamilyOfTheSameLwfnAppliesItself)
+{
+    // Two families name the same PostScript file: the first reads it, the second gives it its
+    // kerning and metrics.
+    std::string const dir = tempDir("import_twice");
+    writeFamily(dir);
+    std::istringstream is(readFile(dir + "Century.dfont"));
+    WholeFork fork;
+    ASSERT_TRUE(fork.load(&is, true));
+    auto* first = dynamic_cast<mac::Fond*>(fork.find("FOND", ""));
+    ASSERT_NE(first, nullptr);
+    auto* second = new mac::Fond(&fork);
+    second->id = 129;
+    second->name = "Century Again";
+    second->familyName = "Century";
+    second->ascent = 0x0E00;
+    second->descent = -0x0200;
+    second->entries = first->entries;
+    second->entries[0].resourceId = 501;
+    second->entries[0].kernPairs = {{'T', 'o', -1024}};
+    fork.resources.push_back(second);
+    std::stringstream bytes;
+    ASSERT_TRUE(fork.save(&bytes));
+    writeFile(dir + "Twice.dfont", bytes.str());
+
+    ts::Options o;
+    io::Parser p;
+    p.setFileName(dir + "Twice.dfont");
+    ASSERT_TRUE(p.go(&o, true));
+    ASSERT_EQ(p.fonts.size(), 1u);
+    double v = 0;
+    EXPECT_TRUE(p.fonts[0]->kerning.getKerningValue(std::string("A"), std::string("V"), v));
+    EXPECT_DOUBLE_EQ(v, -500);
+    EXPECT_TRUE(p.fonts[0]->kerning.getKerningValue(std::string("T"), std::string("o"), v));
+    EXPECT_DOUBLE_EQ(v, -250);
+    EXPECT_DOUBLE_EQ(p.styles[0]->metrics.ascender, 875);
+    p.done();
+}
+
 } // namespace
