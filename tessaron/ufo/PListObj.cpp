@@ -35,6 +35,30 @@ std::string printed(const rapidxml::xml_node<char>* n)
     return "<" + name + ">" + xml::makeSafeString(text, xml::xeUTF8) + "</" + name + ">\n";
 }
 
+// The printed element holds its text escaped; the text read back is the one the file held.
+std::string unescaped(const std::string& s)
+{
+    static const struct {
+        const char* entity;
+        char c;
+    } entities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&apos;", '\''}, {"&amp;", '&'}};
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        bool done = false;
+        if (s[i] == '&')
+            for (const auto& e : entities)
+                if (s.compare(i, std::strlen(e.entity), e.entity) == 0) {
+                    out += e.c;
+                    i += std::strlen(e.entity);
+                    done = true;
+                    break;
+                }
+        if (!done)
+            out += s[i++];
+    }
+    return out;
+}
+
 std::string formatG(double x)
 {
     char buf[64];
@@ -270,7 +294,7 @@ std::string PListObj::text() const
             return std::string();
         const size_t close = v.rfind("</");
         if (open != std::string::npos && close != std::string::npos && close > open)
-            v = v.substr(open + 1, close - open - 1);
+            v = unescaped(v.substr(open + 1, close - open - 1));
     }
     if (type == Data) {
         // Base64 text read back; the line breaks around it belong to the layout, not the data.

@@ -3,6 +3,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/support/Strings.h"
+#include "tessaron/ufo/PListNodes.h"
 #include "tessaron/ufo/PListObj.h"
 #include "tessaron/ufo/UfoParserException.h"
 
@@ -18,28 +19,9 @@ namespace ufo {
 
 namespace {
 
-using Node = rapidxml::xml_node<char>;
+using namespace plist;
 
-std::string nameOf(const Node* n) { return std::string(n->name(), n->name_size()); }
-std::string textOf(const Node* n) { return std::string(n->value(), n->value_size()); }
-bool is(const Node* n, const char* name) { return n && n->type() == rapidxml::node_element && nameOf(n) == name; }
 bool isArray(const Node* n) { return is(n, "array"); }
-
-const Node* nextElement(const Node* n)
-{
-    for (n = n ? n->next_sibling() : nullptr; n; n = n->next_sibling())
-        if (n->type() == rapidxml::node_element)
-            return n;
-    return nullptr;
-}
-
-const Node* firstElement(const Node* n)
-{
-    for (n = n ? n->first_node() : nullptr; n; n = n->next_sibling())
-        if (n->type() == rapidxml::node_element)
-            return n;
-    return nullptr;
-}
 
 void setFsSelectionBit(ts::OS2FsSelectionFlags& f, int bit)
 {
@@ -375,14 +357,14 @@ void UfoFontInfo::readPSBlueValues(const Node* value)
 {
     std::vector<double> v;
     readNumeric(value, v);
-    addZones(font->hinting.zones, v, true, false);
+    addZones(font->hinting.t1zones, v, true, false);
 }
 
 void UfoFontInfo::readPSOtherBlues(const Node* value)
 {
     std::vector<double> v;
     readNumeric(value, v);
-    addZones(font->hinting.zones, v, true, true);
+    addZones(font->hinting.t1zones, v, true, true);
 }
 
 void UfoFontInfo::readPSFamilyBlues(const Node* value)
@@ -403,14 +385,14 @@ void UfoFontInfo::readPSStemSnapH(const Node* value)
 {
     std::vector<double> v;
     readNumeric(value, v);
-    addStems(font->hinting.stemsH, v);
+    addStems(font->hinting.t1stemsH, v);
 }
 
 void UfoFontInfo::readPSStemSnapV(const Node* value)
 {
     std::vector<double> v;
     readNumeric(value, v);
-    addStems(font->hinting.stemsV, v);
+    addStems(font->hinting.t1stemsV, v);
 }
 
 void UfoFontInfo::readTypeOS2Selection(const Node* value)

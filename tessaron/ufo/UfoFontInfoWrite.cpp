@@ -364,8 +364,8 @@ void UfoFontInfo::write(std::ostream& out, const int formatVersion) const
         if (!v.empty())
             numArray(out, key, v);
     };
-    stems("postscriptStemSnapH", h.stemsH);
-    stems("postscriptStemSnapV", h.stemsV);
+    stems("postscriptStemSnapH", h.t1stemsH);
+    stems("postscriptStemSnapV", h.t1stemsV);
     number(out, "postscriptUnderlinePosition", m.underlinePosition);
     number(out, "postscriptUnderlineThickness", m.underlineThickness);
     if (namedInt("postscriptUniqueID", i)) {

@@ -9,6 +9,9 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/support/FileSystem.h"
+#include "tessaron/support/MimeBase64.h"
+#include "tessaron/ufo/PListNodes.h"
+#include "tessaron/ufo/UfoFontHints.h"
 #include "tessaron/ufo/PListObj.h"
 #include "tessaron/ufo/UfoFontInfo.h"
 #include "tessaron/ufo/UfoParserException.h"
@@ -25,27 +28,8 @@ namespace ufo {
 
 namespace {
 
-using Node = rapidxml::xml_node<char>;
+using namespace plist;
 
-std::string nameOf(const Node* n) { return std::string(n->name(), n->name_size()); }
-std::string textOf(const Node* n) { return std::string(n->value(), n->value_size()); }
-bool is(const Node* n, const char* name) { return n && n->type() == rapidxml::node_element && nameOf(n) == name; }
-
-const Node* nextElement(const Node* n)
-{
-    for (n = n ? n->next_sibling() : nullptr; n; n = n->next_sibling())
-        if (n->type() == rapidxml::node_element)
-            return n;
-    return nullptr;
-}
-
-const Node* firstElement(const Node* n)
-{
-    for (n = n ? n->first_node() : nullptr; n; n = n->next_sibling())
-        if (n->type() == rapidxml::node_element)
-            return n;
-    return nullptr;
-}
 
 // The first element of the plist's top container of the given kind, or null.
 const Node* topContainer(const PListDocument& doc, const char* kind)
@@ -233,6 +217,24 @@ void UfoFontParser::saveFontLibInfo(const PListDocument& doc)
         return nullptr;
     };
     std::set<std::string> consumed;
+    // The older data form wins over the dictionary form; both are consumed.
+    if (PListObj* data = find(Data, "com.orvanta.tthinting")) {
+        std::string text = data->text();
+        if (!text.empty() && text[0] != '<') {
+            std::istringstream in(text);
+            std::ostringstream decoded;
+            if (xml::MimeBase64Decoder().go(0, &in, &decoded))
+                text = decoded.str();
+        }
+        std::istringstream in(text);
+        FontHintsXMLParser(font_).go(&in);
+        consumed.insert(data->key);
+    } else if (PListObj* tth = find(Dict, "com.orvanta.v2.tth")) {
+        parseHintsPList(*tth, *font_);
+        consumed.insert(tth->key);
+    }
+    if (find(Dict, "com.orvanta.v2.tth"))
+        consumed.insert("com.orvanta.v2.tth");
     if (PListObj* colors = find(Dict, "com.typesupply.MetricsMachine4.groupColors")) {
         parseKerningGroupColor(colors);
         consumed.insert(colors->key);

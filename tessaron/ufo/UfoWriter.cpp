@@ -13,6 +13,7 @@
 #include "tessaron/support/Strings.h"
 #include "tessaron/support/XmlText.h"
 #include "tessaron/ufo/PListObj.h"
+#include "tessaron/ufo/UfoFontHints.h"
 #include "tessaron/ufo/UfoFontInfo.h"
 #include "tessaron/ufo/UfoGlyphParser.h"
 #include "tessaron/ufo/UfoNames.h"
@@ -782,6 +783,9 @@ void UfoFontWriter::prepareHintsData(ts::Package* package, const ts::Options::Uf
     ts::Font& font = *package->font;
     ts::Style& style = *package->style;
     const int version = options.formatVersion;
+    const std::string hints = fontHintsPListText(font, style);
+    if (!hints.empty())
+        lib->addValue(RawDict, hints, "com.orvanta.v2.tth");
     if (version == 2)
         if (PListObj* guides = prepareGuidelines(&font.master, true))
             lib->append_node(guides);

@@ -16,7 +16,7 @@
 #include "tessaron/variation/layout_kerning.h"
 
 namespace ts {
-class Color;
+struct Color;
 class Glyph;
 class Layer;
 class Package;

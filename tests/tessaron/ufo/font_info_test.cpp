@@ -85,7 +85,7 @@ TEST(UfoFontInfoRead, ArraysOfNumbers)
            key("openTypeOS2Selection", ints({0, 5, 6})) + key("openTypeOS2FamilyClass", ints({8, 1})) +
            key("openTypeOS2Panose", ints({2, 11, 6, 3, 3, 8, 4, 2, 2, 4})) +
            key("openTypeOS2UnicodeRanges", ints({0, 1, 127, 128})));
-    const auto& zones = r.font.hinting.zones;
+    const auto& zones = r.font.hinting.t1zones;
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_FALSE(zones[0].top);
     EXPECT_EQ(zones[0].position, 0);

@@ -18,16 +18,6 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        out.push_back(l);
-    return out;
-}
-
 class UfoReaderOracle : public testing::TestWithParam<const char*> {};
 
 TEST_P(UfoReaderOracle, ReadsWhatUfoLib2Reads)
@@ -44,8 +34,8 @@ TEST_P(UfoReaderOracle, ReadsWhatUfoLib2Reads)
     ufo::Parser reader;
     ASSERT_TRUE(reader.go(package, lib, ufo + "/", ts::Options::UfoFontImport()));
 
-    const std::vector<std::string> expected = lines(ufotest::readFile(ufo + ".facts"));
-    const std::vector<std::string> got = lines(ufotest::facts(*font, *style));
+    const std::vector<std::string> expected = ufotest::lines(ufotest::readFile(ufo + ".facts"));
+    const std::vector<std::string> got = ufotest::lines(ufotest::facts(*font, *style));
     ASSERT_GT(expected.size(), 100u);
     // Font info: the keys the source gives; the reader derives the others, which ufoLib2 leaves unset.
     // The style keeps one ascender and one descender: the typographic ones win where both are given.
@@ -61,10 +51,9 @@ TEST_P(UfoReaderOracle, ReadsWhatUfoLib2Reads)
             info[side] = info[typo];
         info.erase(typo);
     }
-    std::set<std::string> gotSet(got.begin(), got.end());
+    std::vector<std::string> facts;
     for (const auto& e : info)
-        EXPECT_TRUE(gotSet.count("info " + e.first + " " + e.second)) << e.first << " " << e.second;
-    std::vector<std::string> expectedRest, gotRest;
+        facts.push_back("info " + e.first + " " + e.second);
     for (std::string l : expected) {
         if (l.rfind("info ", 0) == 0)
             continue;
@@ -72,22 +61,9 @@ TEST_P(UfoReaderOracle, ReadsWhatUfoLib2Reads)
         const std::string bg = "layerglyph public.background ";
         if (l.rfind(bg, 0) == 0)
             l = "layerglyph mask " + l.substr(bg.size());
-        expectedRest.push_back(l);
+        facts.push_back(l);
     }
-    for (const std::string& l : got)
-        if (l.rfind("info ", 0) != 0)
-            gotRest.push_back(l);
-    // Compared as blocks so that a failure shows the first glyph that differs.
-    size_t i = 0;
-    while (i < expectedRest.size() && i < gotRest.size() && expectedRest[i] == gotRest[i])
-        ++i;
-    if (i < expectedRest.size() || i < gotRest.size()) {
-        std::string ctx;
-        for (size_t k = i > 3 ? i - 3 : 0; k < i + 3; ++k)
-            ctx += "  expected: " + (k < expectedRest.size() ? expectedRest[k] : "<end>") +
-                   "\n  got:      " + (k < gotRest.size() ? gotRest[k] : "<end>") + "\n";
-        ADD_FAILURE() << "first difference at line " << i << "\n" << ctx;
-    }
+    ufotest::expectSameFacts(facts, got);
 
     const std::string fea = ufotest::readFile(ufo + "/features.fea");
     ASSERT_NE(font->getLayoutFeaConst(), nullptr);

@@ -6,6 +6,8 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -102,7 +104,55 @@ void layerFacts(const ts::Layer& l, std::vector<std::string>& out)
     out.insert(out.end(), gs.begin(), gs.end());
 }
 
+// The standard output of a shell command.
+std::string run(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
 } // namespace
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
+
+void expectSameFacts(const std::vector<std::string>& expected, const std::vector<std::string>& got)
+{
+    std::set<std::string> gotSet(got.begin(), got.end());
+    std::vector<std::string> e, g;
+    for (const std::string& l : expected)
+        if (l.rfind("info ", 0) == 0)
+            EXPECT_TRUE(gotSet.count(l)) << l;
+        else
+            e.push_back(l);
+    for (const std::string& l : got)
+        if (l.rfind("info ", 0) != 0)
+            g.push_back(l);
+    size_t i = 0;
+    while (i < e.size() && i < g.size() && e[i] == g[i])
+        ++i;
+    if (i < e.size() || i < g.size()) {
+        std::string ctx;
+        for (size_t k = i > 3 ? i - 3 : 0; k < i + 3; ++k)
+            ctx += "  expected: " + (k < e.size() ? e[k] : "<end>") + "\n  got:      " + (k < g.size() ? g[k] : "<end>") +
+                   "\n";
+        ADD_FAILURE() << "first difference at line " << i << "\n" << ctx;
+    }
+}
 
 std::string fixtureDir()
 {
@@ -141,32 +191,15 @@ std::string python(const std::string& script)
         return {};
     }
     ::close(fd);
-    const std::string cmd = std::string(ORVANTA_PYTHON) + " " + path + " 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
+    const std::string out = run(std::string(ORVANTA_PYTHON) + " " + path + " 2>&1");
     std::remove(path);
     return out;
 }
 
 std::string oracleFacts(const std::string& ufo)
 {
-    const std::string cmd = std::string(ORVANTA_PYTHON) + " '" + ORVANTA_SOURCE_DIR + "/tools/ufo_fixtures.py' facts '" +
-                            ufo + "' 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    return run(std::string(ORVANTA_PYTHON) + " '" + ORVANTA_SOURCE_DIR + "/tools/ufo_fixtures.py' facts '" + ufo +
+               "' 2>&1");
 }
 
 std::string facts(const ts::Font& font, const ts::Style& style)

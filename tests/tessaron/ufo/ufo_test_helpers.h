@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ts {
 class Font;
@@ -18,6 +19,11 @@ std::string python(const std::string& script);
 std::string oracleFacts(const std::string& ufo);
 // The same facts of a font read by the UFO reader.
 std::string facts(const ts::Font& font, const ts::Style& style);
+// The lines of a text, without their line feeds.
+std::vector<std::string> lines(const std::string& text);
+// Facts compared: every expected "info" line is among the lines got; all other lines are equal in
+// order, and a difference is shown with the lines around it.
+void expectSameFacts(const std::vector<std::string>& expected, const std::vector<std::string>& got);
 // A fresh private folder for one test process.
 std::string tempDir(const std::string& tag);
 // Writes a file, creating nothing else.

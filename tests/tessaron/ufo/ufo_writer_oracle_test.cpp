@@ -18,16 +18,6 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        out.push_back(l);
-    return out;
-}
-
 struct Opened {
     ts::Style* style = new ts::Style;
     ts::Font* font = new ts::Font;
@@ -87,30 +77,6 @@ std::vector<std::string> carried(const std::vector<std::string>& facts, int vers
     return out;
 }
 
-void expectSameFacts(const std::vector<std::string>& expected, const std::vector<std::string>& got)
-{
-    std::set<std::string> gotSet(got.begin(), got.end());
-    std::vector<std::string> e, g;
-    for (const std::string& l : expected)
-        if (l.rfind("info ", 0) == 0)
-            EXPECT_TRUE(gotSet.count(l)) << l;
-        else
-            e.push_back(l);
-    for (const std::string& l : got)
-        if (l.rfind("info ", 0) != 0)
-            g.push_back(l);
-    size_t i = 0;
-    while (i < e.size() && i < g.size() && e[i] == g[i])
-        ++i;
-    if (i < e.size() || i < g.size()) {
-        std::string ctx;
-        for (size_t k = i > 3 ? i - 3 : 0; k < i + 3; ++k)
-            ctx += "  expected: " + (k < e.size() ? e[k] : "<end>") + "\n  got:      " + (k < g.size() ? g[k] : "<end>") +
-                   "\n";
-        ADD_FAILURE() << "first difference at line " << i << "\n" << ctx;
-    }
-}
-
 class UfoWriterOracle : public testing::TestWithParam<std::tuple<const char*, int>> {};
 
 TEST_P(UfoWriterOracle, UfoLib2ReadsWhatWasRead)
@@ -125,14 +91,16 @@ TEST_P(UfoWriterOracle, UfoLib2ReadsWhatWasRead)
     ASSERT_TRUE(writeUfo(in.package, out, version));
     const std::string written = ufotest::oracleFacts(out);
     ASSERT_EQ(written.find("Traceback"), std::string::npos) << written.substr(0, 3000);
-    expectSameFacts(carried(lines(ufotest::readFile(source + ".facts")), version), lines(written));
+    ufotest::expectSameFacts(carried(ufotest::lines(ufotest::readFile(source + ".facts")), version),
+                             ufotest::lines(written));
     EXPECT_EQ(ufotest::readFile(out + "/features.fea"), ufotest::readFile(source + "/features.fea"));
 
     // Read again: the same model.
     Opened back(out);
     ASSERT_TRUE(back.ok);
     if (version == 3)
-        expectSameFacts(lines(ufotest::facts(*in.font, *in.style)), lines(ufotest::facts(*back.font, *back.style)));
+        ufotest::expectSameFacts(ufotest::lines(ufotest::facts(*in.font, *in.style)),
+                                 ufotest::lines(ufotest::facts(*back.font, *back.style)));
     std::system(("rm -rf '" + out.substr(0, out.size() - 8) + "'").c_str());
 }
 
