@@ -155,8 +155,7 @@ void GlyphImpl::completeImport()
     }
     bindDependencies();
     virtualTags.clear();
-    // Derived tags are rebuilt from the outlines; every glyph carries the one that names all.
-    virtualTags.insert(QStringLiteral("ALL"));
+    prepareVirtualTags(virtualTags, false);
     (void)converted;
 }
 
@@ -230,10 +229,7 @@ ts::Glyph* GlyphImpl::getTsGlyph(bool withData, unsigned int flags)
         tsGlyph = new ts::Glyph;
         tsGlyph->generateID();
         storeTsName();
-        tsGlyph->tags.clear();
-        for (const QString& t : tags)
-            if (t != QLatin1String(kNoExport))
-                tsGlyph->tags[toStd(t)] = std::string();
+        storeTsTags();
         tsGlyph->advanceWidth = std::max(0.0, advanceWidthFor(QString()));
         tsGlyph->advanceHeight = std::max(0.0, advanceHeight);
     }

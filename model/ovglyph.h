@@ -61,6 +61,8 @@ public:
     // The font-data glyph's Unicode values, or those its name gives when none is stored.
     bool unicodes(QVector<unsigned int>& out, bool withNames, bool nameOption, bool decompose) const;
     bool haveSelected(int mode);
+    void storeTsTags();
+    bool prepareVirtualTags(std::set<QString>& out, bool useStoredLayers);
     bool setMark(int value, bool allLayers, bool activeOnly);
 
     ts::Glyph* tsGlyph = nullptr;   // one reference held while linked
@@ -224,6 +226,17 @@ public:
     void setMark(int value, bool allLayers, bool activeOnly) const;
     int glyphMark() const;
     void setGlyphMark(int value) const;
+
+    // Stored tags are saved with the glyph; virtual tags are derived and never saved.
+    void setTags(const std::set<QString>& tags) const;
+    void setTags(const QStringList& tags) const;
+    void setTag(const QString& tag, bool on) const;
+    const std::set<QString>* tags() const;
+    void setVirtualTag(const QString& tag, bool on) const;
+    bool hasVirtualTags() const;
+    bool virtualTags(QSet<QString>& out) const;
+    void geometryTags(QSet<QString>& out) const;
+    void updateVirtualTags(bool onlyIfEmpty) const;
 
     // Identity: Unicode values.
     bool unicodes(QVector<unsigned int>& out, bool withNames, bool nameOption) const;

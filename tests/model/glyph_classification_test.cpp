@@ -1,5 +1,6 @@
 // Glyph classification against Python's unicodedata and ICU, and the order of evidence: stored
 // tags, name suffixes, Unicode values, the base name.
+#include "glyph_fixture.h"
 #include "model_test_helpers.h"
 
 #include "model/ovglyph.h"
@@ -12,26 +13,18 @@
 
 namespace {
 
-class GlyphClassification : public ::testing::Test {
+class GlyphClassification : public GlyphFixture {
 protected:
-    void SetUp() override { ovGlyph::initStaticData(); }
-    void TearDown() override
-    {
-        ovGlyph::destroyStaticData();
-        for (ts::Glyph* g : owned)
-            g->remove();
-    }
     ovGlyph make(const char* name, std::vector<unsigned> unicodes, std::set<QString> tags = {}, int otClass = 0)
     {
         auto* tsg = new ts::Glyph(name);
         tsg->unicodes = std::move(unicodes);
         tsg->otGlyphClass = otClass;
-        owned.push_back(tsg);
+        keep(tsg);
         ovGlyph g(tsg, nullptr);
         g.d()->tags = std::move(tags);
         return g;
     }
-    std::vector<ts::Glyph*> owned;
 };
 
 TEST_F(GlyphClassification, CodePointsAgreeWithUnicodedataAndIcu)

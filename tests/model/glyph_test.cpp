@@ -1,5 +1,7 @@
 // The application glyph over its font-data glyph: the registry, the lazy import, the write-back,
 // the layer list and the active layer, advances and side-bearings.
+#include "glyph_fixture.h"
+
 #include "model/ovglyph.h"
 #include "model/preferences/ovpreferences.h"
 
@@ -62,22 +64,7 @@ ovGlyph glyphWithLayers(const QStringList& list)
     return g;
 }
 
-class GlyphTest : public ::testing::Test {
-protected:
-    void SetUp() override { ovGlyph::initStaticData(); }
-    void TearDown() override
-    {
-        ovGlyph::destroyStaticData();
-        for (ts::Glyph* g : owned)
-            g->remove();
-    }
-    ts::Glyph* keep(ts::Glyph* g)
-    {
-        owned.push_back(g);
-        return g;
-    }
-    std::vector<ts::Glyph*> owned;
-};
+using GlyphTest = GlyphFixture;
 
 // --- registry and import ---------------------------------------------------------------------
 
