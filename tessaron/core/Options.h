@@ -175,6 +175,8 @@ struct Options {
     struct ZovExport {
         bool saveEncoding = true;
     };
+    using YkbImport = ZovImport;
+    using YkbExport = ZovExport;
 
     struct UfoFontExport {
         int formatVersion = 2;

@@ -140,6 +140,7 @@ bool LoadEOT(Parser& parser, std::istream& stream);
 // A BMFont text descriptor; its page images are read from the descriptor's folder.
 bool LoadBMFont(Parser& parser, std::istream& stream);
 bool LoadSFD(Parser& parser, std::istream& stream);
+bool LoadYKB(Parser& parser, std::istream& stream);
 // Reads the SVG fonts of an SVG document; references inside it resolve against `path`.
 bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path);
 bool LoadZip(Parser& parser, const std::string& zipPath, const char* password);

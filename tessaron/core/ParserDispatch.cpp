@@ -210,7 +210,7 @@ bool Parser::go() {
     };
     static const Named notYet[] = {
         {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"},
-        {".ik", "Ikarus"},        {".ykb", "YKB"},       {".ykbak", "YKB"},
+        {".ik", "Ikarus"},
         {".lmv", "Lumivera"},
     };
     for (const Named& n : notYet)
@@ -236,6 +236,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return LoadBDF(*this, in);
+    }
+    if (extIs(fileName, ".ykb") || extIs(fileName, ".ykbak")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadYKB(*this, in);
     }
     if (extIs(fileName, ".sfd")) {
         std::ifstream in;

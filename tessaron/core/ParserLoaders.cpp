@@ -24,6 +24,7 @@
 #include "tessaron/woff/Exception.h"
 #include "tessaron/woff/Parser.h"
 #include "tessaron/woff2/Parser.h"
+#include "tessaron/ykb/Parser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,41 @@ bool LoadSFD(Parser& parser, std::istream& stream) {
     }
     f.release();
     return false;
+}
+
+bool LoadYKB(Parser& parser, std::istream& stream) {
+    const ts::Options::YkbImport options = parser.options ? parser.options->ykbimport : ts::Options::YkbImport();
+    int masters = 0;
+    {
+        ykb::Parser scan(nullptr, &stream);
+        masters = scan.layersNum();
+    }
+    if (masters <= 0)
+        return false;
+    if (masters == 1 || !options.separateMasters) {
+        Fresh f;
+        ykb::Parser reader(f.package, &stream);
+        if (reader.go(masters == 1 ? 0 : -1, &options)) {
+            parser.registerPackage(f.package, skZov);
+            return true;
+        }
+        f.release();
+        return false;
+    }
+    // One package per master; a master that cannot be read is left out.
+    bool any = false;
+    for (int i = 0; i < masters; ++i) {
+        Fresh f;
+        ykb::Parser reader(f.package, &stream);
+        if (!reader.go(i, &options)) {
+            f.release();
+            continue;
+        }
+        reader.fillStyleInfo(f.style, i);
+        parser.registerPackage(f.package, skZov);
+        any = true;
+    }
+    return any;
 }
 
 bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path) {
