@@ -238,8 +238,6 @@ void ImportYkb::makeClasses(int index)
         for (ts::Kerning& k : font_->masterKernings) k.groups = font_->kerning.groups;
 
     // Pairs.
-    std::vector<std::string> names;
-    for (ts::Glyph const* g : font_->glyphs) names.push_back(g ? g->name : std::string());
     std::map<unsigned, ts::TextDirection> directions;
     auto glyphRtl = [&](unsigned id) {
         auto it = directions.find(id);
@@ -248,9 +246,11 @@ void ImportYkb::makeClasses(int index)
     };
     bool const hadPairs = !pairs_.empty();
     for (YkbKerningPair const& p : pairs_) {
-        if (p.left >= names.size() || p.right >= names.size() || !p.has_value()) continue;
-        std::string const& left = names[p.left];
-        std::string const& right = names[p.right];
+        if (p.left >= slots_.size() || p.right >= slots_.size() || !slots_[p.left] || !slots_[p.right] ||
+            !p.has_value())
+            continue;
+        std::string const& left = slots_[p.left]->name;
+        std::string const& right = slots_[p.right]->name;
         auto side = [&](std::string const& name, std::map<std::string, unsigned> const& own) {
             using Keys = std::map<std::string, unsigned>;
             for (Keys const* keys : std::initializer_list<Keys const*>{&keyBoth, &own}) {

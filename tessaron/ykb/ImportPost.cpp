@@ -132,12 +132,10 @@ void ImportYkb::fixGlyphs(int index)
     }
     style_->metrics.matrix = ts::Matrix();
 
-    std::vector<std::string> names;
-    for (ts::Glyph const* g : font_->glyphs) names.push_back(g ? g->name : std::string());
     auto resolve = [&](std::list<ts::Component>& components) {
         for (ts::Component& c : components) {
             unsigned long n = 0;
-            if (numberPrefix(c.name, n) && n < names.size()) c.name = names[n];
+            if (numberPrefix(c.name, n) && n < slots_.size() && slots_[n]) c.name = slots_[n]->name;
         }
     };
     for (ts::Glyph* g : font_->glyphs) {

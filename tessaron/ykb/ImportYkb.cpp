@@ -187,7 +187,6 @@ bool ImportYkb::getFont(int index)
     ts::Layer* layer = nullptr;
     std::unique_ptr<ts::Glyph, void (*)(ts::Glyph*)> dropped(nullptr, [](ts::Glyph* g) { g->remove(); });
     unsigned glyphMasters = masters_;
-    int glyphCount = 0;
 
     auto needGlyph = [&]() { return glyph != nullptr; };
     auto needLayer = [&]() { return glyph != nullptr && (index < 0 || layer != nullptr); };
@@ -221,13 +220,13 @@ bool ImportYkb::getFont(int index)
         }
         case OldGlyphBegin: {
             auto* g = new ts::Glyph();
-            g->index = glyphCount;
+            g->index = int(slots_.size());
             if (!getGlyph(*g, index)) {
                 g->remove();
                 return false;
             }
             font_->addGlyph(g);
-            ++glyphCount;
+            slots_.push_back(g);
             glyph = g;
             layer = g->tsDataCreate()->bodyLayerStrict();
             break;
@@ -300,12 +299,12 @@ bool ImportYkb::getFont(int index)
             if (!getPa(length)) return false;
             PackedIn pa(pa_, paLength_);
             auto* g = new ts::Glyph();
-            g->index = glyphCount;
+            g->index = int(slots_.size());
             bool const decoded = index < 0 ? unpackGlyphMM(pa, *g, pairs_, glyphMasters)
                                            : unpackGlyph(pa, *g, pairs_, glyphMasters, unsigned(index));
+            slots_.push_back(decoded ? g : nullptr);
             if (decoded) {
                 font_->addGlyph(g);
-                ++glyphCount;
                 glyph = g;
                 layer = index < 0 ? nullptr : g->tsDataCreate()->bodyLayerStrict();
             } else {
@@ -319,6 +318,8 @@ bool ImportYkb::getFont(int index)
             break;
         }
         case GlyphEmpty:
+            // Glyph numbers in components and pairs count empty slots, as the writer does.
+            slots_.push_back(nullptr);
             glyph = nullptr;
             layer = nullptr;
             ok = in_.skip(length);
@@ -436,7 +437,9 @@ bool ImportYkb::getFont(int index)
         }
         case GlyphReferencePoint: {
             if (!needLayer() || length != 4) return false;
-            ts::Point const p(in_.s(), in_.s());
+            double const x = in_.s();
+            double const y = in_.s();
+            ts::Point const p(x, y);
             if (index < 0) {
                 if (ts::TessaronData* data = glyph->tsData())
                     for (ts::Layer& l : data->layers) l.reference = p;

@@ -152,6 +152,8 @@ private:
     int bitmapFlag_ = 1;
     std::vector<double> weights_;
     std::vector<YkbKerningPair> pairs_;
+    // The glyphs by their position in the file's glyph list; null for empty and dropped slots.
+    std::vector<ts::Glyph*> slots_;
     ClassList classes_;
     std::list<std::string> both_, first_, second_;
     std::string metricsClasses_;
