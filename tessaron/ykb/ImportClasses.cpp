@@ -10,6 +10,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TextDirection.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
@@ -293,8 +294,40 @@ void ImportYkb::makeFeatures()
     if (!hadFeatureText_) return;
     otl::LayoutFea* fea = font_->getLayoutFea();
     if (!fea) return;
-    // The feature code is kept as the font's text; compiling it is the feature store's business.
-    fea->feaText = featureText_;
+    if (options.compileFeatures) {
+        // The classes the feature code uses stand in the class records, not in the text.
+        std::ostringstream code;
+        if (!classes_.empty()) addClassesToFea(classes_, code);
+        code << featureText_;
+        try {
+            otl::FeaErrorDescription description;
+            std::list<std::string> missing;
+            fea->compileCustomFeaText(style_->names.ffn, code.str(), description, missing, false, false);
+        } catch (...) {
+            // A feature text that does not compile is still kept as text.
+        }
+    }
+    try {
+        fea->feaText = featureText_;
+        if (!fea->hasFeature("kern")) return;
+        ClassList kerning;
+        for (std::list<std::string> const* list : {&both_, &first_, &second_})
+            for (std::string const& name : *list)
+                if (std::string const* content = findClass(classes_, name)) kerning.emplace_back(name, *content);
+        if (kerning.empty()) return;
+        std::ostringstream statements;
+        addClassesToFea(kerning, statements);
+        std::ostringstream dump;
+        fea->dumpFeature("kern", dump, false);
+        std::string text = dump.str();
+        size_t const brace = text.find('{');
+        size_t const line = brace == std::string::npos ? std::string::npos : text.find('\n', brace);
+        if (line == std::string::npos) return;
+        text.insert(line + 1, statements.str());
+        fea->setFeatureText("kern", text);
+    } catch (...) {
+        // Storing the text never fails the read.
+    }
 }
 
 } // namespace ykb

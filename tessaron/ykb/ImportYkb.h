@@ -108,6 +108,8 @@ public:
     // Classes.
     static int parseClass(std::string const& content, std::list<std::string>& names, bool& key);
     static void addClassesToFea(ClassList const& classes, std::ostream& out);
+    // A class definition text split at its first colon; texts without a name are left out.
+    static void addClassDefinition(std::string const& text, ClassList& classes);
 
     ts::Options::YkbImport options;
 
@@ -128,7 +130,6 @@ private:
     bool scanText(uint16_t wanted, bool detect, std::string& text);
 
     void setMasterCount(unsigned count, int index);
-    static void addClassDefinition(std::string const& text, ClassList& classes);
     void applyClassFlags();
     bool unpackFontRecord(uint16_t tag, PackedIn& pa);
     void postProcess(int index);
