@@ -19,6 +19,7 @@ PACKAGES=(
   fonttools opentype-sanitizer freetype2-demos libharfbuzz-bin woff2
   fontforge python3-fontforge lcdf-typetools t1utils librsvg2-bin jq openssl python3-psautohint libpython3.11 otf2bdf
   fontmake python3-ufolib2 python3-defcon python3-mutatormath potrace fondu python3-icu libeot-dev eot-utils
+  ghostscript
   # fonts the tests read
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   fonts-cantarell fonts-inter fonts-unifont fonts-urw-base35 fonts-noto-color-emoji fonts-inter-variable

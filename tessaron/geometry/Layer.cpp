@@ -316,6 +316,14 @@ bool Layer::hasPictures(bool withSvg) const
     return false;
 }
 
+bool Layer::checkClosepaths()
+{
+    bool changed = false;
+    for (Shape& s : shapes)
+        changed = s.checkClosepaths() || changed;
+    return changed;
+}
+
 bool Layer::hasSvg() const
 {
     for (const Shape& s : shapes)

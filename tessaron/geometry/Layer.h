@@ -121,6 +121,8 @@ public:
     bool hasSvg() const;
     bool hasColors() const;
     void checkContours();
+    // Removes a closing node that repeats the start from every closed contour of every shape.
+    bool checkClosepaths();
     Contour& addContour(const Contour& c);
 
     void send(Transfer& t) const;
