@@ -277,8 +277,6 @@ FeaBinData& FeaBinData::operator=(const FeaBinData& other)
     if (this == &other)
         return *this;
     namedCoverages = other.namedCoverages;
-    for (NamedCoverage& c : namedCoverages.coverages)
-        c.store = &namedCoverages;
     linkStores();
     gsub = other.gsub;
     gpos = other.gpos;

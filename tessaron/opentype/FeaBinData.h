@@ -30,6 +30,7 @@ class Style;
 namespace otl {
 
 class GDefTableData;
+class LpPairFormat2Impl;
 struct FeaErrorDescription;
 class GlyphOrder;
 struct VarDeltaInfo;
@@ -176,6 +177,16 @@ public:
     // the layout has a kern feature already.
     bool makeKernFeatureFromKerning(const ts::Kerning& kerning);
     bool putAnchorsToFontGlyphs() const;
+
+    enum NamingMode : int32_t { NamingForFea = 0, NamingForVolt = 1 };
+    // Registers and counts the glyph sets the lookups use, linking their arrays, and names the
+    // unnamed ones after the features that use them. It changes only the store and the arrays'
+    // links, not the layout, so it runs on const data.
+    void namingCoverages(NamingMode mode) const;
+    void registerLookupCoverages(const LookupsTable& table, std::list<GlyphIDsArr*>& deferred, NamingMode mode) const;
+    void registerCoverage(GlyphIDsArr* array, bool ordered, bool gdef) const;
+    void registerKernCoverage(const LpPairFormat2Impl& impl) const;
+    void renameGroupsBasedOnUsageInFeatures(bool keepNames) const;
     // Optical left and right bounds of the glyph layers from the single adjustments of "lfbd"
     // and "rtbd"; a variable value goes to the layer of each master. False without both features.
     bool loadOpticalAlignmentFromFeature(ts::Font* font, ts::Style* style) const;

@@ -108,11 +108,11 @@ bool FeaBinData::findDuplicateGlyphsInKernClasses() const
 {
     std::set<unsigned> firsts, seconds;
     for (const NamedCoverage& c : namedCoverages.coverages) {
-        if (!c.kerning || c.glyphs.size() < 2)
+        if (!c.kernClass || c.size() < 2)
             continue;
         const bool first = c.kernMode == ts::KernLeft || c.kernMode == ts::KernBothSide;
         const bool second = c.kernMode == ts::KernRight || c.kernMode == ts::KernBothSide;
-        for (unsigned g : c.glyphs) {
+        for (unsigned g : c.glyphIds) {
             if (first && !firsts.insert(g).second)
                 return true;
             if (second && !seconds.insert(g).second)
@@ -124,13 +124,9 @@ bool FeaBinData::findDuplicateGlyphsInKernClasses() const
 
 bool FeaBinData::putKernClassesToFontKerning(const std::vector<ts::Kerning*>& kernings) const
 {
-    for (ts::Kerning* k : kernings) {
-        if (!k)
-            continue;
-        for (const NamedCoverage& c : namedCoverages.coverages)
-            if (c.kerning && c.glyphs.size() >= 2)
-                k->addGroup(c.name, c.glyphs, ts::KerningGroupMode(c.kernMode));
-    }
+    for (ts::Kerning* k : kernings)
+        if (k)
+            namedCoverages.putKernClassesToFontKerning(k->groups);
     return true;
 }
 

@@ -36,12 +36,12 @@ const GlyphGroup* GroupList::getGroupConst(unsigned id) const
     return nullptr;
 }
 
-std::string GlyphGroup::genMainGlyphName(const std::list<unsigned>& glyphs, const std::set<unsigned>* preferred)
+std::string GlyphGroup::genMainGlyphName(const std::list<unsigned>& glyphs, const std::set<unsigned>* skip)
 {
     std::string best;
     bool found = false;
     for (unsigned id : glyphs) {
-        if (preferred && !preferred->count(id))
+        if (skip && skip->count(id))
             continue;
         const std::string& n = otl::_names.name(id);
         if (!found || n.size() < best.size()) {
@@ -52,6 +52,18 @@ std::string GlyphGroup::genMainGlyphName(const std::list<unsigned>& glyphs, cons
             break;
     }
     return best;
+}
+
+std::string GlyphGroup::makeSureUniqueGroupName(const std::string& name, const std::set<std::string>& names,
+                                                bool underscore)
+{
+    if (!names.count(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const std::string candidate = name + (underscore ? "_" : "") + std::to_string(n);
+        if (!names.count(candidate))
+            return candidate;
+    }
 }
 
 bool GroupList::findGroupByContent(const std::set<unsigned>& glyphs, KerningGroupMode side, std::string& name) const
@@ -76,18 +88,67 @@ void GroupList::getNames(std::set<std::string>& names) const
         names.insert(g.name());
 }
 
-std::string KerningGlyphGroup::makeUniqueGroupName(int, KerningGroupMode, const std::string& base,
+namespace {
+
+// The group-name prefixes of the source formats: 2 generated kern classes, 3 UFO, 4 "@MMK".
+std::string kernGroupPrefix(int alg, KerningGroupMode mode)
+{
+    switch (alg) {
+    case 2:
+        return "_";
+    case 3:
+        return mode == KernLeft ? "public.kern1." : mode == KernRight ? "public.kern2." : "public.kern.";
+    case 4:
+        return mode == KernLeft ? "@MMK_L_" : mode == KernRight ? "@MMK_R_" : "@MMK_";
+    default:
+        return std::string();
+    }
+}
+
+} // namespace
+
+int KerningGlyphGroup::hasSpecificPrefix(const std::string& name)
+{
+    if (name.compare(0, 11, "public.kern") == 0)
+        return 3;
+    if (name.compare(0, 5, "@MMK_") == 0)
+        return 4;
+    return 0;
+}
+
+std::string KerningGlyphGroup::makeUniqueGroupName(int alg, KerningGroupMode mode, const std::string& current,
+                                                   const std::string& base, std::set<std::string>* names)
+{
+    const std::string prefix = kernGroupPrefix(alg, mode);
+    std::string tested, result;
+    bool done = false;
+    if (!current.empty()) {
+        tested = current;
+        if (current.compare(0, prefix.size(), prefix) == 0) {
+            result = current;
+            done = true;
+        } else if (hasSpecificPrefix(current) == 0) {
+            result = prefix + current;
+            done = true;
+        }
+    }
+    if (!done) {
+        tested = base;
+        result = prefix + base;
+    }
+    if (names) {
+        const bool underscore = tested.compare(0, 3, "uni") == 0 &&
+                                tested.find_first_not_of("0123456789abcdefABCDEF", 3) == std::string::npos;
+        result = GlyphGroup::makeSureUniqueGroupName(result, *names, underscore);
+        names->insert(result);
+    }
+    return result;
+}
+
+std::string KerningGlyphGroup::makeUniqueGroupName(int alg, KerningGroupMode mode, const std::string& base,
                                                    std::set<std::string>* names)
 {
-    if (!names)
-        return base;
-    std::string name = base;
-    bool uniHex = base.size() > 3 && base.compare(0, 3, "uni") == 0 &&
-                  base.find_first_not_of("0123456789abcdefABCDEF", 3) == std::string::npos;
-    for (int n = 2; names->count(name); ++n)
-        name = base + (uniHex ? "_" : "") + std::to_string(n);
-    names->insert(name);
-    return name;
+    return makeUniqueGroupName(alg, mode, std::string(), base, names);
 }
 
 GlyphGroup* GroupList::getGroup(unsigned id)

@@ -43,9 +43,13 @@ public:
     bool setMainGlyph(const std::string& glyphName);
     void set(const std::list<unsigned>& members) { glyphs = std::set<unsigned>(members.begin(), members.end()); }
     bool isKerningGroup() const { return kerning; }
-    // The name of the first glyph, replaced by a later one whenever that is strictly shorter; a
-    // one-character name ends the search. Without a preferred set every glyph is a candidate.
-    static std::string genMainGlyphName(const std::list<unsigned>& glyphs, const std::set<unsigned>* preferred);
+    // The name of the first glyph not in `skip`, replaced by a later one whenever that is strictly
+    // shorter; a one-character name ends the search.
+    static std::string genMainGlyphName(const std::list<unsigned>& glyphs, const std::set<unsigned>* skip);
+    // The name itself when `names` lacks it, else the name followed by 2, 3, ... ("_2", "_3", ...
+    // with `underscore`), the first not in `names`; nothing is inserted.
+    static std::string makeSureUniqueGroupName(const std::string& name, const std::set<std::string>& names,
+                                               bool underscore);
 };
 
 // Groups in their order, looked up by identifier.
@@ -62,10 +66,17 @@ public:
 
 class KerningGlyphGroup {
 public:
-    // Naming mode 1 puts no prefix before the base. A name already in `names` gets a number from 2
-    // up ("_2" after a base of "uni" and hexadecimal digits); the answer joins `names`.
+    // The prefix of the naming scheme (2 "_", 3 UFO "public.kern1."/"public.kern2."/"public.kern.",
+    // 4 "@MMK_L_"/"@MMK_R_"/"@MMK_", otherwise none) before `current`, kept when `current` carries
+    // it, else before `base` when `current` is empty or carries another scheme's prefix. A name
+    // already in `names` gets a number from 2 up ("_2" after "uni" and hexadecimal digits); the
+    // answer joins `names`.
+    static std::string makeUniqueGroupName(int namingMode, KerningGroupMode side, const std::string& current,
+                                           const std::string& base, std::set<std::string>* names);
     static std::string makeUniqueGroupName(int namingMode, KerningGroupMode side, const std::string& base,
                                            std::set<std::string>* names);
+    // 3 for a UFO kerning prefix ("public.kern"), 4 for "@MMK_", else 0.
+    static int hasSpecificPrefix(const std::string& name);
 };
 
 struct NamedGlyphGroup {

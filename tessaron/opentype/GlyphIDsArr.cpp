@@ -75,7 +75,7 @@ bool GlyphIDsArr::isGroup() const
 bool GlyphIDsArr::isGDefGroup() const
 {
     const NamedCoverage* c = namedCoverage();
-    return c && c->gdefClass;
+    return c && c->gdefGroup;
 }
 
 const std::string& GlyphIDsArr::getGroupName() const
@@ -102,7 +102,7 @@ volt::VoltCoverage* GlyphIDsArr::dumpVOLTCoverage(const volt::VoltGlyphNames* na
 {
     if (namedCoverages && *namedCoverages) {
         const NamedCoverage* c = groupId ? (*namedCoverages)->getNamedCoverage(groupId)
-                                         : (*namedCoverages)->findGroupByContent(glyphs_, true, std::string(), false, 0);
+                                         : (*namedCoverages)->findGroupByContent(glyphs_, true, std::string(), false, ts::NoKerningMode);
         if (c && c->toPrintInFeaAsNamedCoverage()) {
             auto* v = new volt::VoltCoverage;
             v->items.push_back(new volt::VoltGroupName(names ? names->groupNameToPrint(c->name) : c->name,

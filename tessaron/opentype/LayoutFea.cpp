@@ -4,11 +4,14 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Transfer.h"
+#include "tessaron/opentype/FeaCompiler.h"
+#include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/sfnt/Stream.h"
+#include "tessaron/support/FileSystem.h"
 #include "tessaron/variation/layout_kerning.h"
 
 #include <algorithm>
@@ -296,9 +299,34 @@ bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* d
     if (!hasFeature("kern"))
         return false;
     size_t b, e;
-    if (hasFeaText() && findFeature("kern", b, e) && textKernPairs(feaText.substr(b, e - b), kerning))
-        return true;
-    return binData.loadKerningFromKernFeature(kerning, KernConvByFormat, delta);
+    if (!hasFeaText() || !findFeature("kern", b, e))
+        return binData.loadKerningFromKernFeature(kerning, KernConvByFormat, delta);
+    // Without glyphs to compile against, the pos rules of the text are all there is.
+    if (!font)
+        return textKernPairs(feaText.substr(b, e - b), kerning);
+    // The prefix (everything before the first feature block) and the kern feature alone.
+    size_t prefixEnd = b;
+    std::list<std::string> tags;
+    textFeatures(tags);
+    for (const std::string& tag : tags) {
+        size_t fb, fe;
+        if (findFeature(tag, fb, fe))
+            prefixEnd = std::min(prefixEnd, fb);
+    }
+    std::istringstream text(feaText.substr(0, prefixEnd) + feaText.substr(b, e - b) + "\n");
+    FeaBinData scratch(font, style);
+    std::list<std::string> missing;
+    FeaErrorDescription error;
+    bool compiled = false;
+    try {
+        compiled = scratch.readFea(text, "none", std::list<std::string>(), missing, &error);
+    } catch (const FeaCompilerException& x) {
+        getFeaCompilerErrorInfo(error, x, nullptr);
+        ts::eLog << "Fea compilation error: " << error.message << " --- "
+                 << " " << error.blockName << " " << error.line << std::endl;
+    } catch (...) {
+    }
+    return (compiled ? scratch : binData).loadKerningFromKernFeature(kerning, KernConvByFormat, delta);
 }
 
 ts::GlyphGroup* LayoutFea::addGroup(const std::string& name, const std::list<unsigned>& members, int)

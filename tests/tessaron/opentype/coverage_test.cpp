@@ -142,9 +142,10 @@ TEST(Coverage, NamedClassesPrintByNameAndLoseTheirGroupOnSet)
     otl::NamedCoverages store;
     otl::NamedCoverages* storePtr = &store;
     otl::NamedCoverage& plus = store.add("up+per", {id("cova"), id("covb")});
-    plus.uses = 5;
+    store.settings.value2 = 1; // small classes used often print by name
+    plus.usage = 5;
     otl::NamedCoverage& at = store.add("@Low", {id("covc")});
-    at.gdefClass = true;
+    at.gdefGroup = true;
 
     otl::GlyphIDsArr arr(&storePtr);
     arr.set({id("cova"), id("covb")});

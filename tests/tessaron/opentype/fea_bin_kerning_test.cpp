@@ -180,7 +180,7 @@ TEST(FeaBinKerning, DuplicateGlyphsInKernClassesOfOneSide)
     otl::FeaBinData data(nullptr, nullptr);
     auto add = [&](const char* name, std::list<unsigned> glyphs, ts::KerningGroupMode mode) {
         otl::NamedCoverage& c = data.namedCoverages.add(name, glyphs);
-        c.kerning = true;
+        c.kernClass = true;
         c.kernMode = mode;
     };
     add("@L1", {id("kA"), id("kB")}, ts::KernLeft);

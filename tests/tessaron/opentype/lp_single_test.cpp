@@ -105,7 +105,8 @@ TEST(LpSingle, FeatureTextRunsAndRecords)
     otl::LpSingle grouped(&link);
     grouped = s;
     otl::NamedCoverage& c = store.add("marks", grouped.coverage.glyphs());
-    c.uses = 4;
+    store.settings.value2 = 1;
+    c.usage = 4;
     grouped.coverage.groupId = c.id;
     EXPECT_EQ(fea(grouped), " pos @marks -50;\n");
 

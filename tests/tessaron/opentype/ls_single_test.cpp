@@ -130,7 +130,8 @@ TEST(LsSingle, FeatureTextForms)
     grouped.coverage.set({id("ss1"), id("ss2")});
     grouped.substitutes.set({id("ss11"), id("ss12")});
     otl::NamedCoverage& cls = store.add("lower", grouped.coverage.glyphs());
-    cls.uses = 9;
+    store.settings.value2 = 1;
+    cls.usage = 9;
     grouped.coverage.groupId = cls.id;
     EXPECT_EQ(fea(grouped), "  sub @lower by [ss11 ss12];\n");
     std::set<unsigned> groups;

@@ -104,7 +104,8 @@ TEST(VoltConversion, SingleSubstitutionBothWays)
     grouped.coverage.set({id("va"), id("vb")});
     grouped.substitutes.set({id("va.sc"), id("vb.sc")});
     otl::NamedCoverage& c = store.add("lc", grouped.coverage.glyphs());
-    c.uses = 3;
+    store.settings.value2 = 1;
+    c.usage = 3;
     grouped.coverage.groupId = c.id;
     volt::SubstitutionDefinition g;
     grouped.dumpVOLT(g, kNames);
