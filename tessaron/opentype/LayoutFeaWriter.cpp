@@ -714,7 +714,7 @@ void LayoutFeaWriter::printNamedClass(std::ostream& out, const NamedCoverage& c)
     if (name.empty() || name[0] != '@')
         out << "@";
     out << name << " = ";
-    Coverage::dumpFeaCoverageGlyphs(c.glyphs, out, Always, 0, 65535);
+    Coverage::dumpFeaCoverageGlyphs(c.glyphIds, out, Always, 0, 65535);
     out << ";\n";
 }
 
@@ -733,7 +733,7 @@ void LayoutFeaWriter::writeNamedCoverages(std::ostream& out)
         return a->name.size() < b->name.size();
     });
     for (const NamedCoverage* c : sorted)
-        if (!c->kerning)
+        if (!c->kernClass)
             printNamedClass(out, *c);
 }
 
@@ -890,7 +890,7 @@ void LayoutFeaWriter::writeFeature(std::ostream& out, const FeatureInfo& f,
             kernClassesWritten = useKernClasses(gpos);
             if (kernClassesWritten && namedCoverages) {
                 for (const NamedCoverage& c : namedCoverages->coverages)
-                    if (c.kerning)
+                    if (c.kernClass)
                         printNamedClass(out, c);
                 out << "\n";
             }

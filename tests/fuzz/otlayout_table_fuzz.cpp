@@ -59,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     otl::FeaBinData first(nullptr, nullptr);
     if (!load(first, bytes, type))
         return 0;
+    // The naming pass of feature-text output walks every subtable kind the reader let in.
+    first.namingCoverages(otl::FeaBinData::NamingForVolt);
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
     ot::Stream w(&out);
     bool written = false;
