@@ -1,6 +1,8 @@
 // Metrics data of a Type 1 font: collected from a package, uploaded into a style, written out.
 #include "tessaron/t1/AFMData.h"
 
+#include "tessaron/opentype/LayoutFea.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -135,6 +137,11 @@ AFMData::AFMData(ts::Package* package, ts::Options::OptionsExport* options)
 
     std::vector<ts::KerningIDPair> glyphPairs;
     font->kerning.getGlyphPairs(glyphPairs);
+    // A font whose kerning lives only in its "kern" feature exports that feature's pairs.
+    ts::Kerning fromFeature;
+    if (glyphPairs.empty() && font->hasFea() && font->getLayoutFeaConst() &&
+        font->getLayoutFeaConst()->loadKerningFromKernFeature(fromFeature, nullptr))
+        fromFeature.getGlyphPairs(glyphPairs);
     for (ts::KerningIDPair const& p : glyphPairs) {
         auto l = names.find(p.left);
         auto r = names.find(p.right);

@@ -1,6 +1,7 @@
 // Metrics data from a package and back into a style.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "t1_test_util.h"
@@ -88,3 +89,43 @@ TEST(AFMData, UploadFillsOnlyDefaults)
 }
 
 }  // namespace
+
+namespace {
+
+ts::Glyph* addGlyph(ts::Font* font, const char* name)
+{
+    auto* g = new ts::Glyph();
+    g->setName(name);
+    g->advanceWidth = 500;
+    t1test::Glyphs::addShape(g, {t1test::square(0, 0, 400)});
+    font->addGlyph(g);
+    return g;
+}
+
+} // namespace
+
+// A font whose kerning is only in its "kern" feature exports the feature's pairs; kerning of its
+// own wins over the feature.
+TEST(AFMData, KerningFromTheKernFeature)
+{
+    for (bool ownKerning : {false, true}) {
+        Made m(1000);
+        for (const char* name : {"A", "V", "T", "o"})
+            addGlyph(m.font, name);
+        m.font->getLayoutFea()->feaText = "languagesystem DFLT dflt;\n\nfeature kern {\n  pos A V -80;\n  pos T o -120;\n} kern;\n";
+        if (ownKerning)
+            m.font->kerning.setKerningValue("T", "o", -50, false);
+        t1::AFMData d(m.package.get(), nullptr);
+        std::map<std::string, double> pairs;
+        for (const ts::Pair& p : d.pairs)
+            pairs[p.first + " " + p.second] = p.value;
+        if (ownKerning) {
+            EXPECT_EQ(pairs.size(), 1u);
+            EXPECT_DOUBLE_EQ(pairs["T o"], -50);
+        } else {
+            EXPECT_EQ(pairs.size(), 2u);
+            EXPECT_DOUBLE_EQ(pairs["A V"], -80);
+            EXPECT_DOUBLE_EQ(pairs["T o"], -120);
+        }
+    }
+}
