@@ -49,9 +49,9 @@ void appendCommandNodes(ts::Contour& c, int command, bool smooth, ts::Point cons
 
 bool validCommand(int command) { return command == 0 || command == 1 || command == 3 || command == 4; }
 
-// Appends decoded master shapes to the glyph's layers, one per layer when the counts agree;
-// otherwise the layers are rebuilt from the shapes.
-void placeMasterShapes(ts::TessaronData& data, std::vector<ts::Shape>& shapes)
+} // namespace
+
+void ImportYkb::placeMasterShapes(ts::TessaronData& data, std::vector<ts::Shape>& shapes)
 {
     if (shapes.empty()) return;
     if (shapes.size() == data.layers.size()) {
@@ -59,14 +59,13 @@ void placeMasterShapes(ts::TessaronData& data, std::vector<ts::Shape>& shapes)
         for (ts::Shape& s : shapes) (layer++)->shapes.push_back(std::move(s));
         return;
     }
+    // Counts that disagree: the layers are rebuilt from the shapes.
     data.layers.clear();
     for (ts::Shape& s : shapes) {
         data.layers.emplace_back();
         data.layers.back().shapes.push_back(std::move(s));
     }
 }
-
-} // namespace
 
 bool YkbKerningPair::has_value() const
 {

@@ -22,18 +22,7 @@ bool ImportYkb::getContour(PackedIn& pa, ts::Glyph& glyph, unsigned& masters, in
     if (selected < 0) {
         std::vector<ts::Shape> shapes;
         bool const ok = unpackContourMM(pa, shapes, masters);
-        if (ok && !shapes.empty()) {
-            if (shapes.size() == data->layers.size()) {
-                auto layer = data->layers.begin();
-                for (ts::Shape& s : shapes) (layer++)->shapes.push_back(std::move(s));
-            } else {
-                data->layers.clear();
-                for (ts::Shape& s : shapes) {
-                    data->layers.emplace_back();
-                    data->layers.back().shapes.push_back(std::move(s));
-                }
-            }
-        }
+        if (ok) placeMasterShapes(*data, shapes);
         return ok;
     }
     ts::Shape shape;

@@ -24,6 +24,7 @@ class Layer;
 class Package;
 class Shape;
 class Style;
+class TessaronData;
 class TrueTypeData;
 } // namespace ts
 
@@ -74,6 +75,8 @@ public:
     bool unpackTTData(PackedIn& pa, ts::TrueTypeData* data);
     static int _recount_index(ts::Layer const& layer, int c);
     static void _check_close(std::vector<ts::Shape>& shapes);
+    // Decoded master shapes into the glyph's layers, one per layer when the counts agree.
+    static void placeMasterShapes(ts::TessaronData& data, std::vector<ts::Shape>& shapes);
 
     // Hint links, picture, OpenType data, anchors and guide names.
     bool unpackLinks(PackedIn& pa, ts::Layer& layer);

@@ -22,6 +22,8 @@ void readAs(std::string const& bytes, int index)
         std::istringstream is(bytes);
         ykb::Parser reader(package, &is);
         ts::Options::YkbImport options;
+        // The feature compiler has a target of its own; here it would only slow every run.
+        options.compileFeatures = false;
         reader.go(index, &options);
         reader.fillStyleInfo(style, 0);
     }
