@@ -139,6 +139,8 @@ bool LoadWOFF2(Parser& parser, std::istream& stream);
 bool LoadEOT(Parser& parser, std::istream& stream);
 // A BMFont text descriptor; its page images are read from the descriptor's folder.
 bool LoadBMFont(Parser& parser, std::istream& stream);
+// A Lumivera picture font; the pictures it names are read from beside `path`.
+bool LoadLumivera(Parser& parser, std::istream& stream, const std::string& path);
 bool LoadSFD(Parser& parser, std::istream& stream);
 bool LoadYKB(Parser& parser, std::istream& stream);
 // Reads the SVG fonts of an SVG document; references inside it resolve against `path`.

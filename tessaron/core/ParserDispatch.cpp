@@ -211,7 +211,6 @@ bool Parser::go() {
     static const Named notYet[] = {
         {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"},
         {".ik", "Ikarus"},
-        {".lmv", "Lumivera"},
     };
     for (const Named& n : notYet)
         if (extIs(fileName, n.ext))
@@ -262,6 +261,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return extIs(fileName, ".woff") ? LoadWOFF(*this, in) : LoadWOFF2(*this, in);
+    }
+    if (extIs(fileName, ".lmv")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadLumivera(*this, in, full);
     }
     if (extIs(fileName, ".txt")) {
         std::ifstream in;

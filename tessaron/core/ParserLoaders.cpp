@@ -10,6 +10,7 @@
 #include "tessaron/core/T1Names.h"
 #include "tessaron/eot/Exception.h"
 #include "tessaron/eot/Parser.h"
+#include "tessaron/lmv/Parser.h"
 #include "tessaron/mac/Exception.h"
 #include "tessaron/mac/Fond.h"
 #include "tessaron/mac/HfsFile.h"
@@ -390,6 +391,17 @@ bool LoadBMFont(Parser& parser, std::istream& stream) {
     bmf::BmFontParser reader;
     if (reader.go(&stream, parser.fileName.path, *f.package)) {
         parser.registerPackage(f.package, skBMFont);
+        return true;
+    }
+    f.release();
+    return false;
+}
+
+bool LoadLumivera(Parser& parser, std::istream& stream, const std::string& path) {
+    Fresh f;
+    lmv::Parser reader;
+    if (reader.go(&stream, *f.package, path, lmv::LmvImport())) {
+        parser.registerPackage(f.package, skLumivera);
         return true;
     }
     f.release();
