@@ -2,6 +2,7 @@
 #include "tessaron/t1/AFMData.h"
 
 #include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/sfnt/Kern.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,11 +143,13 @@ AFMData::AFMData(ts::Package* package, ts::Options::OptionsExport* options)
     if (glyphPairs.empty() && font->hasFea() && font->getLayoutFeaConst() &&
         font->getLayoutFeaConst()->loadKerningFromKernFeature(fromFeature, nullptr))
         fromFeature.getGlyphPairs(glyphPairs);
+    // The export options carry no pair limit of their own yet: the kern table's limit, with the
+    // pairs between character glyphs preferred.
+    ot::tKern::cutTooLongTable(glyphPairs, int(kPairLimit), font, true);
     for (ts::KerningIDPair const& p : glyphPairs) {
         auto l = names.find(p.left);
         auto r = names.find(p.right);
         if (l == names.end() || r == names.end()) continue;
-        if (pairs.size() >= kPairLimit) break;
         pairs.emplace_back(l->second, r->second, p.value * s);
     }
 }
