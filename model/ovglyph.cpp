@@ -1476,16 +1476,20 @@ bool ovGlyph::setSB(double l, double r, bool moveGuidelines, bool allLayers, dou
     return changed;
 }
 
-bool ovGlyph::setLSB(double v, bool moveGuidelines, bool allLayers, double* out, const QTransform& t) const
+namespace {
+
+// Moves one side-bearing of every layer in the list by the amount that gives the first layer the
+// value v; false when nothing moves.
+template <class Get, class Set>
+bool shiftSideBearing(GlyphImpl* g, double v, bool allLayers, Get get, Set set)
 {
-    GlyphImpl* g = d();
     if (!g)
         return false;
     g->completeImport();
     const QList<ovLayer> list = g->buildLayersList(allLayers);
     if (list.isEmpty() || !list.first().hasBody())
         return false;
-    const double first = list.first().getLSB(out, t);
+    const double first = get(list.first());
     const double dx = v - first;
     if (std::fabs(dx) <= 1e-6)
         return false;
@@ -1494,38 +1498,28 @@ bool ovGlyph::setLSB(double v, bool moveGuidelines, bool allLayers, double* out,
     for (const ovLayer& layer : list) {
         if (!layer.isValid())
             continue;
-        const double lsb = isFirst ? first : layer.getLSB(out, t);
+        const double current = isFirst ? first : get(layer);
         isFirst = false;
-        changed = layer.setLSB(lsb + dx, moveGuidelines, out, t) || changed;
+        changed = set(layer, current + dx) || changed;
     }
     mirrorAdvance(g);
     return changed;
 }
 
+} // namespace
+
+bool ovGlyph::setLSB(double v, bool moveGuidelines, bool allLayers, double* out, const QTransform& t) const
+{
+    return shiftSideBearing(
+        d(), v, allLayers, [&](const ovLayer& l) { return l.getLSB(out, t); },
+        [&](const ovLayer& l, double value) { return l.setLSB(value, moveGuidelines, out, t); });
+}
+
 bool ovGlyph::setRSB(double v, bool allLayers, double* out, const QTransform& t) const
 {
-    GlyphImpl* g = d();
-    if (!g)
-        return false;
-    g->completeImport();
-    const QList<ovLayer> list = g->buildLayersList(allLayers);
-    if (list.isEmpty() || !list.first().hasBody())
-        return false;
-    const double first = list.first().getRSB(out, t);
-    const double dx = v - first;
-    if (std::fabs(dx) <= 1e-6)
-        return false;
-    bool changed = false;
-    bool isFirst = true;
-    for (const ovLayer& layer : list) {
-        if (!layer.isValid())
-            continue;
-        const double rsb = isFirst ? first : layer.getRSB(out, t);
-        isFirst = false;
-        changed = layer.setRSB(rsb + dx, out, t) || changed;
-    }
-    mirrorAdvance(g);
-    return changed;
+    return shiftSideBearing(
+        d(), v, allLayers, [&](const ovLayer& l) { return l.getRSB(out, t); },
+        [&](const ovLayer& l, double value) { return l.setRSB(value, out, t); });
 }
 
 // --- metric expressions --------------------------------------------------------------------
