@@ -24,7 +24,7 @@ ts::Shape square()
     return ts::Shape(c);
 }
 
-struct Spec {
+struct GlyphDesc {
     const char* name;
     std::vector<unsigned> unicodes;
     int layers = 1;          // each with a square unless components are given
@@ -37,7 +37,7 @@ struct Spec {
 
 class GlyphTags : public GlyphFixture {
 protected:
-    ts::Glyph* makeTs(const Spec& s)
+    ts::Glyph* makeTs(const GlyphDesc& s)
     {
         ts::Glyph* g = keep(new ts::Glyph(s.name));
         g->unicodes = s.unicodes;
@@ -60,7 +60,7 @@ protected:
         }
         return g;
     }
-    std::set<QString> virtualTagsOf(const Spec& s)
+    std::set<QString> virtualTagsOf(const GlyphDesc& s)
     {
         ovGlyph g(makeTs(s), nullptr);
         g.completeImport();
@@ -74,7 +74,7 @@ TEST_F(GlyphTags, VirtualTagsOfATableOfGlyphs)
 {
     using S = std::set<QString>;
     struct Case {
-        Spec spec;
+        GlyphDesc glyph;
         S expected;
     } cases[] = {
         {{"a", {0x61}}, {"lc", "tos", "bos", "latn", "otnone", "noblank", "noncomposite", "ALL"}},
@@ -103,7 +103,7 @@ TEST_F(GlyphTags, VirtualTagsOfATableOfGlyphs)
         return l.join(' ').toStdString();
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(virtualTagsOf(c.spec)), text(c.expected)) << c.spec.name;
+        EXPECT_EQ(text(virtualTagsOf(c.glyph)), text(c.expected)) << c.glyph.name;
 }
 
 TEST_F(GlyphTags, ScriptTagsAgreeWithIcu)
