@@ -12,6 +12,7 @@
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/sfnt/NumericLocale.h"
+#include "tessaron/support/Strings.h"
 
 namespace ts {
 
@@ -22,19 +23,9 @@ bool below(int c, int limit) { return static_cast<signed char>(c) < limit; }
 
 bool delimiter(int c) { return std::strchr("()<>[]{}/%", c) != nullptr; }
 
-bool equalNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool beginsNoCase(const std::string& text, const std::string& prefix)
 {
-    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
 }
 
 } // namespace
@@ -308,7 +299,7 @@ bool ipsstream::skiptotoken(int kinds, const std::string& text)
         int kind = readpstoken(token);
         if (kind == End)
             return false;
-        if ((kind & kinds) != 0 && equalNoCase(token, text))
+        if ((kind & kinds) != 0 && iequals(token, text))
             return true;
     }
     return false;

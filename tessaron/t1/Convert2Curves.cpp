@@ -79,9 +79,7 @@ void Convert2Curves::node(ts::Node const& n, ts::Matrix const& matrix)
         pendingCount = 0;
         break;
     case ts::Node::Curve:
-        if (pendingCount == 0)
-            pending[pendingCount++] = p;
-        else if (pendingCount == 1)
+        if (pendingCount < 2)
             pending[pendingCount++] = p;
         else
             pending[1] = p;
