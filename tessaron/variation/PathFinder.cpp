@@ -260,11 +260,9 @@ void BlendPathFinder::init_data(const ts::Contour& first, const ts::Contour& sec
     steps.assign(size_t(width) * size_t(height), -1);
 }
 
-double BlendPathFinder::get_cost_shifted(int i, int j)
+double BlendPathFinder::sample_pair_cost(const std::vector<PointSpline>& A, int i, const std::vector<PointSpline>& B,
+                                         int jj, double distance)
 {
-    const std::vector<PointSpline>& A = splines1;
-    const std::vector<PointSpline>& B = splines2;
-    const int jj = cyclic(j + shift, int(B.size()));
     const ts::Point P = pointOf(sample(A, i)), Q = pointOf(sample(B, jj));
     const double tA = sample(A, i).t, tB = sample(B, jj).t;
 
@@ -288,10 +286,18 @@ double BlendPathFinder::get_cost_shifted(int i, int j)
     double cost = 0.2 * squared(dA - dB) + T;
     if (T > 0.26)
         cost += ((tA == 1.0) != (tB == 1.0)) ? 6 : 4;
-    cost += 0.005 * (normalised(P, bbox1, scale1) - normalised(Q, bbox2, scale2)).len();
+    cost += 0.005 * distance;
     if (tA == 1.0 && tB == 1.0)
         cost /= 2;
     return cost;
+}
+
+double BlendPathFinder::get_cost_shifted(int i, int j)
+{
+    const int jj = cyclic(j + shift, int(splines2.size()));
+    const ts::Point P = pointOf(sample(splines1, i)), Q = pointOf(sample(splines2, jj));
+    const double distance = (normalised(P, bbox1, scale1) - normalised(Q, bbox2, scale2)).len();
+    return sample_pair_cost(splines1, i, splines2, jj, distance);
 }
 
 double BlendPathFinder::get_price(int i, int j)

@@ -58,6 +58,10 @@ public:
                               std::vector<int>& nodes, int step);
     void fill_bboxes();
     double get_cost_shifted(int i, int j);
+    // The local cost of sample i of A against sample j of B, indices cyclic; `distance` is how far
+    // apart the two samples lie once each contour is normalised to its box.
+    static double sample_pair_cost(const std::vector<PointSpline>& A, int i, const std::vector<PointSpline>& B, int j,
+                                   double distance);
     double get_price(int i, int j);
     double get_cost(int i, int j) override;
     // Sample `shift` becomes sample 0.
