@@ -2,6 +2,13 @@
 #include "tessaron/core/Font.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 
 using namespace ts;
 
@@ -90,59 +97,70 @@ TEST(StyleWords, NameKeysAndSuffixes)
     EXPECT_EQ(Font::find_suffix_alternatives(""), nullptr);
 }
 
-#include <cstdio>
-#include <memory>
-#include <set>
-
-// The weight words of the subfamily names of Debian's fonts against their OS/2 weight classes, read by fontTools.
+// The weight words of the subfamily names of fonts that scripts/install-deps.sh installs, against
+// their OS/2 weight classes read by fontTools. A fixed list, so that other font packages on the
+// machine neither add rows nor change the result.
 TEST(StyleWords, WeightWordsOfInstalledFonts)
 {
-    const std::string script =
-        "import glob\n"
-        "from fontTools.ttLib import TTFont\n"
-        "seen = set()\n"
-        "for f in sorted(glob.glob('/usr/share/fonts/truetype/**/*.ttf', recursive=True)"
-        " + glob.glob('/usr/share/fonts/opentype/**/*.otf', recursive=True)):\n"
-        "    try:\n"
-        "        t = TTFont(f, lazy=True, fontNumber=0)\n"
-        "        sub = t['name'].getDebugName(17) or t['name'].getDebugName(2)\n"
-        "        row = '%d\\t%s' % (t['OS/2'].usWeightClass, sub)\n"
-        "    except Exception:\n"
-        "        continue\n"
-        "    if row not in seen:\n"
-        "        seen.add(row)\n"
-        "        print(row)\n";
-    FILE* f = std::fopen("/tmp/orvanta_weight_words.py", "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    const std::string cmd = std::string(ORVANTA_PYTHON) + " /tmp/orvanta_weight_words.py";
+    struct Row {
+        const char* file;
+        const char* subfamily;
+        int word;         // the weight of the word table, 0 when the name holds no word of it
+        int weightClass;  // OS/2 usWeightClass
+    };
+    const Row rows[] = {
+        {"opentype/inter/Inter-Thin.otf", "Thin", 100, 100},
+        {"opentype/inter/Inter-ExtraLight.otf", "Extra Light", 200, 200},
+        {"opentype/inter/Inter-Light.otf", "Light", 300, 300},
+        {"opentype/inter/Inter-Regular.otf", "Regular", 400, 400},
+        {"opentype/inter/Inter-Medium.otf", "Medium", 500, 500},
+        {"opentype/inter/Inter-SemiBold.otf", "Semi Bold", 600, 600},
+        {"opentype/inter/Inter-Bold.otf", "Bold", 700, 700},
+        {"opentype/inter/Inter-ExtraBoldItalic.otf", "Extra Bold Italic", 800, 800},
+        {"opentype/inter/Inter-Black.otf", "Black", 900, 900},
+        {"opentype/inter/Inter-Italic.otf", "Italic", 0, 400},
+        {"truetype/dejavu/DejaVuSans-ExtraLight.ttf", "ExtraLight", 200, 200},
+        {"truetype/dejavu/DejaVuSans.ttf", "Book", 400, 400},
+        {"truetype/liberation2/LiberationSans-Bold.ttf", "Bold", 700, 700},
+        {"opentype/cantarell/Cantarell-Thin.otf", "Thin", 100, 100},
+        {"opentype/cantarell/Cantarell-ExtraBold.otf", "Extra Bold", 800, 800},
+        {"opentype/urw-base35/URWGothic-Book.otf", "Book", 400, 400},
+        // URW's own word: not in the table, so it says nothing about the class.
+        {"opentype/urw-base35/URWGothic-Demi.otf", "Demi", 0, 600},
+        {"opentype/urw-base35/URWBookman-Light.otf", "Light", 300, 300},
+    };
+    const std::string script = testing::TempDir() + std::to_string(::getpid()) + "_weight_words.py";
+    {
+        std::ofstream py(script);
+        py << "import sys\n"
+              "from fontTools.ttLib import TTFont\n"
+              "for f in sys.argv[1:]:\n"
+              "    t = TTFont('/usr/share/fonts/' + f, lazy=True, fontNumber=0)\n"
+              "    sub = t['name'].getDebugName(17) or t['name'].getDebugName(2)\n"
+              "    print('%d\\t%s' % (t['OS/2'].usWeightClass, sub))\n";
+    }
+    std::string cmd = std::string(ORVANTA_PYTHON) + " " + script;
+    for (const Row& r : rows) cmd += std::string(" ") + r.file;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     ASSERT_TRUE(pipe);
     char line[512];
-    int rows = 0;
-    std::set<std::string> mismatches;
+    size_t i = 0;
     while (std::fgets(line, sizeof line, pipe.get())) {
+        ASSERT_LT(i, std::size(rows)) << line;
+        const Row& r = rows[i++];
         std::string s(line);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
+        if (!s.empty() && s.back() == '\n') s.pop_back();
         const size_t tab = s.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        const int weightClass = std::atoi(s.substr(0, tab).c_str());
-        const std::string subfamily = s.substr(tab + 1);
+        ASSERT_NE(tab, std::string::npos) << r.file;
+        EXPECT_EQ(std::atoi(s.substr(0, tab).c_str()), r.weightClass) << r.file;
+        EXPECT_EQ(s.substr(tab + 1), r.subfamily) << r.file;
         unsigned long len = 0;
         int value = 0;
-        // Only words of the weight table make a claim; a word outside it (URW's "Demi", a
-        // foundry's own name) says nothing about the weight class.
-        if (Font::knownWeight(subfamily, len, value) < 0)
-            continue;
-        if (value != weightClass)
-            mismatches.insert(subfamily + " " + std::to_string(weightClass));
-        ++rows;
+        const long at = Font::knownWeight(r.subfamily, len, value);
+        EXPECT_EQ(value, r.word) << r.file;
+        EXPECT_EQ(at < 0, r.word == 0) << r.file;
     }
-    EXPECT_GT(rows, 10);
-    // Two Noto fonts name a style Bold while their OS/2 table says 400.
-    mismatches.erase("Bold 400");
-    EXPECT_TRUE(mismatches.empty()) << *mismatches.begin();
+    // A font missing from the machine stops fontTools early: the install script must install it.
+    EXPECT_EQ(i, std::size(rows)) << "fonts missing: run scripts/install-deps.sh";
+    std::remove(script.c_str());
 }
