@@ -56,7 +56,16 @@ inline void moveContourToLayer(ts::Layer& l, ts::Contour& c)
 }
 
 inline ts::Layer* bodyLayer(ts::Glyph& g) { return g.tsDataCreate()->bodyLayerStrict(); }
-inline ts::Layer* newLayer() { return new ts::Layer(); }
+inline ts::Layer* newLayer(ts::Layer const* contentOf = nullptr)
+{
+    ts::Layer* l = new ts::Layer();
+    if (contentOf) {
+        l->shapes = contentOf->shapes;
+        l->hints = contentOf->hints;
+        l->hintsProgram = contentOf->hintsProgram;
+    }
+    return l;
+}
 inline void deleteLayer(ts::Layer* l) { delete l; }
 
 inline void addHint(ts::Layer& l, double p, double w, bool horizontal)

@@ -239,7 +239,9 @@ void CffT2::startBlend()
     layers.reserve(k);
     contours.reserve(k);
     for (int m = 0; m < k; ++m) {
-        layers.push_back(cffmodel::newLayer());
+        // What was drawn and hinted before the blend is the same in every master: each master
+        // layer starts with it, or those contours would vanish with the body layer.
+        layers.push_back(cffmodel::newLayer(layer));
         ts::Contour* c = new ts::Contour();
         cffmodel::setOpen(*c, false);
         if (contour && cffmodel::nodeCount(*contour) > 0) cffmodel::copyContour(*c, *contour);

@@ -11,6 +11,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/sfnt/Parser.h"
+#include "tessaron/sfnt/Writer.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(ParserCff, VariableCff2OpensWithItsMasterLayers)
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.cff);
     std::vector<ts::Glyph*> const glyphs(r.package->font->glyphs.begin(), r.package->font->glyphs.end());
-    ASSERT_EQ(glyphs.size(), 4u);
+    ASSERT_EQ(glyphs.size(), 5u);
     EXPECT_EQ(glyphs[1]->name, "A");
     EXPECT_EQ(r.package->font->masterHintings.size(), 3u);
     cfftest::OpenFont table(kVariable);
@@ -177,6 +178,24 @@ TEST(ParserCff, VariableCff2OpensWithItsMasterLayers)
     for (auto const& [layer, weight] : masters)
         EXPECT_EQ(cfftest::dump(*glyphs[1], 1, layer), cfftest::fontToolsDump(kVariable, "--first 1 --count 1 --location wght=" + weight))
             << weight;
+}
+
+// The default master written as OTF keeps the contours drawn before the first blend: fontTools
+// draws the written glyphs as it draws the source at its default location.
+TEST(ParserCff, VariableCff2WrittenAsOtfKeepsEveryContour)
+{
+    Read r = readFont(kVariable);
+    ASSERT_TRUE(r.ok);
+    std::stringstream out;
+    ot::Writer w(*r.package, &out);
+    ot::Writer::Settings settings;
+    settings.cff = true;
+    settings.glyphNames = 1;
+    ASSERT_TRUE(w.go(settings, false));
+    std::string const file = testing::TempDir() + std::to_string(::getpid()) + "_variable.otf";
+    writeFile(file, out.str());
+    EXPECT_EQ(cfftest::fontToolsDump(file, "--first 3 --count 2"), cfftest::fontToolsDump(kVariable, "--first 3 --count 2"));
+    std::remove(file.c_str());
 }
 
 // Accented glyphs made of a base and an accent by their Standard Encoding codes.

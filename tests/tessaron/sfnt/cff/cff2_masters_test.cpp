@@ -39,21 +39,32 @@ TEST(Cff2Masters, OneLayerPerRegionMatchesFontToolsInstances)
     EXPECT_EQ(notdef->layers.size(), 3u);
 }
 
-TEST(Cff2Masters, ContourBeforeTheFirstBlendIsDropped)
+// C draws a curve and D a box with its counter (hlineto, vlineto) before their first blend; every
+// master keeps those contours beside the blended one, as fontTools draws them at each master.
+TEST(Cff2Masters, ContoursBeforeTheFirstBlendStayInEveryMaster)
 {
     cfftest::OpenFont font(kFont);
     ASSERT_NE(font.cff, nullptr);
-    ts::TessaronData const* c = font.cff->glyphs[3]->tsData();
-    ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->layers.size(), 3u);
-    std::vector<double> ends = {400, 430, 475};
-    int m = 0;
-    for (auto const& layer : c->layers) {
-        ASSERT_EQ(layer.shapes.size(), 1u);
-        ASSERT_EQ(layer.shapes.front().contours.size(), 1u) << layer.name;
-        auto const& nodes = layer.shapes.front().contours.front().nodes;
-        EXPECT_EQ(std::next(nodes.begin())->point.x, ends[m++]) << layer.name;
-        EXPECT_EQ(layer.advanceWidth, 600);
+    ASSERT_EQ(font.cff->glyphs.size(), 5u);
+    auto const& names = font.cff->impl->masterNames;
+    ASSERT_EQ(names.size(), 3u);
+    std::vector<std::pair<int, std::string>> masters = {{0, "100"}, {1, "900"}, {2, "500"}};
+    for (auto const& [m, weight] : masters) {
+        std::string ours;
+        for (unsigned g = 3; g <= 4; ++g) ours += cfftest::dump(*font.cff->glyphs[g], g, names[m]);
+        std::string theirs = cfftest::fontToolsDump(kFont, "--first 3 --count 2 --location wght=" + weight);
+        EXPECT_EQ(ours, theirs) << "master " << m;
+    }
+    size_t const contours[] = {2, 3};
+    for (unsigned g = 3; g <= 4; ++g) {
+        ts::TessaronData const* data = font.cff->glyphs[g]->tsData();
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->layers.size(), 3u);
+        for (auto const& layer : data->layers) {
+            ASSERT_EQ(layer.shapes.size(), 1u);
+            EXPECT_EQ(layer.shapes.front().contours.size(), contours[g - 3]) << g << " " << layer.name;
+            EXPECT_EQ(layer.advanceWidth, g == 3 ? 600 : 500);
+        }
     }
 }
 
