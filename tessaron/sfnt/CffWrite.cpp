@@ -165,9 +165,9 @@ void CffImpl::put(Stream* s)
     tHead* head = file ? static_cast<tHead*>(file->getTable(Tag("head"), false)) : nullptr;
     if (!head || !head->prepare()) throw Exception(10);
     if (adobe) {
-        // No Type 1 font to hand over: the kit stand-in answers with nothing.
+        // No Type 1 font to hand over: the builder answers an empty program with nothing.
         std::istringstream none;
-        std::string compiled = CffBuilder::compile(0x80000, none);
+        std::string compiled = CffBuilder().compile(0x80000, &none);
         if (!compiled.empty()) {
             if (!out->out || !out->out->good()) throw Exception(6);
             out->write(compiled.data(), compiled.size());
