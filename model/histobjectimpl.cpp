@@ -122,6 +122,12 @@ bool HistObjectImpl::setHistoryState(HistoryStateInfo& state)
     return true;
 }
 
+void HistObjectImpl::sortHistoryStates()
+{
+    std::stable_sort(m_states.begin(), m_states.end(),
+                     [](const HistoryStateInfo& a, const HistoryStateInfo& b) { return a.index < b.index; });
+}
+
 bool HistObjectImpl::restoreHistoryState(unsigned int target)
 {
     if (m_states.isEmpty())
@@ -129,8 +135,7 @@ bool HistObjectImpl::restoreHistoryState(unsigned int target)
     unsigned int limit = target;
     if (m_lock >= 1 && static_cast<unsigned int>(m_lock) < target)
         limit = static_cast<unsigned int>(m_lock);
-    std::stable_sort(m_states.begin(), m_states.end(),
-                     [](const HistoryStateInfo& a, const HistoryStateInfo& b) { return a.index < b.index; });
+    sortHistoryStates();
     const int n = m_states.size();
     int p = -1, c = -1;
     for (int i = 0; i < n; ++i) {

@@ -79,6 +79,8 @@ public:
     void setCurrentHistoryIndex(unsigned int index) { m_current = index; }
     unsigned int acceptedHistoryIndex() const { return m_accepted; }
     const QList<HistoryStateInfo>& states() const { return m_states; }
+    // Ascending by index; states of one index keep their order.
+    void sortHistoryStates();
 
     // Whether the object of a handle keeps history (the flag its base sets).
     static HistObjectImpl* cast(const ovObject& object);

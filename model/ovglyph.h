@@ -65,6 +65,24 @@ public:
     bool prepareVirtualTags(std::set<QString>& out, bool useStoredLayers);
     bool setMark(int value, bool allLayers, bool activeOnly);
 
+    // Undo history of the glyph's tree (ovglyphhistory.cpp).
+    void checkInitHistoryState(unsigned int index) override;
+    using HistObjectImpl::createHistoryState;
+    void createHistoryState(unsigned int index, unsigned long long glyphId, bool flag) override;
+    bool hasHistoryChanges() const override;
+    void clearHistory() override;
+    void writeDataBlock(BlockWriter& writer) override;
+    bool readDataBlock(BlockReader& reader) override;
+    void appendHistoryState(unsigned int index);
+    bool historyStackCanBeUndoing(unsigned int from, unsigned int to) const;
+    void historyStackSetIx(unsigned int from, unsigned int to);
+    void historyStackClearAbove(unsigned int index);
+    // Moves the tree to the target, coming from the neighbouring recorded index left.
+    void _history_step(unsigned int target, unsigned int left);
+    void _collect_history_state_objects(unsigned int index);
+    class CheckAboveHistoryStates;
+    class ClearAboveHistoryStates;
+
     ts::Glyph* tsGlyph = nullptr;   // one reference held while linked
     ts::Package* tsPackage = nullptr;
     unsigned int tsGlyphId = 0;
@@ -89,6 +107,11 @@ public:
     bool inkBoxAllLayers = false;
     QDateTime lastModified;
     QList<QPair<QString, QList<unsigned long long>>> selections;
+    // The indexes recorded for the glyph, the one it shows, and its history objects per index;
+    // the lists hold objects removed since, so that a step back can restore them.
+    unsigned int historyStackState = 0;
+    QList<unsigned int> historyStack;
+    QMap<unsigned int, QList<ovObject>> historyStateObjects;
 };
 
 class ovGlyph : public ovObject {
@@ -249,6 +272,19 @@ public:
     bool isFigure() const;
     bool isMark() const;
     bool isBase() const;
+
+    // Per-glyph history; the key that history states carry for the glyph is its identity.
+    unsigned long long glyphKey() const { return isValid() ? identity() : 0; }
+    QList<unsigned int> historyStack(bool = false) const;
+    void appendHistoryState(unsigned int index) const;
+    void updateHistoryStack() const {}
+    unsigned int historyStackState() const;
+    void historyStackSetIx(unsigned int from, unsigned int to) const;
+    void historyStackClearAbove(unsigned int index) const;
+    bool historyStackCanBeUndoing(unsigned int from, unsigned int to) const;
+    QList<ovObject> historyStateObjects(unsigned int index) const;
+    bool isUnbindedDependecies() const;
+    void bindDependencies() const;
 };
 
 // Private-use code points.
