@@ -83,13 +83,18 @@ TEST(ShapeBlend, IncompatibleInputIsRefusedOrMatchedByPosition) {
     ts::do_simple_blend(out, a, b2, 0.5, 0.5, 0);
     EXPECT_EQ(out.countContours(), 0);
 
-    // The fallback matches the square near a's and leaves b alone.
+    // Contours that cannot be paired blend to nothing, and b is left alone.
     const Shape copy = b2;
-    const Shape m(a, b2, 0.5, 0.5);
-    ASSERT_EQ(m.countContours(), 1);
-    expectPoints(m.contours.front(), {{5, 0}, {105, 0}, {105, 100}, {5, 100}});
+    EXPECT_EQ(Shape(a, b2, 0.5, 0.5).countContours(), 0);
     EXPECT_TRUE(b2.compare(copy, false));
-    (void)b1;
+
+    // Paired contours of different structure are cut into common pieces and blended.
+    b1.contours.push_back(square(20, 0, 100));
+    b1.contours.front().nodes.push_back(Node(Node::On, Point(20, 50)));
+    const Shape m(a, b1, 0.5, 0.5);
+    ASSERT_EQ(m.countContours(), 1);
+    EXPECT_EQ(m.contours.front().countNodesOnOff(), 5);
+    EXPECT_NEAR(m.contours.front().area(), 10000, 1e-6);
 }
 
 TEST(ShapeBlend, AssignStyleCopiesStyleOnly) {
