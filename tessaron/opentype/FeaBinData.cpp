@@ -3,6 +3,7 @@
 #include "tessaron/opentype/FeaBinData.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/opentype/FeaChecker.h"
 #include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
@@ -284,12 +285,8 @@ FeaBinData& FeaBinData::operator=(const FeaBinData& other)
     maxContext = other.maxContext;
     linkStores();
     // Layout taken from another font keeps only what this font can hold.
-    if (font && font != other.font) {
-        const GlyphOrder order(font->glyphs);
-        gsub.deleteAbsentGlyphs(order, true);
-        gpos.deleteAbsentGlyphs(order, true);
-        gdef->deleteAbsentGlyphs(order);
-    }
+    if (font != other.font)
+        FeaChecker::repairAbsentGlyphs(this);
     return *this;
 }
 

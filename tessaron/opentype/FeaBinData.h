@@ -30,6 +30,7 @@ class Style;
 namespace otl {
 
 class GDefTableData;
+class LayoutErrors;
 class LpPairFormat2Impl;
 struct FeaErrorDescription;
 class GlyphOrder;
@@ -111,6 +112,10 @@ public:
     bool replaceGlyph(unsigned from, unsigned to) { return lookupsTable.replaceGlyph(from, to); }
     bool replaceGlyph(const std::map<unsigned, unsigned>& map) { return lookupsTable.replaceGlyph(map); }
     void generateGlyphNames(ts::Font* font, std::map<unsigned, unsigned>& renames) const;
+    // Feature code keeps a mark in one class per lookup, while subtables of one mark attachment
+    // lookup may class it differently: such lookups are written as one lookup per subtable.
+    bool needToRedesignForWriteFea() const;
+    void redesignForWriteFea();
 };
 
 class FeaBinData {
@@ -145,8 +150,14 @@ public:
     // names the font lacks are appended to `missing`. Compiler errors leave as FeaCompilerException.
     bool readFea(std::istream& in, const std::string& fontPath, const std::list<std::string>& folders,
                  std::list<std::string>& missing, FeaErrorDescription* description);
-    // The compiled data as feature-file text, as the options ask; false when it cannot be written.
+    // The compiled data as feature-file text, as the options ask (they become the naming settings
+    // of the store); the consistency report goes to ts::eLog first. False when it cannot be written.
     bool writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const;
+    // Empties `errors` and fills it: glyphs the font lacks, names feature code cannot hold, rule
+    // problems; true when nothing was found.
+    bool checkConsistency(LayoutErrors& errors) const;
+    // The missing and the ill-named glyphs as text; rule problems are not written.
+    void checkConsistency(std::ostream& out) const;
     bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
     // Writes a pruned copy: no glyph the order lacks, no lookup no feature uses. Without `force` an
     // empty table is not written. GDEF needs the font, whose own glyph information joins the copy.
@@ -187,6 +198,8 @@ public:
     void registerCoverage(GlyphIDsArr* array, bool ordered, bool gdef) const;
     void registerKernCoverage(const LpPairFormat2Impl& impl) const;
     void renameGroupsBasedOnUsageInFeatures(bool keepNames) const;
+    // Gives every used lookup the name feature text will print it under; only the names change.
+    void namingLookups() const;
     // Optical left and right bounds of the glyph layers from the single adjustments of "lfbd"
     // and "rtbd"; a variable value goes to the layer of each master. False without both features.
     bool loadOpticalAlignmentFromFeature(ts::Font* font, ts::Style* style) const;

@@ -40,22 +40,6 @@ const std::unordered_set<std::string> feaKeywordsSet = [] {
 
 bool isFeaKeyword(const std::string& word) { return feaKeywordsSet.count(word) != 0; }
 
-bool FeaChecker::isFeaSyntaxCorrectGlyphName(const std::string& name)
-{
-    if (name.empty() || name.size() > 255)
-        return false;
-    if (std::isdigit(static_cast<unsigned char>(name[0])))
-        return false;
-    if (name[0] == '.' && name != ".notdef")
-        return false;
-    for (char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (!(c < 128 && (std::isalnum(c) || c == '-' || c == '.' || c == '_')))
-            return false;
-    }
-    return true;
-}
-
 void dumpFeaGlyphName(std::ostream& out, const std::string& name)
 {
     std::ostream* messages = LayoutFea::stdoutput;

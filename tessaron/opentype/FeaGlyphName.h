@@ -1,6 +1,8 @@
 // Glyph names spelled for feature files, and the feature-file keywords.
 #pragma once
 
+#include "tessaron/opentype/FeaChecker.h"
+
 #include <ostream>
 #include <string>
 
@@ -11,13 +13,6 @@ extern const char* const feaSyntaxKeywords[];
 
 // Exact, case-sensitive membership.
 bool isFeaKeyword(const std::string& word);
-
-class FeaChecker {
-public:
-    // 1 to 255 characters, no digit first, a full stop first only in ".notdef", only ASCII letters,
-    // digits, "-", "." and "_".
-    static bool isFeaSyntaxCorrectGlyphName(const std::string& name);
-};
 
 // A name whose lower-case form is a keyword gets a backslash. An ill-formed name is reported on
 // LayoutFea::stdoutput and left out unless it starts with a letter, "_" or ".".

@@ -103,6 +103,12 @@ public:
     // The second flag writes the compiled anchors back to the glyphs; `storage` maps error lines.
     bool readFeaToBin(std::istream& in, bool flag1, bool withGlyphData, const std::string& fontPath,
                       std::list<std::string>& missing, FeaErrorDescription* description, const FeaTextStorage* storage);
+    // The feature text; a layout that has none gets it made from the compiled data first
+    // (classes and lookups named, no GDEF block), so that it opens for editing as it was loaded.
+    const std::string& getFeaTextStorage();
+    // The text as a feature file with its languagesystems when there is text (the options then
+    // have no effect), else the compiled data written as the options ask.
+    bool writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const;
     void getFeaCompilerErrorInfo(FeaErrorDescription& description, const FeaCompilerException& e,
                                  const FeaTextStorage* storage) const;
 

@@ -166,4 +166,33 @@ bool LayoutFea::compileCustomFeaText(const std::string& fontPath, const std::str
                         &description, nullptr);
 }
 
+const std::string& LayoutFea::getFeaTextStorage()
+{
+    if (!hasFeaText()) {
+        // The feature blocks are written too: without them the text would compile to a layout
+        // without features. GDEF stays out, it is kept in the compiled data.
+        ts::Options::OTExportFeaFile options;
+        options.doWriteGDEF = false;
+        options.simplify_substitution_rules = false;
+        options.noNamedOTClasses = false;
+        std::ostringstream text;
+        if (binData.writeFea(options, text))
+            feaText = text.str();
+    }
+    return feaText;
+}
+
+bool LayoutFea::writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const
+{
+    if (!hasFeaText())
+        return binData.writeFea(options, out);
+    // Writing never changes the stored text or classes.
+    FeaClasses copy(classes);
+    FeaTextStorage storage(&copy, font);
+    std::istringstream text(feaText);
+    storage.loadFeaTextInfo(text, false);
+    storage.dumpFeaFile(out, nullptr);
+    return true;
+}
+
 } // namespace otl

@@ -1055,27 +1055,4 @@ void splitMarkAttachmentLookups(FeaturesData& gpos)
 
 } // namespace ot_fea_layout
 
-bool FeaBinData::writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const
-{
-    try {
-        std::vector<ts::Glyph*> glyphs;
-        if (font)
-            for (ts::Glyph* g : font->glyphs)
-                if (g)
-                    glyphs.push_back(g);
-        const GlyphOrder order(glyphs, font);
-        // One lookup per subtable of a mark attachment lookup: feaLib keeps a mark in one class of
-        // a lookup, while subtables of one lookup may class a mark differently.
-        FeaturesData gposCopy;
-        gposCopy.setNamedCoverages(gpos.namedCoverages);
-        gposCopy = gpos;
-        ot_fea_layout::splitMarkAttachmentLookups(gposCopy);
-        ot_fea_layout::FontHeaderToFeaData header;
-        ot_fea_layout::LayoutFeaWriter writer;
-        return writer.go(&header, &order, &gsub, &gposCopy, gdef, &options, font, out);
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace otl

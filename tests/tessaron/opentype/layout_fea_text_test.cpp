@@ -1,0 +1,106 @@
+// The layout's feature text made from compiled data on first ask, and the layout written as a
+// feature file from its text or, without text, from its compiled data.
+#include "tessaron/opentype/LayoutFea.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/opentype/FeaErrorDescription.h"
+#include "tessaron/sfnt/Tag.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+struct TextFont {
+    ts::Font font;
+    std::vector<std::unique_ptr<ts::Glyph>> owned;
+    TextFont()
+    {
+        for (const char* n : {".notdef", "a", "b", "f", "i", "f_i", "a.sc", "b.sc"}) {
+            owned.emplace_back(new ts::Glyph());
+            owned.back()->name = n;
+            font.glyphs.push_back(owned.back().get());
+        }
+    }
+    ~TextFont() { font.glyphs.clear(); }
+};
+
+const char* const kText = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n"
+                          "feature liga { sub f i by f_i; } liga;\n"
+                          "feature smcp { sub [a b] by [a.sc b.sc]; } smcp;\n"
+                          "feature kern { pos a b -20; pos [a b] f 10; } kern;\n";
+
+// Compiled data only, as a font loaded from binary tables has it.
+void loadCompiledOnly(otl::LayoutFea& layout)
+{
+    std::stringstream in(kText);
+    std::list<std::string> missing;
+    ASSERT_TRUE(layout.binData.readFea(in, "none", {}, missing, nullptr));
+    ASSERT_FALSE(layout.hasFeaText());
+}
+
+TEST(LayoutFeaText, TextIsMadeFromCompiledDataOnceAndCompilesBack)
+{
+    TextFont f;
+    otl::LayoutFea* layout = f.font.getLayoutFea();
+    loadCompiledOnly(*layout);
+    std::list<std::string> compiled;
+    layout->features(compiled);
+
+    const std::string& text = layout->getFeaTextStorage();
+    ASSERT_TRUE(layout->hasFeaText());
+    EXPECT_NE(text.find("feature liga"), std::string::npos) << text;
+    EXPECT_EQ(text.find("table GDEF"), std::string::npos) << text;
+    std::list<std::string> fromText;
+    layout->features(fromText);
+    compiled.sort();
+    fromText.sort();
+    EXPECT_EQ(fromText, compiled);
+
+    // A second ask keeps the text, even when the compiled data changed meanwhile.
+    layout->binData.gsub.deleteFeature(ot::Tag("liga"));
+    EXPECT_EQ(&layout->getFeaTextStorage(), &text);
+    EXPECT_NE(layout->getFeaTextStorage().find("feature liga"), std::string::npos);
+
+    otl::FeaErrorDescription d;
+    std::list<std::string> missing;
+    ASSERT_TRUE(layout->compileFeaText("", &d, missing, false, false)) << d.message << "\n" << text;
+    EXPECT_TRUE(missing.empty());
+    for (const char* tag : {"liga", "smcp", "kern"})
+        EXPECT_TRUE(layout->binData.hasFeature(ot::Tag(tag))) << tag;
+}
+
+TEST(LayoutFeaText, WrittenFromTextWhenThereIsTextElseFromCompiledData)
+{
+    TextFont f;
+    otl::LayoutFea* layout = f.font.getLayoutFea();
+    loadCompiledOnly(*layout);
+    ts::Options::OTExportFeaFile options;
+    std::ostringstream fromCompiled;
+    ASSERT_TRUE(layout->writeFea(options, fromCompiled));
+    EXPECT_NE(fromCompiled.str().find("feature smcp"), std::string::npos);
+    EXPECT_FALSE(layout->hasFeaText());
+
+    layout->feaText = "feature liga { sub f i by f_i; } liga;\n";
+    std::ostringstream fromText;
+    ASSERT_TRUE(layout->writeFea(options, fromText));
+    EXPECT_NE(fromText.str().find("languagesystem DFLT dflt;"), std::string::npos) << fromText.str();
+    EXPECT_NE(fromText.str().find("feature liga"), std::string::npos);
+    EXPECT_EQ(fromText.str().find("feature smcp"), std::string::npos) << fromText.str();
+    EXPECT_EQ(layout->feaText, "feature liga { sub f i by f_i; } liga;\n");
+}
+
+TEST(LayoutFeaText, LayoutWithoutFeaturesWritesAnEmptyFeatureFile)
+{
+    TextFont f;
+    otl::LayoutFea* layout = f.font.getLayoutFea();
+    ts::Options::OTExportFeaFile options;
+    std::ostringstream out;
+    EXPECT_TRUE(layout->writeFea(options, out));
+    EXPECT_EQ(out.str().find("\nfeature "), std::string::npos) << out.str();
+}
+
+} // namespace
