@@ -1,5 +1,5 @@
-// The export glyph set: which glyphs go into the file and in which order, each with its own copy
-// of the outline data, TrueType records prepared glyph by glyph, or the CFF table set up.
+// The export glyph set: which glyphs go into the file and in which order, sharing the outline data
+// of the font's glyphs, TrueType records prepared glyph by glyph, or the CFF table set up.
 #include "tessaron/sfnt/Writer.h"
 
 #include "tessaron/core/Font.h"
@@ -33,6 +33,20 @@ void takeLayerComponents(ts::Glyph* g)
     if (!g->components.empty()) return;
     if (ts::TessaronData const* d = g->tsData())
         if (ts::Layer const* body = d->bodyLayer()) g->components = body->components;
+}
+
+// The export code reads the outline record and never changes it, so the export glyph shares it
+// with the font's glyph: a copy of every outline would double the memory of a large font while it
+// is written. The other records are copied, because export rewrites the TrueType records it prepares.
+void shareOrCopyRecords(ts::Glyph& target, ts::Glyph const& source)
+{
+    for (auto const& [type, record] : source.records) {
+        if (!record) continue;
+        ts::GlyphData* own = type == ts::dtTessaron ? record->clone() : record->copy();
+        if (!own) continue;
+        target.records[type] = own;
+        own->setParent(&target);
+    }
 }
 
 } // namespace
@@ -83,8 +97,8 @@ void Writer::exportGlyphList(std::vector<ts::Glyph*>& list)
         if (!src) continue;
         if (excludedFromExport(src) && !usedAsComponent.count(src->name)) continue;
         ts::Glyph* g = new ts::Glyph(src->name);
-        // A deep copy of every record: the export code rewrites the TrueType records it prepares.
-        g->copyFrom(*src, true);
+        g->copyFrom(*src, false);
+        shareOrCopyRecords(*g, *src);
         g->index = static_cast<int>(list.size());
         takeLayerComponents(g);
         list.push_back(g);

@@ -10,6 +10,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Contour.h"
+#include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Glyf.h"
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace sfnttest;
 
@@ -299,4 +301,38 @@ TEST(ExportGlyphs, ConsoleProgressOfLargeTrueTypeExports)
         std::cout.rdbuf(saved);
         EXPECT_EQ(console.str(), count > 10000 ? "Preparing glyphs  : " + std::string(11, '-') + "\n" : "") << count;
     }
+}
+
+// The export glyphs share the font's outline records: after writing, each record is the font's
+// alone again, the font's TrueType records are untouched by the records export prepares, and a
+// second export writes the same bytes.
+TEST(ExportGlyphs, OutlineRecordsAreSharedAndLeftAsTheyWere)
+{
+    auto p = readPackage("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    std::vector<size_t> pointsBefore;
+    for (ts::Glyph const* g : p->font->glyphs) pointsBefore.push_back(g->ttData() ? g->ttData()->points.size() : 0);
+    auto write = [&](bool cff) {
+        std::stringstream out;
+        ot::Writer w(*p, &out);
+        ot::Writer::Settings s;
+        s.cff = cff;
+        s.composites = 4;  // every composite decomposed: export rewrites those TrueType records
+        s.silent = true;
+        EXPECT_TRUE(w.go(s, true));
+        return out.str();
+    };
+    for (bool cff : {false, true}) {
+        std::string const first = write(cff);
+        EXPECT_EQ(write(cff), first) << cff;
+    }
+    size_t i = 0, composites = 0;
+    for (ts::Glyph const* g : p->font->glyphs) {
+        EXPECT_EQ(g->ttData() ? g->ttData()->points.size() : 0, pointsBefore[i++]) << g->name;
+        ts::TessaronData const* d = g->tsData();
+        if (!d) continue;
+        EXPECT_EQ(d->refCount(), 1) << g->name;
+        ts::Layer const* body = d->bodyLayer();
+        if (!g->components.empty() || (body && !body->components.empty())) ++composites;
+    }
+    EXPECT_GT(composites, 100u);
 }
