@@ -20,13 +20,15 @@ run() {
 wall() { tail -1 "$OUT/$1" | cut -d' ' -f1; }
 peak() { tail -1 "$OUT/$1" | cut -d' ' -f2; }
 
-run "ours: open" "$BUILD/bench/cjk_process_bench" --benchmark_filter='BM_OpenCjkFace$'
-run "ours: open and write OTF" "$BUILD/bench/cjk_process_bench" --benchmark_filter='BM_OpenAndWriteCjkOtf$'
-grep BM_ "$OUT/ours: open and write OTF.log" || true
+run "ours: open" "$BUILD/bench/cjk_process_bench" --benchmark_filter='BM_OpenCjkFace/'
+run "ours: open and write OTF" "$BUILD/bench/cjk_process_bench" --benchmark_filter='BM_OpenAndWriteCjkOtf/'
+grep BM_ "$OUT/ours: open and write OTF.log" || { echo "the benchmark did not run"; exit 1; }
 
 run "fontTools: decompile and save" /usr/bin/python3 -c "
 from fontTools.ttLib import TTFont
 f = TTFont('$FONT', fontNumber=0)
+for tag in f.keys():
+    f[tag]
 f.save('$OUT/ft.otf')
 "
 
