@@ -189,28 +189,6 @@ bool LayoutFea::generateAnchors()
     return parentFont && binData.putAnchorsToFontGlyphs();
 }
 
-void LayoutFea::dumpFeature(const std::string& tag, std::ostream& out, bool) const
-{
-    size_t b, e;
-    if (hasFeaText() && findFeature(tag, b, e))
-        out << feaText.substr(b, e - b) << '\n';
-}
-
-void LayoutFea::setFeatureText(const std::string& tag, const std::string& code)
-{
-    std::string block = code;
-    while (!block.empty() && block.back() == '\n')
-        block.pop_back();
-    size_t b, e;
-    if (findFeature(tag, b, e)) {
-        feaText.replace(b, e - b, block);
-        return;
-    }
-    if (!feaText.empty() && feaText.back() != '\n')
-        feaText += '\n';
-    feaText += block + '\n';
-}
-
 bool LayoutFea::replace_autofea(const std::string& tag, std::string& text)
 {
     if (text.empty() || tag.empty() || !hasFeature(ot::Tag(tag.substr(0, 4))))

@@ -4,8 +4,10 @@
 
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/GlyphGroups.h"
+#include "tessaron/core/Options.h"
 
 #include <list>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -79,10 +81,39 @@ public:
     void rebuildParentFontOpenTypeBinaryTables();
     bool generateAnchors();
 
-    // The present code of one feature block.
+    // The code of one feature block (empty tag: of every block) from the text, or written from
+    // the compiled data when there is no text or `fromCompiled` asks for it. A string stream is
+    // emptied first.
     void dumpFeature(const std::string& tag, std::ostream& out, bool fromCompiled) const;
-    // The block of the feature replaced in place, or appended.
+    void dumpFeatures(std::ostream& out, bool fromCompiled) const { dumpFeature(std::string(), out, fromCompiled); }
+    // The prefix, with the generated languagesystems and, when asked, the classes it lacks.
+    void dumpFeaPrefix(std::ostream& out, bool withClasses) const;
+    // The block of the feature replaced in place, or appended ("aalt" first).
     void setFeatureText(const std::string& tag, const std::string& code);
+    // The text's features and tables replace the present ones; a present prefix stays.
+    void setFeaturesText(const std::string& text);
+    // The stream read from its start into blocks; blocks of tags already present keep their text
+    // unless `clearFirst` empties the text first.
+    void setFeaText(std::istream& in, bool loadClasses, bool clearFirst);
+    // The new prefix's line count.
+    int setPrefixText(const std::string& text);
+    void removeFeatureText(const std::string& tag);
+    // Drops the text (the compiled data stays); the normal classes too when asked.
+    void clearFeaText(bool clearClasses);
+    // The lines of the feature's block in the feature file written from the text; zeros without text.
+    void getFeatureLinesInFeaFile(const std::string& tag, int& first, int& count) const;
+    // The compiled data as text replaces the text (null options: the export defaults). False, with
+    // the text kept, when there is no compiled data or it cannot be written.
+    bool updateTextStorageFromBinary(const FeaBinData& data, const ts::Options::OTExportFeaFile* options);
+    bool updateTextStorageFromBinary(const ts::Options::OTExportFeaFile* options)
+    {
+        return updateTextStorageFromBinary(binData, options);
+    }
+
+    void setFeaPath(const std::string& path) { feaPath = path; }
+    // Folders already listed stay where they are.
+    void setFeaFolders(const std::list<std::string>& folders);
+    void addFeaFolder(const std::string& folder, bool atFront);
     // Generated code stands between the lines "#> feature" and "#< feature" of its block, so that
     // code the user wrote around it survives regeneration. True when only that part was replaced
     // in `text`; otherwise the markers are put into `text` for the block to be stored whole.
@@ -122,6 +153,11 @@ public:
     void send(ts::Transfer& t) const;
 
 private:
+    // The text cut into blocks, and the blocks written back as the text. Text operations go
+    // through the blocks so that they treat block boundaries as the compile does.
+    std::unique_ptr<FeaTextStorage> loadTextStorage() const;
+    void storeTextStorage(const FeaTextStorage& storage);
+
     // Start and end (past "} kern;") of the feature block of the tag, or npos.
     bool findFeature(const std::string& tag, size_t& begin, size_t& end) const;
     int textFeatures(std::list<std::string>& list) const;

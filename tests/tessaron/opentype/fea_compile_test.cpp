@@ -17,29 +17,7 @@
 
 namespace {
 
-struct FontWithGlyphs {
-    ts::Font font;
-    std::vector<std::unique_ptr<ts::Glyph>> owned;
-
-    explicit FontWithGlyphs(const std::vector<std::pair<std::string, unsigned>>& glyphs)
-    {
-        for (const auto& g : glyphs) {
-            owned.emplace_back(new ts::Glyph());
-            owned.back()->name = g.first;
-            if (g.second)
-                owned.back()->unicodes.push_back(g.second);
-            font.glyphs.push_back(owned.back().get());
-        }
-    }
-    ~FontWithGlyphs() { font.glyphs.clear(); }
-    std::vector<std::string> order() const
-    {
-        std::vector<std::string> names;
-        for (const auto& g : owned)
-            names.push_back(g->name);
-        return names;
-    }
-};
+using featest::FontWithGlyphs;
 
 const std::vector<std::pair<std::string, unsigned>> kGlyphs = {
     {".notdef", 0}, {"a", 'a'}, {"b", 'b'}, {"f", 'f'}, {"i", 'i'}, {"f_i", 0xFB01}};

@@ -2,11 +2,15 @@
 // table bytes we compile.
 #pragma once
 
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,5 +56,30 @@ inline std::string dumpTable(const std::string& tag, const std::string& bytes, c
     std::remove(names.c_str());
     return out;
 }
+
+// A font of bare named glyphs (with an optional code point each), in the given order.
+struct FontWithGlyphs {
+    ts::Font font;
+    std::vector<std::unique_ptr<ts::Glyph>> owned;
+
+    explicit FontWithGlyphs(const std::vector<std::pair<std::string, unsigned>>& glyphs)
+    {
+        for (const auto& g : glyphs) {
+            owned.emplace_back(new ts::Glyph());
+            owned.back()->name = g.first;
+            if (g.second)
+                owned.back()->unicodes.push_back(g.second);
+            font.glyphs.push_back(owned.back().get());
+        }
+    }
+    ~FontWithGlyphs() { font.glyphs.clear(); }
+    std::vector<std::string> order() const
+    {
+        std::vector<std::string> names;
+        for (const auto& g : owned)
+            names.push_back(g->name);
+        return names;
+    }
+};
 
 } // namespace featest

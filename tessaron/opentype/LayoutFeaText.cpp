@@ -1,0 +1,218 @@
+// Text operations of the layout features: the feature text is cut into its blocks (prefix,
+// features, tables), changed block by block and written back.
+#include "tessaron/opentype/LayoutFea.h"
+
+#include "tessaron/opentype/FeaTextStorage.h"
+#include "tessaron/opentype/LayoutFeaWriter.h"
+#include "tessaron/sfnt/Tag.h"
+#include "tessaron/support/FileSystem.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace otl {
+
+namespace {
+
+// A string stream starts empty; other streams only have their state reset.
+void emptyStream(std::ostream& out)
+{
+    if (auto* s = dynamic_cast<std::ostringstream*>(&out))
+        s->str(std::string());
+    else if (auto* s = dynamic_cast<std::stringstream*>(&out))
+        s->str(std::string());
+    out.clear();
+}
+
+ts::Options::OTExportFeaFile writerOptions(bool prefix, bool classes, bool body)
+{
+    ts::Options::OTExportFeaFile o;
+    o.verbose = true;
+    o.write_prefix = prefix;
+    o.write_classes = classes;
+    o.write_body = body;
+    o.inlineLookups = true;
+    o.value0 = 8;
+    o.value1 = 2;
+    o.value2 = 5;
+    return o;
+}
+
+void dumpBlocks(const FeaTextStorage& storage, const std::string& tag, std::ostream& out)
+{
+    if (tag.empty())
+        storage.dumpAllFeaturesText(out);
+    else
+        storage.dumpFeatureText(tag, out);
+}
+
+} // namespace
+
+std::unique_ptr<FeaTextStorage> LayoutFea::loadTextStorage() const
+{
+    // Cutting the text loads no classes, so the storage never changes the class list.
+    std::unique_ptr<FeaTextStorage> storage(new FeaTextStorage(const_cast<FeaClasses*>(&classes), font));
+    if (!feaText.empty()) {
+        std::istringstream in(feaText);
+        storage->loadFeaTextInfo(in, false);
+    }
+    return storage;
+}
+
+void LayoutFea::storeTextStorage(const FeaTextStorage& storage)
+{
+    std::ostringstream out;
+    if (storage.prefixBlock)
+        out << storage.prefixBlock->str();
+    storage.dumpAllFeaturesText(out);
+    for (const auto& b : storage.tableBlocks)
+        out << b->str();
+    feaText = out.str();
+}
+
+void LayoutFea::dumpFeature(const std::string& tag, std::ostream& out, bool fromCompiled) const
+{
+    emptyStream(out);
+    if (fromCompiled) {
+        const ts::Options::OTExportFeaFile options = writerOptions(false, false, true);
+        if (tag.empty()) {
+            binData.writeFea(options, out);
+            return;
+        }
+        FeaBinData one(font, style);
+        const ot::Tag t(tag);
+        makeF(t, binData.gsub, one.gsub);
+        makeF(t, binData.gpos, one.gpos);
+        one.writeFea(options, out);
+        return;
+    }
+    if (hasFeaText()) {
+        dumpBlocks(*loadTextStorage(), tag, out);
+        return;
+    }
+    std::stringstream file;
+    if (!binData.writeFea(writerOptions(true, true, true), file))
+        return;
+    file.seekg(0);
+    FeaClasses none;
+    FeaTextStorage storage(&none, font);
+    storage.loadFeaTextInfo(file, true);
+    dumpBlocks(storage, tag, out);
+}
+
+void LayoutFea::dumpFeaPrefix(std::ostream& out, bool withClasses) const
+{
+    emptyStream(out);
+    if (!hasFeaText()) {
+        binData.writeFea(writerOptions(true, true, false), out);
+        return;
+    }
+    // The layout's classes are not written in front: they are loaded from this prefix, and a
+    // class list with its own kinds and order is what would tell the others apart.
+    (void)withClasses;
+    loadTextStorage()->dumpPrefixText(out, nullptr);
+}
+
+void LayoutFea::setFeatureText(const std::string& tag, const std::string& code)
+{
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    storage->putTextBlock(std::unique_ptr<FeaTextBlock>(new FeaTextBlock(tag, code.c_str())), TaggedTextType::Feature,
+                          true);
+    storage->recalculateStartLines();
+    storeTextStorage(*storage);
+}
+
+void LayoutFea::setFeaturesText(const std::string& text)
+{
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    storage->removeAllFeatures();
+    std::istringstream in(text);
+    storage->loadFeaTextInfo(in, false);
+    storage->recalculateStartLines();
+    storeTextStorage(*storage);
+}
+
+void LayoutFea::setFeaText(std::istream& in, bool loadClasses, bool clearFirst)
+{
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    if (clearFirst)
+        storage->clear();
+    in.clear();
+    in.seekg(0);
+    storage->loadFeaTextInfo(in, loadClasses);
+    storage->recalculateStartLines();
+    storeTextStorage(*storage);
+}
+
+int LayoutFea::setPrefixText(const std::string& text)
+{
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    const int lines = storage->setPrefixText(text.c_str(), false);
+    storeTextStorage(*storage);
+    return lines;
+}
+
+void LayoutFea::removeFeatureText(const std::string& tag)
+{
+    if (!hasFeaText())
+        return;
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    storage->removeFeature(tag);
+    storeTextStorage(*storage);
+}
+
+void LayoutFea::clearFeaText(bool clearClasses)
+{
+    feaText.clear();
+    // The layout's class list holds only normal classes.
+    if (clearClasses)
+        classes.clear();
+}
+
+void LayoutFea::getFeatureLinesInFeaFile(const std::string& tag, int& first, int& count) const
+{
+    first = 0;
+    count = 0;
+    if (!hasFeaText())
+        return;
+    int32_t f = 0, c = 0;
+    loadTextStorage()->getFeatureLinesInFeaFile(tag, f, c);
+    first = f;
+    count = c;
+}
+
+bool LayoutFea::updateTextStorageFromBinary(const FeaBinData& data, const ts::Options::OTExportFeaFile* options)
+{
+    const ts::Options::OTExportFeaFile effective = options ? *options : writerOptions(true, true, true);
+    try {
+        if (data.empty())
+            return false;
+        std::stringstream text;
+        if (!data.writeFea(effective, text))
+            return false;
+        // The export record has no switch of its own for class loading; classes are loaded.
+        setFeaText(text, true, true);
+        return true;
+    } catch (...) {
+        ts::eLog << "Making fea-text from binary error: something is wrong." << std::endl;
+        return false;
+    }
+}
+
+void LayoutFea::setFeaFolders(const std::list<std::string>& folders)
+{
+    for (const std::string& f : folders)
+        addFeaFolder(f, false);
+}
+
+void LayoutFea::addFeaFolder(const std::string& folder, bool atFront)
+{
+    if (std::find(feaFolders.begin(), feaFolders.end(), folder) != feaFolders.end())
+        return;
+    if (atFront)
+        feaFolders.push_front(folder);
+    else
+        feaFolders.push_back(folder);
+}
+
+} // namespace otl
