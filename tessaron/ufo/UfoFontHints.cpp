@@ -167,13 +167,23 @@ void FontHintsXMLParser::endElement(const char* name)
     }
 }
 
-std::string fontHintsPListText(const ts::Font& font, const ts::Style& style)
+void loadHintingNames(ts::ttInterpreter& itp, const ts::Font& font, const ts::Style& style)
 {
-    ts::ttInterpreter itp;
     itp.font_begin(std::string(), -1);
     style.metrics.send(itp);
     font.hinting.send(itp);
     itp.prepareHintingNames();
+}
+
+std::string fontHintsPListText(const ts::Font& font, const ts::Style& style)
+{
+    ts::ttInterpreter itp;
+    loadHintingNames(itp, font, style);
+    return fontHintsPListText(font, itp);
+}
+
+std::string fontHintsPListText(const ts::Font& font, ts::ttInterpreter& itp)
+{
     const ts::FontHinting& h = font.hinting;
     const ts::FontHinting defaults;
     std::ostringstream out;

@@ -12,6 +12,7 @@
 namespace ts {
 class Font;
 class Style;
+class ttInterpreter;
 } // namespace ts
 
 namespace ufo {
@@ -44,5 +45,10 @@ private:
 // to say: thresholds that differ from their defaults, then the zones and stems, unnamed ones
 // named by their place in their list.
 std::string fontHintsPListText(const ts::Font& font, const ts::Style& style);
+// The same through an interpreter that loadHintingNames has prepared.
+std::string fontHintsPListText(const ts::Font& font, ts::ttInterpreter& itp);
+// Loads the style's metrics and the font's zones and stems into the interpreter and names the
+// unnamed ones by their place, as the font lib entry names them.
+void loadHintingNames(ts::ttInterpreter& itp, const ts::Font& font, const ts::Style& style);
 
 } // namespace ufo

@@ -1,6 +1,8 @@
 #include "tessaron/ufo/UfoGlyphParser.h"
 
+#include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
+#include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/FileSystem.h"
@@ -8,6 +10,8 @@
 #include "tessaron/support/PngReader.h"
 #include "tessaron/support/UriBase.h"
 #include "tessaron/support/XmlText.h"
+#include "tessaron/ufo/GlyphHints.h"
+#include "tessaron/ufo/GlyphTTCommands.h"
 #include "tessaron/ufo/PListObj.h"
 #include "tessaron/ufo/UfoParserException.h"
 #include "tessaron/ufo/UfoPaths.h"
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace ufo {
@@ -69,9 +74,11 @@ void placeGuide(ts::Guide& g, double x, double y, double degrees)
     g.p1 = ts::Point(x + 100 * std::cos(a), y + 100 * std::sin(a));
 }
 
+} // namespace
+
 // Parses a lib value (one property-list value element, perhaps wrapped in a plist) into a tree
 // whose first child is the value.
-PListObj* parseValue(std::istream* in)
+PListObj* parseLibValue(std::istream* in)
 {
     if (!in)
         return nullptr;
@@ -86,8 +93,6 @@ PListObj* parseValue(std::istream* in)
     return new PListObj(Dict, first);
 }
 
-} // namespace
-
 bool hasEnding(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -100,6 +105,27 @@ void _removeData(std::string& text)
     const size_t begin = open == std::string::npos ? 0 : open + 6;
     const size_t end = close == std::string::npos || close < begin ? text.size() : close;
     text = text.substr(begin, end - begin);
+}
+
+std::string _decodeData(std::string text)
+{
+    // A string or data value gives its own text, unescaped, so that XML escaped inside it reads;
+    // anything else is cut at the data markers.
+    std::istringstream value(text);
+    std::unique_ptr<PListObj> tree(parseLibValue(&value));
+    const PListObj* leaf = tree ? tree->firstChild : nullptr;
+    if (leaf && !leaf->nextSibling && (leaf->type == String || leaf->type == Data))
+        text = leaf->text();
+    else
+        _removeData(text);
+    _removeLeadingSpaces(text);
+    if (!text.empty() && text[0] != '<') {
+        std::istringstream in(text);
+        std::ostringstream out;
+        if (xml::MimeBase64Decoder().go(0, &in, &out))
+            text = out.str();
+    }
+    return text;
 }
 
 void _removeLeadingSpaces(std::string& text)
@@ -120,10 +146,15 @@ UfoGlyphParser::UfoGlyphParser(const xml::UriReader* reader) : reader_(reader)
                        {"offcurve", ts::Node::Off}};
 }
 
-void UfoGlyphParser::initInterpreter(ts::Style*, ts::Font*)
+void UfoGlyphParser::initInterpreter(ts::Style* style, ts::Font* font)
 {
-    // The TrueType command interpreters start afresh for each glyph folder once glyph hinting
-    // commands are read; nothing is shared until then.
+    for (ts::ttInterpreter* itr : {&TTH_PlistParser::itr, &TTH_XMLParser::itr}) {
+        itr->font_begin(std::string(), -1);
+        if (style)
+            style->metrics.send(*itr);
+        if (font)
+            font->hinting.send(*itr);
+    }
 }
 
 void UfoGlyphParser::clear()
@@ -496,6 +527,28 @@ void UfoGlyphParser::readGlyphLib()
         return true;
     };
     std::string v;
+    if (take("com.adobe.type.autohint", v)) {
+        std::istringstream in(_decodeData(v));
+        GlyphHintsXMLParser(layer_).go(&in);
+        lib.erase("com.adobe.type.autohint");
+    }
+    if (take("public.postscript.hints", v) || take("com.adobe.type.autohint.v2", v)) {
+        std::istringstream in(v);
+        Hints_PListParser().go(&in, layer_);
+        lib.erase("public.postscript.hints");
+        lib.erase("com.adobe.type.autohint.v2");
+    }
+    if (take("com.orvanta.ttcommands", v)) {
+        std::istringstream in(v);
+        TTH_PlistParser().go(&in, layer_);
+        lib.erase("com.orvanta.ttcommands");
+    }
+    if (take("com.orvanta.ttprogram", v)) {
+        std::istringstream in(_decodeData(v));
+        TTH_XMLParser::itr.reset();
+        TTH_XMLParser(layer_).go(&in);
+        lib.erase("com.orvanta.ttprogram");
+    }
     if (take("com.typemytype.robofont.guides", v)) {
         std::istringstream in(v);
         GuidelineXMLParser().go(&in, layer_, false);
@@ -533,7 +586,7 @@ bool GuidelineXMLParser::go(std::istream* in, ts::Layer* layer, bool fontGuides)
 {
     if (!layer)
         return false;
-    PListObj* tree = parseValue(in);
+    PListObj* tree = parseLibValue(in);
     if (!tree)
         return false;
     const bool ok = go(tree->firstChild, layer, fontGuides);
@@ -579,7 +632,7 @@ bool GuidelineXMLParser::go(const PListObj* array, ts::Layer* layer, bool fontGu
 
 bool GlyphMarkPublicColorXMLParser::go(std::istream* in, int* mark)
 {
-    PListObj* tree = parseValue(in);
+    PListObj* tree = parseLibValue(in);
     if (!tree)
         return false;
     const PListObj* v = tree->firstChild;
@@ -594,7 +647,7 @@ bool GlyphMarkPublicColorXMLParser::go(std::istream* in, int* mark)
 
 bool GlyphMarkColorXMLParser::go(std::istream* in, int* mark)
 {
-    PListObj* tree = parseValue(in);
+    PListObj* tree = parseLibValue(in);
     if (!tree)
         return false;
     const PListObj* v = tree->firstChild;
@@ -614,7 +667,7 @@ bool GlyphMarkColorXMLParser::go(std::istream* in, int* mark)
 
 bool GlyphLibDataXMLParser::go(std::istream* in, std::string& text)
 {
-    PListObj* tree = parseValue(in);
+    PListObj* tree = parseLibValue(in);
     if (!tree)
         return false;
     const PListObj* v = tree->firstChild;

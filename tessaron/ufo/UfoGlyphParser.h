@@ -28,9 +28,16 @@ namespace ufo {
 
 class PListObj;
 
+// Parses a lib value (one property-list value element, perhaps wrapped in a plist) into a tree
+// whose first child is the value; null when the text does not parse.
+PListObj* parseLibValue(std::istream* in);
+
 bool hasEnding(const std::string& text, const std::string& suffix);
 void _removeData(std::string& text);
 void _removeLeadingSpaces(std::string& text);
+// The text of a data value of hint data: the part inside the data markers, without leading
+// blanks, Base64-decoded unless it already is XML.
+std::string _decodeData(std::string text);
 
 // The point-type table and the two TrueType interpreters the readers share are process-wide:
 // glyph files are read on one thread at a time.

@@ -219,14 +219,7 @@ void UfoFontParser::saveFontLibInfo(const PListDocument& doc)
     std::set<std::string> consumed;
     // The older data form wins over the dictionary form; both are consumed.
     if (PListObj* data = find(Data, "com.orvanta.tthinting")) {
-        std::string text = data->text();
-        if (!text.empty() && text[0] != '<') {
-            std::istringstream in(text);
-            std::ostringstream decoded;
-            if (xml::MimeBase64Decoder().go(0, &in, &decoded))
-                text = decoded.str();
-        }
-        std::istringstream in(text);
+        std::istringstream in(_decodeData(data->text()));
         FontHintsXMLParser(font_).go(&in);
         consumed.insert(data->key);
     } else if (PListObj* tth = find(Dict, "com.orvanta.v2.tth")) {

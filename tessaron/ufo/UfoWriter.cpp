@@ -13,6 +13,8 @@
 #include "tessaron/support/Strings.h"
 #include "tessaron/support/XmlText.h"
 #include "tessaron/ufo/PListObj.h"
+#include "tessaron/ufo/GlyphHints.h"
+#include "tessaron/ufo/GlyphTTCommands.h"
 #include "tessaron/ufo/UfoFontHints.h"
 #include "tessaron/ufo/UfoFontInfo.h"
 #include "tessaron/ufo/UfoGlyphParser.h"
@@ -783,7 +785,9 @@ void UfoFontWriter::prepareHintsData(ts::Package* package, const ts::Options::Uf
     ts::Font& font = *package->font;
     ts::Style& style = *package->style;
     const int version = options.formatVersion;
-    const std::string hints = fontHintsPListText(font, style);
+    ts::ttInterpreter itp;
+    loadHintingNames(itp, font, style);
+    const std::string hints = fontHintsPListText(font, itp);
     if (!hints.empty())
         lib->addValue(RawDict, hints, "com.orvanta.v2.tth");
     if (version == 2)
@@ -832,6 +836,17 @@ void UfoFontWriter::prepareHintsData(ts::Package* package, const ts::Options::Uf
                         dict = new PListObj(Dict, key, key);
                     dict->append_node(guides);
                 }
+            auto entry = [&](PListObj* value) {
+                if (!value)
+                    return;
+                if (!dict)
+                    dict = new PListObj(Dict, key, key);
+                dict->append_node(value);
+            };
+            if (!l.tthData.empty())
+                entry(ttCommandsPList(l, itp));
+            if (!l.hints.empty())
+                entry(hintsPList(l, version < 3 ? "com.adobe.type.autohint.v2" : "public.postscript.hints"));
             if (dict) {
                 dict->key = dict->value = key;
                 glyphs->append_node(dict);
