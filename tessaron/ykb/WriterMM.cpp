@@ -6,6 +6,8 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/TextDirection.h"
+#include "tessaron/opentype/KerningSplit.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/variation/KerningConvertor.h"
 #include "tessaron/ykb/Records.h"
@@ -105,10 +107,29 @@ void YkbWriter::ykbMakeClassKerning()
     classFlags_.clear();
     flatKerning_.clear();
 
-    ts::Kerning const& source = font_->kerning;
+    // Right-to-left pairs are stored in logical order: the split has exchanged their sides, and
+    // groups that no pair uses keep the side a right-to-left reader will give them back.
+    ts::Kerning source = font_->kerning;
+    ts::KerningSplit parts;
+    ts::Font* font = const_cast<ts::Font*>(font_);
+    if (font_->kerning.split(parts, false, font) && parts.ltr && parts.rtl) {
+        ts::Kerning const& all = font_->kerning;
+        source = *parts.ltr;
+        std::map<unsigned, ts::TextDirection> groupDirections, glyphDirections;
+        for (ts::GlyphGroup const& g : all.groups) {
+            if (parts.ltr->groups.contains(g.id) || parts.rtl->groups.contains(g.id)) continue;
+            ts::GlyphGroup copy = g;
+            ts::KerningObject const side(ts::groupMode, g.id);
+            bool const rtl = all.get_direction(groupDirections, glyphDirections, side, font) == ts::tdRightToLeft;
+            copy.kernMode = ts::Kerning::flip_group_mode(g.kernMode, rtl);
+            source.groups.addGroup(&copy);
+        }
+        for (ts::GlyphGroup const& g : parts.rtl->groups) source.groups.addGroup(&g);
+        for (auto const& p : parts.rtl->pairs) source.appendKerningValue(p.first.left, p.first.right, p.second);
+    }
     ts::Kerning keyed;
     bool const converted = otl::KerningConvertor::makeYkbMainGlyphGroupsKerning(
-                               source, keyed, const_cast<ts::Font*>(font_)) &&
+                               source, keyed, font) &&
                            !keyed.pairs.empty();
     ts::Kerning const& used = converted ? keyed : source;
     ts::FlatKerningMap flat;
