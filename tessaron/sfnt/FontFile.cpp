@@ -1,6 +1,7 @@
 // Reading side of the sfnt file: validity test, table directory, table factory, loading on demand.
 #include "tessaron/sfnt/FontFile.h"
 
+#include "tessaron/aat/Mort.h"
 #include "tessaron/aat/Opbd.h"
 #include "tessaron/bitmap/Ebdt.h"
 #include "tessaron/bitmap/Eblc.h"
@@ -353,6 +354,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tEblc;
     else if (tag.compare("opbd"))
         t = new tOpbd;
+    else if (tag.compare("mort") || tag.compare("morx"))
+        t = new tMort(tag.compare("morx"));
     else if (tag.compare("sbix"))
         t = new tSbix;
     else if (tag.compare("SVG "))

@@ -120,6 +120,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     opticalBounds(file);
     svgLayers(file);
     addGlyphsToFont(file);
+    aatLayout(file);
     bitmapLayers(file);
     styleValues(file);
     resolveComponents(file);

@@ -81,6 +81,8 @@ private:
     void bitmapGlyphs(FontFile& file);
     void bitmapLayers(FontFile& file);
     void opticalBounds(FontFile& file);
+    // The Apple morph table's substitutions and ligatures as GSUB lookups.
+    void aatLayout(FontFile& file);
     void svgLayers(FontFile& file);
     void applyUnicodes(FontFile& file);
     void hintingRecord(FontFile& file);
