@@ -191,9 +191,10 @@ bool GlyphImpl::prepareVirtualTags(std::set<QString>& out, bool useStoredLayers)
                     transformed = transformed || fromTsMatrix(c.matrix).type() >= QTransform::TxScale;
             }
             for (const ovShape& s : l.shapes()) {
-                const ts::Shape* ts = s.tsShape();
-                if (!ts)
+                if (!s.isValid())
                     continue;
+                const ts::Shape converted = s.toTsShape();
+                const ts::Shape* ts = &converted;
                 transformed = transformed || s.transform().type() >= QTransform::TxScale;
                 colour = colour || ts->hasColors();
                 image = image || !ts->picture.empty();

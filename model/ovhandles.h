@@ -5,6 +5,7 @@
 
 #include "model/ovcommand.h"
 #include "model/ovobject.h"
+#include "model/penparameters.h"
 
 #include "tessaron/variation/layout_kerning.h"
 
@@ -51,7 +52,6 @@ public:
 
 struct TransformFrame {};
 struct TransformFrameControls {};
-struct PenParameters {};
 struct PowerStrokePointsData {};
 class ICommandCreator {
 public:

@@ -573,17 +573,14 @@ bool ovLayer::haveSelected(int mode) const
     if (mode != 3)
         return false;
     bool any = false;
-    for (const ovShape& s : l->shapes) {
-        const ts::Shape* ts = s.tsShape();
-        if (!ts)
-            continue;
-        for (const ts::Contour& c : ts->contours)
-            for (const ts::Node& n : c.nodes) {
-                if (!(n.flags & ts::Node::selected))
-                    return false;
-                any = true;
-            }
-    }
+    for (const ovShape& s : l->shapes)
+        for (const ovContour& c : *s.contours()) {
+            if (c.nodesCount() == 0)
+                continue;
+            if (!c.hasSelected(3))
+                return false;
+            any = true;
+        }
     return any;
 }
 
@@ -594,8 +591,8 @@ int ovLayer::nodesCount() const
         return 0;
     int n = 0;
     for (const ovShape& s : l->shapes)
-        if (const ts::Shape* ts = s.tsShape())
-            n += ts->countNodes();
+        for (const ovContour& c : *s.contours())
+            n += c.nodesCount();
     return n;
 }
 
@@ -715,8 +712,8 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags) const
     out->name = name;
     out->shapes.clear();
     for (const ovShape& s : l->shapes)
-        if (const ts::Shape* ts = s.tsShape())
-            out->shapes.push_back(*ts);
+        if (s.isValid())
+            out->shapes.push_back(s.toTsShape());
     if (!(flags & 1))
         out->guides.clear();
     if (!(flags & 2)) {

@@ -1,55 +1,166 @@
-// An element of a layer over a font-data shape: its contours, transform and selection.
+// A placed element of a layer: shared content put on the layer with a transformation, a stroke
+// pen and a fill brush, an opacity, flags and the object that owns it.
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/ovshapedata.h"
+#include "model/penparameters.h"
 
+#include "tessaron/core/Appearance.h"
 #include "tessaron/geometry/Shape.h"
 
+#include <QBrush>
+#include <QPen>
 #include <QRectF>
 #include <QTransform>
 
 class ShapeImpl : public HistObjectImpl {
 public:
-    ShapeImpl() = default;
-    explicit ShapeImpl(const ts::Shape& shape) : shape(shape) {}
-    int type() const override { return 59; }
-    ovObject clone() const override;
+    explicit ShapeImpl(bool createData = true);
+    ShapeImpl(const ovShapeData& data, bool asReference);
+    explicit ShapeImpl(const ts::Shape& shape);
+    ~ShapeImpl() override;
 
-    ts::Shape shape;
-    bool selected = false;
-    // The layer or element data that holds the element; weak, so an owner never keeps itself.
+    int type() const override { return 59; }
+    QString tag() const override { return QStringLiteral("shape"); }
+    void accept(Visitor* v) override;
+    bool update() override;
+    void release() override;
+    ovObject clone() const override;
+    bool isEqual(const ovObject& other) const override;
+    void detached() override;
+    void writeDataBlock(BlockWriter& writer) override;
+    bool readDataBlock(BlockReader& reader) override;
+    bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& reader) override;
+    void checkInitHistoryState(unsigned int index) override;
+    void createHistoryStateInfo(HistoryStateInfo& state) override;
+    bool hasHistoryChanges() const override;
+
+    void setShapeData(const ovShapeData& data);
+    void assign(const ts::Shape& s);
+    void setAppearance(const ts::Appearance& a);
+    void fillTsShapeAttributes(ts::Shape& t) const;
+    static void fillTsBrush(ts::Brush& out, const QBrush& b);
+    void resetInkBox();
+    ShapeDataImpl* content() const { return dataImpl && !dataImpl->isReleased() ? dataImpl : nullptr; }
+    // The default pen: no stroke, miter join, flat cap, width 0.
+    static QPen defaultPen();
+    void resetAppearance();
+
+    QTransform inkBoxTransform;
+    QRectF inkBox;
+    bool inkBoxWithStroke = true;
+    // The default handle would make new content: a shape starts without any.
+    ovShapeData shapeData{ovObject()};
+    int ownerType = 0;
+    int ownerCode = 0;
+    QTransform transform;
+    double opacity = 1.0;
+    QPen pen;
+    QBrush brush;
+    int penIx = -1;
+    int brushIx = -1;
+    PenParameters penParameters;
+    GradientData fillGradient;
+    GradientData strokeGradient;
+    // The layer or shape data that holds the shape; weak, so an owner never keeps itself alive.
     ovObject owner;
+    bool selected = false;
+    bool active = false;
+    bool excluded = false;
+    bool unbindedDependencies = true;
+    ShapeDataImpl* dataImpl = nullptr;
+    bool horzReflection = false;
+    bool vertReflection = false;
+    bool contentLocked = false;
+    bool service = false;
+    bool nonSpacing = false;
+    int booleanOperation = 0;
+
+private:
+    void init();
+    void clearIncludedOwners(ShapeDataImpl* data);
 };
 
 class ovShape : public ovObject {
 public:
     ovShape() = default;
     explicit ovShape(const ovObject& o) : ovObject(o) {}
+    ovShape(const ovShapeData& data, bool asReference);
     explicit ovShape(const ts::Shape& shape);
+    explicit ovShape(const QImage& image);
+    static ovShape createInstance();
+    static ovShape createEmptyInstance();
+    static bool isShape(const ovObject& o) { return o.type() == 59; }
 
     ShapeImpl* d() const { return static_cast<ShapeImpl*>(isLive() && type() == 59 ? impl() : nullptr); }
     bool isValid() const { return d() != nullptr; }
 
-    // The font-data form of the element, or null for an empty handle.
-    const ts::Shape* tsShape() const;
-    ts::Shape* tsShapeEdit() const;
-    void setTsShape(const ts::Shape& shape) const;
+    ovShapeData shapeData() const;
+    void setShapeData(const ovShapeData& data) const;
+    void setOwnerShapeData() const;
+    void removeOwnerShapeData() const;
+    int shapeType() const;
+    const QList<ovContour>* contours() const;
+    int contoursCount() const;
+    bool hasContours() const;
+    bool haveData() const;
+    bool isEmpty(bool contentOnly) const;
+
+    // A font-data shape of the element: attributes, then content.
+    void convertToTsShape(ts::Shape& t, ContourFilter filter, TransferPenSettings settings) const;
+    ts::Shape toTsShape() const;
+    void convertToTsShapeAttributes(ts::Shape& t) const;
+    void assign(const ts::Shape& s) const;
+    void setAppearance(const ts::Appearance& a) const;
+    // Appends the element's contours, placed, to the font-data shape; an excluded element adds none.
+    void copyToTsShape(ts::Shape& t) const;
 
     QTransform transform() const;
     void setTransform(const QTransform& t) const;
+    double opacity() const;
+    void setOpacity(double o) const;
+    QPen pen() const;
+    void setPen(const QPen& pen) const;
+    QBrush brush(bool fill = true) const;
+    void setBrush(const QBrush& brush, bool fill = true) const;
+    int penIx() const;
+    int brushIx() const;
+    void setPenIx(int i) const;
+    void setBrushIx(int i) const;
+    PenParameters* accessPenParameters() const;
+    const GradientData* gradientData(bool fill) const;
+
     // Outline extent in glyph units (y up) under the transformation; the empty rectangle without
     // contours. The flag takes the pen into account.
     QRectF inkBox(const QTransform& t, bool withStroke) const;
     bool hasBody() const;
-    int contoursCount() const;
-    // 1 contour data, 2 image or SVG, 0 without data.
-    int shapeType() const;
+
     bool isSelected() const;
     void setSelected(bool on) const;
+    bool isActive() const;
+    void setActive(bool on) const;
+    bool isExcluded() const;
+    void setExcluded(bool on) const;
+    bool isService() const;
+    void setService(bool on) const;
+    bool isContentLocked() const;
+    void setContentLocked(bool on) const;
+    bool isNonSpacing() const;
+    void setNonSpacing(bool on) const;
+    int getBooleanOperation() const;
+    bool setBooleanOperation(int op) const;
+    bool isUnbindedDependencies() const;
     bool hasAnyNodeSelected() const;
-    void unselectAllNodes() const;
+    bool isAllSelectedData() const;
+    void setSelectedAllData(bool on) const;
+    bool unselectAllNodes() const;
+
     ovObject owner() const;
-    void setOwner(const ovObject& owner) const;
+    int ownerType() const;
+    int ownerCode() const;
+    void setShapeOwner(const ovObject& owner, int code) const;
+    void setOwner(const ovObject& owner) const { setShapeOwner(owner, 10); }
     // Moves the outline itself (not the transformation) by the offset.
     void translate(double dx, double dy) const;
 };
@@ -61,3 +172,6 @@ QTransform fromTsMatrix(const ts::Matrix& m);
 QRectF fromTsRect(const ts::Rect& r);
 // The union where an empty rectangle (width and height both 0) contributes nothing.
 QRectF uniteRects(const QRectF& a, const QRectF& b);
+// Font-data paint as Qt paint and back.
+QBrush process_ts_brush(const ts::Brush& b);
+QPen process_ts_pen(const ts::Brush& pen);

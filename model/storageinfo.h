@@ -76,6 +76,9 @@ public:
     Indices* indices = nullptr;
     WorkspaceInfo* workspace = nullptr;
     unsigned long long clipboardOption = 0;
+    // Bits: 1 shape writers add the identifier of their content, 2 shape readers re-link shared
+    // content by that identifier.
+    enum ShapeDataLinks { WriteShapeDataIds = 1, RelinkShapeData = 2 };
     int readFlags = 0;
     bool acceptHistory = false;
 

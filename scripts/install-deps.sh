@@ -23,6 +23,7 @@ PACKAGES=(
   # fonts the tests read
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   fonts-cantarell fonts-inter fonts-unifont fonts-urw-base35 fonts-noto-color-emoji fonts-inter-variable
+  fonts-texgyre
   # GNU time: wall time and peak memory of the whole processes in bench/cjk_compare.sh
   time
   # the comma-decimal locales that the numeric-locale tests switch to

@@ -2,6 +2,8 @@
 
 #include "model/objectlistimpl.h"
 #include "model/ovfont.h"
+#include "model/ovlayer.h"
+#include "model/ovshape.h"
 #include "model/ovstate.h"
 
 #include <QHash>
@@ -43,6 +45,10 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(6, []() -> ovObject { return ovState(0); });
     registerCreator(16, []() -> ovObject { return ovObjects(); });
     registerCreator(63, []() -> ovObject { return ovFont::createInstance(); });
+    registerCreator(47, []() -> ovObject { return ovContour(ts::Contour()); });
+    registerCreator(59, []() -> ovObject { return ovShape::createEmptyInstance(); });
+    registerCreator(60, []() -> ovObject { return ovShapeData(); });
+    registerCreator(61, []() -> ovObject { return ovLayer::createInstance(); });
 }
 
 ovObject ovObjectFactory::createObject(int type, bool* ok)

@@ -598,9 +598,8 @@ TEST_F(GlyphTest, SelectionOfALockedActiveLayer)
     const ovLayer a = g.findLayer(QStringLiteral("A"));
     const ovLayer b = g.findLayer(QStringLiteral("B"));
     g.setActiveLayer(a, false);
-    for (ts::Contour& c : a.shapes().front().tsShapeEdit()->contours)
-        for (ts::Node& n : c.nodes)
-            n.flags |= ts::Node::selected;
+    for (const ovContour& c : *a.shapes().front().contours())
+        c.setSelectedNodes(true);
     EXPECT_TRUE(g.haveSelected(1));
     EXPECT_TRUE(g.haveSelected(3));
     EXPECT_FALSE(g.haveSelected(2));

@@ -1,0 +1,154 @@
+// The shareable content of placed shapes: contours, an image or SVG drawing, a sticker, or the
+// shapes a builder includes, with the set of shapes that use it.
+#pragma once
+
+#include "model/histobjectimpl.h"
+#include "model/ovcontour.h"
+
+#include "tessaron/geometry/Shape.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPainterPath>
+#include <QRectF>
+#include <QSet>
+
+#include <set>
+
+class ovShape;
+class ovLayer;
+
+enum ShapeType : int { ShapeUndefined = 0, ShapeContours = 1, ShapeImage = 2, ShapeSticker = 4, AnyShape = 255 };
+
+// Bits of the contour writer: 1 ink-trap loops cut except flipped ones, 2 every loop cut, 4 the
+// included shapes of a composite instead of its own contours.
+typedef int ContourFilter;
+typedef int TransferPenSettings;
+
+// An object without state of its own whose change marks announce something to listeners.
+class NotifierImpl : public ObjectImpl {
+public:
+    int type() const override { return 3; }
+};
+
+class ShapeDataImpl : public HistObjectImpl {
+public:
+    ShapeDataImpl();
+    explicit ShapeDataImpl(const QImage& image);
+    explicit ShapeDataImpl(const QByteArray& svg);
+    explicit ShapeDataImpl(const ts::Shape& shape);
+    ~ShapeDataImpl() override;
+
+    int type() const override { return 60; }
+    QString tag() const override { return QStringLiteral("shape_data"); }
+    void accept(Visitor* v) override;
+    bool update() override;
+    bool getProperty(const char* name, ovObject& out) const override;
+    using ObjectImpl::getProperty;
+    void release() override;
+    ovObject clone() const override;
+    bool isEqual(const ovObject& other) const override;
+    void writeDataBlock(BlockWriter& writer) override;
+    bool readDataBlock(BlockReader& reader) override;
+    bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& reader) override;
+    void checkInitHistoryState(unsigned int index) override;
+    void createHistoryStateInfo(HistoryStateInfo& state) override;
+    bool hasHistoryChanges() const override;
+
+    bool isEmpty(bool contentOnly) const;
+    bool isComposite() const;
+    bool hasLiveBuilder() const { return builder.isLive(); }
+    int builderType() const { return builder.isLive() ? builder.type() : 0; }
+
+    // Guideline host.
+    void clearGuidelines();
+    void appendGuideline(const ovObject& g);
+    void removeGuideline(const ovObject& g);
+    bool hasGuidelineName(const QString& name) const;
+
+    void clearContours();
+    void addContour(const ovContour& c);
+    void assignContours(const ts::Shape& s);
+    void fillTsContours(ts::Shape& t, ContourFilter filter, const PenParameters* pen, const QTransform& tx) const;
+    // Adds the layers that place this content, also through composites that include it.
+    void layers(QSet<ovLayer>& out, int depth = 0) const;
+    void resetCaches();
+    // Takes a read shape into the includes with the owner code; refuses one whose content holds
+    // this data, which would make a cycle.
+    bool includeRead(const ovShape& shape, int code);
+    bool includesData(const ShapeDataImpl* data, int depth) const;
+
+    int shapeType = ShapeContours;
+    QList<ovContour> contours;
+    QImage image;
+    bool dataLocked = false;
+    QByteArray svgCode;
+    QRectF svgViewBox;
+    ovObject sticker;
+    // Included shapes of a composite, in stacking order.
+    QList<ovObject> includes;
+    ovObject builder;
+    // The identities of the shapes that use the data, ascending.
+    std::set<objId> ownersIdSet;
+    QList<ovObject> guidelines;
+    QMap<objId, ovObject> anchors;
+    QList<ovObject> pinPoints;
+    ovObject guidelinesNotifier;
+    QRectF boundingBox;
+    QRectF contourRect;
+    int referenceCount = 0;
+    bool pathsValid = false;
+    QPainterPath closedPath;
+    QPainterPath openedPath;
+    QString note;
+    bool builderActive = false;
+
+private:
+    void initDefaults();
+    bool isEqualContours(const ShapeDataImpl* o) const;
+};
+
+class ovShapeData : public ovObject {
+public:
+    ovShapeData();
+    explicit ovShapeData(const ovObject& o) : ovObject(o) {}
+    explicit ovShapeData(ShapeDataImpl* impl) : ovObject(impl) {}
+    explicit ovShapeData(const ts::Shape& shape);
+    static bool isShapeData(const ovObject& o) { return o.type() == 60; }
+
+    ShapeDataImpl* shapeData() const { return static_cast<ShapeDataImpl*>(type() == 60 ? impl() : nullptr); }
+    ShapeDataImpl* live() const { return isLive() ? shapeData() : nullptr; }
+    int shapeType() const;
+    // The shared, always-empty list for a handle without live content.
+    const QList<ovContour>* contours() const;
+    QList<ovContour>* contoursEdit() const;
+    QImage image() const;
+    void setImage(const QImage& image) const;
+    QByteArray svgCode() const;
+    bool isDataLocked() const;
+    void setDataLocked(bool on) const;
+    QString note() const;
+    bool hasNote() const { return !note().isEmpty(); }
+    void setNote(const QString& note) const;
+    int referenceCount() const;
+    void setReferenceCount(int n) const;
+    int nodesCount() const;
+    bool isEmpty(bool contentOnly) const;
+    bool isComposite() const;
+    void appendOwner(const ovObject& shape) const;
+    void removeOwner(const ovObject& shape) const;
+    void resetOwners() const;
+    const std::set<objId>* owners_id_set() const;
+    // The live shapes among the owners, ascending by identity.
+    QList<ovShape> owners() const;
+    void layers(QSet<ovLayer>& out) const;
+    bool clearGuidelines() const;
+    void addContour(const ovContour& c) const;
+    void assignContours(const ts::Shape& s) const;
+    void convertToTsShape(ts::Shape& t, ContourFilter filter, const PenParameters* pen) const;
+};
+
+// Value equality of two handles: without an implementation on the other side they are equal
+// exactly when this side has none either.
+bool isEqualObjects(const ovObject& a, const ovObject& b);
