@@ -121,6 +121,11 @@ public:
 
     // The kern feature the kerning writes itself: into the text's kern block, or as the whole text.
     bool makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag);
+    // The mark and mkmk features generated from the glyphs' anchors go into the text; false when
+    // no glyph attaches a mark. The generator's warnings go to the standard error stream and to
+    // `stdoutput`.
+    bool makeMarkMkmkFeatureZEMB(const ts::Options::ZEMBmakeKernFeature* options);
+
     // From the kern feature of the text, else of the compiled data.
     bool loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* delta) const;
 

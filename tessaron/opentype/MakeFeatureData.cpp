@@ -1,0 +1,69 @@
+#include "tessaron/opentype/MakeFeatureData.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+
+#include <set>
+
+const ts::Options::ZEMBmakeKernFeature ZEMB_defaultOptions;
+
+namespace mkf {
+
+const std::string KERN_isKernClass = "@KERN_";
+
+void namesMap::append(const namesList& list)
+{
+    for (uint32_t id : list.ids)
+        (*this)[id] = -1;
+}
+
+void MakeFeatureData::consoleMsg(const std::string& text, bool force) const
+{
+    const bool error = force || text.compare(0, 5, "ERROR") == 0 || text.compare(0, 7, "WARNING") == 0;
+    std::ostringstream& target = error ? errorStream : logStream;
+    target << text << '\n';
+    target.flush();
+}
+
+void import_ts_glyphsorder(const ts::Font* font, namesList& list, namesMap& map)
+{
+    if (!font)
+        return;
+    int32_t position = 0;
+    for (const ts::Glyph* g : font->glyphs) {
+        if (g) {
+            const uint32_t id = otl::_names.id(g->name);
+            if (map.emplace(id, position).second)
+                list.ids.push_back(id);
+        }
+        ++position;
+    }
+}
+
+namespace {
+
+bool oneOf(const std::string& name, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool KERN_isRTL(const std::string& name) { return oneOf(name, {"KERN_RTL", "GLYPHS_RTL", "RTL_GLYPHS"}); }
+
+bool KERN_isRTLall(const std::string& name)
+{
+    return oneOf(name, {"KERN_RTL_ALL", "GLYPHS_RTL_ALL", "RTL_GLYPHS_ALL"});
+}
+
+bool KERN_isPunctuation(const std::string& name)
+{
+    return oneOf(name, {"KERN_NEUTRAL", "KERN_PUNCT", "KERN_PUNCTUATION", "GLYPHS_NEUTRAL", "GLYPHS_PUNCT",
+                        "GLYPHS_PUNCTUATION"});
+}
+
+} // namespace mkf
