@@ -70,6 +70,38 @@ bool rename_id_by_map(unsigned id, unsigned& out, const std::map<unsigned, unsig
     return true;
 }
 
+unsigned renamed_id(unsigned id, unsigned from, unsigned to, bool withSuffixes)
+{
+    unsigned out;
+    rename_id(id, out, from, to, withSuffixes);
+    return out;
+}
+
+unsigned renamed_id_by_map(unsigned id, const std::map<unsigned, unsigned>& map, bool withSuffixes)
+{
+    unsigned out;
+    rename_id_by_map(id, out, map, withSuffixes);
+    return out;
+}
+
+bool rename_name(const std::string& name, std::string& out, const std::string& from, const std::string& to,
+                 bool withSuffixes)
+{
+    out = name;
+    if (name.empty())
+        return false;
+    if (name == from) {
+        out = to;
+        return true;
+    }
+    const size_t dot = name.find('.');
+    if (!withSuffixes || dot == std::string::npos || dot == 0 || name.compare(0, dot, from) != 0 ||
+        from.size() != dot)
+        return false;
+    out = to + name.substr(dot);
+    return true;
+}
+
 bool replaceGlyph(std::list<unsigned>& glyphs, unsigned from, unsigned to)
 {
     bool changed = false;
@@ -97,3 +129,11 @@ bool replaceGlyph(std::list<unsigned>& glyphs, const std::map<unsigned, unsigned
 }
 
 } // namespace otl
+
+bool lex_compare(unsigned a, unsigned b)
+{
+    const std::string& x = otl::_names.name(a);
+    const std::string& y = otl::_names.name(b);
+    // std::string compares through char_traits<char>, whose order is unsigned bytes.
+    return x.compare(y) < 0;
+}

@@ -7,6 +7,7 @@
 #include "tessaron/core/Options.h"
 
 #include <list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -147,6 +148,12 @@ public:
     bool writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const;
     void getFeaCompilerErrorInfo(FeaErrorDescription& description, const FeaCompilerException& e,
                                  const FeaTextStorage* storage) const;
+
+    // Renames in the feature classes and, with `inFeatures`, in the text and the compiled data;
+    // suffixed variants follow their base glyph. The font's tables are not rebuilt.
+    bool renameGlyph(const std::string& from, const std::string& to, bool inClasses, bool inFeatures);
+    bool renameGlyph(unsigned from, unsigned to, bool inClasses, bool inFeatures);
+    bool renameGlyph(const std::map<unsigned, unsigned>& map, bool inClasses, bool inFeatures);
 
     ts::GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& members, int type);
     bool renameGroup(unsigned from, unsigned to);

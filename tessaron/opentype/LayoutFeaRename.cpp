@@ -1,0 +1,73 @@
+// A glyph renamed in the layout: feature classes, feature text and compiled data follow it.
+#include "tessaron/opentype/LayoutFea.h"
+
+#include "tessaron/opentype/FeaTextStorage.h"
+#include "tessaron/opentype/GlyphIDsSet.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+
+#include <unordered_map>
+
+namespace otl {
+
+namespace {
+
+template <class Rename> bool renameInClasses(FeaClasses& classes, Rename rename)
+{
+    bool changed = false;
+    for (ts::GlyphGroup& g : classes) {
+        if (g.kerning)
+            continue;
+        std::set<unsigned> renamed;
+        for (unsigned id : g.glyphs) {
+            const unsigned to = rename(id);
+            changed |= to != id;
+            renamed.insert(to);
+        }
+        g.glyphs.swap(renamed);
+        if (g.mainGlyph)
+            g.mainGlyph = rename(g.mainGlyph);
+    }
+    return changed;
+}
+
+} // namespace
+
+bool LayoutFea::renameGlyph(const std::string& from, const std::string& to, bool inClasses, bool inFeatures)
+{
+    return renameGlyph(_names.id(from), _names.id(to), inClasses, inFeatures);
+}
+
+bool LayoutFea::renameGlyph(unsigned from, unsigned to, bool inClasses, bool inFeatures)
+{
+    bool changed = false;
+    if (inClasses && from && to)
+        changed = renameInClasses(classes, [&](unsigned id) { return renamed_id(id, from, to, true); });
+    if (!inFeatures)
+        return changed;
+    if (hasFeaText() && from && to)
+        changed |= RenameGlyphsFuncs::fea_replace_glyph_name({{_names.name(from), _names.name(to)}}, feaText);
+    if (!binData.empty())
+        changed |= binData.replaceGlyph(from, to);
+    return changed;
+}
+
+bool LayoutFea::renameGlyph(const std::map<unsigned, unsigned>& map, bool inClasses, bool inFeatures)
+{
+    bool changed = false;
+    if (inClasses)
+        changed = renameInClasses(classes, [&](unsigned id) { return renamed_id_by_map(id, map, true); });
+    if (!inFeatures)
+        return changed;
+    if (hasFeaText()) {
+        std::unordered_map<std::string, std::string> names;
+        for (const auto& e : map)
+            if (e.first && e.second)
+                names[_names.name(e.first)] = _names.name(e.second);
+        changed |= RenameGlyphsFuncs::fea_replace_glyph_name(names, feaText);
+    }
+    if (!binData.empty())
+        changed |= binData.replaceGlyph(map);
+    return changed;
+}
+
+} // namespace otl
