@@ -177,7 +177,7 @@ const std::string& LayoutFea::getFeaTextStorage()
         options.noNamedOTClasses = false;
         std::ostringstream text;
         if (binData.writeFea(options, text))
-            feaText = text.str();
+            setPrefixText(text.str());
     }
     return feaText;
 }
@@ -186,12 +186,7 @@ bool LayoutFea::writeFea(const ts::Options::OTExportFeaFile& options, std::ostre
 {
     if (!hasFeaText())
         return binData.writeFea(options, out);
-    // Writing never changes the stored text or classes.
-    FeaClasses copy(classes);
-    FeaTextStorage storage(&copy, font);
-    std::istringstream text(feaText);
-    storage.loadFeaTextInfo(text, false);
-    storage.dumpFeaFile(out, nullptr);
+    loadTextStorage()->dumpFeaFile(out, nullptr);
     return true;
 }
 
