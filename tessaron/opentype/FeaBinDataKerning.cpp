@@ -82,7 +82,7 @@ bool FeaBinData::loadKerningFromKernFeature(const std::vector<ts::Kerning*>& ker
                 LpPairFeatureVsKerningConverter::classes2KerningPairs(*p->format2, *merged.format1, rtl(l));
             } else if (p->format1) {
                 for (const GPosSpecificPair& q : p->format1->pairs) {
-                    if (q.left.xAdvance == 0)
+                    if (q.left.xAdvance == 0 && !q.left.hasVariations())
                         continue;
                     GPosSpecificPair copy = q;
                     if (rtl(l) || q.left.xPlacement != 0) {

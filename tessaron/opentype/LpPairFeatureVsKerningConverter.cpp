@@ -255,7 +255,8 @@ double makeKerningPosition(const GPosValue& left, const GPosValue& right, const 
 {
     if (left.empty() && right.empty())
         return 0;
-    if (!left.empty() && left.xAdvance != 0) {
+    // A pair whose default advance is 0 may still kern in other masters through its variation.
+    if (!left.empty() && (left.xAdvance != 0 || left.hasVariations())) {
         double v = left.xAdvance;
         if (deltas && left.hasVariations())
             v += deltas->delta(left.xAdvanceDevice->outerIndex, left.xAdvanceDevice->innerIndex);
