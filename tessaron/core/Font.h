@@ -142,6 +142,8 @@ public:
     void setFeaMaxContextValue(const unsigned& v) { layout.value = v; }
     void setLayoutFea(const otl::LayoutFea* fea);
     bool makeKernFeatureFromKerning(bool b);
+    // The default features the glyphs allow, added to the feature code and compiled; the number added.
+    int32_t appendFeatures();
     bool loadKerningFromKernFeature(otl::VarDeltaInfo* v);
     void setKerning(const Kerning& k) { kerning = k; }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 
 namespace ot {
 class Stream;
@@ -19,6 +20,7 @@ class Tag;
 
 namespace ts {
 class Font;
+class Glyph;
 class Kerning;
 class Style;
 class Transfer;
@@ -122,6 +124,13 @@ public:
 
     // The kern feature the kerning writes itself: into the text's kern block, or as the whole text.
     bool makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag);
+    using GlyphMap = std::unordered_map<std::string, ts::Glyph*>;
+    // The default cpsp, frac, liga and ordn features the glyphs allow, with their classes; with
+    // feature text already there, only the ones it lacks. The number written.
+    int appendDefaultFeaText(const GlyphMap& glyphs);
+    // The same on an emptied layout, then compiled.
+    int makeDefaultFeatures(const GlyphMap& glyphs);
+
     // The mark and mkmk features generated from the glyphs' anchors go into the text; false when
     // no glyph attaches a mark. The generator's warnings go to the standard error stream and to
     // `stdoutput`.
@@ -169,6 +178,9 @@ private:
     // through the blocks so that they treat block boundaries as the compile does.
     std::unique_ptr<FeaTextStorage> loadTextStorage() const;
     void storeTextStorage(const FeaTextStorage& storage);
+    // Definitions of the layout's classes that the storage's prefix does not define, written
+    // ahead of the text for the compile.
+    std::string undefinedClassesText(const FeaTextStorage& storage) const;
 
     // Start and end (past "} kern;") of the feature block of the tag, or npos.
     bool findFeature(const std::string& tag, size_t& begin, size_t& end) const;

@@ -3,10 +3,13 @@
 // mapped back to the block and line of the user's text.
 #include "tessaron/opentype/LayoutFea.h"
 
+#include <cctype>
+
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/FeaCompiler.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
+#include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/FeaTextStorage.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/sfnt/Stream.h"
@@ -135,6 +138,48 @@ bool LayoutFea::readFeaToBin(std::istream& in, bool, bool withGlyphData, const s
     }
 }
 
+namespace {
+
+// A prefix that defines the class itself: "@NAME" followed by "=".
+bool definesClass(const std::string& prefix, const std::string& name)
+{
+    for (size_t at = prefix.find(name); at != std::string::npos; at = prefix.find(name, at + 1)) {
+        size_t after = at + name.size();
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(prefix[at - 1])) && prefix[at - 1] != ';')
+            continue;
+        while (after < prefix.size() && (prefix[after] == ' ' || prefix[after] == '\t'))
+            ++after;
+        if (after < prefix.size() && prefix[after] == '=')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string LayoutFea::undefinedClassesText(const FeaTextStorage& storage) const
+{
+    const std::string prefix = storage.prefixBlock ? storage.prefixBlock->str() : std::string();
+    std::ostringstream out;
+    for (const ts::GlyphGroup& g : classes) {
+        std::string name = g.name();
+        if (name.empty() || g.isKerningGroup())
+            continue;
+        if (name[0] != '@')
+            name = "@" + name;
+        if (definesClass(prefix, name))
+            continue;
+        out << name << " = [";
+        bool first = true;
+        for (unsigned id : g.glyphs) {
+            out << (first ? "" : " ") << dumpFeaGlyphName(id);
+            first = false;
+        }
+        out << "];\n";
+    }
+    return out.str();
+}
+
 bool LayoutFea::compileFeaText(const std::string& fontPath, FeaErrorDescription* description,
                                std::list<std::string>& missing, bool flag1, bool flag2)
 {
@@ -146,6 +191,10 @@ bool LayoutFea::compileFeaText(const std::string& fontPath, FeaErrorDescription*
     if (storage.empty())
         return true;
     std::stringstream file;
+    const std::string classText = undefinedClassesText(storage);
+    file << classText;
+    if (description)
+        description->lineOffset += stringsCount(classText);
     storage.dumpFeaFile(file, description);
     return readFeaToBin(file, flag1, flag2, fontPath.empty() ? std::string("font") : fontPath, missing, description,
                         &storage);

@@ -107,10 +107,17 @@ void LayoutFea::dumpFeaPrefix(std::ostream& out, bool withClasses) const
         binData.writeFea(writerOptions(true, true, false), out);
         return;
     }
-    // The layout's classes are not written in front: they are loaded from this prefix, and a
-    // class list with its own kinds and order is what would tell the others apart.
-    (void)withClasses;
-    loadTextStorage()->dumpPrefixText(out, nullptr);
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    if (!withClasses) {
+        storage->dumpPrefixText(out, nullptr);
+        return;
+    }
+    // The generated languagesystems come first, then the classes the prefix lacks, then the prefix.
+    std::ostringstream whole;
+    storage->dumpPrefixText(whole, nullptr);
+    const std::string prefix = storage->prefixBlock ? storage->prefixBlock->str() : std::string();
+    const std::string text = whole.str();
+    out << text.substr(0, text.size() - prefix.size()) << undefinedClassesText(*storage) << prefix;
 }
 
 void LayoutFea::setFeatureText(const std::string& tag, const std::string& code)

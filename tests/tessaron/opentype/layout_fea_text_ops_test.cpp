@@ -4,6 +4,8 @@
 #include "tessaron/opentype/LayoutFea.h"
 
 #include "tessaron/opentype/FeaErrorDescription.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/sfnt/Tag.h"
 #include "fea_test_support.h"
 
 #include <gtest/gtest.h>
@@ -183,4 +185,25 @@ TEST(LayoutFeaTextOps, IncludeFoldersAreListedOnce)
     EXPECT_EQ(fea.feaFolders, (std::list<std::string>{"d", "a", "b", "c", "e"}));
     fea.setFeaPath("/fonts/x/features.fea");
     EXPECT_EQ(fea.feaPath, "/fonts/x/features.fea");
+}
+
+// The prefix written with classes: generated languagesystems, the layout's classes the prefix
+// does not define, then the prefix; the compile sees the same classes.
+TEST(LayoutFeaTextOps, PrefixWithTheLayoutsClasses)
+{
+    FontWithGlyphs f(kGlyphs);
+    otl::LayoutFea* fea = f.font.getLayoutFea();
+    fea->feaText = "@AB = [a b];\n" + kLiga + "feature kern {\n  pos @FI @AB -30;\n} kern;\n";
+    fea->addGroup("@FI", {otl::_names.id("f"), otl::_names.id("i")}, 0);
+    fea->addGroup("@AB", {otl::_names.id("a")}, 0);
+    std::stringstream prefix;
+    fea->dumpFeaPrefix(prefix, true);
+    EXPECT_EQ(prefix.str(), "#> languagesystem\nlanguagesystem DFLT dflt;\nlanguagesystem latn dflt;\n"
+                            "#< languagesystem\n@FI = [f i];\n@AB = [a b];\n");
+    fea->dumpFeaPrefix(prefix, false);
+    EXPECT_EQ(prefix.str().find("@FI"), std::string::npos);
+    otl::FeaErrorDescription d;
+    ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message;
+    EXPECT_EQ(d.lineOffset, 5);
+    EXPECT_TRUE(fea->binData.hasFeature(ot::Tag("kern")));
 }
