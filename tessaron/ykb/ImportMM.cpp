@@ -251,37 +251,40 @@ bool sameWord(std::string const& a, char const* b)
 void ImportYkb::fillStyleInfo(ts::Style* style, int i)
 {
     if (!style || i < 0 || size_t(i) >= axes_.masters.size()) return;
-    ts::Master const& master = axes_.masters[size_t(i)];
-    auto design = [&](size_t a) {
-        double const n = a < master.position.size() ? master.position[a] : 0;
-        return axes_.axes[a].value(n);
-    };
+    ts::WeightVector alone(int(axes_.masters.size()));
+    alone.init(i);
+    ts::DesignPosition design;
+    axes_.unConvertDesignVector(alone, design);
     double weight = style->metrics.weight != 0 ? style->metrics.weight : 400;
     double width = style->metrics.width != 0 ? style->metrics.width : 5;
     for (size_t a = 0; a < axes_.axes.size(); ++a) {
-        if (sameWord(axes_.axes[a].name, "weight")) weight = design(a);
-        if (sameWord(axes_.axes[a].name, "width")) width = roundHalfAway(design(a) / 100);
+        if (sameWord(axes_.axes[a].name, "weight")) weight = design[a];
+        if (sameWord(axes_.axes[a].name, "width")) width = roundHalfAway(design[a] / 100);
     }
     style->metrics.weight = std::min(950.0, std::max(100.0, weight));
     style->metrics.width = std::min(9.0, std::max(1.0, width));
     style->names.weight = ts::Font::weightName(unsigned(style->metrics.weight));
     style->names.width = ts::Font::widthName(unsigned(style->metrics.width), false);
+    ts::Master const& master = axes_.masters[size_t(i)];
     std::string location;
     for (size_t a = 0; a < axes_.axes.size(); ++a) {
         axes_.checkShortName(a);
+        double const f = a < master.position.size() ? master.position[a] : 0;
         char value[64];
-        std::snprintf(value, sizeof value, "%.0f", std::min(900.0, std::max(100.0, design(a))));
+        std::snprintf(value, sizeof value, "%.0f", std::min(900.0, std::max(100.0, axes_.deNormalizeDesignVector(a, f))));
         if (!location.empty()) location += ",";
         location += axes_.axes[a].shortName + "=" + value;
-        if (!sameWord(axes_.axes[a].name, "weight") && !sameWord(axes_.axes[a].name, "width")) {
-            std::snprintf(value, sizeof value, "%.0f", design(a));
-            style->names.other = axes_.axes[a].shortName + value;
-        }
     }
     if (!axes_.axes.empty()) {
         for (char& c : location) c = char(std::tolower(static_cast<unsigned char>(c)));
         style->names.dict["master_location"] = location;
     }
+    for (size_t a = 0; a < axes_.axes.size(); ++a)
+        if (!sameWord(axes_.axes[a].name, "weight") && !sameWord(axes_.axes[a].name, "width")) {
+            char value[64];
+            std::snprintf(value, sizeof value, "%.0f", design[a]);
+            style->names.other = axes_.axes[a].shortName + value;
+        }
     Target target(style);
     style->names.tsn = target.makeTSN(31);
 }

@@ -162,6 +162,8 @@ void ImportYkb::postProcess(int index)
 
     fixGlyphs(index);
 
+    convertHeldMasters();
+
     ts::Style::Metrics& m = style_->metrics;
     ts::Style::Names& names = style_->names;
     unsigned long len = 0;
@@ -215,7 +217,10 @@ void ImportYkb::postProcess(int index)
     fixStems(font_->hinting);
     for (ts::Font::Hinting& h : font_->masterHintings) fixStems(h);
 
-    if (index < 0) style_->axes = axes_;
+    if (index < 0) {
+        nameMasters();
+        style_->axes = axes_;
+    }
 
     makeClasses(index);
     makeFeatures();

@@ -137,6 +137,8 @@ private:
     bool unpackFontRecord(uint16_t tag, PackedIn& pa);
     void postProcess(int index);
     void fixGlyphs(int index);
+    void convertHeldMasters();
+    void nameMasters();
     void makeClasses(int index);
     void makeKerning(int index);
     void makeFeatures();
