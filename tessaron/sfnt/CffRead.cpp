@@ -496,9 +496,14 @@ void CffImpl::get(Stream* s)
     if (progress && n > 20000) progress(1, 1);
     int lastPercent = -1;
 
-    std::vector<unsigned char> buffer(32767);
+    // Charstrings follow each other in glyph order: one read fills a window of many of them, so a
+    // large font is not read with one system call per glyph.
+    constexpr uint32_t kWindow = 1u << 20;
+    std::vector<unsigned char> window;
+    uint32_t windowStart = 0, windowLength = 0;
     CffDict cursor;
     uint32_t const tableEnd = table->length;
+    uint64_t const dataInTable = static_cast<uint64_t>(charStrings.dataPos) - start;
     for (unsigned g = 0; g < n; ++g) {
         if (progress) {
             int percent = static_cast<int>(static_cast<uint64_t>(g) * 100 / n);
@@ -544,11 +549,23 @@ void CffImpl::get(Stream* s)
             CffT2 t2(&cursor, glyph, &globalSubrs, &p.subrs, isCFF2);
             t2.nominalWidthX = p.nominalWidthX;
             try {
-                if (buffer.size() < entryLength) buffer.resize(entryLength);
-                in->seekg(static_cast<uint32_t>(charStrings.dataPos) + entryStart);
-                in->read(reinterpret_cast<char*>(buffer.data()), entryLength);
-                if (!in->in || in->in->fail()) throw Exception(2);
-                cursor.assign(buffer.data(), entryLength, maxStack);
+                if (entryStart < windowStart || uint64_t(entryStart) + entryLength > uint64_t(windowStart) + windowLength) {
+                    uint64_t want = std::max(entryLength, kWindow);
+                    // The window stops at the table's end, which the check above keeps every entry within.
+                    if (tableEnd != 0 && dataInTable + entryStart + want > tableEnd)
+                        want = std::max<uint64_t>(entryLength, tableEnd - dataInTable - entryStart);
+                    if (window.size() < want) window.resize(want);
+                    windowStart = entryStart;
+                    windowLength = 0;
+                    if (!in->in) throw Exception(2);
+                    in->seekg(static_cast<uint32_t>(charStrings.dataPos) + entryStart);
+                    in->in->read(reinterpret_cast<char*>(window.data()), static_cast<std::streamsize>(want));
+                    windowLength = static_cast<uint32_t>(std::max<std::streamsize>(0, in->in->gcount()));
+                    // A window cut short by the end of the file is no error as long as it holds the entry.
+                    if (in->in->eof() && !in->in->bad()) in->in->clear();
+                    if (windowLength < entryLength) throw Exception(2);
+                }
+                cursor.assign(window.data() + (entryStart - windowStart), entryLength, maxStack);
                 if (!t2.go()) throw Exception(45);
             } catch (Exception const& e) {
                 e.say();
