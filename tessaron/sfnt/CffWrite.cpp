@@ -144,12 +144,22 @@ void CffImpl::recalc()
 
     bool progressLine = n > 10000;
     if (progressLine) std::cout << "Preparing glyphs  : " << std::flush;
+    // The engine makes no subroutines, so the bias it renders with is known from the start and the
+    // operator lists can become charstrings a batch at a time: the lists of a whole large font
+    // would otherwise be held at once.
+    constexpr size_t kBatch = 1024;
+    engine.charstrings.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         engine.process(glyphs[i], set);
         if (progressLine && (i + 1) % 1000 == 0) std::cout << "-" << std::flush;
+        if (engine.operatorLists.size() == kBatch && engine.subroutines.empty()) {
+            engine.render();
+            engine.operatorLists.clear();
+        }
     }
     if (progressLine) std::cout << std::endl;
     engine.render();
+    engine.operatorLists.clear();
     bbox.empty = engine.fontBox.isEmpty();
     bbox.xMin = engine.fontBox.left;
     bbox.yMin = engine.fontBox.bottom;
