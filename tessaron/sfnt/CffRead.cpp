@@ -514,6 +514,8 @@ void CffImpl::get(Stream* s)
         }
         Private& p = privates.empty() ? topPrivate : privates[fdSelect[g]];
         ts::Glyph* glyph = cffmodel::newGlyph();
+        // The table owns the glyph from the start, so a glyph whose reading throws is not lost.
+        table->glyphs.push_back(glyph);
         cffmodel::setOwnWidth(*glyph, std::max(0.0, p.defaultWidthX));
         if (!p.tag.empty()) cffmodel::setTag(*glyph, p.tag, "*");
         std::string name;
@@ -539,7 +541,6 @@ void CffImpl::get(Stream* s)
         }
         if (!present) {
             cffmodel::emptyOutlineLayers(*this, *glyph);
-            table->glyphs.push_back(glyph);
             continue;
         }
         std::vector<ts::Layer*> layers;
@@ -579,7 +580,6 @@ void CffImpl::get(Stream* s)
         for (ts::Layer* l : layers) cffmodel::deleteLayer(l);
         cffmodel::transformGlyph(*glyph, table->metrics.matrix);
         cffmodel::refreshBodyName(*glyph);
-        table->glyphs.push_back(glyph);
     }
     table->metrics.matrix = ts::Matrix();
 }

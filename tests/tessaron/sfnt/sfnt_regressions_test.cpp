@@ -118,3 +118,12 @@ TEST(SfntRegressions, CffWithAnInvalidCharsetNamesEveryGlyphOnceInLinearTime)
     for (unsigned i : {1u, 2u, 2999u})
         EXPECT_EQ(o.package->font->findIndex(int(i))->name, ".notdef." + std::to_string(i)) << i;
 }
+
+TEST(SfntRegressions, Cff2GlyphThatThrowsIsReleasedWithTheTable)
+{
+    // A mutated variable CFF2 font whose glyph reading fails part way: the reader refuses the font
+    // with the format's error, and the glyph it was building belongs to the table (a leak before).
+    Outcome o = readFixture("regressions/cff2_glyph_throws.otf");
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.log.find("Error (OT exception): 21"), std::string::npos) << o.log;
+}
