@@ -141,6 +141,8 @@ bool LoadEOT(Parser& parser, std::istream& stream);
 bool LoadBMFont(Parser& parser, std::istream& stream);
 // A Lumivera picture font; the pictures it names are read from beside `path`.
 bool LoadLumivera(Parser& parser, std::istream& stream, const std::string& path);
+// A Pennacrafter font database, plain or block-compressed.
+bool LoadPennacrafter(Parser& parser, std::istream& stream);
 bool LoadSFD(Parser& parser, std::istream& stream);
 bool LoadYKB(Parser& parser, std::istream& stream);
 // Reads the SVG fonts of an SVG document; references inside it resolve against `path`.

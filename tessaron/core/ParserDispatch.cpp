@@ -209,7 +209,7 @@ bool Parser::go() {
         const char* format;
     };
     static const Named notYet[] = {
-        {".pnc", "Pennacrafter"}, {".glyphs", "Glyphs"},
+        {".glyphs", "Glyphs"},
         {".ik", "Ikarus"},
     };
     for (const Named& n : notYet)
@@ -261,6 +261,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return extIs(fileName, ".woff") ? LoadWOFF(*this, in) : LoadWOFF2(*this, in);
+    }
+    if (extIs(fileName, ".pnc")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadPennacrafter(*this, in);
     }
     if (extIs(fileName, ".lmv")) {
         std::ifstream in;

@@ -11,6 +11,7 @@
 #include "tessaron/eot/Exception.h"
 #include "tessaron/eot/Parser.h"
 #include "tessaron/lmv/Parser.h"
+#include "tessaron/pnc/Parser.h"
 #include "tessaron/mac/Exception.h"
 #include "tessaron/mac/Fond.h"
 #include "tessaron/mac/HfsFile.h"
@@ -391,6 +392,17 @@ bool LoadBMFont(Parser& parser, std::istream& stream) {
     bmf::BmFontParser reader;
     if (reader.go(&stream, parser.fileName.path, *f.package)) {
         parser.registerPackage(f.package, skBMFont);
+        return true;
+    }
+    f.release();
+    return false;
+}
+
+bool LoadPennacrafter(Parser& parser, std::istream& stream) {
+    Fresh f;
+    pnc::Parser reader(*f.package, &stream);
+    if (reader.go()) {
+        parser.registerPackage(f.package, skPennacrafter);
         return true;
     }
     f.release();

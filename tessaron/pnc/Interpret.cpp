@@ -1,0 +1,257 @@
+// A decoded Pennacrafter document into a font package: the outline font's names, metrics and
+// kerning, and its characters as glyphs with contours, components, hints, guides and pictures.
+#include "tessaron/pnc/ReaderImpl.h"
+
+#include "tessaron/core/Bitmap.h"
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Guide.h"
+#include "tessaron/core/Hint.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Shape.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using namespace pnc;
+
+uint32_t tag(const char* name) { return tagIndex(name); }
+
+// The value of an entry: 16.16 fixed for type word 2, the number itself otherwise.
+double value(const pnc_TagDict& d, size_t i) { return d.kinds[i] == 2 ? d.numbers[i] / 65536.0 : d.numbers[i]; }
+
+int32_t integerValue(const pnc_TagDict& d, size_t i)
+{
+    if (d.kinds[i] == 4)
+        return 0;
+    return d.kinds[i] == 2 ? (d.numbers[i] >> 16) : d.numbers[i];
+}
+
+int16_t truncate16(double v) { return int16_t(int32_t(std::trunc(v))); }
+
+const std::string* text(const pnc_Atom* a)
+{
+    auto* n = dynamic_cast<const pnc_MName*>(a);
+    return n ? &n->text : nullptr;
+}
+
+template <class T> const T* as(const pnc_Atom* a, int klass)
+{
+    return a && a->classIndex == klass ? dynamic_cast<const T*>(a) : nullptr;
+}
+
+} // namespace
+
+ts::Glyph* pnc_ReaderImpl::getGlyph(int character) const
+{
+    if (character < 0 || size_t(character) >= charTable.size() || charTable[size_t(character)] < 0)
+        return nullptr;
+    auto it = glyphIndex.find(charTable[size_t(character)]);
+    return it == glyphIndex.end() ? nullptr : it->second;
+}
+
+bool pnc_ReaderImpl::interpreteFontDoc(ts::Package& package)
+{
+    if (!package.font || !package.style || !document || document->classIndex != cPncDoc)
+        return false;
+    bool result = false;
+    for (size_t i = 0; i < document->keys.size(); ++i)
+        if (document->keys[i] == tag("font"))
+            if (auto* font = as<pnc_TagDict>(document->items[i], cOutlineFont))
+                result = interpreteOutlineFont(package, *font);
+    return result;
+}
+
+bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDict& d)
+{
+    ts::Font& font = *package.font;
+    ts::Style& style = *package.style;
+    for (size_t i = 0; i < d.keys.size(); ++i)
+        if (d.keys[i] == tag("UserEm"))
+            style.metrics.setUPM(integerValue(d, i));
+    double em = 125;
+    for (size_t i = 0; i < d.keys.size(); ++i)
+        if (d.keys[i] == tag("em"))
+            em = std::trunc(value(d, i));
+    scale = em != 0 ? style.metrics.upm / em : 1.0;
+
+    std::map<int, std::string> encoding;
+    struct Pair {
+        uint16_t left, right;
+        int32_t value;
+    };
+    std::vector<Pair> pairs;
+    for (size_t i = 0; i < d.keys.size(); ++i) {
+        const uint32_t k = d.keys[i];
+        const double v = value(d, i), s = v * scale;
+        const pnc_Atom* item = d.items[i];
+        if (k == tag("ascent"))
+            style.metrics.ascender = truncate16(s);
+        else if (k == tag("descent"))
+            style.metrics.descender = -truncate16(s);
+        else if (k == tag("leading"))
+            style.metrics.lineGap = truncate16(s);
+        else if (k == tag("maxAscent"))
+            style.metrics.safeTop = truncate16(s);
+        else if (k == tag("maxDescent"))
+            style.metrics.safeBottom = truncate16(s);
+        else if (k == tag("UnderlinePosition"))
+            style.metrics.underlinePosition = truncate16(s);
+        else if (k == tag("UnderlineThickness"))
+            style.metrics.underlineThickness = truncate16(s);
+        else if (k == tag("ItalicAngle"))
+            style.metrics.italicAngle = d.numbers[i] / 65536.0;
+        else if (k == tag("Weight"))
+            style.metrics.weight = v;
+        else if (k == tag("FamilyName") && text(item))
+            style.names.tfn = *text(item);
+        else if (k == tag("menuName") && text(item))
+            style.names.sgn = *text(item);
+        else if (k == tag("StyleName") && text(item))
+            style.names.sln = *text(item);
+        else if (k == tag("name") && text(item))
+            style.names.ffn = *text(item);
+        else if (k == tag("Notice") && text(item))
+            style.names.dict["copyright"] = *text(item);
+        else if (k == tag("UniqueID"))
+            style.values["postscriptUniqueID"] = d.numbers[i];
+        else if (k == tag("Encoding")) {
+            if (auto* list = as<pnc_List>(item, cPSArray))
+                for (size_t e = 0; e < list->items.size(); ++e)
+                    if (list->items[e] && list->items[e]->classIndex == cMName)
+                        encoding[int(e)] = *text(list->items[e]);
+        } else if (k == tag("kernPairs")) {
+            if (auto* kern = as<pnc_TagDict>(item, cKerning))
+                for (const pnc_Atom* a : kern->items)
+                    if (auto* ll = as<pnc_LLDict>(a, cLLDict))
+                        for (size_t j = 0; j < ll->firsts.size() && j < ll->seconds.size(); ++j)
+                            pairs.push_back({uint16_t(uint32_t(ll->firsts[j]) >> 16), uint16_t(ll->firsts[j] & 0xFFFF),
+                                             int32_t(std::trunc(ll->seconds[j] / 65536.0 * scale))});
+        } else if (k == tag("chars")) {
+            if (auto* chars = as<pnc_TagDict>(item, cLODict)) {
+                charOfGlyph.assign(chars->items.size(), -1);
+                for (size_t e = 0; e < chars->items.size(); ++e) {
+                    auto* c = as<pnc_TagDict>(chars->items[e], cOutlineCharacter);
+                    if (!c)
+                        continue;
+                    ts::Glyph* g = interpreteCharacter(*c);
+                    const size_t n = font.glyphs.size();
+                    if (n >= charOfGlyph.size())
+                        charOfGlyph.resize(n + 1, -1);
+                    charOfGlyph[n] = int(chars->keys[e]);
+                    glyphIndex[int(n)] = g;
+                    font.addGlyph(g);
+                }
+            }
+        } else if (k == tag("Finfo")) {
+            if (auto* info = dynamic_cast<const pnc_TagDict*>(item))
+                interpreteFontInfo(package, *info);
+        }
+    }
+    maxChar = 0;
+    for (auto& entry : glyphIndex) {
+        const int c = size_t(entry.first) < charOfGlyph.size() ? charOfGlyph[size_t(entry.first)] : -1;
+        if (c < 0)
+            continue;
+        auto name = encoding.find(c);
+        if (name != encoding.end())
+            entry.second->setName(name->second);
+        maxChar = std::max(maxChar, c);
+    }
+    // Components name their base by character number until the Encoding names it.
+    for (auto& entry : glyphIndex) {
+        ts::TessaronData* data = entry.second->tsData();
+        if (!data)
+            continue;
+        for (ts::Layer& layer : data->layers)
+            for (ts::Component& c : layer.components) {
+                auto name = encoding.find(std::atoi(c.name.c_str()));
+                c.name = name == encoding.end() ? std::string() : name->second;
+            }
+    }
+    font.mapsValid = false;
+    font.rebuildMaps();
+    font.generateUnicodes(true);
+    charTable.assign(size_t(maxChar) + 1, -1);
+    for (size_t i = 0; i < charOfGlyph.size(); ++i)
+        if (charOfGlyph[i] >= 0 && charOfGlyph[i] <= maxChar)
+            charTable[size_t(charOfGlyph[i])] = int(i);
+    for (const Pair& p : pairs) {
+        ts::Glyph* left = getGlyph(p.left);
+        ts::Glyph* right = getGlyph(p.right);
+        if (left && right)
+            font.kerning.setKerningValue(otl::_names.id(left->name), otl::_names.id(right->name), double(p.value), true);
+    }
+    return true;
+}
+
+int pnc_ReaderImpl::interpreteFontInfo(ts::Package& package, const pnc_TagDict& d)
+{
+    if (!package.style)
+        return -4;
+    ts::Style& style = *package.style;
+    static const std::map<std::string, std::string> metricKeys = {
+        {"FinfoAverageWidth", "average_width"},
+        {"FinfoyStrikeoutPosition", "strikeout_position"},
+        {"FinfoyStrikeoutSize", "strikeout_size"},
+        {"FinfoySubscriptXOffset", "subscript_x_offset"},
+        {"FinfoySubscriptXSize", "subscript_x_size"},
+        {"FinfoySubscriptYOffset", "subscript_y_offset"},
+        {"FinfoySubscriptYSize", "subscript_y_size"},
+        {"FinfoySuperscriptXOffset", "superscript_x_offset"},
+        {"FinfoySuperscriptXSize", "superscript_x_size"},
+        {"FinfoySuperscriptYOffset", "superscript_y_offset"},
+        {"FinfoySuperscriptYSize", "superscript_y_size"}};
+    const auto& names = tagNames();
+    for (size_t i = 0; i < d.keys.size(); ++i) {
+        if (d.keys[i] >= lastTag)
+            continue;
+        const std::string& key = names[d.keys[i]];
+        const int32_t b = integerValue(d, i);
+        const double K = b;
+        const std::string* t = text(d.items[i]);
+        auto metric = metricKeys.find(key);
+        if (metric != metricKeys.end())
+            style.metrics.dict[metric->second] = K;
+        else if (key == "FinfoFamily")
+            style.values["ibm_family_class"] = b;
+        else if (key == "FinfoMinPixelsPerEm")
+            style.values["ftagHEAD_LOWESTRECPPEM"] = b;
+        else if (key == "FinfoTradeMarkName" && t)
+            style.names.dict["copyright"] = *t;
+        else if (key == "FinfoUniqueName" && t)
+            style.names.dict["uid"] = *t;
+        else if (key == "FinfoVersionName" && t)
+            style.names.dict["tt_version"] = *t;
+        else if (key == "FinfoVendorID") {
+            std::string code;
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                const char c = char((uint32_t(d.numbers[i]) >> shift) & 0xFF);
+                if (!c)
+                    break;
+                code.push_back(c);
+            }
+            const size_t first = code.find_first_not_of(' '), last = code.find_last_not_of(' ');
+            style.names.dict["vendor_code"] = first == std::string::npos ? std::string() : code.substr(first, last - first + 1);
+        } else if (key == "FinfoTypographicAscender")
+            style.metrics.ascender = K;
+        else if (key == "FinfoTypographicDescender")
+            style.metrics.descender = K;
+        else if (key == "FinfoTypographicLineGap")
+            style.metrics.lineGap = K;
+        else if (key == "FinfoWindowsAscender")
+            style.metrics.safeTop = K;
+        else if (key == "FinfoWindowsDescender")
+            style.metrics.safeBottom = K;
+        else if (key == "FinfoWeight")
+            style.metrics.weight = d.numbers[i];
+    }
+    return 0;
+}

@@ -1,0 +1,89 @@
+// The state of one reading of a Pennacrafter database: the prepared bytes, the class and tag
+// reference tables, the registry of decoded objects and the interpretation into a package.
+#pragma once
+
+#include "tessaron/pnc/Atoms.h"
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts {
+class Bitmap;
+class Font;
+class Glyph;
+class Layer;
+class Matrix;
+class Package;
+} // namespace ts
+
+// Turns the fixed values of a matrix into the converted ones, once per object (flag 0x0800).
+void pnc_convertMatrix(pnc_Matrix& m);
+
+class pnc_ReaderImpl {
+public:
+    explicit pnc_ReaderImpl(std::istream* in) : input(in) {}
+    pnc_ReaderImpl(const pnc_ReaderImpl&) = delete;
+    pnc_ReaderImpl& operator=(const pnc_ReaderImpl&) = delete;
+    ~pnc_ReaderImpl();
+
+    std::istream* input = nullptr;
+    std::vector<uint8_t> buffer;
+    size_t position = 0; // the reading position in `buffer`
+    int version = 0;
+    int16_t classRefs[1024];
+    int16_t tagRefs[1024];
+    std::map<uint32_t, pnc_Atom*> registry;
+    pnc_TagDict* document = nullptr;
+    std::string nameBuffer;
+    uint32_t flags = 0; // bit 0: the name-only pass
+
+    // Interpretation state.
+    double scale = 1.0;
+    double backgroundScale = 1.0;
+    std::vector<int> charOfGlyph;
+    std::vector<int> charTable;
+    std::map<int, ts::Glyph*> glyphIndex;
+    int maxChar = 0;
+
+    // 0 ready, 1 the older database format, -2 no input or an unusable file, -3 no buffer.
+    int prepareFileBuffer();
+    // Reads the document from offset 8; false when the reading was abandoned.
+    bool readDocument();
+    pnc_Atom* readObject();
+    int readClassData(uint32_t reference);
+    uint32_t readTag();
+    pnc_Atom* readTagDict(int klass, uint32_t identity);
+    pnc_Atom* readAtom(int klass, uint32_t identity);
+    void readList(pnc_List& list, uint32_t count);
+    void readKeyList(pnc_TagDict& list, uint32_t count);
+    void readMatrix(pnc_Matrix& m);
+    void registerObject(uint32_t identity, pnc_Atom* atom);
+    void extractFontName(std::string& name);
+
+    // The interpretation (package side).
+    bool interpreteFontDoc(ts::Package& package);
+    bool interpreteOutlineFont(ts::Package& package, const pnc_TagDict& dict);
+    int interpreteFontInfo(ts::Package& package, const pnc_TagDict& dict);
+    ts::Glyph* interpreteCharacter(const pnc_TagDict& dict);
+    int interpreteCharHints(ts::Layer* layer, const pnc_Hints& hints);
+    int interpreteBitmap(pnc_Bitmap& bitmap, ts::Bitmap& out, ts::Matrix& matrix, bool topDown);
+    ts::Glyph* getGlyph(int character) const;
+
+    // Raised inside the reading to abandon it.
+    struct Abandon {};
+
+private:
+    uint8_t u8();
+    uint16_t u16();
+    uint32_t u32();
+    int16_t i16() { return int16_t(u16()); }
+    int32_t i32() { return int32_t(u32()); }
+    void skip(size_t n);
+    bool atEnd() const { return position >= buffer.size(); }
+    int classOfName(uint16_t reference);
+    int depth_ = 0;
+};
