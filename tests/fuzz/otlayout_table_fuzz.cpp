@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a whole GSUB or GPOS table into compiled layout data, writes the data
-// back and reads that again: the reader keeps what it can of a damaged table and never reads
+// back and reads that again, or writes it as feature text: the reader keeps what it can of a damaged table and never reads
 // outside it, and the writer copes with whatever the reader let in.
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
@@ -59,8 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     otl::FeaBinData first(nullptr, nullptr);
     if (!load(first, bytes, type))
         return 0;
-    // The naming pass of feature-text output walks every subtable kind the reader let in.
-    first.namingCoverages(otl::FeaBinData::NamingForVolt);
+    // The naming pass of feature-text output walks every subtable kind the reader let in; every
+    // other input is also checked and written whole as feature text.
+    if (data[0] & 2) {
+        std::ostringstream text;
+        first.writeFea(ts::Options::OTExportFeaFile(), text);
+    } else {
+        first.namingCoverages(otl::FeaBinData::NamingForVolt);
+    }
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
     ot::Stream w(&out);
     bool written = false;

@@ -11,6 +11,7 @@
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "fea_test_support.h"
+#include "font_of_names.h"
 #include "layout_test_support.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,7 @@ using otl::FeaChecker;
 
 unsigned id(const std::string& name) { return otl::_names.id(name); }
 
-struct GlyphFont {
-    ts::Font font;
-    std::vector<std::unique_ptr<ts::Glyph>> owned;
-    explicit GlyphFont(const std::vector<std::string>& names)
-    {
-        for (const std::string& n : names) {
-            owned.emplace_back(new ts::Glyph());
-            owned.back()->name = n;
-            font.glyphs.push_back(owned.back().get());
-        }
-    }
-    ~GlyphFont() { font.glyphs.clear(); }
-};
+using GlyphFont = layouttest::FontOfNames;
 
 bool compile(otl::FeaBinData& data, const std::string& text)
 {
@@ -264,12 +253,9 @@ TEST(FeaBinDataWriteFea, RealFontKeepsItsShapingThroughNamedClasses)
     const char* const path = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
     const char* const sample = "office AVATAR Tyrol WAVE Ta é̃ ệ а́";
     const std::string dir = featest::tempPath("fea_bin_write_noto");
-    layouttest::run("mkdir -p " + dir);
-    int status = -1;
-    const std::string extracted = layouttest::py("extract " + std::string(path) + " " + dir, &status);
-    ASSERT_EQ(status, 0) << extracted;
-    const std::list<std::string> nameList = layouttest::lines(layouttest::readFile(dir + "/glyphs"));
-    const std::vector<std::string> names(nameList.begin(), nameList.end());
+    std::string log;
+    const std::vector<std::string> names = layouttest::extractFont(path, dir, log);
+    ASSERT_FALSE(names.empty()) << log;
     GlyphFont font(names);
     otl::FeaBinData data(&font.font, nullptr);
     const otl::GlyphOrder order(font.font.glyphs);
@@ -301,6 +287,7 @@ TEST(FeaBinDataWriteFea, RealFontKeepsItsShapingThroughNamedClasses)
     layouttest::writeFile(dir + "/GSUB.out", compiler.GSUB());
     layouttest::writeFile(dir + "/GPOS.out", compiler.GPOS());
     const std::string out = dir + "/out.ttf";
+    int status = -1;
     const std::string rebuilt = layouttest::py("rebuild " + std::string(path) + " " + out + " " + dir, &status);
     ASSERT_EQ(status, 0) << rebuilt;
     int ots = -1;

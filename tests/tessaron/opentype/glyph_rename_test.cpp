@@ -8,6 +8,7 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "fea_test_support.h"
+#include "font_of_names.h"
 #include "layout_test_support.h"
 
 #include <gtest/gtest.h>
@@ -74,19 +75,7 @@ TEST(GlyphRename, NamesOrderByUnsignedBytes)
     EXPECT_FALSE(lex_compare(id("A"), unnamed));
 }
 
-struct NamedFont {
-    ts::Font font;
-    std::vector<std::unique_ptr<ts::Glyph>> owned;
-    explicit NamedFont(const std::vector<std::string>& names)
-    {
-        for (const std::string& n : names) {
-            owned.emplace_back(new ts::Glyph());
-            owned.back()->name = n;
-            font.glyphs.push_back(owned.back().get());
-        }
-    }
-    ~NamedFont() { font.glyphs.clear(); }
-};
+using NamedFont = layouttest::FontOfNames;
 
 TEST(GlyphRename, LayoutTextClassesAndCompiledDataFollow)
 {
@@ -123,12 +112,9 @@ TEST(GlyphRename, RealFontRenamedEverywhereWritesTheSameTables)
 {
     const char* const path = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
     const std::string dir = featest::tempPath("glyph_rename_noto");
-    layouttest::run("mkdir -p " + dir);
-    int status = -1;
-    const std::string extracted = layouttest::py("extract " + std::string(path) + " " + dir, &status);
-    ASSERT_EQ(status, 0) << extracted;
-    const std::list<std::string> nameList = layouttest::lines(layouttest::readFile(dir + "/glyphs"));
-    const std::vector<std::string> names(nameList.begin(), nameList.end());
+    std::string log;
+    const std::vector<std::string> names = layouttest::extractFont(path, dir, log);
+    ASSERT_FALSE(names.empty()) << log;
     std::vector<std::string> renamedNames;
     std::map<unsigned, unsigned> map;
     for (const std::string& n : names) {

@@ -6,6 +6,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/sfnt/Tag.h"
+#include "font_of_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,8 @@
 
 namespace {
 
-struct TextFont {
-    ts::Font font;
-    std::vector<std::unique_ptr<ts::Glyph>> owned;
-    TextFont()
-    {
-        for (const char* n : {".notdef", "a", "b", "f", "i", "f_i", "a.sc", "b.sc"}) {
-            owned.emplace_back(new ts::Glyph());
-            owned.back()->name = n;
-            font.glyphs.push_back(owned.back().get());
-        }
-    }
-    ~TextFont() { font.glyphs.clear(); }
+struct TextFont : layouttest::FontOfNames {
+    TextFont() : FontOfNames({".notdef", "a", "b", "f", "i", "f_i", "a.sc", "b.sc"}) {}
 };
 
 const char* const kText = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n"
