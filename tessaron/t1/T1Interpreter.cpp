@@ -25,13 +25,64 @@ int32_t const kStackFull = 4007;
 int32_t const kStackShort = 4008;
 int32_t const kBadOperator = 4011;
 int32_t const kTooMuchWork = 4027;
+int32_t const kBlendCount = 4018;
 
 } // namespace
 
 void T1Stack::reset()
 {
     top = 0;
+    blends = 0;
     error = 0;
+}
+
+void T1Stack::forget()
+{
+    while (blends > 0 && blend[blends - 1].slot >= top) --blends;
+    int kept = 0;
+    for (int i = 0; i < blends; ++i)
+        if (blend[i].slot < top) blend[kept++] = blend[i];
+    blends = kept;
+}
+
+void T1Stack::fillMM(int count)
+{
+    int const n = int(pop());
+    if (error) return;
+    int const k = std::max(masters, 1);
+    if (n != count * k) {
+        error = kBlendCount;
+        return;
+    }
+    if (empty(n)) return;
+    int const base = top - n;
+    double first[kSize];
+    BlendEntry made[kSize];
+    for (int r = 0; r < count; ++r) {
+        first[r] = values[base + r];
+        made[r].slot = base + r;
+        made[r].values[0] = first[r];
+        for (int m = 1; m < k && m < kMasters; ++m)
+            made[r].values[m] = first[r] + values[base + count + r * (k - 1) + (m - 1)];
+    }
+    drop(n);
+    for (int r = 0; r < count; ++r) {
+        push(first[r]);
+        if (blends >= kSize) {
+            error = kStackFull;
+            return;
+        }
+        blend[blends++] = made[r];
+    }
+}
+
+double T1Stack::getMM(int master, int depth)
+{
+    double const plain = get(depth);
+    int const slot = top - 1 - depth;
+    for (int i = blends - 1; i >= 0 && i >= blends - 1 - depth; --i)
+        if (blend[i].slot == slot) return blend[i].values[std::min(std::max(master, 0), kMasters - 1)];
+    return plain;
 }
 
 void T1Stack::push(double v)
@@ -49,7 +100,9 @@ double T1Stack::pop()
         error = kStackShort;
         return 0;
     }
-    return values[--top];
+    double const v = values[--top];
+    forget();
+    return v;
 }
 
 double T1Stack::get(int i)
@@ -75,14 +128,17 @@ void T1Stack::drop(int n)
     if (top < n) {
         error = kStackShort;
         top = 0;
+        blends = 0;
         return;
     }
     top -= n;
+    forget();
 }
 
 ts::Glyph* T1Parser::decompileGlyph(std::vector<uint8_t> const& bytes, size_t position)
 {
     stack_.reset();
+    stack_.masters = std::max(layers_, 1);
     flex_ = false;
     flexCount_ = 0;
     sbx_ = sby_ = x_ = y_ = 0;
@@ -172,6 +228,9 @@ void T1Parser::stem(bool horizontal, double pos, double width)
 void T1Parser::localDecompile(std::vector<uint8_t> const& bytes, int depth)
 {
     T1Stack& st = stack_;
+    // Operands of drawing, hint and metric operators are the selected master's values.
+    int const master = int(selected());
+    auto arg = [&](int i) { return st.masters > 1 ? st.getMM(master, i) : st.get(i); };
     auto moveTo = [&](double dx, double dy) {
         x_ += dx;
         y_ += dy;
@@ -235,52 +294,52 @@ void T1Parser::localDecompile(std::vector<uint8_t> const& bytes, int depth)
         case 1: // hstem
         case 3: // vstem
             if (st.empty(2)) break;
-            stem(op == 1, st.get(1), st.get(0));
+            stem(op == 1, arg(1), arg(0));
             st.drop(2);
             break;
         case 4:
             if (st.empty(1)) break;
-            moveTo(0, st.get(0));
+            moveTo(0, arg(0));
             st.drop(1);
             break;
         case 21:
             if (st.empty(2)) break;
-            moveTo(st.get(1), st.get(0));
+            moveTo(arg(1), arg(0));
             st.drop(2);
             break;
         case 22:
             if (st.empty(1)) break;
-            moveTo(st.get(0), 0);
+            moveTo(arg(0), 0);
             st.drop(1);
             break;
         case 5:
             if (st.empty(2)) break;
-            lineTo(st.get(1), st.get(0));
+            lineTo(arg(1), arg(0));
             st.drop(2);
             break;
         case 6:
             if (st.empty(1)) break;
-            lineTo(st.get(0), 0);
+            lineTo(arg(0), 0);
             st.drop(1);
             break;
         case 7:
             if (st.empty(1)) break;
-            lineTo(0, st.get(0));
+            lineTo(0, arg(0));
             st.drop(1);
             break;
         case 8:
             if (st.empty(6)) break;
-            curveTo(st.get(5), st.get(4), st.get(3), st.get(2), st.get(1), st.get(0));
+            curveTo(arg(5), arg(4), arg(3), arg(2), arg(1), arg(0));
             st.drop(6);
             break;
         case 30:
             if (st.empty(4)) break;
-            curveTo(0, st.get(3), st.get(2), st.get(1), st.get(0), 0);
+            curveTo(0, arg(3), arg(2), arg(1), arg(0), 0);
             st.drop(4);
             break;
         case 31:
             if (st.empty(4)) break;
-            curveTo(st.get(3), 0, st.get(2), st.get(1), 0, st.get(0));
+            curveTo(arg(3), 0, arg(2), arg(1), 0, arg(0));
             st.drop(4);
             break;
         case 9:
@@ -309,10 +368,10 @@ void T1Parser::localDecompile(std::vector<uint8_t> const& bytes, int depth)
         case 1207: {
             bool const sbw = op == 1207;
             if (st.empty(sbw ? 4 : 2)) break;
-            double const sbx = st.get(sbw ? 3 : 1);
-            double const sby = sbw ? st.get(2) : 0;
-            double const wx = st.get(sbw ? 1 : 0);
-            double const wy = sbw ? st.get(0) : 0;
+            double const sbx = arg(sbw ? 3 : 1);
+            double const sby = sbw ? arg(2) : 0;
+            double const wx = arg(sbw ? 1 : 0);
+            double const wy = sbw ? arg(0) : 0;
             st.drop(sbw ? 4 : 2);
             sbx_ = x_ = sbx;
             sby_ = y_ = sby;
@@ -332,16 +391,16 @@ void T1Parser::localDecompile(std::vector<uint8_t> const& bytes, int depth)
         case 1201: // vstem3
         case 1202: // hstem3
             if (st.empty(6)) break;
-            for (int k = 0; k < 3; ++k) stem(op == 1202, st.get(2 * k + 1), st.get(2 * k));
+            for (int k = 0; k < 3; ++k) stem(op == 1202, arg(2 * k + 1), arg(2 * k));
             st.drop(6);
             break;
         case 1206: { // seac
             if (st.empty(5)) break;
             ComponentRecord& r = components_[position_];
             r.seac = true;
-            r.asb = st.get(4);
-            r.adx = st.get(3);
-            r.ady = st.get(2);
+            r.asb = arg(4);
+            r.adx = arg(3);
+            r.ady = arg(2);
             r.base = int32_t(st.get(1));
             r.accent = int32_t(st.get(0));
             r.sbx = sbx_;
@@ -400,8 +459,12 @@ void T1Parser::localDecompile(std::vector<uint8_t> const& bytes, int depth)
                 st.drop(1);
                 break;
             }
+            case 14: st.fillMM(1); break;
+            case 15: st.fillMM(2); break;
+            case 16: st.fillMM(3); break;
+            case 17: st.fillMM(4); break;
+            case 18: st.fillMM(6); break;
             default: {
-                // Blends (14 to 18) belong to multiple-master fonts, which are refused before glyphs.
                 int const n = int(st.pop());
                 st.drop(n);
                 break;

@@ -5,6 +5,7 @@
 #include "tessaron/core/Options.h"
 #include "tessaron/t1/T1Data.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -47,14 +48,24 @@ struct ComponentRecord {
     double sbx = 0;
 };
 
-// The charstring operand stack.
+// The charstring operand stack. With several masters, blended values keep one value per master
+// beside the slot that holds the first master's.
 class T1Stack {
 public:
     static constexpr int kSize = 24;
+    static constexpr int kMasters = 16;
+
+    struct BlendEntry {
+        int32_t slot = 0;
+        double values[kMasters] = {};
+    };
 
     int32_t top = 0;
+    int32_t blends = 0;
     int32_t error = 0;
+    int32_t masters = 1;
     double values[kSize] = {};
+    BlendEntry blend[kSize];
 
     void reset();
     void push(double v);
@@ -64,6 +75,15 @@ public:
     // True, with error 4008, when fewer than n values are held.
     bool empty(int n);
     void drop(int n);
+    // Turns the arguments of a blend into `count` blended values (error 4018 for a wrong count).
+    void fillMM(int count);
+    // The value of `master` in the slot `depth` places below the top.
+    double getMM(int master, int depth);
+    void dropMM(int count) { drop(count); }
+
+private:
+    // Blend entries of slots that no longer hold values are gone with them.
+    void forget();
 };
 
 class T1Parser {
@@ -76,6 +96,8 @@ public:
     bool go(ts::Options::T1Import const& options);
     T1Data const& getT1Data() const { return data_; }
     void setLayer(int32_t n) { layer_ = n; }
+    // The selected master, kept inside the masters the font declares.
+    size_t selected() const { return size_t(std::min(std::max(layer_, 0), std::max(layers_, 1) - 1)); }
     int32_t layersNum() const { return layers_; }
 
     // Input layer.
@@ -113,6 +135,10 @@ private:
     bool readSubrs();
     bool readCharStrings();
     void skipOtherSubrs();
+    // Multiple-master keys, and values that come once per master in blend mode.
+    void readBlendKey(std::string const& key);
+    void readMasterArray(std::vector<int32_t>* integers, std::vector<double>* reals);
+    double masterValue(bool boolean);
     void buildSeac();
     void finish();
 
@@ -145,6 +171,8 @@ private:
     ts::Options::T1Import options_;
     int32_t layers_ = 1;
     int32_t layer_ = 0;
+    int32_t axes_ = 0;
+    bool blend_ = false;
     bool private_ = false;
     int fontInfoCount_ = 0;
     bool paraTypeSeac_ = false;

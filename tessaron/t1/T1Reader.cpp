@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -138,6 +139,7 @@ void T1Parser::readKey(std::string const& key)
     } else if (key == "/FontInfo") {
         ++fontInfoCount_;
         private_ = false;
+        blend_ = false;
         skipTo("begin");
     } else if (key == "/FontMatrix") {
         readArray(nullptr, &reals, counts);
@@ -156,28 +158,29 @@ void T1Parser::readKey(std::string const& key)
             readEncoding();
         }
     } else if (key == "/BlueValues" || key == "/FamilyBlues") {
-        readArray(nullptr, &reals, counts);
+        readMasterArray(nullptr, &reals);
         auto& list = key == "/BlueValues" ? h.t1zones : h.familyZones;
         for (size_t i = 0; i + 1 < reals.size(); i += 2) list.push_back(zone(reals[i], reals[i + 1], i > 0));
         skipToEOL();
     } else if (key == "/OtherBlues" || key == "/FamilyOtherBlues") {
-        readArray(nullptr, &reals, counts);
+        readMasterArray(nullptr, &reals);
         auto& list = key == "/OtherBlues" ? h.t1zones : h.familyZones;
         for (size_t i = 0; i + 1 < reals.size(); i += 2) list.push_back(zone(reals[i], reals[i + 1], false));
         skipToEOL();
     } else if (key == "/BlueScale") {
-        h.blueScale = readDouble();
+        h.blueScale = blend_ ? masterValue(false) : readDouble();
         skipToEOL();
     } else if (key == "/BlueShift" || key == "/BlueFuzz") {
-        int32_t const v = readInteger();
+        int32_t const v = blend_ ? int32_t(masterValue(false)) : readInteger();
         (key == "/BlueShift" ? h.blueShift : h.blueFuzz) = unsigned(v);
         skipToEOL();
     } else if (key == "/StdHW" || key == "/StdVW") {
         readArray(&ints, nullptr, counts);
-        (key == "/StdHW" ? stdHW_ : stdVW_) = ints.empty() ? 0 : ints[0];
+        size_t const at = blend_ ? selected() : 0;
+        (key == "/StdHW" ? stdHW_ : stdVW_) = at < ints.size() ? ints[at] : 0;
         skipToEOL();
     } else if (key == "/StemSnapH" || key == "/StemSnapV") {
-        readArray(&ints, nullptr, counts);
+        readMasterArray(&ints, nullptr);
         for (int32_t v : ints) {
             ts::Stem s;
             s.value = v;
@@ -185,7 +188,7 @@ void T1Parser::readKey(std::string const& key)
         }
         skipToEOL();
     } else if (key == "/ForceBold") {
-        h.forceBold = readBool();
+        h.forceBold = blend_ ? masterValue(true) != 0 : readBool();
         skipToEOL();
     } else if (key == "/ForceBoldThreshold") {
         h.forceBoldTreshold = readDouble();
@@ -257,9 +260,8 @@ void T1Parser::readKey(std::string const& key)
         leaveEexec();
     } else if (key == "/BlendDesignPositions" || key == "/BlendDesignMap" || key == "/BlendAxisTypes" ||
                key == "/Blend") {
-        // Multiple-master fonts are read only as a whole font of their first master's kind, which
-        // this reader does not build: they are refused rather than read wrongly.
-        throw Exception(4025);
+        if (options_.singleMasterOnly) throw Exception(4025);
+        readBlendKey(key);
     } else if (key == "/WeightVector") {
         readArray(nullptr, &reals, counts);
         skipTo("def");
@@ -273,6 +275,80 @@ void T1Parser::readKey(std::string const& key)
         if (key == "/|-") defineName_ = "|-";
         skipTo("def");
     }
+}
+
+void T1Parser::readBlendKey(std::string const& key)
+{
+    int32_t counts[16];
+    std::vector<double> reals;
+    std::string t;
+    if (key == "/BlendDesignPositions") {
+        readArray(nullptr, &reals, counts);
+        int32_t const masters = counts[0];
+        int32_t const axes = counts[1];
+        // A weight vector, and so the charstring blends, holds at most 16 masters.
+        if (masters < 1 || masters > 16 || axes < 1 || reals.size() != size_t(masters) * size_t(axes))
+            throw Exception(4018);
+        for (double v : reals)
+            if (v != std::floor(v)) throw Exception(4026);
+        layers_ = masters;
+        axes_ = axes;
+        font_->location.points.clear();
+        size_t const chosen = selected();
+        for (int32_t a = 0; a < axes; ++a) {
+            double const v = reals[chosen * size_t(axes) + size_t(a)];
+            font_->location.points.emplace_back(v, v);
+        }
+        skipTo("def");
+    } else if (key == "/BlendDesignMap") {
+        if (!readToken(t) || t != "[") throw Exception(4019);
+        if (axes_ <= 0) throw Exception(4017);
+        for (int32_t a = 0; a < axes_; ++a) {
+            if (!readArray(nullptr, &reals, counts) || counts[1] != 2 || reals.size() != size_t(counts[0]) * 2)
+                throw Exception(4016);
+        }
+        skipTo("def");
+    } else if (key == "/BlendAxisTypes") {
+        if (!readToken(t) || t != "[") throw Exception(4019);
+        while (readToken(t) && t != "]") {
+        }
+        skipTo("def");
+    } else if (private_) {
+        blend_ = true;
+        skipTo("begin");
+    } else {
+        skipTo("begin");
+        skipTo("end");
+    }
+}
+
+void T1Parser::readMasterArray(std::vector<int32_t>* integers, std::vector<double>* reals)
+{
+    int32_t counts[16];
+    std::vector<double> all;
+    readArray(nullptr, &all, counts);
+    if (integers) integers->clear();
+    if (reals) reals->clear();
+    // Outside blend mode, and for a plain array inside it, the values are the font's own.
+    bool const perMaster = blend_ && counts[1] > 0;
+    if (perMaster && (counts[1] != layers_ || all.size() != size_t(counts[0]) * size_t(layers_)))
+        throw Exception(4018);
+    for (size_t i = perMaster ? selected() : 0; i < all.size(); i += perMaster ? size_t(layers_) : 1) {
+        if (integers) integers->push_back(int32_t(all[i]));
+        if (reals) reals->push_back(all[i]);
+    }
+}
+
+double T1Parser::masterValue(bool boolean)
+{
+    std::string t;
+    if (!readToken(t)) return 0;
+    if (t != "[") return boolean ? (t == "true" ? 1 : 0) : std::strtod(t.c_str(), nullptr);
+    std::vector<double> values;
+    while (readToken(t) && t != "]")
+        values.push_back(boolean ? (t == "true" ? 1 : 0) : std::strtod(t.c_str(), nullptr));
+    if (values.size() != size_t(layers_)) throw Exception(4018);
+    return values[selected()];
 }
 
 void T1Parser::skipOtherSubrs()

@@ -21,8 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         font->remove();
         std::istringstream is(std::string(reinterpret_cast<char const*>(data), size));
         t1::Parser parser(package, &is);
+        // Half the inputs are read as multiple-master fonts, at a master chosen by the size.
+        ts::Options::T1Import options;
+        options.singleMasterOnly = size % 2 == 0;
+        parser.setLayer(int32_t(size % 5) - 1);
         try {
-            parser.go(ts::Options::T1Import());
+            parser.go(options);
         } catch (t1::Exception const&) {
         }
     }
