@@ -24,6 +24,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -305,7 +306,7 @@ TEST(ExportGlyphs, ConsoleProgressOfLargeTrueTypeExports)
 
 // The export glyphs share the font's outline records: after writing, each record is the font's
 // alone again, the font's TrueType records are untouched by the records export prepares, and a
-// second export writes the same bytes.
+// second export writes the same tables.
 TEST(ExportGlyphs, OutlineRecordsAreSharedAndLeftAsTheyWere)
 {
     auto p = readPackage("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
@@ -321,9 +322,21 @@ TEST(ExportGlyphs, OutlineRecordsAreSharedAndLeftAsTheyWere)
         EXPECT_TRUE(w.go(s, true));
         return out.str();
     };
+    // Every table but head, whose modification date follows the clock.
+    auto tables = [](std::string const& font) {
+        std::map<std::string, std::string> out;
+        uint16_t const count = get16(font, 4);
+        for (uint16_t i = 0; i < count; ++i) {
+            size_t const at = 12 + 16u * i;
+            std::string const tag = font.substr(at, 4);
+            if (tag != "head") out[tag] = font.substr(get32(font, at + 8), get32(font, at + 12));
+        }
+        return out;
+    };
     for (bool cff : {false, true}) {
-        std::string const first = write(cff);
-        EXPECT_EQ(write(cff), first) << cff;
+        auto const first = tables(write(cff));
+        EXPECT_GT(first.size(), 6u);
+        EXPECT_TRUE(tables(write(cff)) == first) << cff;
     }
     size_t i = 0, composites = 0;
     for (ts::Glyph const* g : p->font->glyphs) {
