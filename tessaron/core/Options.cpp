@@ -261,10 +261,10 @@ void Options::AutokerningOptions::init()
 {
     ratio0 = 0.1;
     ratio1 = 0;
-    flag0 = false;
-    ratio2 = 0.01;
-    value = 100;
-    flag1 = false;
+    allowPositive = false;
+    threshold = 0.01;
+    resolution = 100;
+    adobeMethod = false;
 }
 
 void Options::ZEMBmakeKernFeature::init()

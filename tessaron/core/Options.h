@@ -192,12 +192,19 @@ struct Options {
     struct AutokerningOptions {
         double ratio0;
         double ratio1;
-        bool flag0;
-        double ratio2;
-        int value;
-        bool flag1;
+        bool allowPositive; // false: loosening values are cut to 0
+        double threshold;   // fraction of the em below which a value becomes 0
+        int resolution;     // pixels per em of the measuring bitmaps
+        bool adobeMethod;
         AutokerningOptions() { init(); }
         void init();
+    };
+
+    // Fractions of the em for the largest side bearings, and the weight of the white area.
+    struct AutometricsOptions {
+        double leftFactor = 0;
+        double rightFactor = 0;
+        double areaRatio = 0.55;
     };
 
     struct OTExport {
