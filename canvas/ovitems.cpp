@@ -35,14 +35,18 @@ ovItems::ovItems() : QObject(nullptr)
     // The history requests are answered by the history controller; the hub makes the connection
     // so that the model never needs to know the hub.
     HistoryControllerImpl* history = HistoryControllerImpl::instance();
-    connect(this, &ovItems::createHistoryStateForObjectRequest, history,
-            &HistoryControllerImpl::createHistoryStateForObjectRequest);
+    connect(this, &ovItems::createHistoryStateForObjectRequest, history, &HistoryControllerImpl::_create_hist_for_object);
     connect(this, &ovItems::createHistoryStateForObjectsRequest, history,
-            &HistoryControllerImpl::createHistoryStateForObjectsRequest);
+            &HistoryControllerImpl::_create_hist_for_objects);
     connect(this, &ovItems::createHistoryStateForActionRequest, history,
-            &HistoryControllerImpl::createHistoryStateForActionRequest);
+            &HistoryControllerImpl::_create_hist_for_action_package_glyphs);
     connect(this, &ovItems::createHistoryStateForActionGlypsRequest, history,
-            &HistoryControllerImpl::createHistoryStateForActionGlypsRequest);
+            &HistoryControllerImpl::_create_hist_for_action_glyphs);
+    connect(this, &ovItems::executeObjectCommandRequest, history, &HistoryControllerImpl::_execute_object_command);
+    connect(this, &ovItems::executeGlyphsCommandRequest, history, &HistoryControllerImpl::_execute_glyphs_command);
+    connect(this, &ovItems::executeCommandRequest, history, &HistoryControllerImpl::_execute_command);
+    connect(this, &ovItems::workspaceInitialized, history, &HistoryControllerImpl::_workspace_initialized);
+    connect(this, &ovItems::workspaceClosed, history, &HistoryControllerImpl::_workspace_closed);
     ovNotices::install(this);
 }
 

@@ -128,6 +128,14 @@ public:
     void noticeProgressValue(int value) override { emit signalProgressValue(value); }
     void noticeProgressMessage(const QString& message) override { emit signalProgressMessage(message); }
     void noticeProcessProgress(int percent) override { emit processProgress(percent); }
+    void noticeWorkspaceHasChanges(bool on) override { emit workspaceHasChanges(on); }
+    void noticeHistoryIndexChanged(unsigned int index) override { emit historyIndexChanged(index); }
+    void noticePropertiesChanged(const ovObject& object) override { emit propertiesChanged(object); }
+    void noticePackageContentUpdated(unsigned int id, unsigned int flags) override
+    {
+        emit signalPackageContentUpdated(id, flags);
+    }
+    void noticeMetricsChanged(const ovObject& glyph) override { emit signalMetricsChanged(ovGlyph(glyph)); }
 
 signals:
     // BEGIN GENERATED SIGNALS (tools/hub_signals.py from data/canvas/hub_signals.tsv; do not edit)

@@ -7,6 +7,7 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/TessaronData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -595,6 +596,27 @@ ovGlyph ovGlyph::createInstance(ts::Glyph* glyph, ts::Package* package)
 }
 
 bool ovGlyph::hasInstance(ts::Glyph* glyph) { return glyph && hasInstance(glyph->id); }
+
+ovGlyph ovGlyph::instance(unsigned int id)
+{
+    if (id == 0 || !s_static)
+        return ovGlyph();
+    return ovGlyph(s_static->instances.value(id));
+}
+
+QList<ovGlyph> ovGlyph::instancesOf(ts::Package* package)
+{
+    QList<ovGlyph> out;
+    if (!package || !s_static)
+        return out;
+    for (const ovObject& o : s_static->instances) {
+        ovGlyph g(o);
+        if (g.isValid() && g.d()->tsPackage == package)
+            out.append(g);
+    }
+    std::sort(out.begin(), out.end(), [](const ovGlyph& a, const ovGlyph& b) { return a.tsGlyphId() < b.tsGlyphId(); });
+    return out;
+}
 
 bool ovGlyph::hasInstance(const unsigned int& id) { return id != 0 && registry().instances.contains(id); }
 

@@ -131,6 +131,9 @@ public:
     static ovGlyph createInstance(ts::Glyph* glyph, ts::Package* package);
     static bool hasInstance(ts::Glyph* glyph);
     static bool hasInstance(const unsigned int& id);
+    // The registered application glyph of a font-data glyph identifier, or an empty handle.
+    static ovGlyph instance(unsigned int id);
+    static QList<ovGlyph> instancesOf(ts::Package* package);
     static bool hasImportedInstance(ts::Glyph* glyph);
     static bool hasCompleteInstance(ts::Glyph* glyph);
     static bool linkInstances(const ovGlyph& glyph, ts::Glyph* tsGlyph);

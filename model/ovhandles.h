@@ -5,6 +5,7 @@
 
 #include "model/ovcommand.h"
 #include "model/ovobject.h"
+#include "model/ovpackage.h"
 #include "model/penparameters.h"
 
 #include "tessaron/variation/layout_kerning.h"
@@ -23,7 +24,6 @@ class ttInterpreter;
         explicit Name(const ovObject& o) : ovObject(o) {}                                          \
     };
 
-OV_EMPTY_HANDLE(ovPackage)
 OV_EMPTY_HANDLE(ovNode)
 OV_EMPTY_HANDLE(ovNodeInfo)
 OV_EMPTY_HANDLE(ovShapeInfo)
@@ -56,6 +56,8 @@ struct PowerStrokePointsData {};
 class ICommandCreator {
 public:
     virtual ~ICommandCreator() = default;
+    // A new command for the glyph.
+    virtual ovCommand createCommand(const ovObject& glyph) = 0;
 };
 // The kind of a history step, stored with its record.
 enum HistoryModel : int {

@@ -38,4 +38,10 @@ public:
     virtual void noticeProgressValue(int value) = 0;
     virtual void noticeProgressMessage(const QString& message) = 0;
     virtual void noticeProcessProgress(int percent) = 0;
+    // The history's announcements; a hub that does not relay them ignores them.
+    virtual void noticeWorkspaceHasChanges(bool) {}
+    virtual void noticeHistoryIndexChanged(unsigned int) {}
+    virtual void noticePropertiesChanged(const ovObject&) {}
+    virtual void noticePackageContentUpdated(unsigned int, unsigned int) {}
+    virtual void noticeMetricsChanged(const ovObject&) {}
 };

@@ -206,13 +206,14 @@ TEST_F(HubTest, AModelNoticeBeforeAnyHubReachesTheHistory)
 {
     ovItems::release();
     ovItems::registerWithModel();
-    HistoryControllerImpl::instance()->clear();
+    const unsigned int before = HistoryControllerImpl::instance()->historyCounter();
     ovObject edited(new ObjectImpl);
     ovNotices::instance()->noticeChangesApplied("Move nodes", edited, false);
     EXPECT_TRUE(ovItems::hasInstance());
-    EXPECT_EQ(HistoryControllerImpl::instance()->steps(), QStringList{"Move nodes"});
+    EXPECT_EQ(HistoryControllerImpl::instance()->historyCounter(), before + 1);
+    // An action over something that is not a font records nothing.
     ovItems::notifyChangesAppliedToObjects("Delete glyphs", edited, {edited});
-    EXPECT_EQ(HistoryControllerImpl::instance()->steps().size(), 2);
+    EXPECT_EQ(HistoryControllerImpl::instance()->historyCounter(), before + 1);
 
     ovItems::release();
     ovItems::notifyHistoryChanged();
