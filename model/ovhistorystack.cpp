@@ -137,7 +137,9 @@ void HistoryStackImpl::_history_package_set_index(unsigned int index)
     for (const ovObject& g : package.allGuidelines())
         restoreIfHistory(g, index);
     HistObjectImpl* ph = HistObjectImpl::cast(package);
-    const unsigned int j = ph ? ph->currentHistoryIndex() : 0;
+    // Ordinary glyph steps give the font object no state, so its own index would stay at 0 and
+    // every move would walk the whole timeline from the start; the walk starts where the stack is.
+    const unsigned int j = std::max(ph ? ph->currentHistoryIndex() : 0u, current);
     const QMap<unsigned int, HistoryStorage>* storages = package.historyStorages();
     auto recorded = [&](unsigned int k) { return k == 0 || (storages && storages->contains(k)); };
     bool landed = false;
