@@ -97,4 +97,12 @@ void OTLayout::loadKernTablePairs(const std::list<ts::Pair>& pairs)
     parentFont_->kerning.loadGlyphPairs(pairs);
 }
 
+bool OTLayout::writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const
+{
+    if (fea_)
+        return fea_->writeFea(options, out);
+    const LayoutFea empty(parentFont_, parentFont_, parentStyle_, parentStyle_);
+    return empty.writeFea(options, out);
+}
+
 } // namespace otl

@@ -45,6 +45,9 @@ public:
     void deleteFeature(const ot::Tag& tag);
     bool hasTable(TableType type) const { return fea_ && fea_->binData.hasTable(type); }
     bool hasLayoutFeaTables() const { return fea_ && !fea_->binData.empty(); }
+    // The layout features' feature file; a layout never asked for its features writes the file of
+    // empty compiled data and still makes none.
+    bool writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const;
 
     ts::Kerning* getKerning() const;
     const ts::Kerning* getKerningConst() const { return getKerning(); }

@@ -87,8 +87,17 @@ TEST(LayoutFeaText, WrittenFromTextWhenThereIsTextElseFromCompiledData)
 TEST(LayoutFeaText, LayoutWithoutFeaturesWritesAnEmptyFeatureFile)
 {
     TextFont f;
-    otl::LayoutFea* layout = f.font.getLayoutFea();
     ts::Options::OTExportFeaFile options;
+    // Never asked for its features: the file of empty compiled data, and still no layout features.
+    std::ostringstream never;
+    EXPECT_TRUE(f.font.layout.writeFea(options, never));
+    EXPECT_EQ(f.font.layout.getLayoutFeaConst(), nullptr);
+    EXPECT_FALSE(f.font.layout.hasFeature(ot::Tag("liga")));
+    EXPECT_FALSE(f.font.layout.hasTable(otl::GSUB));
+    EXPECT_EQ(never.str().find("\nfeature "), std::string::npos) << never.str();
+    EXPECT_NE(never.str().find("languagesystem"), std::string::npos) << never.str();
+
+    otl::LayoutFea* layout = f.font.getLayoutFea();
     std::ostringstream out;
     EXPECT_TRUE(layout->writeFea(options, out));
     EXPECT_EQ(out.str().find("\nfeature "), std::string::npos) << out.str();
