@@ -51,9 +51,10 @@ template <class T> const T* as(const pnc_Atom* a, int klass)
 
 ts::Glyph* pnc_ReaderImpl::getGlyph(int character) const
 {
-    if (character < 0 || size_t(character) >= charTable.size() || charTable[size_t(character)] < 0)
+    auto c = charTable.find(character);
+    if (character < 0 || character > maxChar || c == charTable.end() || c->second < 0)
         return nullptr;
-    auto it = glyphIndex.find(charTable[size_t(character)]);
+    auto it = glyphIndex.find(c->second);
     return it == glyphIndex.end() ? nullptr : it->second;
 }
 
@@ -179,10 +180,10 @@ bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDi
     font.mapsValid = false;
     font.rebuildMaps();
     font.generateUnicodes(true);
-    charTable.assign(size_t(maxChar) + 1, -1);
+    charTable.clear();
     for (size_t i = 0; i < charOfGlyph.size(); ++i)
         if (charOfGlyph[i] >= 0 && charOfGlyph[i] <= maxChar)
-            charTable[size_t(charOfGlyph[i])] = int(i);
+            charTable[charOfGlyph[i]] = int(i);
     for (const Pair& p : pairs) {
         ts::Glyph* left = getGlyph(p.left);
         ts::Glyph* right = getGlyph(p.right);

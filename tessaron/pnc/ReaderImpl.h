@@ -45,7 +45,8 @@ public:
     double scale = 1.0;
     double backgroundScale = 1.0;
     std::vector<int> charOfGlyph;
-    std::vector<int> charTable;
+    // Character number to glyph index. A map: the numbers come from the file and may be far apart.
+    std::map<int, int> charTable;
     std::map<int, ts::Glyph*> glyphIndex;
     int maxChar = 0;
 

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -466,6 +467,20 @@ TEST(Pennacrafter, TheDispatcherOpensPncFiles)
     EXPECT_EQ(parser.packages[0]->font->glyphs.size(), 2u);
     parser.done();
     std::remove(file.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Pennacrafter, FarApartCharacterNumbersNeedNoTableOfThatSize)
+{
+    // Found by fuzzing: a character number near 2^30 once sized a table by it.
+    std::ifstream in(std::string(ORVANTA_TEST_DATA_DIR) + "/pnc/regressions/far_character_number.pnc", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty());
+    Opened o = read(bytes);
+    EXPECT_TRUE(o.ok);
 }
 
 } // namespace
