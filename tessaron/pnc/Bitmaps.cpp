@@ -16,8 +16,9 @@ constexpr uint64_t MaxPixels = uint64_t(1) << 26;
 class RowDecoder {
 public:
     RowDecoder(const std::vector<uint8_t>& data, size_t end, size_t rowBytes, size_t rows)
-        : data_(data), end_(std::min(end, data.size())), rowBytes_(rowBytes), rows_(rows), work(rows * rowBytes, 0)
+        : data_(data), end_(std::min(end, data.size())), rowBytes_(rowBytes), rows_(rows)
     {
+        work.assign(rows * rowBytes, 0);
     }
 
     void decode()

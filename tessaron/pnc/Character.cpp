@@ -110,7 +110,7 @@ ts::Glyph* pnc_ReaderImpl::interpreteCharacter(const pnc_TagDict& d)
         } else if (k == tagIndex("charNum")) {
             if (glyph->name.empty()) {
                 char name[32];
-                std::snprintf(name, sizeof name, "f%0.4d", int(d.numbers[i]));
+                std::snprintf(name, sizeof name, "f%.4d", int(d.numbers[i]));
                 glyph->setName(name);
             }
         } else if (k == tagIndex("basePoint")) {

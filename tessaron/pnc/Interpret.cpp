@@ -8,7 +8,9 @@
 #include "tessaron/core/Guide.h"
 #include "tessaron/core/Hint.h"
 #include "tessaron/core/Package.h"
+#include "tessaron/core/Stem.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/core/Zone.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
@@ -151,6 +153,23 @@ bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDi
                     font.addGlyph(g);
                 }
             }
+        } else if (k == tag("UserStemSnapH") || k == tag("UserStemSnapV")) {
+            if (auto* stems = as<pnc_MRealArray>(item, cMRealArray))
+                for (int32_t e : stems->values)
+                    if (e / 65536.0 > 0) {
+                        ts::Stem stem;
+                        stem.value = e / 65536.0 * scale;
+                        (k == tag("UserStemSnapH") ? font.hinting.stemsH : font.hinting.stemsV).push_back(stem);
+                    }
+        } else if (k == tag("yZones")) {
+            if (auto* zones = as<pnc_BlueZone>(item, cBlueZone))
+                for (const pnc_BlueZoneRecord& r : zones->records) {
+                    ts::Zone zone;
+                    zone.position = r.values[1] / 65536.0 * scale;
+                    zone.width = (double(r.values[2]) - r.values[1]) / 65536.0 * scale;
+                    zone.top = (r.values[0] & 1) != 0;
+                    font.hinting.zones.push_back(zone);
+                }
         } else if (k == tag("Finfo")) {
             if (auto* info = dynamic_cast<const pnc_TagDict*>(item))
                 interpreteFontInfo(package, *info);

@@ -156,7 +156,13 @@ std::string fontDocument(bool withNameEntry = false)
     Stream s;
     s.dict("PncDoc", 1);
     s.object("font");
-    s.dict("OutlineFont", 11 + (withNameEntry ? 1 : 0));
+    s.dict("OutlineFont", 13 + (withNameEntry ? 1 : 0));
+    s.object("UserStemSnapH");
+    s.begin("MRealArray");
+    s.u32(2).fixed(20).fixed(0);
+    s.object("yZones");
+    s.begin("BlueZone");
+    s.u32(1).u16(0).i32(0).i32(1).fixed(-10).fixed(0);
     s.number("UserEm", 1000 * 65536, 2);
     s.number("em", 125);
     s.number("ascent", 100);
@@ -250,6 +256,13 @@ TEST(Pennacrafter, OutlineFontOpensWithItsCharacters)
         EXPECT_EQ(style.metrics.underlinePosition, -80);
         EXPECT_EQ(style.names.tfn, "Times");
         EXPECT_EQ(style.names.sln, "Bold");
+        // A stem of width 0 is left out; stems and zones take the scale.
+        ASSERT_EQ(o.package->font->hinting.stemsH.size(), 1u);
+        EXPECT_EQ(o.package->font->hinting.stemsH[0].value, 160);
+        ASSERT_EQ(o.package->font->hinting.zones.size(), 1u);
+        EXPECT_EQ(o.package->font->hinting.zones[0].position, -80);
+        EXPECT_EQ(o.package->font->hinting.zones[0].width, 80);
+        EXPECT_TRUE(o.package->font->hinting.zones[0].top);
         ts::Font& font = *o.package->font;
         ASSERT_EQ(font.glyphs.size(), 2u);
         ts::Glyph* a = font.glyphs.front();
