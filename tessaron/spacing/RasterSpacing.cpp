@@ -305,20 +305,31 @@ bool Raster::getMinDist(double& distance, const StatBitmap& leftProfile, const B
     return true;
 }
 
+namespace {
+
+// The glyph's profile at 300 pixels per em, from a rasteriser of its own; false without ink.
+bool opticalProfile(const Glyph* g, const Package* package, Bitmap& bits, StatBitmap& profile)
+{
+    Raster own;
+    BBox box;
+    own.rasterize(g, package, 300, box, bits, true);
+    if (bits.empty())
+        return false;
+    profile = StatBitmap(box, &bits);
+    profile.process();
+    return true;
+}
+
+} // namespace
+
 bool Raster::getOpticalDifference(const Package* package, const Glyph* a, const Glyph* b, double& left, double& right)
 {
     left = right = 0;
     if (!package || !a || !b)
         return false;
-    Raster own;
-    BBox box;
     Bitmap bits;
-    own.rasterize(a, package, 300, box, bits, true);
-    if (bits.empty())
-        return false;
-    StatBitmap p(box, &bits);
-    p.process();
-    return getOpticalDifference(package, p, b, left, right);
+    StatBitmap p;
+    return opticalProfile(a, package, bits, p) && getOpticalDifference(package, p, b, left, right);
 }
 
 bool Raster::getOpticalDifference(const Package* package, const StatBitmap& a, const Glyph* b, double& left,
@@ -327,14 +338,10 @@ bool Raster::getOpticalDifference(const Package* package, const StatBitmap& a, c
     left = right = 0;
     if (!package || !b)
         return false;
-    Raster own;
-    BBox box;
     Bitmap bits;
-    own.rasterize(b, package, 300, box, bits, true);
-    if (bits.empty())
+    StatBitmap p;
+    if (!opticalProfile(b, package, bits, p))
         return false;
-    StatBitmap p(box, &bits);
-    p.process();
     const double upm = unitsOf(package);
     const Style* style = package->style;
     const int top = style ? int(300 * style->metrics.ascender / upm) : 0;
