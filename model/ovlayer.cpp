@@ -36,11 +36,7 @@ void LayerImpl::accept(Visitor* v)
     for (const ovShape& s : shapes) {
         if (v->stop)
             return;
-        if (!s.isLive())
-            continue;
-        ovObject o(s);
-        v->skipChildren = false;
-        v->visit(&o);
+        s.accept(v);
     }
 }
 

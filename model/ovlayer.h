@@ -5,19 +5,39 @@
 #include "model/histobjectimpl.h"
 #include "model/ovshape.h"
 
+#include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
+
+#include <memory>
 
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <QTransform>
+#include <QVariantMap>
 
 class ovGlyph;
 
 class LayerImpl : public HistObjectImpl {
 public:
+    LayerImpl();
+    ~LayerImpl() override;
     int type() const override { return 61; }
+    QString tag() const override { return QStringLiteral("layer"); }
     void accept(Visitor* v) override;
+    void writeDataBlock(BlockWriter& writer) override;
+    bool readDataBlock(BlockReader& reader) override;
+    bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& reader) override;
+    void checkInitHistoryState(unsigned int index) override;
+    void createHistoryStateInfo(HistoryStateInfo& state) override;
+    bool hasHistoryChanges() const override;
+
+    // Every field a block holds back at its default, so that a block read into a used layer (an
+    // undo snapshot) leaves nothing of the later state.
+    void resetStoredFields();
+    // The layer's shapes become the given ones: shapes not among them leave, the others are
+    // appended in order with the layer as their owner.
+    void replaceShapes(const QList<ovShape>& shapes);
 
     QList<ovShape> shapes;
     // The font-data parts the application does not hold as objects of its own (components,
@@ -28,12 +48,20 @@ public:
     bool locked = false;
     bool service = false;
     bool wireframe = false;
-    QColor wireframeColor;
+    QColor wireframeColor{0xba, 0xc0, 0x00};
     int mark = 0;
     bool hasAdvanceWidth = false;
     double advanceWidth = 0;
     double advanceHeight = 0;
     QString metricsLeft, metricsRight, metricsWidth;
+    double opacity = 1.0;
+    QString note;
+    QString recipe;
+    QString virtualSource;
+    bool automatic = false;
+    int wireframeColorIndex = -1;
+    QVariantMap lib;
+    std::unique_ptr<ts::TrueTypeData> ttData;
     QRectF inkBoxCache;
     QTransform inkBoxTransform;
     bool inkBoxWithStroke = false;

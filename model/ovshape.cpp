@@ -137,11 +137,8 @@ ShapeImpl::~ShapeImpl() = default;
 
 void ShapeImpl::accept(Visitor* v)
 {
-    if (v->stop || !shapeData.impl())
-        return;
-    ovObject o(shapeData);
-    v->skipChildren = false;
-    v->visit(&o);
+    if (!v->stop)
+        shapeData.accept(v);
 }
 
 bool ShapeImpl::update()

@@ -5,6 +5,7 @@
 #include "model/storage/datablock.h"
 #include "model/storage/tagtypes.h"
 #include "model/storageinfo.h"
+#include "model/preferences/ovpreferences.h"
 
 #include <QBuffer>
 #include <QSvgRenderer>
@@ -59,21 +60,14 @@ bool isSnapshot(const StorageInfo* s) { return s && s->mode == 3; }
 bool isJson(const BlockWriter& w) { return (w.flags & 2) || (w.storage() && w.storage()->mode == 5); }
 bool isJsonReader(const BlockReader& r) { return r.storage() && r.storage()->mode == 5; }
 
-// The elements of an array of objects of one type: the binary form tags each element, the JSON
-// form does not. Stops at the array's end or at the first error.
+// The elements of an array of objects of one type, untagged in both forms. Stops at the array's
+// end or at the first error.
 void readObjectArray(BlockReader& r, int type, const std::function<void(const ovObject&)>& take)
 {
     if (!r.arrayOpen())
         return;
-    const bool json = isJsonReader(r);
-    while (!r.hasErrorMsg() && !r.dictAtEnd()) {
-        if (!json) {
-            int tag = 0;
-            if (!r.readTag(tag))
-                break;
-        }
+    while (!r.hasErrorMsg() && !r.dictAtEnd())
         take(r.readObject(type));
-    }
     r.arrayClose();
 }
 
@@ -100,6 +94,22 @@ void skipValue(BlockReader& r)
     }
     QString scratch;
     r.readValue(scratch);
+}
+
+// The six numbers of an affine transformation; the JSON readers put the object type first.
+void readMatrix(BlockReader& r, QTransform& t)
+{
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    int tag = 0;
+    while (r.readTag(tag)) {
+        if (tag >= -235 && tag <= -230) {
+            r.readValue(m[-230 - tag]);
+        } else {
+            QString scratch;
+            r.readValue(scratch);
+        }
+    }
+    t = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
 } // namespace
@@ -136,7 +146,7 @@ void ShapeDataImpl::writeDataBlock(BlockWriter& w)
             break;
         case ShapeContours: {
             // A JSON composite leaves its contours to the builder, which rebuilds them on reading.
-            if (!(isJson(w) && composite)) {
+            if (!(isJson(w) && composite && !ovPreferences::_exportJsonContours)) {
                 QList<ovObject> list;
                 for (const ovContour& c : contours)
                     list.append(c);
@@ -591,7 +601,7 @@ bool ShapeImpl::readDataBlock(BlockReader& r)
         case kTagTx:
         case kTagTransform:
             if (r.dictOpen()) {
-                r.readTransform(transform);
+                readMatrix(r, transform);
                 r.dictClose();
             }
             break;

@@ -86,11 +86,8 @@ ShapeDataImpl::~ShapeDataImpl()
 void ShapeDataImpl::accept(Visitor* v)
 {
     auto visit = [v](const ovObject& o) {
-        if (v->stop || !o.impl())
-            return;
-        ovObject c(o);
-        v->skipChildren = false;
-        v->visit(&c);
+        if (!v->stop)
+            o.accept(v);
     };
     if (shapeType == ShapeSticker)
         visit(sticker);

@@ -20,12 +20,14 @@ void initStorage()
     });
 }
 
-int runPython(const QStringList& args, QByteArray* out)
+int runPython(const QStringList& args, QByteArray* out, const QByteArray& input)
 {
     QProcess p;
     p.setProgram(QStringLiteral(ORVANTA_PYTHON));
     p.setArguments(args);
     p.start();
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(600000);
     if (out)
         *out = p.readAllStandardOutput() + p.readAllStandardError();

@@ -9,6 +9,6 @@ namespace shapestest {
 
 void initStorage();
 // Debian's python3 with the arguments; the exit code, output and errors in *out.
-int runPython(const QStringList& args, QByteArray* out);
+int runPython(const QStringList& args, QByteArray* out, const QByteArray& input = QByteArray());
 
 } // namespace shapestest

@@ -1,0 +1,501 @@
+// The block form of a layer: binary, JSON, undo snapshots and the 2015 layout.
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
+#include "model/storage/blockreader2015.h"
+#include "model/storage/datablock.h"
+#include "model/storageinfo.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kTagHistoryIndex = -1201;
+constexpr int kTagDataType = -1017;
+constexpr int kTagName = -7;
+constexpr int kTagNote = -20;
+constexpr int kTagRecipe = -92;
+constexpr int kTagSource = -93;
+constexpr int kTagMark = -22;
+constexpr int kTagColorFlag = -257;
+constexpr int kTagFlags = -13;
+constexpr int kTagOpacity = -4;
+constexpr int kTagAdvanceWidth = -17;
+constexpr int kTagAdvanceHeight = -18;
+constexpr int kTagMetricsLeft = -80;
+constexpr int kTagMetricsRight = -81;
+constexpr int kTagMetricsWidth = -82;
+constexpr int kTagElements = 1235;
+constexpr int kTagElement = 13;
+constexpr int kTagElementsOld = 35;
+constexpr int kTagColorIx = -10;
+constexpr int kTagColor = -9;
+constexpr int kTagTTData = 89;
+constexpr int kTagActive = -70;
+constexpr int kTagLib = 217;
+
+enum LayerFlags { FlagVisible = 1, FlagLocked = 2, FlagService = 4, FlagWireframe = 8, FlagAutomatic = 16 };
+
+const QColor kDefaultWireframe(0xba, 0xc0, 0x00);
+
+bool isJsonWriter(const BlockWriter& w) { return (w.flags & 2) || (w.storage() && w.storage()->mode == 5); }
+
+void writeText(BlockWriter& w, int tag, const QString& text)
+{
+    if (!text.isEmpty())
+        w.appendValueNoDefault(tag, text.toUtf8());
+}
+
+void writeIntArray(BlockWriter& w, int tag, const std::vector<int>& items)
+{
+    if (items.empty() || !w.arrayCreate(tag, static_cast<int>(items.size()) + 1))
+        return;
+    w.appendInt(static_cast<int>(items.size()));
+    for (int v : items)
+        w.appendInt(v);
+    w.arrayClose();
+}
+
+// The items after the record count the writer put first; the caller takes whole records only,
+// so a count that disagrees with the items cannot make it read past them.
+std::vector<int> readIntArray(BlockReader& r)
+{
+    std::vector<int> out;
+    if (!r.arrayOpen())
+        return out;
+    int n = 0;
+    if (!r.dictAtEnd())
+        r.readValue(n);
+    while (!r.hasErrorMsg() && !r.dictAtEnd()) {
+        int v = 0;
+        r.readValue(v);
+        out.push_back(v);
+    }
+    r.arrayClose();
+    return out;
+}
+
+void writeTTData(BlockWriter& w, const ts::TrueTypeData& t)
+{
+    w.dictCreate(kTagTTData);
+    w.appendValue(-130, int(t.advanceWidth), 0);
+    w.appendValue(-131, int(t.leftSideBearing), 0);
+    w.appendValue(-132, int(t.advanceHeight), 0);
+    w.appendValue(-133, int(t.topSideBearing), 0);
+    w.appendValue(-134, int(t.xMin), 0);
+    w.appendValue(-135, int(t.yMin), 0);
+    w.appendValue(-136, int(t.xMax), 0);
+    w.appendValue(-137, int(t.yMax), 0);
+    w.appendValue(-138, int(t.yPels), 0);
+    std::vector<int> ends(t.endpoint.begin(), t.endpoint.end());
+    writeIntArray(w, 154, ends);
+    if (!t.points.empty() && w.arrayCreate(155, 3 * static_cast<int>(t.points.size()) + 1)) {
+        w.appendInt(static_cast<int>(t.points.size()));
+        for (const ts::TrueTypePoint& p : t.points) {
+            w.appendInt(p.x);
+            w.appendInt(p.y);
+            w.appendInt(p.flags);
+        }
+        w.arrayClose();
+    }
+    if (!t.instructions.empty())
+        w.appendRawData(-256, t.instructions.data(), static_cast<int>(t.instructions.size()));
+    if (!t.hdmx.empty() && w.arrayCreate(157, 2 * static_cast<int>(t.hdmx.size()) + 1)) {
+        w.appendInt(static_cast<int>(t.hdmx.size()));
+        for (const auto& e : t.hdmx) {
+            w.appendInt(e.first & 0xFF);
+            w.appendInt(e.second & 0xFF);
+        }
+        w.arrayClose();
+    }
+    w.dictClose();
+}
+
+void readTTData(BlockReader& r, ts::TrueTypeData& t)
+{
+    t.endpoint.clear();
+    t.points.clear();
+    t.instructions.clear();
+    t.hdmx.clear();
+    int tag = 0;
+    while (r.readTag(tag)) {
+        int v = 0;
+        switch (tag) {
+        case -130: r.readValue(v); t.advanceWidth = static_cast<uint16_t>(v); break;
+        case -131: r.readValue(v); t.leftSideBearing = static_cast<int16_t>(v); break;
+        case -132: r.readValue(v); t.advanceHeight = static_cast<uint16_t>(v); break;
+        case -133: r.readValue(v); t.topSideBearing = static_cast<int16_t>(v); break;
+        case -134: r.readValue(v); t.xMin = static_cast<int16_t>(v); break;
+        case -135: r.readValue(v); t.yMin = static_cast<int16_t>(v); break;
+        case -136: r.readValue(v); t.xMax = static_cast<int16_t>(v); break;
+        case -137: r.readValue(v); t.yMax = static_cast<int16_t>(v); break;
+        case -138: r.readValue(v); t.yPels = static_cast<uint8_t>(v & 0xFF); break;
+        case 154:
+            for (int e : readIntArray(r))
+                t.endpoint.push_back(static_cast<uint16_t>(e));
+            break;
+        case 155: {
+            const std::vector<int> items = readIntArray(r);
+            for (size_t i = 0; i + 2 < items.size(); i += 3) {
+                ts::TrueTypePoint p;
+                p.x = static_cast<int16_t>(items[i]);
+                p.y = static_cast<int16_t>(items[i + 1]);
+                p.flags = static_cast<uint8_t>(items[i + 2]);
+                t.points.push_back(p);
+            }
+            break;
+        }
+        case -256: {
+            QByteArray bytes;
+            r.readRawData(bytes);
+            t.instructions.assign(bytes.constBegin(), bytes.constEnd());
+            break;
+        }
+        case 157: {
+            const std::vector<int> items = readIntArray(r);
+            for (size_t i = 0; i + 1 < items.size(); i += 2)
+                t.hdmx[items[i] & 0xFF] = items[i + 1] & 0xFF;
+            break;
+        }
+        default:
+            if (r.dictOpen())
+                r.dictClose();
+            else {
+                QString scratch;
+                r.readValue(scratch);
+            }
+            break;
+        }
+    }
+    t.state = ts::TrueTypeData::sValid;
+}
+
+} // namespace
+
+LayerImpl::LayerImpl() = default;
+LayerImpl::~LayerImpl()
+{
+    for (const ovShape& s : shapes)
+        if (ShapeImpl* si = s.d())
+            if (si->owner.impl() == this) {
+                si->owner = ovObject();
+                si->ownerType = 0;
+                si->ownerCode = 0;
+            }
+}
+
+void LayerImpl::replaceShapes(const QList<ovShape>& fresh)
+{
+    for (const ovShape& s : shapes)
+        if (!fresh.contains(s))
+            s.setShapeOwner(ovObject(), 0);
+    shapes.clear();
+    ovObject self(this);
+    for (const ovShape& s : fresh)
+        if (s.isLive() && !shapes.contains(s)) {
+            shapes.append(s);
+            s.setShapeOwner(self, 10);
+        }
+    inkBoxValid = false;
+}
+
+void LayerImpl::resetStoredFields()
+{
+    note.clear();
+    recipe.clear();
+    virtualSource.clear();
+    hasAdvanceWidth = false;
+    advanceWidth = 0;
+    advanceHeight = 0;
+    metricsLeft.clear();
+    metricsRight.clear();
+    metricsWidth.clear();
+    visible = true;
+    locked = service = wireframe = automatic = false;
+    wireframeColor = kDefaultWireframe;
+    wireframeColorIndex = -1;
+    mark = 0;
+    opacity = 1.0;
+    lib.clear();
+    ttData.reset();
+    rest.matrix = ts::Matrix();
+    inkBoxValid = false;
+    for (const ovShape& s : shapes)
+        if (ShapeImpl* si = s.d())
+            si->resetInkBox();
+    removeProperty("_active_layer");
+}
+
+void LayerImpl::writeDataBlock(BlockWriter& w)
+{
+    StorageInfo* st = w.storage();
+    const bool json = isJsonWriter(w);
+    if (st && st->mode == 3)
+        w.appendValueNoDefault(kTagHistoryIndex, currentHistoryIndex());
+    writeText(w, kTagName, name());
+    writeText(w, kTagNote, note);
+    writeText(w, kTagRecipe, recipe);
+    writeText(w, kTagSource, virtualSource);
+    if (mark != 0)
+        w.appendValue(json ? kTagColorFlag : kTagMark, mark, 0);
+    const int flags = (visible ? FlagVisible : 0) | (locked ? FlagLocked : 0) | (service ? FlagService : 0) |
+                      (wireframe ? FlagWireframe : 0) | (automatic ? FlagAutomatic : 0);
+    w.appendValue(kTagFlags, flags, 1);
+    w.appendValue(kTagOpacity, opacity, 1.0);
+    ovGlyph owner(glyph);
+    const double width = hasAdvanceWidth ? advanceWidth : owner.isValid() ? owner.advanceWidth() : 0.0;
+    // A snapshot that stored the glyph's width as the layer's own would, on undo, give the layer
+    // a width of its own it never had: snapshots store only an own width.
+    if (!(st && st->mode == 3) || hasAdvanceWidth)
+        w.appendValueNoDefault(kTagAdvanceWidth, width);
+    if (advanceHeight != 0)
+        w.appendValueNoDefault(kTagAdvanceHeight, advanceHeight);
+    writeText(w, kTagMetricsLeft, metricsLeft);
+    writeText(w, kTagMetricsRight, metricsRight);
+    writeText(w, kTagMetricsWidth, metricsWidth);
+    int live = 0;
+    for (const ovShape& s : shapes)
+        if (s.isLive())
+            ++live;
+    if (w.arrayCreate(kTagElements, live)) {
+        for (const ovShape& s : shapes)
+            if (s.isLive())
+                w.appendObject(s);
+        w.arrayClose();
+    }
+    if (wireframeColorIndex >= 0 && (w.flags & 4)) {
+        w.appendValue(kTagColorIx, wireframeColorIndex, -1);
+    } else {
+        QList<ovLayer>* all = owner.isValid() ? owner.layers(false) : nullptr;
+        const bool single = all && all->size() == 1;
+        if (!(json && single && wireframeColor == kDefaultWireframe))
+            w.appendValue(kTagColor, wireframeColor, QColor(0, 0, 0, 0));
+    }
+    if (ttData)
+        writeTTData(w, *ttData);
+    // The active entry ("active", -70) is read but not yet written: the glyph's undo does not bring
+    // back its active layer from it, so a restored glyph would show another active layer than the
+    // one recorded.
+    if (!lib.isEmpty())
+        w.writeVariantDict(kTagLib, lib);
+    if (st && st->acceptHistory)
+        acceptHistoryStates();
+}
+
+bool LayerImpl::readDataBlock(BlockReader& r)
+{
+    StorageInfo* st = r.storage();
+    const bool snapshot = st && st->mode == 3;
+    resetStoredFields();
+    ovGlyph owner(glyph);
+    if (owner.isValid())
+        owner.resetInkBox();
+    bool lowOpacity = false;
+    QList<ovShape> read;
+    int tag = 0;
+    auto takeShape = [&](const ovObject& o) {
+        ovShape s(o);
+        if (!s.isLive() || !s.shapeData().isLive())
+            return;
+        if (snapshot) {
+            s.removeOwnerShapeData();
+            s.setOwnerShapeData();
+        }
+        if (!read.contains(s))
+            read.append(s);
+    };
+    while (r.readTag(tag)) {
+        switch (tag) {
+        case kTagHistoryIndex: {
+            unsigned int ignored = 0;
+            r.readValue(ignored);
+            break;
+        }
+        case kTagDataType: {
+            QString ignored;
+            r.readValue(ignored);
+            break;
+        }
+        case kTagName: {
+            QString n;
+            r.readValueUTF8(n);
+            setName(n);
+            break;
+        }
+        case kTagNote: {
+            r.readValueUTF8(note);
+            while (!note.isEmpty() && QStringLiteral(" \r\n\t").contains(note.back()))
+                note.chop(1);
+            break;
+        }
+        case kTagRecipe: r.readValueUTF8(recipe); break;
+        case kTagSource: r.readValueUTF8(virtualSource); break;
+        case kTagMark:
+        case kTagColorFlag: r.readValue(mark); break;
+        case kTagFlags: {
+            int f = 1;
+            r.readValue(f);
+            visible = f & FlagVisible;
+            locked = f & FlagLocked;
+            service = f & FlagService;
+            wireframe = f & FlagWireframe;
+            automatic = f & FlagAutomatic;
+            break;
+        }
+        case kTagOpacity:
+            r.readValue(opacity);
+            if (!(opacity >= 0.01)) {
+                opacity = 0.01;
+                lowOpacity = true;
+            }
+            break;
+        case kTagAdvanceWidth: {
+            double v = 0;
+            r.readValue(v);
+            hasAdvanceWidth = true;
+            if (!(std::fabs(v) <= 100000)) {
+                QList<ovLayer>* all = owner.isValid() ? owner.layers(true) : nullptr;
+                if (all && !all->isEmpty()) {
+                    v = all->last().advanceWidth();
+                } else {
+                    v = 0;
+                    hasAdvanceWidth = false;
+                }
+            }
+            advanceWidth = v;
+            break;
+        }
+        case kTagAdvanceHeight: r.readValue(advanceHeight); break;
+        case kTagMetricsLeft: r.readValueUTF8(metricsLeft); break;
+        case kTagMetricsRight: r.readValueUTF8(metricsRight); break;
+        case kTagMetricsWidth: r.readValueUTF8(metricsWidth); break;
+        case kTagActive: {
+            bool active = false;
+            r.readValue(active);
+            setProperty("_active_layer", QVariant(active ? 1 : 0));
+            break;
+        }
+        case kTagColorIx: {
+            int ix = -1;
+            r.readValue(ix);
+            StorageInfo::Indices* indices = st ? st->indices : nullptr;
+            if (indices && ix >= 0 && ix < indices->colors.size())
+                wireframeColor = indices->colors.at(ix);
+            break;
+        }
+        case kTagColor: r.readValue(wireframeColor); break;
+        case kTagElements: {
+            if (!r.arrayOpen())
+                break;
+            while (!r.hasErrorMsg() && !r.dictAtEnd())
+                takeShape(r.readObject(59));
+            r.arrayClose();
+            break;
+        }
+        case kTagElement: takeShape(r.readObject()); break;
+        case kTagElementsOld: {
+            if (!r.arrayOpen())
+                break;
+            int inner = 0;
+            while (!r.hasErrorMsg() && r.readTag(inner))
+                if (inner == kTagElement)
+                    takeShape(r.readObject());
+            r.arrayClose();
+            break;
+        }
+        case kTagTTData:
+            if (r.dictOpen()) {
+                ttData.reset(new ts::TrueTypeData);
+                readTTData(r, *ttData);
+                r.dictClose();
+            }
+            break;
+        case kTagLib: {
+            QVariant v;
+            if (r.readVariantDict(v))
+                lib = v.toMap();
+            break;
+        }
+        default: return false;
+        }
+    }
+    replaceShapes(read);
+    if (lowOpacity)
+        visible = false;
+    const QString n = name();
+    const int at = n.indexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        recipe = n.mid(at + 1);
+        automatic = true;
+        setName(n.left(at));
+    }
+    return true;
+}
+
+bool LayerImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& r)
+{
+    QList<ovShape> read;
+    int tag = 0;
+    bool ok = true;
+    while (ok && r.readTag(tag, nullptr)) {
+        if (r.failed()) {
+            ok = false;
+            break;
+        }
+        if (tag == 15) {
+            int inner = 0;
+            while (r.readTag(inner, nullptr)) {
+                if (r.failed()) {
+                    ok = false;
+                    break;
+                }
+                if (inner != 5)
+                    continue;
+                ovShape s(r.readObject());
+                if (r.failed() || !s.isLive() || s.type() != 59) {
+                    // A damaged element is a damaged layer: reporting success would hide it.
+                    ok = false;
+                    break;
+                }
+                read.append(s);
+            }
+        }
+    }
+    if (r.failed())
+        ok = false;
+    if (!ok) {
+        if (StorageInfo* st = r.storage())
+            (void)st;
+        return false;
+    }
+    replaceShapes(read);
+    return true;
+}
+
+void LayerImpl::checkInitHistoryState(unsigned int index)
+{
+    if (m_states.isEmpty())
+        createHistoryState(index, 0, true);
+    for (const ovShape& s : shapes)
+        if (ShapeImpl* si = s.d())
+            si->checkInitHistoryState(index);
+}
+
+void LayerImpl::createHistoryStateInfo(HistoryStateInfo& state)
+{
+    if (state.storage)
+        for (const ovShape& s : shapes)
+            if (s.isLive())
+                state.storage->add2map(s);
+    HistObjectImpl::createHistoryStateInfo(state);
+}
+
+bool LayerImpl::hasHistoryChanges() const
+{
+    if (HistObjectImpl::hasHistoryChanges())
+        return true;
+    for (const ovShape& s : shapes)
+        if (ShapeImpl* si = s.d())
+            if (si->hasHistoryChanges())
+                return true;
+    return false;
+}
