@@ -16,6 +16,8 @@
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
 
+#include "t1_outline_text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,38 +105,15 @@ struct Read {
 
 std::string ours(ts::Glyph const* g)
 {
-    std::ostringstream o;
     if (!g || !g->tsData() || !g->tsData()->bodyLayer()) return "none";
-    for (auto const& s : g->tsData()->bodyLayer()->shapes)
-        for (auto const& c : s.contours) {
-            std::vector<ts::Node> nodes(c.nodes.begin(), c.nodes.end());
-            // FreeType drops a closing point that repeats the first.
-            if (nodes.size() > 1 && nodes.back().kind != ts::Node::Curve &&
-                nodes.back().point.x == nodes.front().point.x && nodes.back().point.y == nodes.front().point.y)
-                nodes.pop_back();
-            for (auto const& n : nodes)
-                o << (n.kind == ts::Node::Curve ? "c" : "o") << std::lround(n.point.x) << ',' << std::lround(n.point.y)
-                  << ' ';
-            o << "| ";
-        }
-    return o.str() + "w" + std::to_string(std::lround(g->advanceWidth));
+    return t1test::outlineText(*g->tsData()->bodyLayer()) + "w" + std::to_string(std::lround(g->advanceWidth));
 }
 
 std::string freetype(FT_Face face, char const* name)
 {
     FT_UInt const index = FT_Get_Name_Index(face, const_cast<char*>(name));
     if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return "none";
-    FT_Outline const& o = face->glyph->outline;
-    std::ostringstream ft;
-    int start = 0;
-    for (int c = 0; c < o.n_contours; ++c) {
-        for (int i = start; i <= o.contours[c]; ++i)
-            ft << (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON ? "o" : "c") << o.points[i].x << ',' << o.points[i].y
-               << ' ';
-        ft << "| ";
-        start = o.contours[c] + 1;
-    }
-    return ft.str() + "w" + std::to_string(face->glyph->metrics.horiAdvance);
+    return t1test::outlineText(face->glyph->outline) + "w" + std::to_string(face->glyph->metrics.horiAdvance);
 }
 
 TEST(T1MultipleMaster, EachMasterDrawsAsFreeTypeDrawsIt)

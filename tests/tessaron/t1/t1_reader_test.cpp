@@ -17,6 +17,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+
+#include "t1_outline_text.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -329,30 +331,7 @@ TEST(T1Reader, FreeTypeDrawsTheSameOutlines)
         if (!g->components.empty() || !g->tsData() || !g->tsData()->bodyLayer()) continue;
         FT_UInt const index = FT_Get_Name_Index(face, const_cast<char*>(g->name.c_str()));
         if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
-        FT_Outline const& o = face->glyph->outline;
-        std::ostringstream ft, ours;
-        int start = 0;
-        for (int c = 0; c < o.n_contours; ++c) {
-            for (int i = start; i <= o.contours[c]; ++i)
-                ft << (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON ? "o" : "c") << o.points[i].x << ',' << o.points[i].y
-                   << ' ';
-            ft << "| ";
-            start = o.contours[c] + 1;
-        }
-        for (auto const& s : g->tsData()->bodyLayer()->shapes)
-            for (auto const& c : s.contours) {
-                if (c.nodes.size() < 2) continue;
-                std::vector<ts::Node> nodes(c.nodes.begin(), c.nodes.end());
-                // FreeType drops a closing point that repeats the first.
-                if (nodes.size() > 1 && nodes.back().kind != ts::Node::Curve &&
-                    nodes.back().point.x == nodes.front().point.x && nodes.back().point.y == nodes.front().point.y)
-                    nodes.pop_back();
-                for (auto const& n : nodes)
-                    ours << (n.kind == ts::Node::Curve ? "c" : "o") << std::lround(n.point.x) << ','
-                         << std::lround(n.point.y) << ' ';
-                ours << "| ";
-            }
-        EXPECT_EQ(ours.str(), ft.str()) << g->name;
+        EXPECT_EQ(t1test::outlineText(*g->tsData()->bodyLayer()), t1test::outlineText(face->glyph->outline)) << g->name;
         ++compared;
     }
     EXPECT_GT(compared, 300);
