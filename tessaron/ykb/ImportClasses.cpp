@@ -14,6 +14,7 @@
 #include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/ykb/PackedIn.h"
 #include "tessaron/ykb/Records.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ bool ImportYkb::getClasses(ClassList& classes)
 
 void ImportYkb::applyClassFlags()
 {
-    ts::Packed bytes;
+    OwnedPacked bytes;
     bytes.init(unsigned(classFlags_.size()));
     std::copy(classFlags_.begin(), classFlags_.end(), bytes.data);
     PackedIn pa(bytes, uint32_t(classFlags_.size()));
@@ -163,7 +164,7 @@ void ImportYkb::makeClasses(int index)
     // Metrics classes.
     std::list<std::string> metricsNames;
     if (!metricsClasses_.empty()) {
-        ts::Packed bytes;
+        OwnedPacked bytes;
         bytes.init(unsigned(metricsClasses_.size()));
         std::copy(metricsClasses_.begin(), metricsClasses_.end(), bytes.data);
         PackedIn pa(bytes, uint32_t(metricsClasses_.size()));

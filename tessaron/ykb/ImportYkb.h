@@ -149,7 +149,7 @@ private:
     ts::Package* package_;
     ts::Style* style_ = nullptr;
     ts::Font* font_ = nullptr;
-    ts::Packed pa_;
+    OwnedPacked pa_;
     uint32_t paLength_ = 0;
     int64_t fileSize_ = -1;
 

@@ -9,6 +9,12 @@
 
 namespace ykb {
 
+// A packed buffer freed when it goes out of scope; ts::Packed itself never frees what it holds.
+struct OwnedPacked : ts::Packed {
+    OwnedPacked() = default;
+    ~OwnedPacked() { done(); }
+};
+
 class PackedIn {
 public:
     // Reads the first `length` bytes of the buffer; the buffer is left as it was.

@@ -8,6 +8,7 @@
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/ykb/PackedImage.h"
+#include "tessaron/ykb/PackedIn.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,7 @@ int linkNumber(std::string const& name)
 bool YkbWriter::packContours(ts::Packed& pa, ts::Shape const* shape) const
 {
     if (!shape) return false;
-    ts::Packed commands;
+    OwnedPacked commands;
     commands.init(256);
     commands.autoExpand = true;
     int runX = 0;

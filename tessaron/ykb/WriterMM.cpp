@@ -10,6 +10,7 @@
 #include "tessaron/opentype/KerningSplit.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/variation/KerningConvertor.h"
+#include "tessaron/ykb/PackedIn.h"
 #include "tessaron/ykb/Records.h"
 
 #include <cstring>
@@ -137,7 +138,7 @@ void YkbWriter::ykbMakeClassKerning()
     for (auto const& row : flat)
         for (ts::FlatRightRecord const& r : row.second) flatKerning_[row.first].emplace_back(r.glyph, r.value);
 
-    ts::Packed flags;
+    OwnedPacked flags;
     flags.init(256);
     flags.autoExpand = true;
     if (!used.groups.empty()) {

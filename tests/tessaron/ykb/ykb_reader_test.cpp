@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace ykbtest;
@@ -172,5 +174,17 @@ TEST(YkbReader, PayloadsRunningPastTheFileFail)
         bool ok = true;
         readYkb(whole.substr(0, cut), 0, &ok);
         EXPECT_FALSE(ok) << cut;
+    }
+}
+
+TEST(YkbReader, RegressionFilesReadWithoutFault)
+{
+    // Inputs the fuzz target found; under the sanitizers they show faults the plain build hides.
+    for (char const* name : {"instances_packed_leak.ykb"}) {
+        std::string const path = std::string(ORVANTA_TEST_DATA_DIR) + "/ykb/regressions/" + name;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        std::string const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int index : {-1, 0, 1}) readYkb(bytes, index);
     }
 }
