@@ -521,6 +521,26 @@ void HistoryControllerImpl::glyphCommandStep(const ovGlyph& glyph, unsigned int 
         p.historyGlyphs()->insert(glyph.tsGlyphId());
 }
 
+// A recorded step enters the font's timeline, is announced, and then the automatic layers that
+// depend on what changed are brought up to date.
+void HistoryControllerImpl::_store_step(const ovPackage& font, unsigned int index, const HistoryStorage& step,
+                                        bool updateAutoLayers)
+{
+    if (font.isValid()) {
+        font.setProperty(kHasChanges, true);
+        font.historyStorages()->insert(index, step);
+    }
+    announceFont(font);
+    if (ovNotices* h = hub())
+        h->noticeHistoryChanged();
+    if (font.isValid() && updateAutoLayers) {
+        QSet<unsigned int> ids;
+        for (const ovGlyph& g : font.applicationGlyphs())
+            ids.insert(g.tsGlyphId());
+        _process_update_auto_layers(font, ids, ovGlyph::updatedTsGlyphsSet(), true);
+    }
+}
+
 void HistoryControllerImpl::_execute_object_command(const QString& title, const ovObject& object, const ovCommand& comm)
 {
     exclusive([=] {
@@ -544,19 +564,7 @@ void HistoryControllerImpl::_execute_object_command(const QString& title, const 
                                                 true, comm.commandFlags());
         r.objects = comm.objects();
         r.updateAutoGlyphs = comm.updateAutoGlyphs();
-        if (font.isValid()) {
-            font.setProperty(kHasChanges, true);
-            font.historyStorages()->insert(i, r);
-        }
-        announceFont(font);
-        if (ovNotices* h = hub())
-            h->noticeHistoryChanged();
-        if (font.isValid() && r.updateAutoGlyphs) {
-            QSet<unsigned int> ids;
-            for (const ovGlyph& g : font.applicationGlyphs())
-                ids.insert(g.tsGlyphId());
-            _process_update_auto_layers(font, ids, ovGlyph::updatedTsGlyphsSet(), true);
-        }
+        _store_step(font, i, r, r.updateAutoGlyphs);
         if (fontWide)
             ovGlyph::clearUpdateTsGlyphs();
         else
@@ -589,17 +597,7 @@ void HistoryControllerImpl::_execute_glyphs_command(const QString& title, const 
             skip = !c.updateAutoGlyphs();
         }
         HistoryStorage r = createHistoryStorage(title, i, HistoryModelObjects, glyphs, true, 0);
-        package.setProperty(kHasChanges, true);
-        package.historyStorages()->insert(i, r);
-        announceFont(package);
-        if (ovNotices* h = hub())
-            h->noticeHistoryChanged();
-        if (!skip) {
-            QSet<unsigned int> ids;
-            for (const ovGlyph& g : package.applicationGlyphs())
-                ids.insert(g.tsGlyphId());
-            _process_update_auto_layers(package, ids, ovGlyph::updatedTsGlyphsSet(), true);
-        }
+        _store_step(package, i, r, !skip);
         _notify_glyphs_updated(package);
     });
 }
@@ -616,19 +614,7 @@ void HistoryControllerImpl::_execute_command(const QString& title, const ovComma
         HistoryStorage r = createHistoryStorage(title, i, HistoryModelObjects, objects, true, comm.commandFlags());
         r.updateAutoGlyphs = comm.updateAutoGlyphs();
         const ovPackage font = currentPackage();
-        if (font.isValid()) {
-            font.setProperty(kHasChanges, true);
-            font.historyStorages()->insert(i, r);
-        }
-        announceFont(font);
-        if (ovNotices* h = hub())
-            h->noticeHistoryChanged();
-        if (font.isValid() && r.updateAutoGlyphs) {
-            QSet<unsigned int> ids;
-            for (const ovGlyph& g : font.applicationGlyphs())
-                ids.insert(g.tsGlyphId());
-            _process_update_auto_layers(font, ids, ovGlyph::updatedTsGlyphsSet(), true);
-        }
+        _store_step(font, i, r, r.updateAutoGlyphs);
         _notify_glyphs_updated(font);
     });
 }

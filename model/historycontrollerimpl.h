@@ -104,6 +104,7 @@ public slots:
     void _process_update_composites(const ovPackage& package, const QSet<unsigned int>& ids, QSet<unsigned int>& updates);
     void _process_notify_metrics(const ovGlyph& g1, const ovGlyph& g2);
     void _notify_glyphs_updated(const ovPackage& package);
+    void _store_step(const ovPackage& font, unsigned int index, const HistoryStorage& step, bool updateAutoLayers);
     void _notify_glyphs_updated();
 
 private:
