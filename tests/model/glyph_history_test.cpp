@@ -59,22 +59,6 @@ ovObject toyWithStates(int kind, const std::vector<StateSpec>& specs, unsigned i
 QString label(const ovObject& o) { return toy(o)->label; }
 unsigned int currentIx(const ovObject& o) { return HistObjectImpl::cast(o)->currentHistoryIndex(); }
 
-// The glyph's block as a project file has it, plus which layer objects it holds, in order.
-QByteArray glyphBytes(const ovGlyph& g)
-{
-    QByteArray out;
-    StorageInfo storage(2);
-    {
-        BlockWriterYKC w(&out, &storage, nullptr);
-        w.dictCreate(11);
-        g.impl()->writeDataBlock(w);
-        w.dictClose();
-    }
-    for (const ovLayer& l : *g.layers(false))
-        out += "|" + QByteArray::number(l.identity()) + ":" + l.name().toUtf8();
-    return out;
-}
-
 } // namespace
 
 // Shared element data is moved towards the target but never across a state another glyph made.
@@ -230,7 +214,7 @@ TEST_F(GlyphHistory, MovingToAnyRecordedIndexRestoresItsBytes)
         g.d()->checkInitHistoryState(0);
         const unsigned long long key = g.glyphKey();
         QMap<unsigned int, QByteArray> recorded;
-        recorded.insert(0, glyphBytes(g));
+        recorded.insert(0, glyphBytes(g, true));
         unsigned int next = 10 * seed;
         int made = 0;
         auto record = [&] {
@@ -238,7 +222,7 @@ TEST_F(GlyphHistory, MovingToAnyRecordedIndexRestoresItsBytes)
             CreateHistoryState v(ix, key);
             g.accept(&v);
             g.appendHistoryState(ix);
-            recorded.insert(ix, glyphBytes(g));
+            recorded.insert(ix, glyphBytes(g, true));
         };
         auto edit = [&] {
             QList<ovLayer> layers = *g.layers(false);
@@ -275,15 +259,15 @@ TEST_F(GlyphHistory, MovingToAnyRecordedIndexRestoresItsBytes)
         std::shuffle(order.begin(), order.end(), rng);
         for (unsigned int ix : order) {
             g.historyStackSetIx(g.historyStackState(), ix);
-            ASSERT_EQ(glyphBytes(g), recorded.value(ix)) << "at " << ix;
+            ASSERT_EQ(glyphBytes(g, true), recorded.value(ix)) << "at " << ix;
         }
         for (int i = 0; i < 20; ++i) {
             const unsigned int ix = order[pick(order.size())];
             g.historyStackSetIx(g.historyStackState(), ix);
-            ASSERT_EQ(glyphBytes(g), recorded.value(ix)) << "jump to " << ix;
+            ASSERT_EQ(glyphBytes(g, true), recorded.value(ix)) << "jump to " << ix;
         }
         g.historyStackSetIx(g.historyStackState(), 0);
-        EXPECT_EQ(glyphBytes(g), recorded.value(0));
+        EXPECT_EQ(glyphBytes(g, true), recorded.value(0));
 
         // A new edit after going back drops the redo part.
         const unsigned int back = recorded.keys()[recorded.size() / 2];
@@ -294,9 +278,9 @@ TEST_F(GlyphHistory, MovingToAnyRecordedIndexRestoresItsBytes)
         EXPECT_EQ(g.historyStack().last(), next);
         EXPECT_EQ(g.historyStack().size(), recorded.keys().indexOf(back) + 1);
         g.historyStackSetIx(next, back);
-        EXPECT_EQ(glyphBytes(g), recorded.value(back));
+        EXPECT_EQ(glyphBytes(g, true), recorded.value(back));
         g.historyStackSetIx(back, next);
-        EXPECT_EQ(glyphBytes(g), recorded.value(next));
+        EXPECT_EQ(glyphBytes(g, true), recorded.value(next));
     }
 }
 

@@ -109,21 +109,6 @@ public:
     std::function<void()> duringWait;
 };
 
-QByteArray glyphBytes(const ovGlyph& g)
-{
-    QByteArray out;
-    StorageInfo storage(2);
-    {
-        BlockWriterYKC w(&out, &storage, nullptr);
-        w.dictCreate(11);
-        g.impl()->writeDataBlock(w);
-        w.dictClose();
-    }
-    for (const ovLayer& l : *g.layers(false))
-        out += "|" + QByteArray::number(l.identity());
-    return out;
-}
-
 // Every history object of a glyph's tree takes its current index as the saved one, as the
 // project writer does while it writes the font.
 class AcceptAll : public Visitor {
@@ -191,7 +176,7 @@ protected:
     {
         std::string out;
         for (const ovGlyph& g : glyphs) {
-            if (glyphBytes(g) == expected.value(g.name()))
+            if (glyphBytes(g, false) == expected.value(g.name()))
                 continue;
             out += g.name().toStdString() + " at " + std::to_string(g.historyStackState()) + " of [";
             for (unsigned int ix : g.historyStack())
@@ -204,7 +189,7 @@ protected:
     {
         QMap<QString, QByteArray> out;
         for (const ovGlyph& g : glyphs)
-            out.insert(g.name(), glyphBytes(g));
+            out.insert(g.name(), glyphBytes(g, false));
         return out;
     }
     unsigned int record(const QString& title, const ovGlyph& g, bool listForm = true)

@@ -4,6 +4,7 @@
 
 #include "model/objectlistimpl.h"
 #include "model/ovcommand.h"
+#include "model/ovglyph.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -53,5 +54,9 @@ ovObject makeToy(const QString& label = QString());
 HistToy* toy(const ovObject& o);
 LogImpl* logOf(const ovObject& o);
 ovCommand pushCommand(const ovObject& log, const QString& line);
+
+// The glyph's block as a project file has it, plus which layer objects it holds, in order (with
+// their names when asked), so two moments of a glyph's history compare as bytes.
+QByteArray glyphBytes(const ovGlyph& g, bool withLayerNames);
 
 } // namespace modeltest

@@ -1,6 +1,8 @@
 #include "histtoy.h"
 
+#include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
+#include "model/storageinfo.h"
 
 namespace modeltest {
 
@@ -84,5 +86,23 @@ ovObject makeToy(const QString& label)
 HistToy* toy(const ovObject& o) { return dynamic_cast<HistToy*>(o.impl()); }
 LogImpl* logOf(const ovObject& o) { return dynamic_cast<LogImpl*>(o.impl()); }
 ovCommand pushCommand(const ovObject& log, const QString& line) { return ovCommand(new PushCommand(log, line)); }
+
+QByteArray glyphBytes(const ovGlyph& g, bool withLayerNames)
+{
+    QByteArray out;
+    StorageInfo storage(2);
+    {
+        BlockWriterYKC w(&out, &storage, nullptr);
+        w.dictCreate(11);
+        g.impl()->writeDataBlock(w);
+        w.dictClose();
+    }
+    for (const ovLayer& l : *g.layers(false)) {
+        out += "|" + QByteArray::number(l.identity());
+        if (withLayerNames)
+            out += ":" + l.name().toUtf8();
+    }
+    return out;
+}
 
 } // namespace modeltest
