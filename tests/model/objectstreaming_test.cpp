@@ -1,6 +1,7 @@
 // Objects written and read through the binary and JSON block writers and readers and through the
 // in-memory snapshot form: every field comes back, and a shared object is written once and comes
 // back as one object.
+#include "model/block_roundtrip.h"
 #include "model/objectlistimpl.h"
 #include "model/ovfont.h"
 #include "model/ovstate.h"
@@ -149,54 +150,9 @@ QList<ovObject> readBinary(QByteArray bytes, StorageInfo& s)
     return back;
 }
 
-QByteArray writeJson(const QList<ovObject>& objects)
-{
-    QMap<unsigned long long, QString> ids;
-    {
-        StorageInfo s(5);
-        ObjectRefsCounter counter(&s);
-        for (const ovObject& o : objects)
-            counter.appendObject(kTag, o);
-        ids = counter.idMap();
-    }
-    QByteArray out;
-    StorageInfo s(5);
-    BlockWriterJSON w(&out, ids, &s, nullptr, false);
-    // One dictionary per object inside an array: the document reader keeps neither the order nor
-    // the duplicates of a dictionary's keys.
-    w.dictCreate(0);
-    w.arrayCreate(1000, objects.size());
-    for (const ovObject& o : objects) {
-        w.dictCreate(0);
-        w.appendObject(kTag, o);
-        w.dictClose();
-    }
-    w.arrayClose();
-    w.dictClose();
-    w.flush();
-    return out;
-}
+QByteArray writeJson(const QList<ovObject>& objects) { return writeJsonArray(objects, kTag); }
 
-template <class Reader> QList<ovObject> readJson(Reader& r)
-{
-    QList<ovObject> back;
-    int tag = 0;
-    if (!r.dictOpen() || !r.readTag(tag) || !r.arrayOpen()) {
-        ADD_FAILURE() << "no array";
-        return back;
-    }
-    while (!r.dictAtEnd() && !r.hasErrorMsg()) {
-        if (!r.dictOpen())
-            break;
-        if (r.readTag(tag))
-            back << r.readObject();
-        r.dictClose();
-    }
-    r.arrayClose();
-    r.dictClose();
-    EXPECT_FALSE(r.hasErrorMsg()) << r.errorMessages().join(";").toStdString();
-    return back;
-}
+template <class Reader> QList<ovObject> readJson(Reader& r) { return readJsonArray(r); }
 
 class ObjectStreaming : public ::testing::Test {
 protected:

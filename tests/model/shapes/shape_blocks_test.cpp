@@ -1,6 +1,7 @@
 // Block forms of layers, shapes and shape content over a table of fixtures: binary and JSON
 // written, read and written again; shared content read back as one object; writers that change
 // nothing; undo snapshots that give back exactly the recorded block.
+#include "model/block_roundtrip.h"
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/historyvisitors.h"
@@ -175,52 +176,9 @@ QList<ovObject> readBinary(QByteArray bytes)
     return back;
 }
 
-QByteArray writeJson(const QList<ovObject>& objects)
-{
-    QMap<unsigned long long, QString> ids;
-    {
-        StorageInfo s(5);
-        ObjectRefsCounter counter(&s);
-        for (const ovObject& o : objects)
-            counter.appendObject(kTag, o);
-        ids = counter.idMap();
-    }
-    QByteArray out;
-    StorageInfo s(5);
-    BlockWriterJSON w(&out, ids, &s, nullptr, false);
-    w.dictCreate(0);
-    w.arrayCreate(1000, objects.size());
-    for (const ovObject& o : objects) {
-        w.dictCreate(0);
-        w.appendObject(kTag, o);
-        w.dictClose();
-    }
-    w.arrayClose();
-    w.dictClose();
-    w.flush();
-    return out;
-}
+QByteArray writeJson(const QList<ovObject>& objects) { return modeltest::writeJsonArray(objects, kTag); }
 
-template <class Reader> QList<ovObject> readJson(Reader& r)
-{
-    QList<ovObject> back;
-    int tag = 0;
-    if (!r.dictOpen() || !r.readTag(tag) || !r.arrayOpen()) {
-        ADD_FAILURE() << "no array";
-        return back;
-    }
-    while (!r.dictAtEnd() && !r.hasErrorMsg()) {
-        if (!r.dictOpen())
-            break;
-        if (r.readTag(tag))
-            back << r.readObject(61);
-        r.dictClose();
-    }
-    r.arrayClose();
-    r.dictClose();
-    EXPECT_FALSE(r.hasErrorMsg()) << r.errorMessages().join(";").toStdString();
-    return back;
-}
+template <class Reader> QList<ovObject> readJson(Reader& r) { return modeltest::readJsonArray(r, 61); }
 
 QList<ovObject> readJsonStreaming(QByteArray text)
 {
