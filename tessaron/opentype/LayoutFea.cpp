@@ -10,23 +10,35 @@
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpPair.h"
+#include "tessaron/opentype/OTTagNamesEngine.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/variation/layout_kerning.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace otl {
 
 std::ostream* LayoutFea::stdoutput = nullptr;
 
-LayoutFea::LayoutFea(const ts::Font* f, ts::Font* pf, const ts::Style* s, ts::Style* ps, const std::string&)
+LayoutFea::LayoutFea(const ts::Font* f, ts::Font* pf, const ts::Style* s, ts::Style* ps,
+                     const std::string& tagNamesPath)
     : font(f), parentFont(pf), style(s), parentStyle(ps), binData(f, s)
 {
     binData.parentFont = pf;
     binData.parentStyle = ps;
+    static bool tagNamesLoaded = false;
+    if (!tagNamesLoaded) {
+        tagNamesLoaded = true;
+        _tags.loadEmbeddedTagNames();
+    }
+    if (!tagNamesPath.empty()) {
+        std::ifstream in(tagNamesPath, std::ios::binary);
+        _tags.loadTagNames(in);
+    }
 }
 
 LayoutFea::LayoutFea(const LayoutFea& other)
