@@ -152,6 +152,19 @@ public:
     bool setBooleanOperation(int op) const;
     bool isUnbindedDependencies() const;
     bool hasAnyNodeSelected() const;
+    // Contours of the content. skipHeld ignores a contour the content already holds.
+    void addContour(const ovContour& c, bool skipHeld) const;
+    void insertContour(const ovContour& c, int index, bool skipHeld) const;
+    void addContours(const QList<ovContour>& list, bool skipHeld) const;
+    bool removeContour(const ovContour& c) const;
+    void removeContours(const QList<ovContour>& list) const;
+    void clearContours() const;
+    void setContours(const QList<ovContour>& list) const;
+    void getContours(QList<ovContour>& out) const;
+    bool getSelected(QList<ovContour>& out, int mode) const;
+    bool hasSelected(int mode) const;
+    int nodesCount() const;
+    int nodesCountNoCurve() const;
     bool isAllSelectedData() const;
     void setSelectedAllData(bool on) const;
     bool unselectAllNodes() const;

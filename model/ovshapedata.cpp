@@ -178,7 +178,7 @@ ovObject ShapeDataImpl::clone() const
     for (const ovContour& k : contours)
         if (k.isLive()) {
             ovContour copy(k.impl()->clone());
-            copy.setOwner(c);
+            c->takeContour(copy);
             c->contours.append(copy);
         }
     c->image = image;
@@ -387,7 +387,7 @@ bool ShapeDataImpl::hasGuidelineName(const QString& n) const
 void ShapeDataImpl::clearContours()
 {
     for (const ovContour& c : contours)
-        c.setOwner(nullptr);
+        dropContour(c);
     contours.clear();
     resetCaches();
 }
@@ -396,7 +396,7 @@ void ShapeDataImpl::addContour(const ovContour& c)
 {
     if (!c.isLive())
         return;
-    c.setOwner(this);
+    takeContour(c);
     contours.append(c);
     resetCaches();
 }

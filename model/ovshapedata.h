@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <set>
+#include <vector>
 
 class ovShape;
 class ovLayer;
@@ -25,6 +26,35 @@ enum ShapeType : int { ShapeUndefined = 0, ShapeContours = 1, ShapeImage = 2, Sh
 // included shapes of a composite instead of its own contours.
 typedef int ContourFilter;
 typedef int TransferPenSettings;
+
+// Bit sets over a contour's selection: every bit of the mode set in the contour's range.
+enum SelectionMode : int { AnyNodeSelected = 1, AllContourSelected = 3 };
+
+enum SortContoursChoice : int {
+    SortArrange = 0,
+    SortFirstNodeY = 1,
+    SortFirstNodeX = 2,
+    SortFirstNodeDistance = 3,
+    SortCenterY = 4,
+    SortCenterX = 5,
+    SortCenterDistance = 6,
+    SortAreaMoreThan = 7,
+    SortAreaLessThan = 8
+};
+
+// One closed contour while directions are fixed: probes (start and middle of every segment),
+// its current direction and the one asked, inverted once for every contour around it.
+struct sort_contour_record {
+    std::vector<QPointF> points;
+    ovContour contour;
+    bool isPositive = false;
+    bool wantPositive = false;
+};
+
+// Twice the signed area of the contour's node polygon, off-curve nodes included.
+double contourSquare(const ovContour& c);
+// The outer contour's outline holds the inner one's, shrunk by 0.1 units on every side.
+bool contourContains(const ovContour& outer, const ovContour& inner);
 
 // An object without state of its own whose change marks announce something to listeners.
 class NotifierImpl : public ObjectImpl {
@@ -70,6 +100,22 @@ public:
     void clearContours();
     void addContour(const ovContour& c);
     void assignContours(const ts::Shape& s);
+    // Index below 0 or past the end appends. Reports a change.
+    void insertContour(const ovContour& c, int index);
+    bool removeContour(const ovContour& c);
+    void addContours(const QList<ovContour>& list);
+    void addClones(const QList<ovContour>& list);
+    // Keeps the complete contours only; reports nothing.
+    void assignContours(const QList<ovContour>& list);
+    // Replaces the contours, reusing the mapped ones (incoming identity to own contour) and then
+    // the left-over ones; new pairs go into the map.
+    void assignContours(const QList<ovContour>& list, QMap<objId, ovContour>& map);
+    // how: 0 to the first position, 1 to the last, 2 one later, 3 one earlier.
+    bool moveContour(const ovContour& c, int how);
+    // Largest first, directions alternating with nesting; true when some direction changed.
+    static bool arrangeContours(QList<ovContour>& list);
+    static bool sortContours(QList<ovContour>& list, int choice);
+    bool setDirection(bool positive);
     void fillTsContours(ts::Shape& t, ContourFilter filter, const PenParameters* pen, const QTransform& tx) const;
     // Adds the layers that place this content, also through composites that include it.
     void layers(QSet<ovLayer>& out, int depth = 0) const;
@@ -106,6 +152,8 @@ public:
 
 private:
     void initDefaults();
+    void takeContour(const ovContour& c);
+    void dropContour(const ovContour& c);
     bool isEqualContours(const ShapeDataImpl* o) const;
 };
 
@@ -146,6 +194,23 @@ public:
     bool clearGuidelines() const;
     void addContour(const ovContour& c) const;
     void assignContours(const ts::Shape& s) const;
+    void insertContour(const ovContour& c, int index) const;
+    void removeContour(const ovContour& c) const;
+    void addContours(const QList<ovContour>& list) const;
+    void clearContours() const;
+    void assignContours(const QList<ovContour>& list) const;
+    void assignContours(const QList<ovContour>& list, QMap<objId, ovContour>& map) const;
+    // The first position is the back of the stack, the last the front.
+    bool isFront(const ovContour& c) const;
+    bool isBack(const ovContour& c) const;
+    bool sendToBack(const ovContour& c) const;
+    bool sendToFront(const ovContour& c) const;
+    bool goUp(const ovContour& c) const;
+    bool goDown(const ovContour& c) const;
+    bool arrangeContours() const;
+    bool sortContours(int choice) const;
+    // Outermost closed contours positive (counter-clockwise) when asked, alternating inwards.
+    bool setDirection(bool positive) const;
     void convertToTsShape(ts::Shape& t, ContourFilter filter, const PenParameters* pen) const;
 };
 

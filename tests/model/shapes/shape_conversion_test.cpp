@@ -26,20 +26,6 @@
 
 namespace {
 
-std::unique_ptr<ts::Package> openFont(const char* path)
-{
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    auto package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*package, &is, 0, 0);
-    if (!parser.go({}))
-        return nullptr;
-    return package;
-}
-
 bool sameNodes(const ts::Contour& a, const ts::Contour& b)
 {
     if (a.open != b.open || a.nodes.size() != b.nodes.size() || a.name != b.name)
@@ -64,23 +50,7 @@ QString segmentsOf(const ts::Shape& s)
     for (const ts::Contour& c : s.contours) {
         QPainterPath p;
         appendContourPath(p, c, m);
-        QPointF last;
-        ts << " |";
-        for (int i = 0; i < p.elementCount(); ++i) {
-            const QPainterPath::Element e = p.elementAt(i);
-            if (e.type == QPainterPath::MoveToElement) {
-                last = e;
-            } else if (e.type == QPainterPath::LineToElement) {
-                ts << " L " << last.x() << ' ' << last.y() << ' ' << e.x << ' ' << e.y;
-                last = e;
-            } else if (e.type == QPainterPath::CurveToElement) {
-                const QPainterPath::Element c2 = p.elementAt(i + 1), end = p.elementAt(i + 2);
-                ts << " C " << last.x() << ' ' << last.y() << ' ' << e.x << ' ' << e.y << ' ' << c2.x << ' ' << c2.y
-                   << ' ' << end.x << ' ' << end.y;
-                last = end;
-                i += 2;
-            }
-        }
+        shapestest::appendSegments(ts, p);
     }
     return out;
 }
@@ -95,7 +65,7 @@ TEST_P(ShapeConversion, EveryGlyphGoesThroughApplicationShapesUnchanged)
     const char* path = GetParam();
     if (!QFile::exists(QString::fromUtf8(path)))
         GTEST_SKIP() << path << " missing";
-    std::unique_ptr<ts::Package> package = openFont(path);
+    std::unique_ptr<ts::Package> package = shapestest::openFont(path);
     ASSERT_TRUE(package);
     const QString dumpPath = QString::fromStdString(testing::TempDir()) + QString::number(::getpid()) + "_outlines.txt";
     QFile dump(dumpPath);
@@ -227,10 +197,12 @@ TEST(ShapePaint, BrushesGradientsAndTransformsSurviveTheTrip)
         EXPECT_TRUE(back.nonSpacing);
         // Colours go through Qt colours, which hold 16 bits a channel: the table uses 8-bit values.
         EXPECT_EQ(back.body.kind, s.body.kind);
-        if (s.body.kind == ts::Brush::Gradient)
+        if (s.body.kind == ts::Brush::Gradient) {
             EXPECT_TRUE(back.body.gradient == s.body.gradient);
-        if (s.body.kind == ts::Brush::Solid)
+        }
+        if (s.body.kind == ts::Brush::Solid) {
             EXPECT_TRUE(back.body.solid == s.body.solid);
+        }
         if (s.pen.kind == ts::Brush::Empty) {
             EXPECT_EQ(back.pen.kind, ts::Brush::Empty);
             continue;

@@ -4,8 +4,13 @@
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Parser.h"
+
 #include <QProcess>
 
+#include <fstream>
 #include <mutex>
 
 namespace shapestest {
@@ -32,6 +37,41 @@ int runPython(const QStringList& args, QByteArray* out, const QByteArray& input)
     if (out)
         *out = p.readAllStandardOutput() + p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+std::unique_ptr<ts::Package> openFont(const char* path)
+{
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    auto package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*package, &is, 0, 0);
+    if (!parser.go({}))
+        return nullptr;
+    return package;
+}
+
+void appendSegments(QTextStream& ts, const QPainterPath& p)
+{
+    QPointF last;
+    ts << " |";
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            last = e;
+        } else if (e.type == QPainterPath::LineToElement) {
+            ts << " L " << last.x() << ' ' << last.y() << ' ' << e.x << ' ' << e.y;
+            last = e;
+        } else if (e.type == QPainterPath::CurveToElement) {
+            const QPainterPath::Element c2 = p.elementAt(i + 1), end = p.elementAt(i + 2);
+            ts << " C " << last.x() << ' ' << last.y() << ' ' << e.x << ' ' << e.y << ' ' << c2.x << ' ' << c2.y
+               << ' ' << end.x << ' ' << end.y;
+            last = end;
+            i += 2;
+        }
+    }
 }
 
 } // namespace shapestest

@@ -81,26 +81,35 @@ def parse(line):
     return int(idx), contours
 
 
-font = TTFont(sys.argv[1])
-order = font.getGlyphOrder()
-glyphSet = font.getGlyphSet()
-glyf = font["glyf"] if "glyf" in font else None
-checked = 0
-with open(sys.argv[2]) as dump:
-    for line in dump:
-        idx, ours = parse(line)
-        name = order[idx]
-        pen = Segments(glyphSet)
-        if glyf is not None:
-            g = glyf[name]
-            # The glyf table's own coordinates: the glyph set would shift them by lsb - xMin.
-            if not g.isComposite():
-                g.draw(pen, glyf)
-        else:
-            glyphSet[name].draw(pen)
-        # Single-point contours carry hinting positions, no ink; the outline reader drops them.
-        theirs = canonical(pen.contours)
-        if not same(canonical(ours), theirs):
-            print("mismatch", idx, name)
-        checked += 1
-print("checked", checked)
+def draw_source(font, name, pen):
+    if "glyf" in font:
+        glyf = font["glyf"]
+        g = glyf[name]
+        # The glyf table's own coordinates: the glyph set would shift them by lsb - xMin.
+        if not g.isComposite():
+            g.draw(pen, glyf)
+    else:
+        font.getGlyphSet()[name].draw(pen)
+
+
+def main():
+    font = TTFont(sys.argv[1])
+    order = font.getGlyphOrder()
+    glyphSet = font.getGlyphSet()
+    checked = 0
+    with open(sys.argv[2]) as dump:
+        for line in dump:
+            idx, ours = parse(line)
+            name = order[idx]
+            pen = Segments(glyphSet)
+            draw_source(font, name, pen)
+            # Single-point contours carry hinting positions, no ink; the outline reader drops them.
+            theirs = canonical(pen.contours)
+            if not same(canonical(ours), theirs):
+                print("mismatch", idx, name)
+            checked += 1
+    print("checked", checked)
+
+
+if __name__ == "__main__":
+    main()
