@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
 #include "model/penparameters.h"
 
@@ -37,6 +38,8 @@ public:
     bool hasHistoryChanges() const override;
 
     void setShapeData(const ovShapeData& data);
+    void setShapeBuilder(const ovShapeBuilder& b);
+    void bindDependencies(int depth);
     void assign(const ts::Shape& s);
     void setAppearance(const ts::Appearance& a);
     void fillTsShapeAttributes(ts::Shape& t) const;
@@ -89,6 +92,8 @@ public:
     ovShape(const ovShapeData& data, bool asReference);
     explicit ovShape(const ts::Shape& shape);
     explicit ovShape(const QImage& image);
+    // New content driven by the builder.
+    explicit ovShape(const ovShapeBuilder& builder);
     static ovShape createInstance();
     static ovShape createEmptyInstance();
     static bool isShape(const ovObject& o) { return o.type() == 59; }
@@ -98,6 +103,16 @@ public:
 
     ovShapeData shapeData() const;
     void setShapeData(const ovShapeData& data) const;
+    void setShapeBuilder(const ovShapeBuilder& b) const;
+    ovShapeBuilder shapeBuilder() const;
+    void activateBuilder() const;
+    void deactivateBuilder() const;
+    bool builderFeature(unsigned int f) const;
+    bool isSmartAngle() const;
+    // False only for plain contour content.
+    bool isUniform() const;
+    void needBindDependencies() const;
+    void bindDependencies() const;
     void setOwnerShapeData() const;
     void removeOwnerShapeData() const;
     int shapeType() const;

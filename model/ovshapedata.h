@@ -124,6 +124,12 @@ public:
     // this data, which would make a cycle.
     bool includeRead(const ovShape& shape, int code);
     bool includesData(const ShapeDataImpl* data, int depth) const;
+    // Binds the builder to this content: dependencies both ways, destination, watched changes.
+    void activateBuilder();
+    void deactivateBuilder(bool keepIncludes);
+    // Lets go of every included shape, clearing the owners that point here.
+    void clearIncludes();
+    void bindDependencies(int depth);
 
     int shapeType = ShapeContours;
     QList<ovContour> contours;
@@ -212,6 +218,7 @@ public:
     // Outermost closed contours positive (counter-clockwise) when asked, alternating inwards.
     bool setDirection(bool positive) const;
     void convertToTsShape(ts::Shape& t, ContourFilter filter, const PenParameters* pen) const;
+    void bindDependencies() const;
 };
 
 // Value equality of two handles: without an implementation on the other side they are equal

@@ -49,6 +49,8 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(59, []() -> ovObject { return ovShape::createEmptyInstance(); });
     registerCreator(60, []() -> ovObject { return ovShapeData(); });
     registerCreator(61, []() -> ovObject { return ovLayer::createInstance(); });
+    registerCreator(80, []() -> ovObject { return ovGroupShapesBuilder(); });
+    registerCreator(85, []() -> ovObject { return ovCompositeShapesBuilder(); });
 }
 
 ovObject ovObjectFactory::createObject(int type, bool* ok)

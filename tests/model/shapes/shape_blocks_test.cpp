@@ -128,6 +128,23 @@ std::vector<Fixture> fixtures()
              d->metricsWidth = "=n*2";
              return QList<ovObject>{l};
          }},
+        {"group of included shapes",
+         [] {
+             ovShape group{ovGroupShapesBuilder()};
+             ovShape part{letterShape()};
+             part.setTransform(QTransform::fromTranslate(40, 0));
+             group.shapeData().shapeData()->includeRead(part, 300);
+             group.shapeData().shapeData()->includeRead(ovShape(letterShape()), 300);
+             return QList<ovObject>{layerWith({group}, "group")};
+         }},
+        {"component",
+         [] {
+             ovCompositeShapesBuilder b;
+             b.setGlyphName("o");
+             ovShape s{b};
+             s.setTransform(QTransform::fromTranslate(10, 20));
+             return QList<ovObject>{layerWith({s}, "component")};
+         }},
         {"layer lib",
          [] {
              ovLayer l = layerWith({}, "lib");
@@ -238,6 +255,29 @@ TEST_F(ShapeBlocks, BinaryWriteReadWriteGivesTheSameBytes)
                 EXPECT_EQ(s.ownerType(), 61);
                 EXPECT_EQ(s.shapeData().owners_id_set()->count(s.identity()), 1u);
             }
+    }
+}
+
+TEST_F(ShapeBlocks, BuildersAndTheirIncludesComeBack)
+{
+    for (const Fixture& f : fixtures()) {
+        const std::string name = f.name;
+        if (name != "group of included shapes" && name != "component")
+            continue;
+        SCOPED_TRACE(name);
+        const QList<ovObject> objects = f.make();
+        for (const QList<ovObject>& back :
+             {readBinary(writeBinary(objects)), readJsonStreaming(writeJson(objects))}) {
+            ASSERT_EQ(back.size(), 1);
+            const QList<ovShape> shapes = ovLayer(back.first()).shapes();
+            ASSERT_EQ(shapes.size(), 1);
+            const ShapeDataImpl* data = shapes.first().shapeData().shapeData();
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->builderType(), name == "component" ? 85 : 80);
+            EXPECT_EQ(data->includes.size(), name == "component" ? 0 : 2);
+            for (const ovObject& o : data->includes)
+                EXPECT_EQ(ovShape(o).owner().impl(), data);
+        }
     }
 }
 

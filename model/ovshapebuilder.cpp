@@ -1,0 +1,227 @@
+#include "model/ovshapebuilder.h"
+
+#include "model/ovshape.h"
+
+void ShapeBuilderImpl::clearDestIncludes(bool skipReleased)
+{
+    ShapeDataImpl* d = destShapeData.live();
+    if (!d)
+        return;
+    for (const ovObject& o : d->includes) {
+        if (skipReleased && !o.isLive())
+            continue;
+        ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
+        if (s && s->owner.impl()) {
+            s->owner = ovObject();
+            s->ownerType = 0;
+            s->ownerCode = 0;
+        }
+    }
+}
+
+void ShapeBuilderImpl::setDestShapeData(const ovShapeData& data)
+{
+    clearDestIncludes(false);
+    if (!data.live()) {
+        destShapeData = ovShapeData(ovObject());
+        return;
+    }
+    destShapeData = data;
+    destShapeData.setWeakRef(true);
+    changed();
+}
+
+void ShapeBuilderImpl::release()
+{
+    HistObjectImpl::release();
+    clearDestIncludes(true);
+    destShapeData = ovShapeData(ovObject());
+}
+
+ovObject CompositeShapesBuilderImpl::clone() const
+{
+    auto* c = new CompositeShapesBuilderImpl;
+    c->glyphName = glyphName;
+    c->layerName = layerName;
+    c->m_package = m_package;
+    return ovObject(c);
+}
+
+void ovCompositeShapesBuilder::setGlyphName(const QString& n) const
+{
+    if (CompositeShapesBuilderImpl* b = c()) {
+        b->glyphName = n;
+        changed();
+    }
+}
+
+void ovCompositeShapesBuilder::setLayerName(const QString& n) const
+{
+    if (CompositeShapesBuilderImpl* b = c())
+        b->layerName = n;
+}
+
+// --- binding content and builder -----------------------------------------------------------------
+
+void ShapeDataImpl::activateBuilder()
+{
+    auto* b = dynamic_cast<ShapeBuilderImpl*>(builder.impl());
+    if (!b || b->isReleased() || builderActive)
+        return;
+    dependent(b);
+    b->setIgnoreChanges(false);
+    b->setDestShapeData(ovShapeData(this));
+    if (b->type() != 85)
+        b->changed();
+    builderActive = true;
+}
+
+void ShapeDataImpl::deactivateBuilder(bool keepIncludes)
+{
+    auto* b = dynamic_cast<ShapeBuilderImpl*>(builder.impl());
+    if (!b || b->isReleased() || !builderActive)
+        return;
+    independent(b);
+    b->deactivate();
+    b->setDestShapeData(ovShapeData(ovObject()));
+    b->setIgnoreChanges(true);
+    if (!keepIncludes)
+        clearIncludes();
+    builderActive = false;
+}
+
+void ShapeDataImpl::clearIncludes()
+{
+    if (includes.isEmpty())
+        return;
+    for (const ovObject& o : includes)
+        if (ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl())) {
+            independent(s);
+            if (s->owner.impl() == this) {
+                s->owner = ovObject();
+                s->ownerType = 0;
+                s->ownerCode = 0;
+            }
+        }
+    includes.clear();
+    changed();
+}
+
+void ShapeDataImpl::bindDependencies(int depth)
+{
+    if (shapeType == ShapeContours)
+        for (const ovContour& c : contours)
+            dependent(c);
+    if (depth < 64)
+        for (const ovObject& o : includes) {
+            ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
+            if (!s || s->isReleased())
+                continue;
+            s->bindDependencies(depth + 1);
+            if (s->owner.impl() != this) {
+                s->owner = ovObject(this);
+                s->owner.setWeakRef(true);
+                s->ownerType = 60;
+                s->ownerCode = 2;
+            }
+        }
+    update();
+}
+
+void ShapeImpl::setShapeBuilder(const ovShapeBuilder& b)
+{
+    ShapeDataImpl* data = content();
+    if (!data)
+        return;
+    unbindedDependencies = true;
+    if (data->builder.impl() != b.impl()) {
+        data->deactivateBuilder(true);
+        data->builder = b;
+        data->builderActive = false;
+        data->activateBuilder();
+    }
+    if (b.isLive())
+        b.d()->setDestShape(ovShape(ovObject(this)));
+}
+
+void ShapeImpl::bindDependencies(int depth)
+{
+    ShapeDataImpl* data = content();
+    if (!data || !unbindedDependencies)
+        return;
+    if (data->builder.isLive() && data->builder.type() == 73)
+        data->builder.impl()->dependent(this);
+    dependent(data);
+    data->bindDependencies(depth);
+    update();
+    unbindedDependencies = false;
+}
+
+// --- shape handle ------------------------------------------------------------------------------
+
+ovShape::ovShape(const ovShapeBuilder& b) : ovObject(new ShapeImpl(true)) { setShapeBuilder(b); }
+
+void ovShape::setShapeBuilder(const ovShapeBuilder& b) const
+{
+    if (ShapeImpl* s = d())
+        s->setShapeBuilder(b);
+}
+
+ovShapeBuilder ovShape::shapeBuilder() const
+{
+    ShapeImpl* s = d();
+    ShapeDataImpl* data = s ? s->content() : nullptr;
+    return data ? ovShapeBuilder(data->builder) : ovShapeBuilder();
+}
+
+void ovShape::activateBuilder() const
+{
+    ShapeImpl* s = d();
+    if (ShapeDataImpl* data = s ? s->content() : nullptr)
+        data->activateBuilder();
+}
+
+void ovShape::deactivateBuilder() const
+{
+    ShapeImpl* s = d();
+    if (ShapeDataImpl* data = s ? s->content() : nullptr)
+        data->deactivateBuilder(false);
+}
+
+bool ovShape::builderFeature(unsigned int f) const
+{
+    const ovShapeBuilder b = shapeBuilder();
+    return b.isLive() && (b.d()->features & f) != 0;
+}
+
+bool ovShape::isSmartAngle() const
+{
+    ShapeImpl* s = d();
+    ShapeDataImpl* data = s ? s->content() : nullptr;
+    return data && data->isComposite() && builderFeature(bfSmartAngle);
+}
+
+bool ovShape::isUniform() const
+{
+    ShapeImpl* s = d();
+    ShapeDataImpl* data = s ? s->content() : nullptr;
+    return !data || data->isComposite() || data->shapeType != ShapeContours;
+}
+
+void ovShape::needBindDependencies() const
+{
+    if (ShapeImpl* s = d())
+        s->unbindedDependencies = true;
+}
+
+void ovShape::bindDependencies() const
+{
+    if (ShapeImpl* s = d())
+        s->bindDependencies(0);
+}
+
+void ovShapeData::bindDependencies() const
+{
+    if (ShapeDataImpl* d = live())
+        d->bindDependencies(0);
+}
