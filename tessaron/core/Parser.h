@@ -150,6 +150,8 @@ bool LoadSVG(Parser& parser, std::istream& stream, const std::string& path);
 bool LoadZip(Parser& parser, const std::string& zipPath, const char* password);
 // A UFO source folder; `folder` names the folder itself.
 bool LoadUFO(Parser& parser, const std::string& folder);
+// A ".glyphs" file, or a ".glyphspackage" folder when `package` is set.
+bool LoadGlyphs(Parser& parser, const std::string& path, bool package);
 bool fileAction(const char* path, const char* relFolder, void* request);
 bool countFilesAction(const char* path, const char* relFolder, void* counter);
 

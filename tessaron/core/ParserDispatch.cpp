@@ -190,9 +190,10 @@ bool Parser::go() {
     // A property list inside a UFO stands for its folder.
     if (plist && fileThere && ends_with(fileName.path, ".ufo/", false))
         return LoadUFO(*this, fileName.path);
-    if ((folder && extIs(fileName, ".glyphspackage")) ||
-        (plist && fileThere && ends_with(fileName.path, ".glyphspackage/", false)))
-        return refuse("Glyphs package", full);
+    if (folder && extIs(fileName, ".glyphspackage"))
+        return LoadGlyphs(*this, full, true);
+    if (plist && fileThere && ends_with(fileName.path, ".glyphspackage/", false))
+        return LoadGlyphs(*this, fileName.path, true);
     if (folder)
         return LoadFolder(*this, full);
     if (!fileThere)
@@ -209,13 +210,14 @@ bool Parser::go() {
         const char* format;
     };
     static const Named notYet[] = {
-        {".glyphs", "Glyphs"},
         {".ik", "Ikarus"},
     };
     for (const Named& n : notYet)
         if (extIs(fileName, n.ext))
             return refuse(n.format, full);
 
+    if (extIs(fileName, ".glyphs"))
+        return LoadGlyphs(*this, full, false);
     if (extIs(fileName, ".ttf") || extIs(fileName, ".otf") || extIs(fileName, ".ttf-cubic")) {
         if (findStyle(full))
             return true;
