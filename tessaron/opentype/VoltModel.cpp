@@ -1,18 +1,64 @@
-// The VOLT model's coverage expansion, owning lists and the glyph-name service.
+// The VOLT model: coverage expansion, owning lists, tables, the project and the glyph-name services.
 #include "tessaron/opentype/VoltModel.h"
 
+#include "tessaron/opentype/GlyphGroups.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/support/FileSystem.h"
+#include "tessaron/support/Strings.h"
+
+void VoltParserAssertException::say() const
+{
+    std::string text = message;
+    if (line >= 0)
+        text += ": " + file + " --- " + std::to_string(line);
+    volt::voltWarningMessage(text);
+}
 
 namespace volt {
 
-void voltWarningMessage(const std::string& text) { ts::eLog << text << std::endl; }
+std::string Location::say() const { return " (VOLT data: line " + std::to_string(line) + ")"; }
 
-VoltEnum::~VoltEnum()
+void voltWarningMessage(const std::string& text)
+{
+    ts::eLog << text << std::endl;
+    if (otl::LayoutFea::stdoutput) {
+        *otl::LayoutFea::stdoutput << "Warning: " << text << std::endl;
+        otl::LayoutFea::stdoutput->flush();
+    }
+}
+
+std::string voltLowerKey(const std::string& name) { return ts::stolower(name); }
+
+bool voltCaseEquals(const std::string& a, const std::string& b) { return ts::str_equals(a, b, false); }
+
+namespace {
+
+bool isDefault(const std::string& tag) { return tag == "DFLT" || tag == "dflt"; }
+
+} // namespace
+
+bool ScriptsCmp::operator()(const std::string& a, const std::string& b) const
+{
+    const int ra = isDefault(a) ? 0 : 1, rb = isDefault(b) ? 0 : 1;
+    return ra != rb ? ra < rb : a < b;
+}
+
+bool LangsCmp::operator()(const std::string& a, const std::string& b) const
+{
+    auto rank = [](const std::string& t) { return isDefault(t) ? 0 : t == "latn" ? 1 : 2; };
+    const int ra = rank(a), rb = rank(b);
+    return ra != rb ? ra < rb : a < b;
+}
+
+VoltEnum::~VoltEnum() { fullClear(); }
+
+void VoltEnum::fullClear()
 {
     for (VoltCoverageElem* e : items)
         delete e;
+    items.clear();
 }
 
 std::list<std::string> VoltEnum::glyphSet() const
@@ -26,16 +72,34 @@ std::list<std::string> VoltEnum::glyphSet() const
     return out;
 }
 
-VoltGroups::~VoltGroups()
+std::list<std::string> VoltGlyphs::range(const std::string& from, const std::string& to) const
 {
-    for (auto& e : data)
-        delete e.second;
+    std::list<std::string> out;
+    bool in = false;
+    for (const GlyphDefinition* g : list_) {
+        if (!in && g->name == from)
+            in = true;
+        if (in)
+            out.push_back(g->name);
+        if (in && g->name == to)
+            return out;
+    }
+    return std::list<std::string>();
 }
 
-const GroupDefinition* VoltGroups::find(const std::string& name) const
+int VoltGlyphs::size(const std::string& from, const std::string& to) const
 {
-    auto it = data.find(name);
-    return it == data.end() ? nullptr : it->second;
+    int count = 0;
+    bool firstMet = false, lastMet = false;
+    for (const GlyphDefinition* g : list_) {
+        if (g->name == from)
+            firstMet = true;
+        if (firstMet && !lastMet)
+            ++count;
+        if (g->name == to)
+            lastMet = true;
+    }
+    return count;
 }
 
 bool VoltGroups::add(const std::string& name, VoltEnum* items)
@@ -44,11 +108,7 @@ bool VoltGroups::add(const std::string& name, VoltEnum* items)
         voltWarningMessage("Value \"" + name + "\" is defined already");
         return false;
     }
-    GroupDefinition* g = new GroupDefinition;
-    g->name = name;
-    g->items = items;
-    data[name] = g;
-    return true;
+    return OrderedMapTable::add(new GroupDefinition(name, items, Location()));
 }
 
 // A group that reaches itself through its items would expand without end: the expansion depth is
@@ -74,6 +134,20 @@ int VoltGroupName::size() const
 {
     const GroupDefinition* g = groups ? groups->find(name) : nullptr;
     return g && g->items ? g->items->size() : 0;
+}
+
+LangDefinition::LangDefinition(const std::string& n, const std::string& t, VoltFeatures& f, Location at)
+    : name(n), tag(t), features(f.caseInsensitive())
+{
+    location = at;
+    features.getData().swap(f.getData());
+}
+
+ScriptDefinition::ScriptDefinition(const std::string& n, const std::string& t, VoltLangs& l, Location at)
+    : name(n), tag(t), langs(l.caseInsensitive())
+{
+    location = at;
+    langs.getData().swap(l.getData());
 }
 
 void VoltCoverages::fullClear()
@@ -115,9 +189,17 @@ void Adjust_single::fullClear()
     clear();
 }
 
-VoltContextDefinition::VoltContextDefinition(const std::string& k, VoltCoverages& l, VoltCoverages& r, Location at)
-    : kind(k), location(at)
+void Coverage_to::fullClear()
 {
+    for (auto& e : *this)
+        delete e.first;
+    clear();
+}
+
+VoltContextDefinition::VoltContextDefinition(const std::string& k, VoltCoverages& l, VoltCoverages& r, Location at)
+    : kind(k)
+{
+    location = at;
     left.splice(left.end(), l);
     right.splice(right.end(), r);
 }
@@ -129,10 +211,85 @@ void VoltContexts::fullClear()
     clear();
 }
 
+int SubstitutionDefinition::lookupTypeBin() const
+{
+    switch (kind) {
+    case 2:
+        return 12;
+    case 3:
+        return 14;
+    case 4:
+        return 18;
+    default:
+        break;
+    }
+    // Alternates are written as single pairs whose input repeats.
+    size_t all = 0;
+    std::set<std::string> distinct;
+    for (const auto& p : mapping)
+        if (p.first)
+            for (const std::string& n : p.first->glyphSet()) {
+                ++all;
+                distinct.insert(n);
+            }
+    return all == distinct.size() ? 11 : 13;
+}
+
+std::string SubstitutionDefinition::lookupType() const
+{
+    switch (kind) {
+    case 1:
+    case 4:
+        return "single substitution";
+    case 2:
+        return "multiple substitution";
+    case 3:
+        return "ligature substitution";
+    default:
+        return std::string();
+    }
+}
+
+std::string PositionDefinition::lookupType() const
+{
+    switch (kind) {
+    case 5:
+        return "anchor attachment";
+    case 6:
+        return "cursive attachment";
+    case 7:
+        return "pair adjustment";
+    case 8:
+        return "single adjustment";
+    default:
+        return std::string();
+    }
+}
+
+int PositionAttachDefinition::lookupTypeBin(const VoltGlyphTypesList* types) const
+{
+    if (!types)
+        return 4;
+    const int t = types->getGlyphLpMarkType(coverage ? coverage->glyphSet() : std::list<std::string>());
+    return t == 2 ? 6 : t == 3 ? 5 : 4;
+}
+
+LookupDefinition::LookupDefinition(const std::string& n, bool base, bool marks, const std::string& markClass,
+                                   const std::string& markSet, bool rtl, bool rev, const std::string& comments,
+                                   VoltContexts& list, SubstitutionDefinition* sub, PositionDefinition* pos,
+                                   Location at)
+    : name(n), comment(comments), processBase(base), processMarks(marks), markClassName(markClass),
+      markGlyphSetName(markSet), rightToLeft(rtl), reversal(rev), substitution(sub), position(pos)
+{
+    location = at;
+    contexts.splice(contexts.end(), list);
+}
+
 LookupDefinition::~LookupDefinition()
 {
     delete substitution;
     delete position;
+    delete complexContext;
 }
 
 void LookupDefinition::setContextsList(const VoltContexts& list)
@@ -141,15 +298,61 @@ void LookupDefinition::setContextsList(const VoltContexts& list)
     contexts.insert(contexts.end(), list.begin(), list.end());
 }
 
-void Coverage_to::fullClear()
+void LookupDefinition::setAsComplexContext(ComplexContextDefinition* definition)
 {
-    for (auto& e : *this)
-        delete e.first;
-    clear();
+    if (substitution || position)
+        throw VoltParserAssertException("Volt Complex Context Lookup generation error", __FILE__, __LINE__);
+    delete complexContext;
+    complexContext = definition;
+}
+
+int LookupDefinition::getVoltLookupType() const
+{
+    if (substitution)
+        return substitution->kind;
+    if (position)
+        return position->kind;
+    return complexContext ? 9 : 0;
+}
+
+std::string LookupDefinition::lookupType() const
+{
+    if (substitution)
+        return substitution->lookupType();
+    if (position)
+        return position->lookupType();
+    return complexContext ? "complex context lookup" : std::string();
+}
+
+bool LookupDefinition::isSubType() const
+{
+    return substitution || (complexContext && complexContext->kind > 10 && complexContext->kind < 20);
+}
+
+bool LookupDefinition::isPosType() const
+{
+    return position || (complexContext && complexContext->kind > 0 && complexContext->kind < 10);
+}
+
+int LookupDefinition::getBaseLookupTypeBin(const VoltGlyphTypesList* types) const
+{
+    if (substitution)
+        return substitution->lookupTypeBin();
+    if (position)
+        return position->lookupTypeBin(types);
+    return complexContext ? complexContext->kind : 0;
 }
 
 int VoltLigaturesComponentsList::getGlyphNumComponents(const std::string& name) const
 {
+    if (table) {
+        const GlyphDefinition* g = table->find(name);
+        if (!g) {
+            voltWarningMessage("Glyph \"" + name + "\" is not found in VOLT Glyphs");
+            return 1;
+        }
+        return g->components;
+    }
     if (!glyphs)
         return 1;
     auto it = counts_.find(name);
@@ -162,6 +365,13 @@ int VoltLigaturesComponentsList::getGlyphNumComponents(const std::string& name) 
 
 void VoltLigaturesComponentsList::setGlyphNumComponents(const std::string& name, int count)
 {
+    if (table) {
+        if (GlyphDefinition* g = table->find(name))
+            g->components = count;
+        else
+            voltWarningMessage("Glyph \"" + name + "\" is not found in VOLT Glyphs");
+        return;
+    }
     if (!glyphs)
         return;
     if (!glyphs->count(name)) {
@@ -169,6 +379,51 @@ void VoltLigaturesComponentsList::setGlyphNumComponents(const std::string& name,
         return;
     }
     counts_[name] = count;
+}
+
+int VoltGlyphTypesList::getGlyphType(const std::string& name) const
+{
+    const GlyphDefinition* g = glyphs ? glyphs->find(name) : nullptr;
+    if (!g) {
+        voltWarningMessage("Glyph \"" + name + "\" is not found in VOLT Glyphs");
+        return 0;
+    }
+    return g->type;
+}
+
+void VoltGlyphTypesList::setGlyphType(const std::string& name, int type)
+{
+    if (GlyphDefinition* g = glyphs ? glyphs->find(name) : nullptr)
+        g->type = VoltGlyphType(type);
+    else
+        voltWarningMessage("Glyph \"" + name + "\" is not found in VOLT Glyphs");
+}
+
+int VoltGlyphTypesList::getGlyphLpMarkType(const std::list<std::string>& names) const
+{
+    bool base = false, mark = false, ligature = false;
+    for (const std::string& n : names) {
+        const GlyphDefinition* g = glyphs ? glyphs->find(n) : nullptr;
+        const int t = g ? g->type : 0;
+        base |= t == 0 || t == 1;
+        mark |= t == 2;
+        ligature |= t == 3;
+    }
+    const char* mixed = "Error gposMark: BASE and MARK or LIGATURE types of glyphs in one source coverage";
+    if (base) {
+        if (mark || ligature)
+            voltWarningMessage(mixed);
+        return 1;
+    }
+    if (mark) {
+        if (ligature)
+            voltWarningMessage(mixed);
+        return 2;
+    }
+    if (ligature)
+        return 3;
+    voltWarningMessage("Error gposMark: BASE or MARK or LIGATURE types of glyphs should be present in source coverage");
+    return 1;
 }
 
 VoltAnchorsList::~VoltAnchorsList()
@@ -191,22 +446,6 @@ void VoltAnchorsList::setGlyphAnchor(const std::string& name, unsigned id, int c
     slot = position;
 }
 
-void VoltPosData::dumpTSIV(std::ostream& out) const
-{
-    out << "POS";
-    auto part = [&out](const char* key, int32_t value, const std::map<int, int>& device) {
-        if (!value && device.empty())
-            return;
-        out << ' ' << key << ' ' << value;
-        for (const auto& d : device)
-            out << " ADJUST_BY " << d.second << " AT " << d.first;
-    };
-    part("ADV", advance, advanceDevice);
-    part("DX", dx, dxDevice);
-    part("DY", dy, dyDevice);
-    out << " END_POS";
-}
-
 unsigned VoltGlyphNames::getGlyphID(const std::string& name) const { return otl::_names.id(name); }
 
 const std::string& VoltGlyphNames::getGlyphName(unsigned id) const { return otl::_names.name(id); }
@@ -221,11 +460,183 @@ int VoltGlyphNames::getGlyphIds(const VoltCoverageElem* element, std::list<unsig
     return int(names.size());
 }
 
+std::string VoltGlyphNames::groupNameToPrint(const std::string& name) const
+{
+    return !name.empty() && name[0] == '@' ? name.substr(1) : name;
+}
+
+unsigned VoltGlyphNamesTSIV::getGlyphID(const std::string& name) const
+{
+    auto it = nameToId_.find(name);
+    if (it == nameToId_.end()) {
+        voltWarningMessage("Glyph \"" + name + "\" is not found in VOLT Glyphs");
+        return 0;
+    }
+    return it->second;
+}
+
+const std::string& VoltGlyphNamesTSIV::getGlyphName(unsigned id) const
+{
+    static const std::string none;
+    auto it = idToName_.find(id);
+    if (it == idToName_.end()) {
+        voltWarningMessage("Glyph \"" + std::to_string(id) + "\" is not found in VOLT Glyphs");
+        return none;
+    }
+    return it->second;
+}
+
+void VoltGlyphNamesTSIV::set(const std::string& name, unsigned id)
+{
+    nameToId_[name] = id;
+    idToName_[id] = name;
+}
+
+VoltData::VoltData()
+{
+    glyphTypes.glyphs = &glyphs;
+    ligaturesComponents.table = &glyphs;
+}
+
+namespace {
+
+template <class T> void destroyAll(std::list<T*>& list)
+{
+    for (T* e : list)
+        delete e;
+    list.clear();
+}
+
+} // namespace
+
+void VoltData::clear()
+{
+    glyphs.fullClear();
+    groups.fullClear();
+    scripts.fullClear();
+    lookups.fullClear();
+    destroyAll(anchors);
+    destroyAll(gridSizes);
+    destroyAll(presentationSizes);
+    destroyAll(positioningSizes);
+    compilerFlags.clear();
+    destroyAll(cmapFormats);
+}
+
+bool VoltData::empty() const
+{
+    return glyphs.empty() && groups.empty() && scripts.empty() && lookups.empty() && anchors.empty() &&
+           gridSizes.empty() && presentationSizes.empty() && positioningSizes.empty() && compilerFlags.empty() &&
+           cmapFormats.empty();
+}
+
+bool VoltData::addScript(const std::string& tag, const std::string& name)
+{
+    if (scripts.find(tag))
+        return false;
+    VoltLangs none;
+    return scripts.add(new ScriptDefinition(name, tag, none, Location()));
+}
+
+bool VoltData::addLanguage(const std::string& scriptTag, const std::string& langTag, const std::string& langName)
+{
+    ScriptDefinition* s = scripts.find(scriptTag);
+    if (!s || s->langs.find(langTag))
+        return false;
+    VoltFeatures none;
+    return s->langs.add(new LangDefinition(langName, langTag, none, Location()));
+}
+
+bool VoltData::addFeature(const std::string& scriptTag, const std::string& langTag, const std::string& featureTag,
+                          const std::string& featureName)
+{
+    ScriptDefinition* s = scripts.find(scriptTag);
+    LangDefinition* l = s ? s->langs.find(langTag) : nullptr;
+    if (!l || l->features.find(featureTag))
+        return false;
+    return l->features.add(new FeatureDefinition(featureName, featureTag, {}, Location()));
+}
+
+bool VoltData::addGlyphGroup(const std::string& name, VoltEnum* items)
+{
+    if (groups.find(name))
+        return false;
+    return groups.OrderedMapTable::add(new GroupDefinition(name, items, Location()));
+}
+
+void VoltData::addLookup(LookupDefinition* lookup)
+{
+    if (lookup)
+        lookups.add(lookup);
+}
+
+void VoltData::removeScript(const std::string& tag) { scripts.remove(tag); }
+
+void VoltData::removeLanguage(const std::string& scriptTag, const std::string& langTag)
+{
+    if (ScriptDefinition* s = scripts.find(scriptTag))
+        s->langs.remove(langTag);
+}
+
+void VoltData::removeFeature(const std::string& scriptTag, const std::string& langTag, const std::string& featureTag)
+{
+    ScriptDefinition* s = scripts.find(scriptTag);
+    if (LangDefinition* l = s ? s->langs.find(langTag) : nullptr)
+        l->features.remove(featureTag);
+}
+
+void VoltData::removeGlyphGroup(const std::string& name) { groups.remove(name); }
+
+void VoltData::removeLookup(const std::string& name) { lookups.remove(name); }
+
+void VoltData::registerKernCoverage(const VoltLookups& lookups, std::map<std::string, int>& first,
+                                    std::map<std::string, int>& second)
+{
+    auto side = [](const VoltCoverages& list, std::map<std::string, int>& out) {
+        for (const VoltCoverage* c : list)
+            if (c && c->items.size() == 1 && c->items.front()->getElemType() == 1)
+                ++out[static_cast<const VoltGroupName*>(c->items.front())->name];
+    };
+    for (const LookupDefinition* l : lookups.getList()) {
+        if (!l->position || l->position->kind != 7)
+            continue;
+        const auto* pair = static_cast<const PositionAdjustPairDefinition*>(l->position);
+        side(pair->firstCoverages, first);
+        side(pair->secondCoverages, second);
+    }
+}
+
+void VoltData::getOpenTypeClasses(std::list<ts::GlyphGroupData>& classes, bool skipKerningGroups) const
+{
+    std::map<std::string, int> first, second;
+    if (skipKerningGroups)
+        registerKernCoverage(lookups, first, second);
+    for (const auto& e : groups.getData()) {
+        if (!e.second || (skipKerningGroups && (first.count(e.first) || second.count(e.first))))
+            continue;
+        ts::GlyphGroupData g;
+        g.name = e.first;
+        g.mode = ts::FeaClassGroupMode;
+        for (const std::string& n : e.second->glyphSet())
+            g.glyphs.push_back(otl::_names.id(n));
+        classes.push_back(std::move(g));
+    }
+}
+
 VoltCoverage* makeEnumVoltCoverage(const otl::GlyphIDsArr& array, const VoltGlyphNames* names)
 {
+    static const DefaultVoltGlyphNames defaults;
+    const VoltGlyphNames& n = names ? *names : defaults;
     VoltCoverage* c = new VoltCoverage;
-    for (unsigned id : array.glyphs())
-        c->items.push_back(new VoltGlyphName(names ? names->getGlyphName(id) : otl::_names.name(id)));
+    const auto& ids = array.glyphs();
+    if (ids.size() == 1) {
+        c->items.push_back(new VoltGlyphName(n.getGlyphName(ids.front())));
+    } else if (ids.size() > 1) {
+        VoltEnum* e = new VoltEnum;
+        for (unsigned id : ids)
+            e->items.push_back(new VoltGlyphName(n.getGlyphName(id)));
+        c->items.push_back(e);
+    }
     return c;
 }
 
