@@ -124,6 +124,12 @@ public:
 
     // The kern feature the kerning writes itself: into the text's kern block, or as the whole text.
     bool makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag);
+    // The class-based kern feature: classes from the kerning's groups, glyph-pair and class-pair
+    // subtables kept under their size limits, right-to-left kerning in lookups of its own. The
+    // generated classes go to `target` (null: this layout's classes); `withFont` gives the glyphs'
+    // writing directions. False when the kerning gives no pair.
+    bool makeKernFeatureFromKerningZEMB(FeaClasses* target, const ts::Kerning& kerning,
+                                        const ts::Options::ZEMBmakeKernFeature* options, ts::Font* withFont);
     using GlyphMap = std::unordered_map<std::string, ts::Glyph*>;
     // The default cpsp, frac, liga and ordn features the glyphs allow, with their classes; with
     // feature text already there, only the ones it lacks. The number written.

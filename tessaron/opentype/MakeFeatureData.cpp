@@ -4,7 +4,10 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 const ts::Options::ZEMBmakeKernFeature ZEMB_defaultOptions;
 
@@ -16,6 +19,45 @@ void namesMap::append(const namesList& list)
 {
     for (uint32_t id : list.ids)
         (*this)[id] = -1;
+}
+
+void namesList::strictCopy(const namesList& source, const namesMap& map)
+{
+    firstSide = source.firstSide;
+    secondSide = source.secondSide;
+    const std::set<uint32_t> unique(source.ids.begin(), source.ids.end());
+    ids.clear();
+    for (uint32_t id : unique)
+        if (map.count(id))
+            ids.push_back(id);
+}
+
+void namesList::sortByOrder(const namesList& reference)
+{
+    std::map<uint32_t, int32_t> position;
+    int32_t i = 0;
+    for (uint32_t id : reference.ids)
+        position.emplace(id, i++);
+    auto at = [&](uint32_t id) {
+        const auto p = position.find(id);
+        return p == position.end() ? int32_t(-1) : p->second;
+    };
+    std::vector<std::pair<int32_t, uint32_t>> keyed;
+    keyed.reserve(ids.size());
+    for (uint32_t id : ids)
+        keyed.emplace_back(at(id), id);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ids.clear();
+    for (const auto& k : keyed)
+        ids.push_back(k.second);
+}
+
+void namesList::merge(const namesList& a, const namesList& b)
+{
+    std::set<uint32_t> all(a.ids.begin(), a.ids.end());
+    all.insert(b.ids.begin(), b.ids.end());
+    ids.assign(all.begin(), all.end());
 }
 
 void MakeFeatureData::consoleMsg(const std::string& text, bool force) const

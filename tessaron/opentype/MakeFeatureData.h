@@ -22,10 +22,19 @@ namespace mkf {
 // Generated kern class names begin with this.
 extern const std::string KERN_isKernClass;
 
+class namesMap;
+
 struct namesList {
     bool firstSide = false;
     bool secondSide = false;
     std::list<uint32_t> ids;
+
+    // The source's ids that are glyphs of the map, ascending, each once; the source's flags.
+    void strictCopy(const namesList& source, const namesMap& map);
+    // Stable sort by the first position in `reference`; ids it lacks come first.
+    void sortByOrder(const namesList& reference);
+    // The ascending union of both, each id once; the flags stay.
+    void merge(const namesList& a, const namesList& b);
 };
 
 // Glyph id to its position in the font's glyph list.
