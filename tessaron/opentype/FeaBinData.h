@@ -159,6 +159,10 @@ public:
     // The missing and the ill-named glyphs as text; rule problems are not written.
     void checkConsistency(std::ostream& out) const;
     bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
+    // GPOS, GSUB and the style's name records as a TTX document; `header` adds the XML declaration
+    // and the OTLayout root. Glyphs the font lacks are left out. False without a parent font or on
+    // a stream that is not good.
+    bool writeTTX(std::ostream& out, bool unused, bool header) const;
     // Writes a pruned copy: no glyph the order lacks, no lookup no feature uses. Without `force` an
     // empty table is not written. GDEF needs the font, whose own glyph information joins the copy.
     bool writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const;

@@ -85,6 +85,9 @@ public:
     static void getBinCoverage(std::list<unsigned>& glyphs, ot::Stream* s, uint32_t offset, const GlyphOrder& order);
     // The indices come in coverage order: ascending, without duplicates.
     static void dumpBinCoverage(ot::Stream* s, const std::vector<uint16_t>& indices);
+    // A Format 1 coverage element, one Glyph child per glyph in list order.
+    static void dumpXML(const std::list<unsigned>& glyphs, std::ostream& out, const std::string& name, int indent,
+                        bool withIndex, uint16_t index);
 
     // The first position of the identifier, -1 when absent.
     int32_t findGlyph(unsigned id) const;

@@ -5,6 +5,7 @@
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/Lookup.h"
+#include "tessaron/sfnt/NameTableRecordData.h"
 #include "tessaron/sfnt/Tag.h"
 
 #include <map>
@@ -74,6 +75,18 @@ public:
     static void writeLookupSubtable(ot::Stream* s, const LookupSubtable* st, const LookupNumberMap& indices,
                                     const GlyphOrder& order);
     bool validate() const { return data != nullptr; }
+
+    // The TTX form of the same lists; `makeOrderIndices` must have run for the table.
+    static void writeNameTableXML(std::ostream& out, const std::multimap<unsigned short, ot::NameTableRecordData>& records);
+    void writeBinaryTableXML(std::ostream& out, const FeaturesData* table, const std::string& tableName,
+                             const GlyphOrder& order);
+    void writeScriptsXML(std::ostream& out, int indent) const;
+    void writeScriptXML(std::ostream& out, const Script* script, int indent) const;
+    void writeLanguageXML(std::ostream& out, const ot::Tag& scriptTag, const Language* language, int indent) const;
+    void writeFeaturesXML(std::ostream& out, int indent) const;
+    void writeLookupsXML(std::ostream& out, const GlyphOrder& order, int indent) const;
+    static void writeLookupSubtableXML(std::ostream& out, const int& subtableIndex, const LookupSubtable* subtable,
+                                       const LookupNumberMap& lookupIndices, const GlyphOrder& order);
 };
 
 } // namespace ot_bin_layout

@@ -80,6 +80,8 @@ public:
 
     bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
     bool writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const;
+    // The compiled data as a TTX document (the first flag has no effect; the second adds the header).
+    bool writeTTX(std::ostream& out, bool unused, bool header) const;
     // The parent font's GSUB, GPOS and GDEF made anew from the compiled data; JSTF goes.
     void rebuildParentFontOpenTypeBinaryTables();
     bool generateAnchors();

@@ -92,6 +92,9 @@ public:
     virtual void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                          int32_t indent) const = 0;
     virtual void dumpFeaRecord(std::ostream&, uint16_t, bool, int32_t) const {}
+    // The TTX element of the subtable, decoded from its compiled form, at `index` in its lookup.
+    virtual void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                         const GlyphOrder& order) const;
     virtual void checkRules(ProblemsMap& errors) const;
     virtual void deleteGlyphs(const GlyphIDsSet& set) = 0;
     virtual bool replaceGlyph(unsigned from, unsigned to) = 0;
