@@ -141,6 +141,8 @@ bool LoadEOT(Parser& parser, std::istream& stream);
 bool LoadBMFont(Parser& parser, std::istream& stream);
 // A Lumivera picture font; the pictures it names are read from beside `path`.
 bool LoadLumivera(Parser& parser, std::istream& stream, const std::string& path);
+// An Ikarus font; a character table (".cha") beside it, or the request's, names its glyphs.
+bool LoadIkarus(Parser& parser, std::istream& stream);
 // A Pennacrafter font database, plain or block-compressed.
 bool LoadPennacrafter(Parser& parser, std::istream& stream);
 bool LoadSFD(Parser& parser, std::istream& stream);

@@ -25,12 +25,6 @@ bool extIs(const FName& f, const char* e) {
     return ts::iequals(f.ext, e);
 }
 
-// Formats whose readers are not part of this build are refused by name, so the user learns why.
-bool refuse(const char* format, const std::string& path) {
-    ts::eLog << "Error: " << format << " files cannot be read yet: " << path << std::endl;
-    return false;
-}
-
 // Reads a 32-bit big-endian value; false at the end of the stream.
 bool read32(std::istream& in, uint32_t& v) {
     unsigned char b[4];
@@ -205,17 +199,6 @@ bool Parser::go() {
     if (extIs(fileName, ".zip") || extIs(fileName, ".ufoz"))
         return LoadZip(*this, full, nullptr);
 
-    struct Named {
-        const char* ext;
-        const char* format;
-    };
-    static const Named notYet[] = {
-        {".ik", "Ikarus"},
-    };
-    for (const Named& n : notYet)
-        if (extIs(fileName, n.ext))
-            return refuse(n.format, full);
-
     if (extIs(fileName, ".glyphs"))
         return LoadGlyphs(*this, full, false);
     if (extIs(fileName, ".ttf") || extIs(fileName, ".otf") || extIs(fileName, ".ttf-cubic")) {
@@ -269,6 +252,12 @@ bool Parser::go() {
         if (!ts::open_ifstream(in, full, std::ios::binary))
             return false;
         return LoadPennacrafter(*this, in);
+    }
+    if (extIs(fileName, ".ik")) {
+        std::ifstream in;
+        if (!ts::open_ifstream(in, full, std::ios::binary))
+            return false;
+        return LoadIkarus(*this, in);
     }
     if (extIs(fileName, ".lmv")) {
         std::ifstream in;

@@ -10,6 +10,8 @@
 #include "tessaron/core/T1Names.h"
 #include "tessaron/eot/Exception.h"
 #include "tessaron/eot/Parser.h"
+#include "tessaron/ik/Exception.h"
+#include "tessaron/ik/Parser.h"
 #include "tessaron/lmv/Parser.h"
 #include "tessaron/pnc/Parser.h"
 #include "tessaron/mac/Exception.h"
@@ -404,6 +406,32 @@ bool LoadPennacrafter(Parser& parser, std::istream& stream) {
     if (reader.go()) {
         parser.registerPackage(f.package, skPennacrafter);
         return true;
+    }
+    f.release();
+    return false;
+}
+
+bool LoadIkarus(Parser& parser, std::istream& stream) {
+    Fresh f;
+    try {
+        ik::Parser reader(*f.package, &stream);
+        ts::Options::IkarusImport options;
+        options.init();
+        if (reader.validate() && reader.go(options)) {
+            // The font's own table beside it, else the one the request names for fonts without one.
+            std::string table = withExt(parser.fileName, ".cha");
+            if (!ts::fileExists(table))
+                table = toString(parser.ikChaFileName);
+            std::ifstream in;
+            std::vector<ik::IkarusCharacter> rows;
+            if (!table.empty() && ts::fileExists(table) && ts::open_ifstream(in, table, std::ios::binary)
+                && ik::Parser::readIKCharTable(&in, rows))
+                ik::Parser::applyIKCharTable(rows, f.font);
+            parser.registerPackage(f.package, skIkarus);
+            return true;
+        }
+    } catch (const ik::Exception& e) {
+        e.say();
     }
     f.release();
     return false;
