@@ -622,22 +622,6 @@ const GradientData* ovShape::gradientData(bool fill) const
     return fill ? &s->fillGradient : &s->strokeGradient;
 }
 
-QRectF ovShape::inkBox(const QTransform& t, bool withStroke) const
-{
-    ShapeImpl* s = d();
-    if (!s || !s->content())
-        return QRectF();
-    const ts::Shape shape = toTsShape();
-    if (withStroke)
-        return fromTsRect(shape.boundingBox(toTsMatrix(t), false));
-    // The outline alone: the pen's widening is left out by measuring the contours one by one.
-    const ts::Matrix m = shape.matrix * toTsMatrix(t);
-    ts::Rect box;
-    for (const ts::Contour& c : shape.contours)
-        box |= c.boundingBox(m, false);
-    return fromTsRect(box);
-}
-
 bool ovShape::hasBody() const
 {
     ShapeImpl* s = d();

@@ -53,6 +53,7 @@ public:
     QTransform inkBoxTransform;
     QRectF inkBox;
     bool inkBoxWithStroke = true;
+    bool inkBoxSpacingOnly = false;
     // The default handle would make new content: a shape starts without any.
     ovShapeData shapeData{ovObject()};
     int ownerType = 0;
@@ -146,9 +147,28 @@ public:
     PenParameters* accessPenParameters() const;
     const GradientData* gradientData(bool fill) const;
 
-    // Outline extent in glyph units (y up) under the transformation; the empty rectangle without
-    // contours. The flag takes the pen into account.
+    // Outline extent in glyph units (y up) under the transformation: tight bounds of the contours,
+    // the stroke's reach when it counts, the picture rectangle, or the union of included parts.
+    // In metrics mode the stroke counts unless the preference measures metrics without it.
+    QRectF inkBox(const QTransform& t, bool metricsMode, bool spacingOnly) const;
+    // The node-point extent the layer metrics measure (the box a glyf header stores), with the
+    // stroke decided by the caller.
     QRectF inkBox(const QTransform& t, bool withStroke) const;
+    // The largest distance the stroke reaches on either side of the path.
+    double maxThickness() const;
+    // The content's control-point box, grown by the stroke's reach unless asked without it.
+    QRectF boundingBox(bool noThickness) const;
+    QRectF contourRect() const;
+    // Signed: follows the contours' direction.
+    double area() const;
+    // Twice the signed area of the node polygons.
+    double getSquare() const;
+    void ensurePaths() const;
+    // The cached paths as they stand: call ensurePaths first.
+    const QPainterPath& closedPath() const;
+    const QPainterPath& openedPath() const;
+    bool hasPath() const;
+    bool contains(const QPointF& p) const;
     bool hasBody() const;
 
     bool isSelected() const;
@@ -191,6 +211,9 @@ public:
     void setOwner(const ovObject& owner) const { setShapeOwner(owner, 10); }
     // Moves the outline itself (not the transformation) by the offset.
     void translate(double dx, double dy) const;
+
+private:
+    QRectF inkBoxOf(const QTransform& t, bool withStroke, bool spacingOnly, int depth) const;
 };
 
 // Conversions between the two affine forms.

@@ -130,6 +130,14 @@ public:
     // Lets go of every included shape, clearing the owners that point here.
     void clearIncludes();
     void bindDependencies(int depth);
+    // The builder keeps the parts' own appearance: the content stands for its included shapes.
+    bool isIncludedContent() const;
+    // Derived geometry, computed on first demand; a box with width and height 0 is stale.
+    const QRectF& ensureBoundingBox(int depth);
+    const QRectF& ensureContourRect();
+    void ensurePaths();
+    double area(int depth) const;
+    double square(int depth) const;
 
     int shapeType = ShapeContours;
     QList<ovContour> contours;
@@ -219,6 +227,9 @@ public:
     bool setDirection(bool positive) const;
     void convertToTsShape(ts::Shape& t, ContourFilter filter, const PenParameters* pen) const;
     void bindDependencies() const;
+    // Control-point box of the content under the contours' pending transformations.
+    QRectF boundingBox() const;
+    QRectF contourRect() const;
 };
 
 // Value equality of two handles: without an implementation on the other side they are equal

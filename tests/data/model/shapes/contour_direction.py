@@ -44,13 +44,13 @@ def inside(segs, point):
 def source_areas(font, name):
     rec = RecordingPen()
     draw_source(font, name, rec)
-    out, pen = [], None
+    out, pen = [], AreaPen()
+    # A contour of off-curve points only arrives as one qCurveTo without a moveTo.
     for op, args in rec.value:
-        if op == "moveTo":
-            pen = AreaPen()
         getattr(pen, op)(*args)
         if op in ("closePath", "endPath"):
             out.append(abs(pen.value))
+            pen = AreaPen()
     return sorted(out)
 
 
