@@ -3,6 +3,15 @@
 
 dump FILE    parses FILE with fontTools.voltLib and prints one canonical line per definition;
              the tests print our model in the same form and compare.
+font GLYPHS OUT FEA
+             builds a font of the glyph names listed in GLYPHS (one per line, in order) with empty
+             outlines, and the features of FEA compiled by feaLib ("-" for none).
+rebuild FONT OUT DIR
+             puts DIR/GSUB.out, GPOS.out and GDEF.out (when present) into FONT unchanged.
+layout FONT  the meaning of the font's GSUB and GPOS, feature by feature: every lookup of each
+             language system with its flags (mark classes and sets by their glyphs) and its rules;
+             contextual rules of every format as glyph sets, with the lookups they call described
+             the same way. Lookup numbering, subtable splits and formats do not show.
 """
 import sys
 
@@ -105,8 +114,156 @@ def dump(path):
     print("\n".join(out))
 
 
+def make_font(glyphs_path, out, fea):
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    names = [l.strip() for l in open(glyphs_path) if l.strip()]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({})
+    pen = TTGlyphPen(None)
+    empty = pen.glyph()
+    fb.setupGlyf({n: empty for n in names})
+    fb.setupHorizontalMetrics({n: (500, 0) for n in names})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "Volt", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    if fea != "-":
+        from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+        addOpenTypeFeaturesFromString(fb.font, open(fea).read())
+    fb.font.save(out)
+
+
+def rebuild(path, out, d):
+    import os
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.tables.DefaultTable import DefaultTable
+    font = TTFont(path)
+    for tag in ("GSUB", "GPOS", "GDEF"):
+        if tag in font:
+            del font[tag]
+        p = "%s/%s.out" % (d, tag)
+        if os.path.exists(p):
+            t = DefaultTable(tag)
+            t.data = open(p, "rb").read()
+            font[tag] = t
+    font.save(out)
+
+
+def layout(path):
+    sys.path.insert(0, __file__.rsplit("/", 1)[0])
+    from fontTools.ttLib import TTFont
+    import layout_table_oracle as lto
+    font = TTFont(path)
+    order = font.getGlyphOrder()
+    gdef = font["GDEF"].table if "GDEF" in font else None
+
+    def class_glyphs(cd, c):
+        return tuple(sorted(g for g in order if cd.get(g, 0) == c))
+
+    def flag_form(lookup):
+        f = lookup.LookupFlag
+        form = [f & 0x00FF & ~0x0010]
+        if f >> 8:
+            cd = gdef.MarkAttachClassDef.classDefs if gdef and gdef.MarkAttachClassDef else {}
+            form.append(("class", class_glyphs(cd, f >> 8)))
+        if f & 0x0010:
+            cov = gdef.MarkGlyphSetsDef.Coverage[lookup.MarkFilteringSet]
+            form.append(("set", tuple(sorted(cov.glyphs))))
+        return tuple(form)
+
+    out = []
+    for tag in ("GSUB", "GPOS"):
+        if tag not in font:
+            continue
+        table = font[tag].table
+        lookups = table.LookupList.Lookup if table.LookupList else []
+        rec = "Subst" if tag == "GSUB" else "Pos"
+
+        def rules(t, st, depth):
+            res = []
+            chained = t in ((6,) if tag == "GSUB" else (8,))
+            records = lambda r: [(x.SequenceIndex, describe(x.LookupListIndex, depth + 1))
+                                 for x in getattr(r, rec + "LookupRecord")]
+            if st.Format == 3:
+                b = [tuple(sorted(c.glyphs)) for c in st.BacktrackCoverage] if chained else []
+                i = [tuple(sorted(c.glyphs)) for c in st.InputCoverage] if chained else [tuple(sorted(c.glyphs)) for c in st.Coverage]
+                la = [tuple(sorted(c.glyphs)) for c in st.LookAheadCoverage] if chained else []
+                res.append((tuple(b), tuple(i), tuple(la), tuple(records(st))))
+            elif st.Format == 1:
+                sets = getattr(st, ("Chain" if chained else "") + ("SubRuleSet" if tag == "GSUB" else "PosRuleSet"))
+                name = ("Chain" if chained else "") + ("SubRule" if tag == "GSUB" else "PosRule")
+                for g, rs in zip(st.Coverage.glyphs, sets):
+                    for r in (getattr(rs, name) if rs else []):
+                        b = [(x,) for x in r.Backtrack] if chained else []
+                        la = [(x,) for x in r.LookAhead] if chained else []
+                        res.append((tuple(b), tuple([(g,)] + [(x,) for x in r.Input]), tuple(la), tuple(records(r))))
+            elif st.Format == 2:
+                sets = getattr(st, ("Chain" if chained else "") + ("SubClassSet" if tag == "GSUB" else "PosClassSet"))
+                name = ("Chain" if chained else "") + ("SubClassRule" if tag == "GSUB" else "PosClassRule")
+                icd = (st.InputClassDef if chained else st.ClassDef).classDefs
+                bcd = st.BacktrackClassDef.classDefs if chained else {}
+                lcd = st.LookAheadClassDef.classDefs if chained else {}
+                cov = set(st.Coverage.glyphs)
+                for c, rs in enumerate(sets or []):
+                    for r in (getattr(rs, name) if rs else []):
+                        first = tuple(sorted(g for g in cov if icd.get(g, 0) == c))
+                        b = [class_glyphs(bcd, x) for x in r.Backtrack] if chained else []
+                        la = [class_glyphs(lcd, x) for x in r.LookAhead] if chained else []
+                        res.append((tuple(b), tuple([first] + [class_glyphs(icd, x) for x in r.Input]), tuple(la),
+                                    tuple(records(r))))
+            return res
+
+        def describe(index, depth=0):
+            lookup = lookups[index]
+            t, subs = lto.unwrap(lookup)
+            if depth > 8:
+                return ("deep",)
+            if (tag == "GSUB" and t in (5, 6)) or (tag == "GPOS" and t in (7, 8)):
+                body = []
+                for st in subs:
+                    body.extend(rules(t, st, depth))
+                return ("context", flag_form(lookup), tuple(body))
+            if tag == "GPOS" and t == 2:
+                return (t, flag_form(lookup), tuple(lto.pair_meaning(tag, t, subs)))
+            if tag == "GSUB" and t == 8:
+                body = []
+                for st in subs:
+                    body.append((tuple(tuple(sorted(c.glyphs)) for c in st.BacktrackCoverage),
+                                 tuple(zip(st.Coverage.glyphs, st.Substitute)),
+                                 tuple(tuple(sorted(c.glyphs)) for c in st.LookAheadCoverage)))
+                return (t, flag_form(lookup), tuple(body))
+            body = []
+            for st in subs:
+                body.extend(lto.meaning(tag, t, st) or [])
+            if tag == "GSUB" and t in (1, 2, 3, 4):
+                # A later subtable never wins over an earlier one for the same input.
+                seen = {}
+                for k, v in body:
+                    seen.setdefault(k, v)
+                body = sorted(seen.items())
+            else:
+                body = sorted(set(body), key=repr)
+            return (t, flag_form(lookup), tuple(body))
+
+        for key, (req, feats) in sorted(lto.structure(font, tag).items()):
+            out.append("%s %s/%s" % (tag, key[0], key[1]))
+            for ftag, indices in feats:
+                out.append("  " + ftag)
+                for i in indices:
+                    out.append("    " + repr(describe(i)))
+    print("\n".join(out))
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "dump":
         dump(sys.argv[2])
+    elif len(sys.argv) == 5 and sys.argv[1] == "font":
+        make_font(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 5 and sys.argv[1] == "rebuild":
+        rebuild(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 3 and sys.argv[1] == "layout":
+        layout(sys.argv[2])
     else:
         sys.exit(__doc__)

@@ -5,3 +5,4 @@
 #include "tessaron/opentype/VoltNames.h"
 #include "tessaron/opentype/VoltParser.h"
 #include "tessaron/opentype/VoltTextUi.h"
+#include "tessaron/opentype/VoltTsivData.h"
