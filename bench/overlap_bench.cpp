@@ -23,13 +23,16 @@ struct Node {
 using Contour = std::vector<Node>;
 using Glyph = std::vector<Contour>;
 
-std::vector<Glyph> load(const std::string& font, const std::string& name)
+// font may name a face of a collection as "file#N"; first > 0 takes only the first glyphs.
+std::vector<Glyph> load(const std::string& font, const std::string& name, int first)
 {
     std::string path = "/tmp/orvanta_overlap_bench_" + name + ".txt";
     std::ifstream probe(path);
     if (!probe) {
         std::string cmd = std::string("/usr/bin/python3 ") + ORVANTA_SOURCE_DIR + "/tools/overlap_fixtures.py '" + font +
                           "' '" + path + "'";
+        if (first > 0)
+            cmd += " --first=" + std::to_string(first);
         if (std::system(cmd.c_str()) != 0)
             return {};
     }
@@ -90,11 +93,11 @@ public:
     void curve(const ts::Point&, const ts::Point&, const ts::Point&, bool) override { ++events; }
 };
 
-void removeAll(benchmark::State& state, const std::string& font, const std::string& name)
+void removeAll(benchmark::State& state, const std::string& font, const std::string& name, int first = 0)
 {
     static std::map<std::string, std::vector<Glyph>> cache;
     if (!cache.count(name))
-        cache[name] = load(font, name);
+        cache[name] = load(font, name, first);
     const std::vector<Glyph>& glyphs = cache[name];
     if (glyphs.empty()) {
         state.SkipWithError("no glyphs (fontTools missing?)");
@@ -129,5 +132,24 @@ void BM_OverlapInterRegular(benchmark::State& state)
     removeAll(state, "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "InterRegular");
 }
 BENCHMARK(BM_OverlapInterRegular)->Unit(benchmark::kMillisecond);
+
+void BM_OverlapLiberationSans(benchmark::State& state)
+{
+    removeAll(state, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "LiberationSans");
+}
+BENCHMARK(BM_OverlapLiberationSans)->Unit(benchmark::kMillisecond);
+
+void BM_OverlapNotoSans(benchmark::State& state)
+{
+    removeAll(state, "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "NotoSans");
+}
+BENCHMARK(BM_OverlapNotoSans)->Unit(benchmark::kMillisecond);
+
+// The first face of the collection (Japanese), its first 4000 glyphs: Latin, kana and the first ideographs.
+void BM_OverlapNotoSansCJK(benchmark::State& state)
+{
+    removeAll(state, "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc#0", "NotoSansCJK0_4000", 4000);
+}
+BENCHMARK(BM_OverlapNotoSansCJK)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,16 +2,21 @@
 """Times FontForge's removeOverlap() and booleanOperations' union over every glyph of a font, for
 comparison with bench/overlap_bench (the same glyphs, decomposed). For measurement only.
 
-Usage: overlap_compare.py FONT [GLYPH_LIMIT]
+Usage: overlap_compare.py FONT[#FACE] [GLYPH_LIMIT]   (#FACE: the face of a font collection, from 0;
+GLYPH_LIMIT: the first glyphs of the glyph order only)
 """
 import sys
 import time
 
 
-def time_fontforge(path, limit):
+def time_fontforge(path, face, limit):
     import fontforge
+    if face is not None:
+        path = "%s(%s)" % (path, fontforge.fontsInFile(path)[face])
     font = fontforge.open(path)
-    names = [g for g in font if font[g].isWorthOutputting()][:limit]
+    if font.cidfontname:
+        font.cidFlatten()  # one glyph list in glyph order, as the other two see it
+    names = [g for g in font if font[g].originalgid < limit and font[g].isWorthOutputting()]
     layers = []
     for n in names:
         g = font[n]
@@ -27,13 +32,13 @@ def time_fontforge(path, limit):
     return len(layers), time.perf_counter() - t
 
 
-def time_booleanoperations(path, limit):
+def time_booleanoperations(path, face, limit):
     from booleanOperations import BooleanOperationManager
     from fontTools.pens.recordingPen import DecomposingRecordingPen, RecordingPen
     from fontTools.pens.pointPen import SegmentToPointPen
     from fontTools.ttLib import TTFont
 
-    font = TTFont(path)
+    font = TTFont(path, fontNumber=face) if face is not None else TTFont(path)
     gs = font.getGlyphSet()
     names = font.getGlyphOrder()[:limit]
 
@@ -109,11 +114,12 @@ class _PointRecorder:
 
 
 def main():
-    path = sys.argv[1]
+    path, _, face = sys.argv[1].partition("#")
+    face = int(face) if face else None
     limit = int(sys.argv[2]) if len(sys.argv) > 2 else 10 ** 9
     for name, fn in (("fontforge removeOverlap", time_fontforge), ("booleanOperations union", time_booleanoperations)):
         try:
-            n, dt = fn(path, limit)
+            n, dt = fn(path, face, limit)
             print("%-26s %6d glyphs %9.3f s %9.1f us/glyph" % (name, n, dt, dt / max(n, 1) * 1e6))
         except Exception as e:  # a missing package is reported, not fatal
             print("%-26s unavailable: %s" % (name, e))

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes glyph outlines of a font as plain point lists for the overlap engine's tests and benchmark.
 
-Usage: overlap_fixtures.py FONT OUT [GLYPH ...]   (no glyph names: every glyph of the font)
+Usage: overlap_fixtures.py FONT[#FACE] OUT [--first=N | GLYPH ...]
+(no glyph names: every glyph of the font; --first=N: the first N glyphs of the glyph order;
+#FACE: the face of a font collection, from 0)
 
 Composite glyphs are drawn decomposed, so overlapping components come out as overlapping contours.
 Format, one record per line:  g NAME  |  c  (a new contour)  |  p X Y T  with T = 1 on-curve,
@@ -44,9 +46,16 @@ def contours_of(glyph_set, name):
     return [c for c in out if len(c) > 1]
 
 
+def open_font(arg):
+    path, _, face = arg.partition("#")
+    return TTFont(path, fontNumber=int(face)) if face else TTFont(path)
+
+
 def main():
-    font = TTFont(sys.argv[1])
+    font = open_font(sys.argv[1])
     names = sys.argv[3:] or font.getGlyphOrder()
+    if len(names) == 1 and names[0].startswith("--first="):
+        names = font.getGlyphOrder()[:int(names[0].split("=", 1)[1])]
     glyph_set = font.getGlyphSet()
     with open(sys.argv[2], "w") as f:
         f.write("# %s\n" % sys.argv[1].rsplit("/", 1)[-1])

@@ -158,8 +158,10 @@ int OverlapImpl::combine(OverlapImpl& other, int flags, bool subtract)
     try {
         finish_input();
         other.finish_input();
-        create_segs();
-        other.create_segs();
+        // The two outlines meet in the last sweep: the samples are planned for both together.
+        plan_flattening(&other.source);
+        render_segs();
+        other.render_segs();
         process_glyph(flags | 2);
         other.process_glyph(flags | 2);
         if (subtract) {

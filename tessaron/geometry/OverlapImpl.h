@@ -85,7 +85,13 @@ public:
     int subtractGlyph(OverlapImpl& other, int flags);
 
     // Segments and sweep.
+    // Plans the flattening of this outline alone, then makes its segments.
     void create_segs();
+    // Chooses the samples of every curve piece of this outline and of `also`, when given: a stretch
+    // of curve that nothing else comes near is flattened coarsely (see OverlapFlatten.cpp).
+    void plan_flattening(oShape* also);
+    // Makes the segments with the samples planned.
+    void render_segs();
     // Queues one segment made by a piece: lower end first, start event, entry in `segs`.
     void add_segment(const mPoint& a, const mPoint& b, double t0, double t1, oLink* link, uint8_t flags);
     void intersect();

@@ -258,20 +258,16 @@ void SplineLink::play(Transfer& t)
 
 // ---- curve geometry ----
 
-int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit) const
+int oCurve::Steps(Point d0, Point d1, unsigned limit) const
 {
     const double lim = 2097152.0;
-    dPt c[4] = {_d(p0), dPt{p0.x + d0.x, p0.y + d0.y}, dPt{p3.x + d1.x, p3.y + d1.y}, _d(p3)};
+    dPt c1{p0.x + d0.x, p0.y + d0.y}, c2{p3.x + d1.x, p3.y + d1.y};
     auto outside = [&](double x, double y) { return std::fabs(x) >= lim || std::fabs(y) >= lim; };
-    double mx = c[2].x - c[1].x, my = c[2].y - c[1].y;
+    double mx = c2.x - c1.x, my = c2.y - c1.y;
     double v = d0.x * d0.x + d0.y * d0.y + mx * mx + my * my + d1.x * d1.x + d1.y * d1.y;
-    if (outside(p0.x, p0.y) || outside(p3.x, p3.y) || outside(overlapRound(c[1].x), overlapRound(c[1].y)) ||
-        outside(overlapRound(c[2].x), overlapRound(c[2].y)) || !(v >= 2)) {
-        if (p0 == p3)
-            return 0;
-        out[0] = rPoint{p3.x, p3.y, 1};
-        return 1;
-    }
+    if (outside(p0.x, p0.y) || outside(p3.x, p3.y) || outside(overlapRound(c1.x), overlapRound(c1.y)) ||
+        outside(overlapRound(c2.x), overlapRound(c2.y)) || !(v >= 2))
+        return 0;
     unsigned q = 16 * limit * limit / 9;
     int n;
     if (v > q)
@@ -284,11 +280,26 @@ int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit) const
         n = 60;
     if (n < 1)
         n = 1;
+    return n;
+}
 
-    // Samples: exact values U and grid points S; the last one is the end point itself.
-    // Samples by third-order forward differences from B(0); the last one is the end point itself.
+int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit, uint64_t keep) const
+{
+    const int n = Steps(d0, d1, limit);
+    if (n == 0) {
+        if (p0 == p3)
+            return 0;
+        out[0] = rPoint{p3.x, p3.y, 1};
+        return 1;
+    }
+    dPt c[4] = {_d(p0), dPt{p0.x + d0.x, p0.y + d0.y}, dPt{p3.x + d1.x, p3.y + d1.y}, _d(p3)};
+
+    // The kept samples by third-order forward differences from B(0): exact values U, grid points S
+    // and their steps; the last one is the end point itself.
     dPt U[61];
     mPoint S[61];
+    int step[61];
+    int k = 0;
     {
         double h = 1.0 / n, h2 = h * h, h3 = h2 * h;
         // B(t) = a t^3 + b t^2 + cc t + p0
@@ -296,25 +307,29 @@ int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit) const
         dPt b{3 * (c[0].x - 2 * c[1].x + c[2].x), 3 * (c[0].y - 2 * c[1].y + c[2].y)};
         dPt cc{3 * (c[1].x - c[0].x), 3 * (c[1].y - c[0].y)};
         dPt f = c[0];
-        dPt d1{a.x * h3 + b.x * h2 + cc.x * h, a.y * h3 + b.y * h2 + cc.y * h};
-        dPt d2{6 * a.x * h3 + 2 * b.x * h2, 6 * a.y * h3 + 2 * b.y * h2};
-        dPt d3{6 * a.x * h3, 6 * a.y * h3};
+        dPt e1{a.x * h3 + b.x * h2 + cc.x * h, a.y * h3 + b.y * h2 + cc.y * h};
+        dPt e2{6 * a.x * h3 + 2 * b.x * h2, 6 * a.y * h3 + 2 * b.y * h2};
+        dPt e3{6 * a.x * h3, 6 * a.y * h3};
         for (int i = 1; i <= n; ++i) {
-            f.x += d1.x;
-            f.y += d1.y;
-            d1.x += d2.x;
-            d1.y += d2.y;
-            d2.x += d3.x;
-            d2.y += d3.y;
-            U[i] = i == n ? c[3] : f;
-            S[i] = _round(U[i]);
+            f.x += e1.x;
+            f.y += e1.y;
+            e1.x += e2.x;
+            e1.y += e2.y;
+            e2.x += e3.x;
+            e2.y += e3.y;
+            if (i < n && !((keep >> (i - 1)) & 1))
+                continue;
+            ++k;
+            U[k] = i == n ? c[3] : f;
+            S[k] = _round(U[k]);
+            step[k] = i;
         }
     }
 
     int i = 1;
-    while (i <= n && S[i] == p0)
+    while (i <= k && S[i] == p0)
         ++i;
-    if (i > n)
+    if (i > k)
         return 0;
 
     int count = 0;
@@ -324,7 +339,7 @@ int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit) const
     mPoint P{0, 0};
     int Pstep = 0;
     mPoint J = S[i];
-    int Jstep = i;
+    int Jstep = step[i];
     dPt UJ = U[i];
     // Last vertex written: a pending vertex is left out only when it lies on the straight way from
     // there to the next one.
@@ -335,7 +350,7 @@ int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit) const
         return ax * by - ay * bx == 0 && ax * bx + ay * by >= 0;
     };
 
-    for (++i; i <= n; ++i) {
+    for (++i; i <= k; ++i) {
         const mPoint& R = S[i];
         if (R == J)
             continue;
@@ -357,7 +372,7 @@ int oCurve::Render(rPoint* out, Point d0, Point d1, unsigned limit) const
             UA = UJ;
         }
         J = R;
-        Jstep = i;
+        Jstep = step[i];
         UJ = U[i];
     }
     if (hasP && !between(W, P, J))

@@ -72,10 +72,22 @@ struct oCurve {
     mPoint p3;
 
     // Flattens the cubic whose control points are p0 + d0 and p3 + d1; writes at most 60 vertices.
-    int Render(rPoint* out, Point d0, Point d1, unsigned limit) const;
+    // Bit i - 1 of keep keeps the sample at step i; the end point is always kept.
+    int Render(rPoint* out, Point d0, Point d1, unsigned limit, uint64_t keep = ~uint64_t(0)) const;
+    // The number of steps Render samples; 0 when it answers the end point alone or nothing.
+    int Steps(Point d0, Point d1, unsigned limit) const;
     // The sub-curve between two parameters on the grid (runs backwards when a > b).
     void Seg(double a, double b, mPoint q[4]) const;
 };
+
+// Samples of a curve piece at most, and the legs of a cubic as Render takes them.
+constexpr unsigned kOverlapSteps = 60;
+
+inline void overlapLegs(const oCurve& c, Point& d0, Point& d1)
+{
+    d0 = Point(static_cast<double>(c.c1.x) - c.p0.x, static_cast<double>(c.c1.y) - c.p0.y);
+    d1 = Point(static_cast<double>(c.c2.x) - c.p3.x, static_cast<double>(c.c2.y) - c.p3.y);
+}
 
 struct oSpline {
     mPoint p0;
@@ -95,6 +107,11 @@ public:
 class oLink : public OverlapObj {
 public:
     oLink* next = nullptr;
+    // The flattening steps sampled (see oCurve::Render); set before the segments are made.
+    uint64_t keep = ~uint64_t(0);
+
+    // The cubic whose flattening gives this piece's segments; false for a straight piece.
+    virtual bool cubic(oCurve&) const { return false; }
 
     virtual mPoint* spt() = 0;
     virtual mPoint* ept() = 0;
@@ -116,6 +133,7 @@ public:
 class CurveLink : public oLink, public oCurve {
 public:
     CurveLink(const mPoint& a, const mPoint& b, const mPoint& c, const mPoint& d) : oCurve{a, b, c, d} {}
+    bool cubic(oCurve& c) const override;
     mPoint* spt() override { return &p0; }
     mPoint* ept() override { return &p3; }
     void play(Transfer& t) override;
@@ -129,6 +147,7 @@ public:
     bool explicit_end;
 
     SplineLink(const mPoint& a, const mPoint& b, const mPoint& c, bool e) : oSpline{a, b, c}, explicit_end(e) {}
+    bool cubic(oCurve& c) const override;
     mPoint* spt() override { return &p0; }
     mPoint* ept() override { return &p2; }
     void play(Transfer& t) override;

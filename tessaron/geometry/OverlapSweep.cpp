@@ -31,9 +31,9 @@ void _checkRange(const mPoint* pts, int n)
 void _renderCubic(const oCurve& c, uint8_t kind, int role, oLink* link, OverlapImpl& engine)
 {
     rPoint out[60];
-    Point d0(static_cast<double>(c.c1.x) - c.p0.x, static_cast<double>(c.c1.y) - c.p0.y);
-    Point d1(static_cast<double>(c.c2.x) - c.p3.x, static_cast<double>(c.c2.y) - c.p3.y);
-    int m = c.Render(out, d0, d1, 60);
+    Point d0, d1;
+    overlapLegs(c, d0, d1);
+    int m = c.Render(out, d0, d1, kOverlapSteps, link->keep);
     if (m <= 0)
         return;
     double sm = out[m - 1].step;
@@ -76,6 +76,12 @@ void OverlapImpl::add_segment(const mPoint& a, const mPoint& b, double t0, doubl
 
 void OverlapImpl::create_segs()
 {
+    plan_flattening(nullptr);
+    render_segs();
+}
+
+void OverlapImpl::render_segs()
+{
     queue.clear();
     events.clear();
     for (oPath* path = source.paths; path; path = path->next) {
@@ -98,6 +104,12 @@ void VectorLink::render(int role, OverlapImpl& engine)
     engine.add_segment(p0, p1, 0.0, 1.0, this, flags);
 }
 
+bool CurveLink::cubic(oCurve& c) const
+{
+    c = *this;
+    return true;
+}
+
 void CurveLink::render(int role, OverlapImpl& engine)
 {
     const mPoint pts[4] = {p0, c1, c2, p3};
@@ -105,14 +117,21 @@ void CurveLink::render(int role, OverlapImpl& engine)
     _renderCubic(*this, SEG_CURVE, role, this, engine);
 }
 
+bool SplineLink::cubic(oCurve& out) const
+{
+    // The quadratic raised to a cubic; the thirds truncate toward zero.
+    auto third = [](int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) + 2 * b) / 3); };
+    out = oCurve{p0, mPoint{third(p0.x, c.x), third(p0.y, c.y)}, mPoint{third(p2.x, c.x), third(p2.y, c.y)}, p2};
+    return true;
+}
+
 void SplineLink::render(int role, OverlapImpl& engine)
 {
     const mPoint pts[3] = {p0, c, p2};
     _checkRange(pts, 3);
-    // The quadratic raised to a cubic; the thirds truncate toward zero.
-    auto third = [](int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) + 2 * b) / 3); };
-    oCurve cubic{p0, mPoint{third(p0.x, c.x), third(p0.y, c.y)}, mPoint{third(p2.x, c.x), third(p2.y, c.y)}, p2};
-    _renderCubic(cubic, SEG_SPLINE, role, this, engine);
+    oCurve raised;
+    cubic(raised);
+    _renderCubic(raised, SEG_SPLINE, role, this, engine);
 }
 
 // ---- the sweep ----
