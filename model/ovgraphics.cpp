@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <QConicalGradient>
+#include <QTransform>
 #include <QVariantList>
 #include <QVariantMap>
 #include <cmath>
@@ -204,4 +205,18 @@ QGradient* variant2gradient(const QVariant& v)
         if (mode == QLatin1String(kModes[i]))
             g->setCoordinateMode(static_cast<QGradient::CoordinateMode>(i));
     return g;
+}
+
+double transformScale(const QTransform& t)
+{
+    const QPointF o = t.map(QPointF(0, 0));
+    const QPointF x = t.map(QPointF(1, 0));
+    return std::hypot(x.x() - o.x(), x.y() - o.y());
+}
+
+void roundTransform(QTransform& t, bool round)
+{
+    if (!round || t.m12() != 0 || t.m21() != 0 || t.type() == QTransform::TxProject)
+        return;
+    t.setMatrix(t.m11(), 0, t.m13(), 0, t.m22(), t.m23(), std::round(t.dx()), std::round(t.dy()), t.m33());
 }

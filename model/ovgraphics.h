@@ -19,3 +19,9 @@ QColor gradient2color(const QGradient* gradient, double position);
 QVariant gradient2variant(const QGradient* gradient);
 // A new gradient owned by the caller, or null when the variant holds no gradient map.
 QGradient* variant2gradient(const QVariant& v);
+
+class QTransform;
+// The length of the image of the unit x vector.
+double transformScale(const QTransform& t);
+// A transformation without rotation or shear gets whole-number offsets when the flag asks.
+void roundTransform(QTransform& t, bool round);

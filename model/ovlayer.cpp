@@ -135,6 +135,12 @@ void ovLayer::setService(bool on) const
         l->service = on;
 }
 
+bool ovLayer::isGenerated() const
+{
+    LayerImpl* l = d();
+    return l && l->automatic;
+}
+
 bool ovLayer::isMaskLayer() const
 {
     if (!d())

@@ -99,6 +99,8 @@ public:
     void setService(bool on) const;
     // A layer named "mask" or "mask." followed by its base layer's name.
     bool isMaskLayer() const;
+    // An automatic layer, made and remade from other layers.
+    bool isGenerated() const;
     bool isInstance() const { return name() == QLatin1String("#instance"); }
     bool isActive() const;
     // The mask layer of the glyph's active layer.

@@ -688,10 +688,7 @@ void ovShape::setService(bool on) const
 bool ovShape::isContentLocked() const
 {
     ShapeImpl* s = d();
-    if (!s)
-        return false;
-    ShapeDataImpl* c = s->content();
-    return s->contentLocked || (c && c->dataLocked);
+    return s && s->isContentLockedAny();
 }
 
 void ovShape::setContentLocked(bool on) const

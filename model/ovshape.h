@@ -49,6 +49,15 @@ public:
     // The default pen: no stroke, miter join, flat cap, width 0.
     static QPen defaultPen();
     void resetAppearance();
+    // Compose: current x t, baked into the content instead where the content is this shape's
+    // alone, unlocked and still unplaced.
+    void setTransform(const QTransform& t, bool compose);
+    // Matrix x t into the nodes, gradients and pen; the matrix becomes the identity.
+    void applyTransform(const QTransform& t, bool roundNodes);
+    void transformGradients(const QTransform& t);
+    void transformPen(const QTransform& t);
+    void assignStyle(const ShapeImpl* other);
+    bool isContentLockedAny() const;
 
     QTransform inkBoxTransform;
     QRectF inkBox;
@@ -59,6 +68,8 @@ public:
     int ownerType = 0;
     int ownerCode = 0;
     QTransform transform;
+    // The matrix when tools prepared transformation data; the identity after a reset.
+    QTransform preparedTransform;
     double opacity = 1.0;
     QPen pen;
     QBrush brush;
@@ -133,7 +144,17 @@ public:
     void copyToTsShape(ts::Shape& t) const;
 
     QTransform transform() const;
+    // Plain replacement, as readers restore a stored matrix.
     void setTransform(const QTransform& t) const;
+    void setTransform(const QTransform& t, bool compose) const;
+    void applyTransform(const QTransform& t, bool roundNodes) const;
+    // Bakes the matrix into the content, then places the content at the origin by a translation
+    // to where its ink box started.
+    void makeTransform() const;
+    QTransform preparedTransform() const;
+    bool prepareTransformationData() const;
+    void resetTransformationData(bool announce) const;
+    void assignStyle(const ovShape& other) const;
     double opacity() const;
     void setOpacity(double o) const;
     QPen pen() const;

@@ -138,6 +138,11 @@ public:
     void ensurePaths();
     double area(int depth) const;
     double square(int depth) const;
+    // Maps every node by t; contours of fewer than two nodes go.
+    void applyTransform(const QTransform& t, bool roundNodes);
+    bool applyTransformToShapes();
+    bool prepareTransformationData(int depth = 0);
+    void resetTransformationData(bool announce, int depth = 0);
 
     int shapeType = ShapeContours;
     QList<ovContour> contours;
@@ -230,6 +235,9 @@ public:
     // Control-point box of the content under the contours' pending transformations.
     QRectF boundingBox() const;
     QRectF contourRect() const;
+    void applyTransform(const QTransform& t, bool roundNodes) const;
+    // Moves the matrices of the shapes that use the content into the content where they agree.
+    bool applyTransformToShapes() const;
 };
 
 // Value equality of two handles: without an implementation on the other side they are equal
