@@ -98,10 +98,25 @@ ts::Glyph* pnc_ReaderImpl::interpreteCharacter(const pnc_TagDict& d)
         const double f = entryValue(d, i) * scale;
         return f < 0 ? 0.0 : f;
     };
+    // The stroke style: pen preset and join indexes, width in package units.
+    int preset = 0, join = 0;
+    double strokeWidth = 0;
     for (size_t i = 0; i < d.keys.size(); ++i) {
         const uint32_t k = d.keys[i];
         pnc_Atom* item = d.items[i];
-        if (k == tagIndex("width")) {
+        if (k == tagIndex("style")) {
+            auto* style = as<pnc_TagDict>(item, cPncStyle);
+            if (!style)
+                continue;
+            for (size_t e = 0; e < style->keys.size(); ++e) {
+                if (style->keys[e] == tagIndex("flags")) {
+                    preset = (style->numbers[e] >> 2) & 3;
+                    join = (style->numbers[e] >> 4) & 3;
+                } else if (style->keys[e] == tagIndex("strokeWidth")) {
+                    strokeWidth = entryValue(*style, e) * scale;
+                }
+            }
+        } else if (k == tagIndex("width")) {
             glyph->advanceWidth = length(i);
         } else if (k == tagIndex("vertWidth")) {
             glyph->advanceHeight = length(i);
@@ -177,6 +192,21 @@ ts::Glyph* pnc_ReaderImpl::interpreteCharacter(const pnc_TagDict& d)
                     layer->shapes.push_back(shape);
                 }
             }
+        }
+    }
+    if (strokeWidth != 0) {
+        static const int penKinds[4] = {0, 2, 1, 0};
+        static const int joins[4] = {2, 1, 0, 2};
+        ts::CapParams pen(penKinds[preset]);
+        pen.offset = pen.shaping = pen.rotation = 0;
+        pen.curvature = 0.554;
+        for (ts::Shape& shape : layer->shapes) {
+            if (shape.contours.empty())
+                continue;
+            shape.pen.thickness = strokeWidth;
+            shape.pen.join = joins[join];
+            shape.pen.cap0 = pen;
+            shape.pen.cap1 = pen;
         }
     }
     return glyph.release();

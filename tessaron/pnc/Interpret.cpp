@@ -10,6 +10,7 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Stem.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/core/StyleFlags.h"
 #include "tessaron/core/Zone.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -64,12 +67,148 @@ bool pnc_ReaderImpl::interpreteFontDoc(ts::Package& package)
 {
     if (!package.font || !package.style || !document || document->classIndex != cPncDoc)
         return false;
+    ts::Font& font = *package.font;
+    // The temporary fonts and the guides glyph live only for this reading.
+    auto release = [](ts::Object* o) {
+        if (o)
+            o->remove();
+    };
+    std::unique_ptr<ts::Font, decltype(release)> background(nullptr, release);
+    std::map<int, std::unique_ptr<ts::Font, decltype(release)>> bitmapFonts;
+    std::unique_ptr<ts::Glyph, decltype(release)> guides(nullptr, release);
     bool result = false;
-    for (size_t i = 0; i < document->keys.size(); ++i)
-        if (document->keys[i] == tag("font"))
-            if (auto* font = as<pnc_TagDict>(document->items[i], cOutlineFont))
-                result = interpreteOutlineFont(package, *font);
+    for (size_t i = 0; i < document->keys.size(); ++i) {
+        const uint32_t k = document->keys[i];
+        const pnc_Atom* item = document->items[i];
+        if (k == tag("background")) {
+            if (auto* d = as<pnc_TagDict>(item, cBackgroundFont))
+                background.reset(interpreteBackgroundFont(*d));
+        } else if (k == tag("bitmapFonts")) {
+            if (auto* list = as<pnc_List>(item, cMListExt))
+                for (const pnc_Atom* a : list->items)
+                    if (auto* d = as<pnc_TagDict>(a, cBitmapFont)) {
+                        int ppm = 0;
+                        std::unique_ptr<ts::Font, decltype(release)> f(interpreteBitmapFont(*d, ppm), release);
+                        bitmapFonts.erase(ppm);
+                        bitmapFonts.emplace(ppm, std::move(f));
+                    }
+        } else if (k == tag("font")) {
+            if (auto* d = as<pnc_TagDict>(item, cOutlineFont))
+                result = interpreteOutlineFont(package, *d);
+        } else if (k == tag("guides")) {
+            if (auto* d = as<pnc_TagDict>(item, cGuidesCharacter))
+                guides.reset(interpreteCharacter(*d));
+        } else if (k == tag("KernEqu1") || k == tag("KernEqu2")) {
+            auto* list = as<pnc_List>(item, cMListExt);
+            if (!list || !charTableBuilt)
+                continue;
+            const ts::GlyphGroupMode mode = k == tag("KernEqu1") ? ts::KernLeftGroupMode : ts::KernRightGroupMode;
+            for (const pnc_Atom* a : list->items) {
+                std::string name;
+                std::list<std::string> members;
+                if (!createClass(name, members, font, a, '_'))
+                    continue;
+                std::list<unsigned> ids;
+                for (const std::string& m : members)
+                    ids.push_back(otl::_names.id(m));
+                font.addGroup(name, ids, mode);
+            }
+        } else if (k == tag("MetEqu")) {
+            if (auto* list = as<pnc_List>(item, cMListExt))
+                if (charTableBuilt)
+                    interpreteMetricEquations(font, *list);
+        }
+    }
+    if (guides)
+        if (const ts::TessaronData* data = guides->tsData())
+            if (const ts::Layer* body = data->bodyLayer())
+                font.master = *body;
+    guides.reset();
+
+    if (background && charTableBuilt) {
+        const double f = scale / backgroundScale;
+        for (ts::Glyph* g : background->glyphs) {
+            const ts::TessaronData* data = g ? g->tsData() : nullptr;
+            const ts::Layer* body = data ? data->bodyLayer() : nullptr;
+            if (!body || body->shapes.empty())
+                continue;
+            const int n = std::atoi(g->name.c_str());
+            if (n == 0)
+                continue;
+            auto slot = charTable.find(n);
+            if (slot == charTable.end() || slot->second < 0)
+                continue;
+            auto target = glyphIndex.find(slot->second);
+            if (target == glyphIndex.end())
+                continue;
+            ts::Layer mask = body->transformed(ts::Matrix(f, 0, 0, f, 0, 0), true);
+            mask.name = "mask";
+            mask.service = true;
+            mask.wireframe = true;
+            target->second->tsDataCreate()->layers.push_back(mask);
+        }
+    }
+    background.reset();
+
+    for (auto& entry : bitmapFonts) {
+        const int ppm = entry.first;
+        const double f = ppm != 0 ? package.style->metrics.upm / double(ppm) : 1.0;
+        for (ts::Glyph* g : entry.second->glyphs) {
+            const ts::TessaronData* data = g ? g->tsData() : nullptr;
+            const ts::Layer* body = data ? data->bodyLayer() : nullptr;
+            if (!body || !body->hasPictures(false))
+                continue;
+            auto target = glyphIndex.find(std::atoi(g->name.c_str()));
+            if (target == glyphIndex.end())
+                continue;
+            ts::Layer picture = body->transformed(ts::Matrix(f, 0, 0, f, 0, 0), false);
+            picture.name = "ppm." + std::to_string(ppm);
+            picture.visible = false;
+            target->second->tsDataCreate()->layers.push_back(picture);
+        }
+    }
     return result;
+}
+
+ts::Font* pnc_ReaderImpl::interpreteBackgroundFont(const pnc_TagDict& d)
+{
+    auto* font = new ts::Font;
+    backgroundScale = scale;
+    for (size_t i = 0; i < d.items.size() && i < d.keys.size(); ++i)
+        if (auto* c = as<pnc_TagDict>(d.items[i], cBackgroundCharacter)) {
+            ts::Glyph* g = interpreteCharacter(*c);
+            g->setName(std::to_string(d.keys[i]));
+            font->addGlyph(g);
+        }
+    return font;
+}
+
+ts::Font* pnc_ReaderImpl::interpreteBitmapFont(const pnc_TagDict& d, int& pixelsPerEm)
+{
+    auto* font = new ts::Font;
+    double em = 125, units = 1000;
+    for (size_t i = 0; i < d.keys.size(); ++i) {
+        if (d.keys[i] == tag("em"))
+            em = std::trunc(value(d, i));
+        else if (d.keys[i] == tag("UserEm"))
+            units = integerValue(d, i);
+    }
+    pixelsPerEm = int(em);
+    scale = em != 0 ? units / em : 1.0;
+    for (size_t i = 0; i < d.keys.size(); ++i) {
+        if (d.keys[i] != tag("chars"))
+            continue;
+        auto* chars = as<pnc_TagDict>(d.items[i], cLODict);
+        if (!chars)
+            continue;
+        for (size_t e = 0; e < chars->items.size(); ++e)
+            if (auto* c = as<pnc_TagDict>(chars->items[e], cBitmapCharacter)) {
+                ts::Glyph* g = interpreteCharacter(*c);
+                g->setName(std::to_string(e));
+                font->addGlyph(g);
+            }
+    }
+    return font;
 }
 
 bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDict& d)
@@ -185,16 +324,14 @@ bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDi
             entry.second->setName(name->second);
         maxChar = std::max(maxChar, c);
     }
-    // Components name their base by character number until the Encoding names it.
     for (auto& entry : glyphIndex) {
         ts::TessaronData* data = entry.second->tsData();
-        if (!data)
+        if (!data) {
+            processComponents(entry.second->components, encoding);
             continue;
+        }
         for (ts::Layer& layer : data->layers)
-            for (ts::Component& c : layer.components) {
-                auto name = encoding.find(std::atoi(c.name.c_str()));
-                c.name = name == encoding.end() ? std::string() : name->second;
-            }
+            processComponents(layer.components, encoding);
     }
     font.mapsValid = false;
     font.rebuildMaps();
@@ -203,6 +340,7 @@ bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDi
     for (size_t i = 0; i < charOfGlyph.size(); ++i)
         if (charOfGlyph[i] >= 0 && charOfGlyph[i] <= maxChar)
             charTable[charOfGlyph[i]] = int(i);
+    charTableBuilt = true;
     for (const Pair& p : pairs) {
         ts::Glyph* left = getGlyph(p.left);
         ts::Glyph* right = getGlyph(p.right);
@@ -210,6 +348,14 @@ bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDi
             font.kerning.setKerningValue(otl::_names.id(left->name), otl::_names.id(right->name), double(p.value), true);
     }
     return true;
+}
+
+void pnc_ReaderImpl::processComponents(std::list<ts::Component>& components, const std::map<int, std::string>& encoding)
+{
+    for (ts::Component& c : components) {
+        auto name = encoding.find(std::atoi(c.name.c_str()));
+        c.name = name == encoding.end() ? std::string() : name->second;
+    }
 }
 
 int pnc_ReaderImpl::interpreteFontInfo(ts::Package& package, const pnc_TagDict& d)
@@ -272,6 +418,12 @@ int pnc_ReaderImpl::interpreteFontInfo(ts::Package& package, const pnc_TagDict& 
             style.metrics.safeBottom = K;
         else if (key == "FinfoWeight")
             style.metrics.weight = d.numbers[i];
+        else if (key == "FinfoMacStyle") {
+            ts::FlagsMacStyle mac;
+            mac.init(uint16_t(d.numbers[i] & 0xFFFF));
+            style.flags.bold = mac.bold;
+            style.flags.italic = mac.italic;
+        }
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 namespace ts {
 class Bitmap;
+class Component;
 class Font;
 class Glyph;
 class Layer;
@@ -49,6 +51,7 @@ public:
     std::map<int, int> charTable;
     std::map<int, ts::Glyph*> glyphIndex;
     int maxChar = 0;
+    bool charTableBuilt = false; // set by the outline font; equations and masks need it
 
     // 0 ready, 1 the older database format, -2 no input or an unusable file, -3 no buffer.
     int prepareFileBuffer();
@@ -69,6 +72,15 @@ public:
     bool interpreteFontDoc(ts::Package& package);
     bool interpreteOutlineFont(ts::Package& package, const pnc_TagDict& dict);
     int interpreteFontInfo(ts::Package& package, const pnc_TagDict& dict);
+    // Temporary fonts, owned by the caller.
+    ts::Font* interpreteBackgroundFont(const pnc_TagDict& dict);
+    ts::Font* interpreteBitmapFont(const pnc_TagDict& dict, int& pixelsPerEm);
+    void interpreteMetricEquations(ts::Font& font, const pnc_List& items);
+    // A kerning class from a list item: its free name (prefix and key glyph name) and its members.
+    bool createClass(std::string& name, std::list<std::string>& members, ts::Font& font, const pnc_Atom* item,
+                     char prefix);
+    // Base names given by character number become the Encoding's names.
+    void processComponents(std::list<ts::Component>& components, const std::map<int, std::string>& encoding);
     ts::Glyph* interpreteCharacter(const pnc_TagDict& dict);
     int interpreteCharHints(ts::Layer* layer, const pnc_Hints& hints);
     int interpreteBitmap(pnc_Bitmap& bitmap, ts::Bitmap& out, ts::Matrix& matrix, bool topDown);

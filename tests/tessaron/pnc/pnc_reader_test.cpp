@@ -15,16 +15,21 @@
 #include "tessaron/pnc/Parser.h"
 #include "tessaron/pnc/ReaderImpl.h"
 
+#include "tessaron/geometry/Brush.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -494,6 +499,304 @@ TEST(Pennacrafter, FarApartCharacterNumbersNeedNoTableOfThatSize)
     ASSERT_FALSE(bytes.empty());
     Opened o = read(bytes);
     EXPECT_TRUE(o.ok);
+}
+
+} // namespace
+
+namespace {
+
+// One square character (side `side`) with `more` entries still to be written by the caller.
+void squareCharacter(Stream& s, const std::string& cls, int number, double side, uint32_t more = 0)
+{
+    s.dict(cls, 2 + more);
+    s.number("charNum", number);
+    s.object("path");
+    s.begin("CompPath");
+    s.i32(0).i32(0);
+    s.list("MListExt", 1);
+    s.square(side);
+}
+
+// The "font" entry: UserEm 1000 over `em`, characters A, B and C (65 to 67) named by the Encoding,
+// each a square of side 10; `moreA` entries of A's dictionary are written by `extraA`.
+template <class Extra> void outlineFontEntry(Stream& s, int em, uint32_t moreA, Extra extraA)
+{
+    s.object("font");
+    s.dict("OutlineFont", 4);
+    s.number("UserEm", 1000);
+    s.number("em", em);
+    s.object("Encoding");
+    s.list("PSArray", 68);
+    for (int i = 0; i < 65; ++i) s.u32(0);
+    for (const char* n : {"A", "B", "C"}) s.text(n, "MName");
+    s.object("chars");
+    s.list("LODict", 3);
+    for (int c : {65, 66, 67}) {
+        s.u32(uint32_t(c));
+        squareCharacter(s, "OutlineCharacter", c, 10, c == 65 ? moreA : 0);
+        if (c == 65)
+            extraA(s);
+    }
+}
+void outlineFontEntry(Stream& s, int em) { outlineFontEntry(s, em, 0, [](Stream&) {}); }
+
+// A metric-equation or class item: source character, flags, amount and the list of codes.
+void meItem(Stream& s, int32_t first, int32_t flags, int32_t amount, const std::vector<int32_t>& values)
+{
+    s.begin("MEItem");
+    s.u32(uint32_t(values.size())).u16(0).i32(first).i32(flags).i32(amount);
+    for (int32_t v : values) s.i32(v);
+}
+
+ts::Glyph* glyphNamed(ts::Package& p, const std::string& name)
+{
+    for (ts::Glyph* g : p.font->glyphs)
+        if (g->name == name)
+            return g;
+    return nullptr;
+}
+
+const ts::Layer* layerNamed(const ts::Glyph* g, const std::string& name)
+{
+    for (const ts::Layer& l : g->tsData()->layers)
+        if (l.name == name)
+            return &l;
+    return nullptr;
+}
+
+TEST(Pennacrafter, MetricEquations)
+{
+    struct Case {
+        int em; // scale = 1000 / em
+        int32_t flags, amount;
+        std::map<std::string, std::string> expected; // on B and C
+    };
+    const Case cases[] = {
+        {125, 0x0402, 0, {{"lsb", "A"}}},
+        {500, 0x1800, -5 * 65536, {{"rsb", "A-10.000000"}, {"width", "A-10.000000"}}},
+        {500, 0x0400, 5 * 65536, {{"lsb", "A+10.000000"}}},
+        // A factor is not scaled.
+        {500, 0x1002, 3 * 32768, {{"width", "A*1.500000"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flags);
+        Stream s;
+        s.dict("PncDoc", 2);
+        outlineFontEntry(s, k.em);
+        s.object("MetEqu");
+        s.list("MListExt", 3);
+        // Targets by Mac OS Roman code: B, C, a code without a glyph, and one with no name.
+        meItem(s, 65, k.flags, k.amount, {66, 0x10043, 0x61, 0});
+        meItem(s, 90, 0x400, 0, {66}); // no glyph for the source: skipped
+        s.text("stray", "MName");
+        Opened o = read(s.b);
+        ASSERT_TRUE(o.ok);
+        for (const char* target : {"B", "C"}) {
+            std::map<std::string, std::string> got;
+            for (const char* key : {"lsb", "rsb", "width"}) {
+                auto it = glyphNamed(*o.package, target)->info.find(key);
+                if (it != glyphNamed(*o.package, target)->info.end())
+                    got[key] = it->second;
+            }
+            EXPECT_EQ(got, k.expected) << target;
+        }
+        EXPECT_TRUE(glyphNamed(*o.package, "A")->info.empty());
+    }
+
+    // Before the font there is no character table: nothing is stored.
+    Stream early;
+    early.dict("PncDoc", 2);
+    early.object("MetEqu");
+    early.list("MListExt", 1);
+    meItem(early, 65, 0x400, 0, {66});
+    outlineFontEntry(early, 125);
+    Opened o = read(early.b);
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(glyphNamed(*o.package, "B")->info.count("lsb"), 0u);
+}
+
+TEST(Pennacrafter, KerningClasses)
+{
+    Stream s;
+    s.dict("PncDoc", 3);
+    outlineFontEntry(s, 125);
+    s.object("KernEqu1");
+    s.list("MListExt", 5);
+    meItem(s, 0, 0, 0, {65, 66, 67});
+    meItem(s, 0, 0, 0, {65, 0x10042}); // the same key: the next free name
+    meItem(s, 0, 0, 0, {65});          // a key alone
+    meItem(s, 0, 0, 0, {200, 66});     // a key above the highest character
+    meItem(s, 0, 0, 0, {66, 0});       // no member with a name
+    s.object("KernEqu2");
+    s.list("MListExt", 1);
+    meItem(s, 0, 0, 0, {65, 67});
+    Opened o = read(s.b);
+    ASSERT_TRUE(o.ok);
+    ts::Font& font = *o.package->font;
+    struct Expected {
+        std::string name;
+        std::set<std::string> members;
+        ts::KerningGroupMode side;
+    };
+    const Expected expected[] = {{"_A", {"B", "C"}, ts::KerningLeft},
+                                 {"_A1", {"B"}, ts::KerningLeft},
+                                 {"_A2", {"C"}, ts::KerningRight}};
+    ASSERT_EQ(font.kerning.groups.size(), 3u);
+    auto group = font.kerning.groups.begin();
+    for (const Expected& e : expected) {
+        EXPECT_EQ(group->name(), e.name);
+        std::set<std::string> members;
+        for (unsigned id : group->glyphs) members.insert(otl::_names.name(id));
+        EXPECT_EQ(members, e.members);
+        EXPECT_EQ(group->kernMode, e.side);
+        ++group;
+    }
+    EXPECT_EQ(glyphNamed(*o.package, "B")->kerningLeft, otl::_names.id("_A1"));
+    EXPECT_EQ(glyphNamed(*o.package, "C")->kerningRight, otl::_names.id("_A2"));
+}
+
+TEST(Pennacrafter, BackgroundBecomesMaskLayers)
+{
+    Stream s;
+    s.dict("PncDoc", 2);
+    // Before the outline font the scale is 1; the masks are brought to the font's scale of 8.
+    s.object("background");
+    s.list("BackgroundFont", 3);
+    for (int c : {65, 0, 300}) {
+        s.u32(uint32_t(c));
+        squareCharacter(s, "BackgroundCharacter", c, 5);
+    }
+    outlineFontEntry(s, 125);
+    Opened o = read(s.b);
+    ASSERT_TRUE(o.ok);
+    const ts::Glyph* a = glyphNamed(*o.package, "A");
+    ASSERT_EQ(a->tsData()->layers.size(), 2u);
+    const ts::Layer* mask = layerNamed(a, "mask");
+    ASSERT_TRUE(mask);
+    EXPECT_TRUE(mask->service);
+    EXPECT_TRUE(mask->wireframe);
+    ASSERT_EQ(mask->shapes.size(), 1u);
+    const ts::Shape& square = mask->shapes.front();
+    EXPECT_EQ(square.matrix, ts::Matrix());
+    double right = 0;
+    for (const ts::Node& n : square.contours.front().nodes) right = std::max(right, n.point.x);
+    EXPECT_EQ(right, 40);
+    for (const char* other : {"B", "C"}) EXPECT_EQ(glyphNamed(*o.package, other)->tsData()->layers.size(), 1u);
+}
+
+// A bitmap character of one 8 x 1 image at the origin.
+void bitmapCharacter(Stream& s, uint8_t bits)
+{
+    s.dict("BitmapCharacter", 1);
+    s.object("bits");
+    s.begin("CCBitmap");
+    s.u32(1).i32(0).i32(0).i32(7 << 16).i32(0).i32(0);
+    s.u16(0x0400).u16(1);
+    s.i32(0).i32(0).i32(0).i32(0);
+    s.u8(bits).u8(0).u8(0).u8(0);
+}
+
+TEST(Pennacrafter, BitmapFontsBecomePictureLayers)
+{
+    Stream s;
+    s.dict("PncDoc", 3);
+    outlineFontEntry(s, 125);
+    s.object("bitmapFonts");
+    s.list("MListExt", 3);
+    for (int ppm : {20, 10, 20}) {
+        s.dict("BitmapFont", 3);
+        s.number("em", ppm);
+        s.number("UserEm", 1000);
+        s.object("chars");
+        // Glyph indices 0 (A) and 2 (C); the entry at 1 has no image, 3 has no outline glyph.
+        s.list("LODict", 4);
+        s.u32(65);
+        bitmapCharacter(s, uint8_t(ppm));
+        s.u32(66);
+        s.dict("BitmapCharacter", 0);
+        s.u32(67);
+        bitmapCharacter(s, 0xFF);
+        s.u32(68);
+        bitmapCharacter(s, 0xFF);
+    }
+    // A guides character becomes the font's global layer.
+    s.object("guides");
+    s.dict("GuidesCharacter", 1);
+    s.object("guidelines");
+    s.begin("Guidelines");
+    s.u32(2).u16(1).u16(1).fixed(50).fixed(25);
+    Opened o = read(s.b);
+    ASSERT_TRUE(o.ok);
+    const ts::Glyph* a = glyphNamed(*o.package, "A");
+    // In ascending size; the later font of 20 pixels replaced the earlier.
+    std::vector<std::string> names;
+    for (const ts::Layer& l : a->tsData()->layers) names.push_back(l.name);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[1], "ppm.10");
+    EXPECT_EQ(names[2], "ppm.20");
+    for (int ppm : {10, 20}) {
+        const ts::Layer* l = layerNamed(a, "ppm." + std::to_string(ppm));
+        EXPECT_FALSE(l->visible);
+        ASSERT_EQ(l->shapes.size(), 1u);
+        const ts::Shape& picture = l->shapes.front();
+        EXPECT_EQ(picture.picture.row(0)[0], ppm);
+        // One pixel becomes the font's units per pixel, kept on the shape.
+        const double f = 1000.0 / ppm;
+        EXPECT_EQ(picture.matrix, ts::Matrix(f, 0, 0, f, 0, 0));
+    }
+    EXPECT_EQ(glyphNamed(*o.package, "B")->tsData()->layers.size(), 1u);
+    EXPECT_EQ(glyphNamed(*o.package, "C")->tsData()->layers.size(), 3u);
+
+    const ts::Layer& global = o.package->font->master;
+    ASSERT_EQ(global.guides.size(), 2u);
+    // Interpreted after the last bitmap font, whose scale of 50 is in force.
+    EXPECT_EQ(global.guides[0].p0.y, 2500);
+    EXPECT_EQ(global.guides[1].p0.x, 1250);
+}
+
+TEST(Pennacrafter, StrokeStyleAndMacStyle)
+{
+    struct Case {
+        int32_t flags;
+        int penKind, join;
+    };
+    const Case cases[] = {{0x00, 0, 2}, {0x04 | 0x10, 2, 1}, {0x08 | 0x20, 1, 0}};
+    for (const Case& k : cases) {
+        Stream s;
+        s.dict("PncDoc", 1);
+        outlineFontEntry(s, 125, 1, [&](Stream& t) {
+            t.object("style");
+            t.dict("PncStyle", 2);
+            t.number("flags", k.flags);
+            t.number("strokeWidth", 3 * 32768, 2);
+        });
+        Opened o = read(s.b);
+        ASSERT_TRUE(o.ok);
+        const ts::Shape& a = glyphNamed(*o.package, "A")->tsData()->bodyLayer()->shapes.front();
+        EXPECT_EQ(a.pen.thickness, 12);
+        EXPECT_EQ(a.pen.join, k.join);
+        for (const ts::CapParams& cap : {a.pen.cap0, a.pen.cap1}) {
+            EXPECT_EQ(cap.kind, k.penKind);
+            EXPECT_EQ(cap.curvature, 0.554);
+        }
+        // Without a style the pen is left as it was.
+        const ts::Shape& b = glyphNamed(*o.package, "B")->tsData()->bodyLayer()->shapes.front();
+        EXPECT_EQ(b.pen, ts::Brush());
+    }
+
+    for (int32_t word : {0x0000, 0x0001, 0x0002, 0x10003}) {
+        Stream s;
+        s.dict("PncDoc", 1);
+        s.object("font");
+        s.dict("OutlineFont", 1);
+        s.object("Finfo");
+        s.dict("TagDict", 1);
+        s.number("FinfoMacStyle", word);
+        Opened o = read(s.b);
+        ASSERT_TRUE(o.ok);
+        EXPECT_EQ(o.package->style->flags.bold, (word & 1) != 0) << word;
+        EXPECT_EQ(o.package->style->flags.italic, (word & 2) != 0) << word;
+    }
 }
 
 } // namespace
