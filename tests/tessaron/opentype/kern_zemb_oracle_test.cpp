@@ -4,6 +4,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/FeaBinData.h"
+#include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/KernData.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/opentype/LpPair.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 
@@ -280,4 +282,77 @@ TEST(KernZembOracle, KerningOfDebianFontsSurvivesTheRoundTrip)
         EXPECT_GT(subtables, 0);
         run("rm -rf " + dir);
     }
+}
+
+namespace {
+
+// One side as it reads independently of group names: a glyph name, or the sorted member names.
+std::string sideText(const ts::KerningObject& side, const ts::Kerning& k)
+{
+    if (!side.isGroup())
+        return side.name();
+    std::set<std::string> names;
+    for (unsigned g : k.getGlyphs(side))
+        names.insert(otl::_names.name(g));
+    std::string out = "[";
+    for (const std::string& n : names)
+        out += (out.size() > 1 ? " " : "") + n;
+    return out + "]";
+}
+
+std::map<std::pair<std::string, std::string>, double> pairsBySides(const ts::Kerning& k)
+{
+    std::map<std::pair<std::string, std::string>, double> out;
+    for (const auto& p : k.pairs)
+        out[{sideText(p.first.left, k), sideText(p.first.right, k)}] = p.second;
+    return out;
+}
+
+} // namespace
+
+// The compiled kern feature read back as kerning gives the classes, the class pairs and the glyph
+// exceptions it was generated from, not merely the same flat values.
+TEST(KernZembOracle, CompiledKernFeatureReadsBackAsItsKerning)
+{
+    const std::list<std::string> names = {".notdef", "A", "Aacute", "V", "W", "Y", "T",
+                                          "o", "e", "a", "period", "comma"};
+    FontPtr font(new ts::Font());
+    for (const std::string& n : names)
+        font->addGlyph(new ts::Glyph(n));
+    ts::Kerning k;
+    k.addGroup("A_1ST", std::list<unsigned>{id("A"), id("Aacute")}, ts::KernLeft);
+    k.addGroup("V_1ST", std::list<unsigned>{id("V"), id("W"), id("Y")}, ts::KernLeft);
+    k.addGroup("o_2ND", std::list<unsigned>{id("o"), id("e"), id("a")}, ts::KernRight);
+    k.addGroup("P_2ND", std::list<unsigned>{id("period"), id("comma")}, ts::KernRight);
+    k.setKerningValue(group("V_1ST"), group("o_2ND"), -60, true);
+    k.setKerningValue(group("V_1ST"), group("P_2ND"), -90, true);
+    k.setKerningValue(group("A_1ST"), group("o_2ND"), -20, true);
+    k.setKerningValue(group("A_1ST"), group("P_2ND"), 15, true);
+    k.setKerningValue(glyph("W"), glyph("e"), -45, true);       // exception inside a class pair
+    k.setKerningValue(glyph("Aacute"), glyph("period"), 5, true); // exception with another sign
+    k.setKerningValue(glyph("T"), glyph("o"), -80, true);       // glyph pair outside every class
+
+    otl::LayoutFea* fea = font->getLayoutFea();
+    ASSERT_TRUE(fea->makeKernFeatureFromKerningZEMB(nullptr, k, nullptr, font.get()));
+    otl::FeaErrorDescription d;
+    ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message << fea->feaText;
+
+    // As the font reader takes it: glyph-pair subtables give glyph pairs, class-pair subtables
+    // give group kerning.
+    ts::Kerning back;
+    ASSERT_TRUE(fea->binData.loadKerningFromKernFeature(back, otl::KernConvByFormat, nullptr));
+    EXPECT_EQ(back.groups.size(), k.groups.size());
+    const auto expected = pairsBySides(k), got = pairsBySides(back);
+    EXPECT_EQ(expected, got) << fea->feaText;
+    for (const auto& p : expected)
+        if (!got.count(p.first))
+            ADD_FAILURE() << "not read back: " << p.first.first << " " << p.first.second << " " << p.second;
+    for (const auto& p : got)
+        if (!expected.count(p.first))
+            ADD_FAILURE() << "read back only: " << p.first.first << " " << p.first.second << " " << p.second;
+
+    // The layout's own loader compiles the kern block of the text and reads it the same way.
+    ts::Kerning fromText;
+    ASSERT_TRUE(fea->loadKerningFromKernFeature(fromText, nullptr));
+    EXPECT_EQ(pairsBySides(fromText), expected);
 }
