@@ -178,12 +178,42 @@ def side(name):
     return name
 
 
+def load(path):
+    """A Glyphs source file, or a package folder assembled into the font it holds."""
+    import glyphsLib
+
+    if not os.path.isdir(path):
+        return glyphsLib.GSFont(path)
+    import openstep_plist
+    from glyphsLib.parser import Parser
+
+    with open(os.path.join(path, "fontinfo.plist"), encoding="utf-8") as f:
+        tree = openstep_plist.load(f, use_numbers=True)
+    glyphs = {}
+    folder = os.path.join(path, "glyphs")
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".glyph"):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                g = openstep_plist.load(f, use_numbers=True)
+            glyphs[str(g.get("glyphname"))] = g
+    order = []
+    if os.path.exists(os.path.join(path, "order.plist")):
+        with open(os.path.join(path, "order.plist"), encoding="utf-8") as f:
+            order = [str(n) for n in openstep_plist.load(f)]
+    tree["glyphs"] = [glyphs.pop(n) for n in order if n in glyphs] + list(glyphs.values())
+    font = glyphsLib.GSFont()
+    Parser().parse_into_object(font, tree)
+    for master in font.masters:
+        master.font = font
+    return font
+
+
 def facts(path):
     import re
 
     import glyphsLib
 
-    ufos = glyphsLib.to_ufos(glyphsLib.GSFont(path), minimal=True, propagate_anchors=False)
+    ufos = glyphsLib.to_ufos(load(path), minimal=True, propagate_anchors=False)
     out = []
     for i, ufo in enumerate(ufos):
         for g in sorted(ufo, key=lambda g: g.name):

@@ -383,6 +383,8 @@ struct Options {
         TTFAutohint ttfautohint;
         T1Autohint t1autohint;
         bool finalFlag;
+        // The older form of a source format: UFO 2, Glyphs 2.
+        bool legacyFormat = false;
 
         OptionsExport() { init(); }
         void init();
