@@ -163,6 +163,10 @@ public:
     // and the OTLayout root. Glyphs the font lacks are left out. False without a parent font or on
     // a stream that is not good.
     bool writeTTX(std::ostream& out, bool unused, bool header) const;
+    // Replaces GSUB and GPOS by the document's (GDEF is emptied) and adds its custom name records to
+    // the parent style. Whatever could not be read, each subtable left out with its lookup and the
+    // reason, goes to ts::eLog and to `loadWarnings`. False without a parent font and style.
+    bool readTTX(std::istream& in);
     // Writes a pruned copy: no glyph the order lacks, no lookup no feature uses. Without `force` an
     // empty table is not written. GDEF needs the font, whose own glyph information joins the copy.
     bool writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const;

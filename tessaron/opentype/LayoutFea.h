@@ -82,6 +82,9 @@ public:
     bool writeBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order, bool force) const;
     // The compiled data as a TTX document (the first flag has no effect; the second adds the header).
     bool writeTTX(std::ostream& out, bool unused, bool header) const;
+    // Reads the compiled data from a TTX document, then makes the glyphs' anchors and the font's
+    // binary tables from it.
+    bool readTTX(std::istream& in);
     // The parent font's GSUB, GPOS and GDEF made anew from the compiled data; JSTF goes.
     void rebuildParentFontOpenTypeBinaryTables();
     bool generateAnchors();
