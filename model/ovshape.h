@@ -15,6 +15,8 @@
 #include <QRectF>
 #include <QTransform>
 
+class ovLayer;
+
 class ShapeImpl : public HistObjectImpl {
 public:
     explicit ShapeImpl(bool createData = true);
@@ -58,6 +60,8 @@ public:
     void transformPen(const QTransform& t);
     void assignStyle(const ShapeImpl* other);
     bool isContentLockedAny() const;
+    // The shape itself is not put into the map; its content, parts and contours are.
+    ovShape cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
 
     QTransform inkBoxTransform;
     QRectF inkBox;
@@ -233,7 +237,43 @@ public:
     // Moves the outline itself (not the transformation) by the offset.
     void translate(double dx, double dy) const;
 
+    // Included shapes and composites.
+    bool isComposite() const;
+    bool isComponent() const;
+    // Each skips a shape already included.
+    void include(const ovShape& shape, int code) const;
+    void include(const QList<ovShape>& list, int code) const;
+    // Moves shapes from the layer into this composite, which takes the placement of the first.
+    void include(const ovShape& shape, const ovLayer& layer) const;
+    void include(const QList<ovShape>& list, const ovLayer& layer) const;
+    void includeTo(int index, const ovShape& shape, int code) const;
+    void setIncludes(const QList<ovShape>& list, int code) const;
+    bool containsInInclude(objId id) const;
+    bool containsInInclude(const ovShape& shape) const;
+    QList<ovShape> includesList() const;
+    int includesCount() const;
+    void eject(const ovShape& shape) const;
+    // Without copy the new shapes share the parts' content and the list empties.
+    void ejectTo(QList<ovShape>& out, bool copy, bool applyTransform) const;
+    void replaceInclude(const ovShape& oldShape, const ovShape& newShape) const;
+    ovShape cloneTopLevel() const;
+    void mergeTopComposite() const;
+    void removeFilter() const;
+    // The builder goes; the contours it made stay.
+    void decomposite() const;
+    bool canUngroup() const;
+    bool isUngroupDisabled() const;
+    bool hasComponents() const;
+    bool getActiveComposite(ovShape& out) const;
+    bool getActiveIncludeShape(ovShape& out) const;
+    bool haveActiveShape() const;
+    QRectF getCompositesBounding(const QTransform& t) const;
+
+    ovShape cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
+    ovShape cloneCustom(ShapeCloneInfo flags) const;
+
 private:
+    bool hasComponentsAt(int depth) const;
     QRectF inkBoxOf(const QTransform& t, bool withStroke, bool spacingOnly, int depth) const;
 };
 

@@ -12,7 +12,7 @@
 
 class ovShape;
 
-enum BuilderFeatures : unsigned int { bfSmartAngle = 1, bfEditableIncludes = 4, bfVaricolored = 64 };
+enum BuilderFeatures : unsigned int { bfSmartAngle = 1, bfEditableIncludes = 4, bfVaricolored = 64, bfUngroupDisabled = 128 };
 
 class ShapeBuilderImpl : public HistObjectImpl {
 public:

@@ -19,6 +19,7 @@
 
 class ovShape;
 class ovLayer;
+class ovShapeData;
 
 enum ShapeType : int { ShapeUndefined = 0, ShapeContours = 1, ShapeImage = 2, ShapeSticker = 4, AnyShape = 255 };
 
@@ -26,6 +27,19 @@ enum ShapeType : int { ShapeUndefined = 0, ShapeContours = 1, ShapeImage = 2, Sh
 // included shapes of a composite instead of its own contours.
 typedef int ContourFilter;
 typedef int TransferPenSettings;
+
+// Which parts a custom clone takes along; the bits from 8 up belong to layers and glyphs.
+typedef unsigned int ShapeCloneInfo;
+enum : unsigned int {
+    cloneContours = 1,
+    cloneAnchors = 2,
+    cloneComposite = 4,
+    cloneShapeGuidelines = 8,
+    cloneShapePinPoints = 16,
+    cloneShapeTransform = 32,
+    cloneWithoutName = 64,
+    cloneAll = 0xffffffffu & ~0x2000u
+};
 
 // Bit sets over a contour's selection: every bit of the mode set in the contour's range.
 enum SelectionMode : int { AnyNodeSelected = 1, AllContourSelected = 3 };
@@ -124,6 +138,19 @@ public:
     // this data, which would make a cycle.
     bool includeRead(const ovShape& shape, int code);
     bool includesData(const ShapeDataImpl* data, int depth) const;
+    // Refused: no live shape, the shape over this very content, or one whose parts fail the same
+    // test at any depth.
+    bool canInclude(const ovShape& shape, int depth) const;
+    // Index below 0 appends (owner code + 3), else inserts there (code + 4).
+    bool include(const ovShape& shape, int code, int index);
+    // Shapes whose identity is listed lose their owner record (code 1) before the list empties.
+    void clearIncludesList(const std::set<objId>& ids);
+    bool ejectOne(const ovShape& shape);
+    // how: 0 to the back, 1 to the front, 2 one up, 3 one down.
+    bool moveInclude(const ovShape& shape, int how);
+    // A single included shape dissolves into this content; returns its matrix followed by t.
+    QTransform mergeTopComposite(const QTransform& t);
+    ovShapeData cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
     // Binds the builder to this content: dependencies both ways, destination, watched changes.
     void activateBuilder();
     void deactivateBuilder(bool keepIncludes);
@@ -238,6 +265,29 @@ public:
     void applyTransform(const QTransform& t, bool roundNodes) const;
     // Moves the matrices of the shapes that use the content into the content where they agree.
     bool applyTransformToShapes() const;
+
+    // Included shapes: list order is stacking order, the first at the back.
+    bool include(const ovShape& shape, int code) const;
+    void include(const QList<ovShape>& list, int code) const;
+    void setIncludes(const QList<ovShape>& list, int code) const;
+    bool containsInInclude(objId id) const;
+    bool containsInInclude(const ovShape& shape) const;
+    QList<ovShape> includesList() const;
+    QList<ovShape> takeIncludesList() const;
+    void clearIncludesList() const;
+    bool ejectOne(const ovShape& shape) const;
+    void replaceInclude(const ovShape& oldShape, const ovShape& newShape) const;
+    bool sendToBack(const ovShape& s) const;
+    bool sendToFront(const ovShape& s) const;
+    bool goUp(const ovShape& s) const;
+    bool goDown(const ovShape& s) const;
+    QTransform mergeTopComposite(const QTransform& t) const;
+    bool isComponent() const;
+    QString componentGlyph() const;
+    QString componentLayer() const;
+    void setComponentGlyph(const QString& name) const;
+    void setComponentLayer(const QString& name) const;
+    ovShapeData cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
 };
 
 // Value equality of two handles: without an implementation on the other side they are equal
