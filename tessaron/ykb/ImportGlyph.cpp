@@ -511,6 +511,12 @@ int ImportYkb::_recount_index(ts::Layer const& layer, int c)
                 }
                 ++k;
             }
+            // A closed contour ending in a curve has its closing point numbered in the file, though
+            // the reader drops it as the duplicate of the first node: that number is the first node.
+            if (!contour.open && !contour.nodes.empty() && contour.nodes.back().isCubic()) {
+                if (counted == c) return base - dups;
+                ++counted;
+            }
             base += contour.count();
             if (dup) ++dups;
         }

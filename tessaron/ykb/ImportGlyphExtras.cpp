@@ -50,9 +50,13 @@ bool ImportYkb::unpackLinks(PackedIn& pa, ts::Layer& layer)
     std::vector<ts::Point> table;
     for (ts::Shape const& s : layer.shapes) {
         ts::Matrix const m = s.matrix * layer.matrix;
-        for (ts::Contour const& c : s.contours)
+        for (ts::Contour const& c : s.contours) {
             for (ts::Node const& n : c.nodes)
                 if (!n.isCubic()) table.push_back(n.point.transformed(m));
+            // The closing point of a contour that ends in a curve has a number of its own.
+            if (!c.open && !c.nodes.empty() && c.nodes.back().isCubic())
+                table.push_back(c.nodes.front().point.transformed(m));
+        }
     }
     int const size = int(table.size());
     for (bool horizontal : {true, false}) {
