@@ -26,8 +26,10 @@ class Style;
 // names, values and flags, kerning pairs (as glyph pairs), stems and zones, the encoding type and
 // entries, and binary tables. Not kept yet, because the font-data model has no place for them:
 // features and feature files, glyph bitmaps, glyph and font data blobs, reference points, glyph
-// marks, glyph indexes and metrics, and font classes. A caller that needs these must not rely on
-// a build from events to keep them.
+// marks, glyph indexes and metrics, and font classes. Glyph bitmaps in particular: the model keeps
+// them as "ppm.N" layers, and a layer built from events is discarded at layer_end unless a derived
+// receiver attaches it, so a `bitmap` event has nowhere to go. A caller that needs these must not
+// rely on a build from events to keep them (whole-object copies keep everything).
 class Builder : public Transfer {
 public:
     Font* currentFont = nullptr;

@@ -52,8 +52,7 @@ ot::Parser::Settings sfntSettings(const ts::Options::OTImport& o) {
     s.storeOriginalHinting = o.storeOriginalHinting;
     s.shortSplines = o.shortSplines;
     s.convertNames = o.convertNames;
-    // The conversion of imported curves is not built: the option is not passed on as if it were.
-    s.convertCurves = false;
+    s.convertCurves = o.convertCurves;
     s.curveConvertPrecision = o.curveConvertPrecision;
     return s;
 }

@@ -116,6 +116,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     nameGlyphs(file);
     outlineRecords(file);
     glyphVariations(file);
+    convertCurves(file);
     moveComponents();
     opticalBounds(file);
     svgLayers(file);

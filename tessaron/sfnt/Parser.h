@@ -30,9 +30,10 @@ class Parser {
 public:
     // The reader's working copy of the OpenType import options. Only these take effect now:
     // namesGrouping and readMacSpecificNaming (style names), convertNames and renameCID (glyph
-    // names). The kerning, feature, AAT, table-exclusion, hinting, rounding and precision fields
-    // are carried for the layout and variation readers and not yet acted on. convertCurves stays
-    // off: imported quadratic contours are not converted yet.
+    // names), storeAAT (the morph tables), and convertCurves with curveConvertPrecision and
+    // roundCoordinates (quadratic contours of fonts without fvar become cubic) or, with it off,
+    // shortSplines. The kerning, feature, table-exclusion and hinting fields are carried for the
+    // layout and variation readers and not yet acted on.
     struct Settings {
         bool featuresDecompile = true;
         bool readKerningFromFeature = false;
@@ -91,6 +92,7 @@ private:
     void outlineRecords(FontFile& file);
     // Before the components move into the layers: variation points count them per glyph.
     void glyphVariations(FontFile& file);
+    void convertCurves(FontFile& file);
     void moveComponents();
     void addGlyphsToFont(FontFile& file);
     void resolveComponents(FontFile& file);

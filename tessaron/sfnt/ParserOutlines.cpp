@@ -45,14 +45,16 @@ bool processComponentName(FontFile::FontKind kind, std::vector<ts::Glyph*> const
 
 void Parser::outlineRecords(FontFile& file)
 {
-    (void)file;
     for (ts::Glyph* g : glyphs_) {
         if (!g || g->tsData()) continue;
         if (g->components.empty()) {
             ts::TrueTypeData* tt = g->ttData();
-            // The outline record takes its body layer from the TrueType record.
+            // The outline record takes its body layer from the TrueType record. Short splines only
+            // matter while the contours stay quadratic.
             g->setData(new ts::TessaronData(tt));
             ts::TessaronData* d = g->tsData();
+            const bool shortCurves = settings_.shortSplines && !settings_.convertCurves;
+            if (d && tt && (shortCurves || file.cubic)) d->importTrueTypeData(tt, shortCurves, file.cubic != 0);
             if (ts::Layer* body = d ? d->bodyLayer() : nullptr) {
                 body->advanceWidth = std::max(0.0, g->advanceWidth);
                 body->hasAdvanceWidth = true;
@@ -61,6 +63,24 @@ void Parser::outlineRecords(FontFile& file)
             ts::TessaronData* d = g->tsDataCreate();
             if (!d->bodyLayer()) d->layers.emplace_back("Body");
         }
+    }
+}
+
+void Parser::convertCurves(FontFile& file)
+{
+    // A variable font keeps its quadratic contours: its masters' point deltas are per point.
+    if (!settings_.convertCurves || cff_ || file.hasTable(Tag("fvar"))) return;
+    for (ts::Glyph* g : glyphs_) {
+        if (!g || !g->components.empty()) continue;
+        ts::TessaronData* d = g->tsData();
+        ts::Layer* body = d ? d->bodyLayer() : nullptr;
+        if (!body) continue;
+        for (ts::Shape& shape : body->shapes)
+            for (ts::Contour& c : shape.contours) {
+                c.filterOnPoints();
+                c.toCurves(settings_.curveConvertPrecision, settings_.roundCoordinates);
+            }
+        d->updated();
     }
 }
 

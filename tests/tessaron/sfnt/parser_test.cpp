@@ -6,7 +6,9 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Shape.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/sfnt/GlyphLookup.h"
 #include "tessaron/sfnt/Parser.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <locale.h>
 #include <memory>
 #include <cstdio>
@@ -204,4 +207,67 @@ TEST(Parser, GlyphsByNameIdentifier)
     EXPECT_EQ(g->name, "Aacute");
     EXPECT_EQ(ot::getGlyphConst(*p->font, otl::_names.id("no such glyph here")), nullptr);
     EXPECT_EQ(ot::getGlyph(*p->font, 0xFFFFFFF0u), nullptr);
+}
+
+namespace {
+
+// Every body-layer contour of the font flattened at eight points per segment, one polygon per
+// contour: a cubic made from a quadratic has the same parameter, so the points agree exactly.
+std::vector<std::vector<ts::PointU>> bodyPolygons(ts::Package& p, int& offCurveNodes)
+{
+    std::vector<std::vector<ts::PointU>> all;
+    offCurveNodes = 0;
+    for (ts::Glyph* g : p.font->glyphs) {
+        ts::TessaronData* d = g->tsData();
+        ts::Layer* body = d ? d->bodyLayer() : nullptr;
+        if (!body) continue;
+        for (ts::Shape& shape : body->shapes)
+            for (ts::Contour& c : shape.contours) {
+                for (ts::Node const& n : c.nodes)
+                    if (n.kind == ts::Node::Off) ++offCurveNodes;
+                all.emplace_back();
+                c.buildPolygon(all.back(), -8);
+            }
+    }
+    return all;
+}
+
+} // namespace
+
+// Quadratic contours become cubic ones on the same path (degree elevation is exact), and only where
+// the options ask for it and the font has no variations.
+TEST(Parser, ConvertCurvesMakesCubicsOnTheSamePath)
+{
+    char const* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    auto plain = newPackage();
+    ASSERT_TRUE(readFont(dejavu, *plain));
+    int quadOff = 0;
+    auto expected = bodyPolygons(*plain, quadOff);
+    EXPECT_GT(quadOff, 1000);
+
+    ot::Parser::Settings s;
+    s.convertCurves = true;
+    auto converted = newPackage();
+    ASSERT_TRUE(readFont(dejavu, *converted, s));
+    int leftOff = 0;
+    auto got = bodyPolygons(*converted, leftOff);
+    EXPECT_EQ(leftOff, 0);
+    ASSERT_EQ(got.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        bool same = got[i].size() == expected[i].size();
+        for (size_t k = 0; same && k < got[i].size(); ++k)
+            same = std::abs(got[i][k].x - expected[i][k].x) < 1e-6 && std::abs(got[i][k].y - expected[i][k].y) < 1e-6;
+        if (!same) ++differing;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << got.size() << " contours";
+    // Advances and names are not touched by the conversion.
+    EXPECT_EQ(ourGlyphs(*converted), ourGlyphs(*plain));
+
+    // A variable font keeps its quadratic contours whatever the option says.
+    auto variable = newPackage();
+    ASSERT_TRUE(readFont("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf", *variable, s));
+    int varOff = 0;
+    bodyPolygons(*variable, varOff);
+    EXPECT_GT(varOff, 0);
 }
