@@ -208,7 +208,8 @@ bool kernData::import(const ts::Kerning* kerning, kernLookups& lookups, kernClas
         const bool excB = contains(nb, cs.upperException);
         const std::list<uint32_t>& left = idsOf(cs.firstClasses, a);
         const std::list<uint32_t>& right = idsOf(cs.secondClasses, b);
-        auto cross = [&](glyphPairValues& target) {
+        // A structured binding cannot be captured before C++20; the value is copied in.
+        auto cross = [&, v = v](glyphPairValues& target) {
             for (uint32_t l : left)
                 for (uint32_t r : right)
                     target[{l, r}] = v;
