@@ -2,6 +2,8 @@
 // tools/overlap_fixtures.py (Debian's /usr/bin/python3 with fontTools) into the temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -83,14 +85,45 @@ void send(const Glyph& g, ts::Transfer& t)
     t.shape_end();
 }
 
+// Counts the output and folds every point into a digest, so that two builds of the engine can be
+// seen to give the same results.
 class Count : public ts::Transfer {
 public:
     long events = 0;
+    uint64_t digest = 0;
     bool shape_begin(const std::string&, int, bool) override { return true; }
-    bool contour_begin(bool, int) override { return true; }
-    void line(const ts::Point&, bool) override { ++events; }
-    void off(const ts::Point&, bool) override { ++events; }
-    void curve(const ts::Point&, const ts::Point&, const ts::Point&, bool) override { ++events; }
+    bool contour_begin(bool, int) override
+    {
+        fold(1, 0);
+        return true;
+    }
+    void move(const ts::Point& p, bool) override { fold(p.x, p.y); }
+    void line(const ts::Point& p, bool) override
+    {
+        ++events;
+        fold(p.x, p.y);
+    }
+    void off(const ts::Point& p, bool) override
+    {
+        ++events;
+        fold(p.x, p.y);
+    }
+    void curve(const ts::Point& a, const ts::Point& b, const ts::Point& p, bool) override
+    {
+        ++events;
+        fold(a.x, a.y);
+        fold(b.x, b.y);
+        fold(p.x, p.y);
+    }
+
+private:
+    void fold(double x, double y)
+    {
+        for (double v : {x, y}) {
+            const auto q = static_cast<int64_t>(std::llround(v * 64));
+            digest = (digest ^ static_cast<uint64_t>(q)) * 1099511628211ULL;
+        }
+    }
 };
 
 void removeAll(benchmark::State& state, const std::string& font, const std::string& name, int first = 0)
@@ -104,6 +137,7 @@ void removeAll(benchmark::State& state, const std::string& font, const std::stri
         return;
     }
     long failures = 0;
+    uint64_t digest = 0;
     for (auto _ : state) {
         Count out;
         for (const Glyph& g : glyphs) {
@@ -113,7 +147,10 @@ void removeAll(benchmark::State& state, const std::string& font, const std::stri
             ov.getContour(out);
         }
         benchmark::DoNotOptimize(out.events);
+        digest = out.digest;
     }
+    // 52 bits, which a counter holds exactly.
+    state.counters["digest"] = static_cast<double>(digest & ((uint64_t(1) << 52) - 1));
     state.counters["glyphs"] = static_cast<double>(glyphs.size());
     state.counters["failures"] = static_cast<double>(failures / state.iterations());
     state.counters["us_per_glyph"] = benchmark::Counter(

@@ -9,6 +9,7 @@
 // crossings found there are the ones the full flattening finds.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "tessaron/geometry/OverlapImpl.h"
@@ -22,6 +23,9 @@ constexpr int kPartSteps = 10;
 // Boxes of unrelated parts closer than this (grid units) count as near. It covers a vertex left out
 // by the flattening (a grid step off the curve) and the inner point a loop is tested with.
 constexpr double kNearMargin = 3.0;
+// Horizontal bands of the sweep that marks near parts: one per this many parts, at most kMaxBands.
+constexpr size_t kPartsPerBand = 12;
+constexpr size_t kMaxBands = 24;
 
 struct Part {
     double x0, y0, x1, y1;
@@ -137,12 +141,38 @@ public:
 
     // Marks every curve part whose box comes near another box, by a sweep over x. Straight parts
     // are only tested against curve parts: two straight pieces are exact whatever is planned.
+    // The sweep runs in horizontal bands, each part in every band its box (grown by the margin
+    // above) reaches: two parts that can be near reach one band together, so the pairs tested
+    // are the same, but a tall outline no longer keeps every part of its height active at once.
     void mark()
     {
-        std::vector<int32_t> byX(parts.size());
-        for (size_t i = 0; i < parts.size(); ++i)
-            byX[i] = static_cast<int32_t>(i);
-        std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) { return parts[a].x0 < parts[b].x0; });
+        if (parts.empty())
+            return;
+        std::vector<std::pair<double, int32_t>> byX(parts.size());
+        double lo = parts[0].y0, hi = parts[0].y1;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            byX[i] = {parts[i].x0, static_cast<int32_t>(i)};
+            lo = std::min(lo, parts[i].y0);
+            hi = std::max(hi, parts[i].y1);
+        }
+        std::sort(byX.begin(), byX.end(),
+                  [](const std::pair<double, int32_t>& a, const std::pair<double, int32_t>& b) { return a.first < b.first; });
+        hi += kNearMargin;
+        int bands = static_cast<int>(std::min<size_t>(kMaxBands, parts.size() / kPartsPerBand + 1));
+        const double height = (hi - lo) / bands;
+        if (!(height > 0))
+            bands = 1;
+        auto band = [&](double y) {
+            if (bands == 1)
+                return 0;
+            return std::max(0, std::min(bands - 1, static_cast<int>((y - lo) / height)));
+        };
+        std::vector<std::vector<int32_t>> members(static_cast<size_t>(bands));
+        for (const auto& e : byX) {
+            const Part& p = parts[e.second];
+            for (int b = band(p.y0), last = band(p.y1 + kNearMargin); b <= last; ++b)
+                members[b].push_back(e.second);
+        }
         std::vector<int32_t> curves, lines;
         auto scan = [&](std::vector<int32_t>& active, Part& p) {
             for (size_t i = 0; i < active.size();) {
@@ -156,14 +186,18 @@ public:
                 ++i;
             }
         };
-        for (int32_t i : byX) {
-            Part& p = parts[i];
-            scan(curves, p);
-            if (p.curve) {
-                scan(lines, p);
-                curves.push_back(i);
-            } else {
-                lines.push_back(i);
+        for (const std::vector<int32_t>& inBand : members) {
+            curves.clear();
+            lines.clear();
+            for (int32_t i : inBand) {
+                Part& p = parts[i];
+                scan(curves, p);
+                if (p.curve) {
+                    scan(lines, p);
+                    curves.push_back(i);
+                } else {
+                    lines.push_back(i);
+                }
             }
         }
     }
