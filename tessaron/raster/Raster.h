@@ -5,20 +5,31 @@
 #include "tessaron/core/Bitmap.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/geometry/Matrix.h"
+#include "tessaron/raster/SPNormStruct.h"
 #include "tessaron/raster/ScanlineRasterizer.h"
 #include "tessaron/raster/SpaceData.h"
 
 #include <cstdint>
+#include <functional>
+#include <istream>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+class PncZonesMaker;
+
 namespace ts {
 
+class AdobeNewkernGlyphData;
+class AutoKernStructure;
 class Glyph;
+class Kerning;
 class Package;
 class Shape;
 class StatBitmap;
+struct MetricsClass;
+struct Pair;
 
 // A box in pixels; a fresh one is (0, 0, -1, -1).
 struct BBox {
@@ -43,6 +54,7 @@ public:
     SpaceData gaps;
     int adobeResolution = 0;
     int unitsPerEm = 1000;
+    SPNormStruct norm;
 
     // Each rasteriser has its own scan converter and pool, so rasterisers on different threads
     // never share working state.
@@ -91,6 +103,47 @@ public:
                                      double& right);
     static bool getOpticalDifference(const Package* package, const StatBitmap& a, const Glyph* b, double& left,
                                      double& right);
+
+    // The correlation method: the average white between the facing sides over the core rows,
+    // against the white "o" and "O" leave between two copies of themselves.
+    double autoKerningAdobe(const Glyph* left, const Glyph* right, const Package* package,
+                            const Options::AutokerningOptions& options);
+    double autoKerningAdobe_action(const AdobeNewkernGlyphData& left, const AdobeNewkernGlyphData& right,
+                                   const Glyph* leftGlyph, const Glyph* rightGlyph, const Package* package,
+                                   const Options::AutokerningOptions& options);
+    void initAdobeKerning(const Package* package, int resolution);
+
+    // The correlation method when the options ask for it, else 0.6 of the zones method and 0.4
+    // of the bitmap method.
+    double autoKerning(const Glyph* left, const Glyph* right, const Package* package,
+                       const Options::AutokerningOptions& options);
+    double autoKerningPnc(const Glyph* left, const Glyph* right, const Package* package,
+                          const Options::AutokerningOptions& options);
+    double autoKerningPnc_action(const PncZonesMaker& leftZones, const PncZonesMaker& rightZones, const Glyph* left,
+                                 const Glyph* right, const Package* package,
+                                 const Options::AutokerningOptions& options);
+    double autoKerningCombo(const AutoKernStructure* left, const AutoKernStructure* right, const Package* package,
+                            const Options::AutokerningOptions& options);
+
+    // Classes of glyphs whose left (or right) side profiles are the same. The callback gets (1, 100)
+    // before measuring and (0, percent) while measuring; true from the latter stops.
+    using Progress = std::function<bool(int, int)>;
+    void buildKerningClasses(std::list<MetricsClass>& classes, const Package* package,
+                             const std::list<Glyph*>& glyphs, int scale, bool sides, bool combined,
+                             bool referenceGlyphs, bool byScript, const Progress& progress);
+
+    // Pairs from text: "KPX left right", or a word of exactly two characters.
+    static unsigned parsePairList(std::istream* in, std::list<Pair>& pairs);
+    // The pair's value with kind 0 none, 1 glyph pair outside any class pair, 2 given by the class
+    // pair, 3 an exception to it.
+    static double getKerningValue(const Kerning& kerning, const std::list<MetricsClass>& classes,
+                                  const std::list<Pair>& pairs, const std::string& left, const std::string& right,
+                                  int& kind);
+    // Rewrites the kerning as glyph pairs plus class pairs (names ":class") in the pair list.
+    static void compactKerning(Kerning& kerning, const std::list<MetricsClass>& classes, std::list<Pair>& pairs);
+    // Glyph pairs the kerning and the class pairs stand for together.
+    static unsigned countFlatKerning(const Kerning& kerning, const std::list<MetricsClass>& classes,
+                                     const std::list<Pair>& pairs);
 
 private:
     std::unique_ptr<int64_t[]> rasterBuffer_;
