@@ -23,6 +23,8 @@
 namespace ts {
 class Font;
 class Glyph;
+struct ClassesToFeaData;
+class Style;
 } // namespace ts
 
 namespace otl {
@@ -156,6 +158,12 @@ public:
     bool loadFeaClassesFromFeaPrefix(std::istream& text);
     bool getClassesFromFeaPrefix(std::map<std::string, std::list<unsigned>>& map) const;
     bool getClassesFromFeaPrefix(std::map<std::string, std::list<unsigned>>& map, bool removeFromPrefix);
+    // The given classes against the prefix's definitions: new, equal and conflicting ones kept by
+    // the import mode and priority (ClassesToFeaData.h), sorted by name.
+    void analyzeConflictClasses(const FeaClasses& given, int mode, int priority, FeaClasses& out) const;
+    // The prefix text (or `text` without a prefix) with the selected classes in automatic blocks.
+    void includeClassesToPrefix(const ts::ClassesToFeaData& data, std::string& text, bool commentedMarkers) const;
+    void includeClassesToPrefix(const ts::ClassesToFeaData& data, bool commentedMarkers);
 
     // Renaming and reordering.
     bool renameGlyph(const std::string& oldName, const std::string& newName);
@@ -165,10 +173,10 @@ public:
     void rearrange(const std::list<std::string>& tags);
 
     // The "name" table block in its normal form: the custom records (name id 256 up) of the
-    // block, then those of `styleNames` it lacks, sorted by name id. False when the block does not
+    // block, then those of the style it lacks, sorted by name id. False when the block does not
     // compile.
-    bool dumpTablesData(std::ostream& out, const std::multimap<uint16_t, ot::NameTableRecordData>* styleNames) const;
-    bool updateTablesData(const std::multimap<uint16_t, ot::NameTableRecordData>* styleNames);
+    bool dumpTablesData(std::ostream& out, const ts::Style* style) const;
+    bool updateTablesData(const ts::Style* style);
 
 private:
     std::list<std::unique_ptr<FeaTextBlock>>& list(TaggedTextType type)

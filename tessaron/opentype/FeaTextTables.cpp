@@ -4,6 +4,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
+#include "tessaron/core/Style.h"
 #include "tessaron/opentype/FeaCompiler.h"
 #include "tessaron/opentype/FeatureParams.h"
 #include "tessaron/sfnt/Name.h"
@@ -26,9 +27,9 @@ bool holds(const std::multimap<uint16_t, ot::NameTableRecordData>& records, cons
 
 } // namespace
 
-bool FeaTextStorage::dumpTablesData(std::ostream& out,
-                                    const std::multimap<uint16_t, ot::NameTableRecordData>* styleNames) const
+bool FeaTextStorage::dumpTablesData(std::ostream& out, const ts::Style* style) const
 {
+    const std::multimap<uint16_t, ot::NameTableRecordData>* styleNames = style ? &style->names.records : nullptr;
     std::multimap<uint16_t, ot::NameTableRecordData> records;
     std::stringstream block;
     dumpTableText("name", block);
@@ -78,10 +79,10 @@ bool FeaTextStorage::dumpTablesData(std::ostream& out,
     return true;
 }
 
-bool FeaTextStorage::updateTablesData(const std::multimap<uint16_t, ot::NameTableRecordData>* styleNames)
+bool FeaTextStorage::updateTablesData(const ts::Style* style)
 {
     std::stringstream text;
-    if (!dumpTablesData(text, styleNames))
+    if (!dumpTablesData(text, style))
         return false;
     putTextBlock(std::unique_ptr<FeaTextBlock>(new FeaTextBlock("name", text.str().c_str())), TaggedTextType::Table,
                  true);

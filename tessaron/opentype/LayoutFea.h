@@ -19,6 +19,7 @@ class Tag;
 } // namespace ot
 
 namespace ts {
+struct ClassesToFeaData;
 class Font;
 class Glyph;
 class Kerning;
@@ -106,6 +107,10 @@ public:
     // The new prefix's line count.
     int setPrefixText(const std::string& text);
     void removeFeatureText(const std::string& tag);
+    // True when some feature block's key no longer matched the tag its text names.
+    bool updateKeyTags();
+    // The selected classes written into the prefix as automatic blocks.
+    void includeClassesToPrefix(const ts::ClassesToFeaData& data, bool commentedMarkers);
     // Drops the text (the compiled data stays); the normal classes too when asked.
     void clearFeaText(bool clearClasses);
     // The lines of the feature's block in the feature file written from the text; zeros without text.

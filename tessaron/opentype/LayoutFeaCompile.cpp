@@ -7,14 +7,18 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
+#include "tessaron/core/Style.h"
 #include "tessaron/opentype/FeaCompiler.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/FeaTextStorage.h"
 #include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/Name.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -57,6 +61,29 @@ bool FeaBinData::readFea(std::istream& in, const std::string& fontPath, const st
         ot::Stream s(&bytes);
         if (!loadBinaryTable(&s, t.first, order))
             loaded = false;
+    }
+    if (parentStyle && !compiler.NAME().empty()) {
+        // The feature code's name statements own the style's custom records from now on.
+        std::multimap<uint16_t, ot::NameTableRecordData> records;
+        try {
+            std::istringstream bytes(compiler.NAME());
+            ot::Stream s(&bytes);
+            ot::tName table;
+            table.offset = 0;
+            table.length = static_cast<uint32_t>(compiler.NAME().size());
+            table.get(&s);
+            for (const ot::NameRecord& n : table.names) {
+                if (n.nameID < 256)
+                    continue;
+                const ot::NameTableRecordData r(n.platformID, n.encodingID, n.languageID, n.nameID, n.text);
+                auto range = records.equal_range(r.nameID);
+                if (std::none_of(range.first, range.second, [&r](const auto& e) { return e.second == r; }))
+                    records.emplace(r.nameID, r);
+            }
+            parentStyle->names.records = records;
+        } catch (const ot::Exception&) {
+            // The compiler's name bytes did not read; the style keeps its records.
+        }
     }
     if (description && !compiler.missingGlyphs().empty()) {
         std::string names;

@@ -159,6 +159,25 @@ int LayoutFea::setPrefixText(const std::string& text)
     return lines;
 }
 
+bool LayoutFea::updateKeyTags()
+{
+    getFeaTextStorage();
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    if (!storage->updateKeyTags())
+        return false;
+    storeTextStorage(*storage);
+    return true;
+}
+
+void LayoutFea::includeClassesToPrefix(const ts::ClassesToFeaData& data, bool commentedMarkers)
+{
+    getFeaTextStorage();
+    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    storage->includeClassesToPrefix(data, commentedMarkers);
+    storage->recalculateStartLines();
+    storeTextStorage(*storage);
+}
+
 void LayoutFea::removeFeatureText(const std::string& tag)
 {
     if (!hasFeaText())

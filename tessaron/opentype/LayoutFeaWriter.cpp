@@ -9,9 +9,12 @@
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
+#include "tessaron/opentype/LayoutBinWriter.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"
+#include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/Stream.h"
 
 #include <algorithm>
 #include <cctype>
@@ -645,11 +648,12 @@ std::string writeLookupType(int32_t tableType, int32_t lookupType)
 
 // ---- writing ----
 
-bool LayoutFeaWriter::go(const FontHeaderToFeaData* h, const GlyphOrder*, const FeaturesData* gsub,
+bool LayoutFeaWriter::go(const FontHeaderToFeaData* h, const GlyphOrder* order, const FeaturesData* gsub,
                          const FeaturesData* gpos, const GDefTableData* gdef, const ts::Options::OTExportFeaFile* o,
                          const ts::Font* f, std::ostream& out)
 {
     header = h;
+    glyphOrder = order;
     gsubData = gsub;
     gposData = gpos;
     gdefData = gdef;
@@ -768,13 +772,91 @@ void LayoutFeaWriter::writeNamedLookup(std::ostream& out, NamedLookup& named, in
         named.writtenInFeature = true;
 }
 
+void LayoutFeaWriter::makeFakeBinaryIndices()
+{
+    gsubIndices.clear();
+    gposIndices.clear();
+    uint16_t n = 0;
+    for (const auto& l : gsubData->lookupsTable.lookups)
+        gsubIndices[l.first] = n++;
+    n = 0;
+    for (const auto& l : gposData->lookupsTable.lookups)
+        gposIndices[l.first] = n++;
+}
+
+int32_t LayoutFeaWriter::setUseExtension(NamedLookup& named) const
+{
+    if (named.useExtension || !glyphOrder)
+        return 0;
+    const Lookup* l = table(named.tableType).get(named.lookupID);
+    if (!l)
+        return 0;
+    const LookupNumberMap& indices = named.tableType == GSUB ? gsubIndices : gposIndices;
+    int64_t total = 0;
+    for (const LookupSubtable* st : l->subtables) {
+        std::stringstream buffer(std::ios::in | std::ios::out | std::ios::binary);
+        try {
+            ot::Stream s(&buffer);
+            ot_bin_layout::LayoutBinWriter::writeLookupSubtable(&s, st, indices, *glyphOrder);
+        } catch (...) {
+            // A subtable that cannot be written with 16-bit offsets needs the extension type.
+            named.namedBlock = true;
+            named.useExtension = true;
+            return 0;
+        }
+        if (!buffer)
+            throw ot::Exception(6);
+        const std::streamoff length = buffer.tellp();
+        total += length < 0 ? 0 : int64_t(length);
+        if (total >= 0x10000) {
+            named.namedBlock = true;
+            named.useExtension = true;
+            return 0;
+        }
+    }
+    return int32_t(total);
+}
+
+namespace {
+
+// Marks the largest lookups for the extension type until the ones left unmarked fit 16-bit offsets.
+void markLargestForExtension(std::vector<std::pair<int32_t, NamedLookup*>>& sizes, int64_t total)
+{
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [](const std::pair<int32_t, NamedLookup*>& a, const std::pair<int32_t, NamedLookup*>& b) {
+                         return a.first < b.first;
+                     });
+    for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
+        if (it->second->useExtension)
+            continue;
+        total -= it->first;
+        if (total < 0xFFFF)
+            break;
+        it->second->namedBlock = true;
+        it->second->useExtension = true;
+    }
+}
+
+} // namespace
+
 void LayoutFeaWriter::writeNamedLookupsList(std::ostream& out, bool referencedOnly)
 {
     if (namedLookups.empty())
         return;
     try {
+        makeFakeBinaryIndices();
+        int64_t gsubTotal = 0, gposTotal = 0;
+        std::vector<std::pair<int32_t, NamedLookup*>> gsubSizes, gposSizes;
         for (auto& entry : namedLookups) {
             NamedLookup& n = entry.second;
+            const int32_t size = setUseExtension(n);
+            if (n.tableType == GSUB) {
+                gsubTotal += size;
+                gsubSizes.emplace_back(size, &n);
+            } else {
+                gposTotal += size;
+                gposSizes.emplace_back(size, &n);
+            }
             if (options->inlineLookups) {
                 if (n.nested || n.contexts.size() > 1) {
                     n.standalone = true;
@@ -786,6 +868,22 @@ void LayoutFeaWriter::writeNamedLookupsList(std::ostream& out, bool referencedOn
             } else {
                 n.standalone = true;
             }
+        }
+        if (gsubTotal > 0xFFFF)
+            markLargestForExtension(gsubSizes, gsubTotal);
+        if (gposTotal >= 0x10000) {
+            // Class kerning is what grows past the offsets first; it goes to the extension type
+            // before any walk by size.
+            for (auto& entry : gposSizes) {
+                NamedLookup& n = *entry.second;
+                if (n.lookupType != GPosPair || n.useExtension || !useKernClasses({n.lookupID}))
+                    continue;
+                n.namedBlock = true;
+                n.useExtension = true;
+                gposTotal -= entry.first;
+            }
+            if (gposTotal > 0xFFFF)
+                markLargestForExtension(gposSizes, gposTotal);
         }
         if (options->inlineLookups)
             std::sort(features.features.begin(), features.features.end(), compare_info_features_lookups_order);

@@ -126,6 +126,8 @@ private:
     const FeaturesData* gposData = nullptr;
     const GDefTableData* gdefData = nullptr;
     const FontHeaderToFeaData* header = nullptr;
+    const GlyphOrder* glyphOrder = nullptr;
+    LookupNumberMap gsubIndices, gposIndices;
     const NamedCoverages* namedCoverages = nullptr;
     bool kernClassesWritten = false;
     std::set<std::string> printedClasses;
@@ -142,6 +144,11 @@ private:
     void writeNamedCoverages(std::ostream& out);
     void printNamedClass(std::ostream& out, const NamedCoverage& c);
     void writeNamedLookupsList(std::ostream& out, bool referencedOnly);
+    // Lookup IDs numbered per table in ascending order, standing in for list indices when a
+    // contextual subtable is measured.
+    void makeFakeBinaryIndices();
+    // The lookup's binary size in bytes; 0 when measuring marks it for the extension type itself.
+    int32_t setUseExtension(NamedLookup& named) const;
     void writeFeature(std::ostream& out, const FeatureInfo& f, const FeatureInfoStatistics::FeatureStat& stat);
     void writeLookups(std::ostream& out, const ot::Tag& feature, int32_t tableType, const LookupList& ids,
                       LookupFlag& running, int indent);

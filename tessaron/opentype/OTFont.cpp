@@ -269,26 +269,41 @@ const std::string Font::defScriptCoverage = "DFLTlatn";
 
 Font::Font(const std::vector<Character*>& c) : characters(c) { GetScriptLangData(); }
 
-void Font::GetScriptLangData()
+void Font::SetDefaultScriptLangData()
 {
-    languageSystems.clear();
-    scriptCoverageElements.clear();
     languageSystems.insert({"DFLT", "dflt"});
     languageSystems.insert({"latn", "dflt"});
     scriptCoverageElements.push_back("DFLT");
     scriptCoverageElements.push_back("latn");
+}
+
+void Font::GetScript(const Character& character)
+{
+    for (unsigned int u : character.GetUnicodes())
+        scriptTags.insert(coverage.GetScriptTag(u));
+}
+
+void Font::ProcessScriptTag(uint32_t tag)
+{
+    std::string text;
+    TagToString(tag, text);
+    scriptCoverageElements.push_back(text);
+    languageSystems.insert({text, "dflt"});
+}
+
+void Font::GetScriptLangData()
+{
+    languageSystems.clear();
+    scriptCoverageElements.clear();
+    SetDefaultScriptLangData();
     for (const Character* c : characters)
         if (c)
-            for (unsigned int u : c->GetUnicodes())
-                scriptTags.insert(coverage.GetScriptTag(u));
+            GetScript(*c);
+    // Latin is among the defaults already.
     scriptTags.erase(CoverageTable::UnknownTag());
     scriptTags.erase(StringToTag("latn"));
-    for (uint32_t tag : scriptTags) {
-        std::string text;
-        TagToString(tag, text);
-        scriptCoverageElements.push_back(text);
-        languageSystems.insert({text, "dflt"});
-    }
+    for (uint32_t tag : scriptTags)
+        ProcessScriptTag(tag);
 }
 
 const std::string& Font::GetScriptCoverageString() const

@@ -90,6 +90,10 @@ public:
     static const std::string& DefaultScriptCoverage() { return defScriptCoverage; }
 
 private:
+    void SetDefaultScriptLangData();
+    void GetScript(const Character& character);
+    void ProcessScriptTag(uint32_t tag);
+
     std::vector<Character*> characters;
     std::set<uint32_t> scriptTags;
     std::set<std::pair<std::string, std::string>> languageSystems;
