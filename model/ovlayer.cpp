@@ -77,8 +77,29 @@ bool ovLayer::is_backup_layer_name(const QString& name)
 
 QColor ovLayer::auto_wireframe_color(int n)
 {
-    // Hues a golden angle apart, so neighbouring layers never look alike.
-    return QColor::fromHsv(int(std::fmod(200.0 + n * 137.508, 360.0)), 200, 220);
+    static const std::vector<QColor> table = [] {
+        static const char* const head[] = {"#bac000", "#00cce5", "#ff34ff", "#fe4a46", "#1f964d", "#3989c2",
+                                           "#de4d8a", "#d2afb9", "#b07733", "#9061ff", "#26d283"};
+        std::vector<QColor> t;
+        for (const char* c : head)
+            t.emplace_back(QLatin1String(c));
+        // The rows between: hues a golden angle apart over three saturation and value steps, so
+        // that neighbouring layers never look alike.
+        for (int i = int(t.size()); i < 263; ++i) {
+            const int hue = int(std::fmod(i * 137.508, 360.0));
+            const int step = i % 3;
+            t.push_back(QColor::fromHsv(hue, 255 - 50 * step, 230 - 35 * step));
+        }
+        t.emplace_back(QLatin1String("#7f73ea"));
+        return t;
+    }();
+    if (n >= 0 && n < int(table.size()))
+        return table[size_t(n)];
+    if (n < 0)
+        return table.front();
+    const int hue = (n * 70) % 360;
+    const int value = 5 + (n % 25) / 5;
+    return QColor::fromHsvF(hue / 360.0, 1.0, value / 10.0, 1.0);
 }
 
 QColor ovLayer::maskWireframeColor() { return ovPreferences::colorMaskLocal(); }
@@ -138,16 +159,85 @@ void ovLayer::setService(bool on) const
 bool ovLayer::isGenerated() const
 {
     LayerImpl* l = d();
-    return l && l->automatic;
+    return l && (l->automatic || !l->virtualSource.isEmpty());
 }
 
 bool ovLayer::isMaskLayer() const
 {
-    if (!d())
-        return false;
+    return d() && name().startsWith(QLatin1String("mask"), Qt::CaseInsensitive);
+}
+
+bool ovLayer::isImgLayer() const { return d() && name().startsWith(QLatin1String("img"), Qt::CaseInsensitive); }
+
+bool ovLayer::isBodyLayer() const
+{
+    return d() && !name().contains(QLatin1Char('#')) && name().compare(QLatin1String("body"), Qt::CaseInsensitive) == 0;
+}
+
+bool ovLayer::isInstance() const
+{
+    return d() && name().compare(QLatin1String("#instance"), Qt::CaseInsensitive) == 0;
+}
+
+bool ovLayer::isAutoLayer() const
+{
+    LayerImpl* l = d();
+    return l && l->automatic && l->parentLayer.isEmpty();
+}
+
+bool ovLayer::isVirtualLayer() const
+{
+    LayerImpl* l = d();
+    return l && !l->virtualSource.isEmpty();
+}
+
+bool ovLayer::isNoExport() const
+{
+    const ovGlyph g = glyph();
+    const std::set<QString>* tags = g.isValid() ? g.tags() : nullptr;
+    return tags && tags->count(QStringLiteral("noexport"));
+}
+
+bool ovLayer::instanceOK() const { return !isInstance() || ovPreferences::editorInstanceLayer(); }
+
+void ovLayer::setAutoLayer(bool on) const
+{
+    if (LayerImpl* l = d())
+        l->automatic = on;
+}
+
+QString ovLayer::virtualSource() const
+{
+    LayerImpl* l = d();
+    return l ? l->virtualSource : QString();
+}
+
+void ovLayer::setVirtualSource(const QString& source) const
+{
+    if (LayerImpl* l = d())
+        l->virtualSource = source;
+}
+
+ovLayer ovLayer::rootLayer() const
+{
+    const ovGlyph g = glyph();
+    if (!d() || !g.isValid())
+        return ovLayer();
     const QString& n = name();
-    return n.compare(QLatin1String("mask"), Qt::CaseInsensitive) == 0 ||
-           n.startsWith(QLatin1String("mask."), Qt::CaseInsensitive);
+    const int dot = n.indexOf(QLatin1Char('.'), 1);
+    if (dot < 1)
+        return ovLayer();
+    const QString prefix = n.left(dot);
+    const QString rest = n.mid(dot + 1);
+    for (const char* derived : {"mask", "img", "bw"})
+        if (prefix.compare(QLatin1String(derived), Qt::CaseInsensitive) == 0) {
+            const ovLayer found = g.findLayer(rest);
+            if (found.isValid())
+                return found;
+            const int inner = rest.indexOf(QLatin1Char('.'), 1);
+            return inner >= 1 ? g.findLayer(rest.left(inner)) : ovLayer();
+        }
+    return g.findLayer(prefix);
 }
 
 bool ovLayer::isActive() const
@@ -656,17 +746,21 @@ ovLayer ovLayer::getMaskLayer(bool create) const
 
 ovLayer ovLayer::getImgLayer(bool create) const
 {
-    if (!d())
+    const ovGlyph g = glyph();
+    if (!d() || !g.isValid())
         return ovLayer();
-    ovGlyph g = glyph();
-    ovLayer img = g.findLayer(QStringLiteral("img.") + name());
-    if (!img.isValid() && create && g.isValid()) {
-        img = createInstance();
-        img.setName(QStringLiteral("img.") + name());
-        img.setAdvanceWidth(advanceWidth());
-        g.addLayer(img, false, false, false);
+    const QString& n = name();
+    if (isImgLayer()) {
+        if (n.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0)
+            return g.findLayer(QStringLiteral("Body"), Qt::CaseInsensitive);
+        QString rest = n.mid(4);
+        if (rest.startsWith(QLatin1Char('.')))
+            rest.remove(0, 1);
+        return g.findLayer(rest, Qt::CaseInsensitive);
     }
-    return img;
+    const QString imgName = n.compare(QLatin1String("body"), Qt::CaseInsensitive) == 0 ? QStringLiteral("img")
+                                                                                         : QStringLiteral("img.") + n;
+    return create ? g.findLayerCreate(imgName, Qt::CaseInsensitive) : g.findLayer(imgName, Qt::CaseInsensitive);
 }
 
 void ovLayer::assignTsLayer(const ts::Layer* layer, bool doGuide, bool doHints, bool doAnchors) const

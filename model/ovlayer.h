@@ -58,6 +58,8 @@ public:
     QString note;
     QString recipe;
     QString virtualSource;
+    // The layer an automatic layer is built from; empty for one built from its recipe.
+    QString parentLayer;
     bool automatic = false;
     int wireframeColorIndex = -1;
     QVariantMap lib;
@@ -97,11 +99,23 @@ public:
     void setLocked(bool on) const;
     bool isService() const;
     void setService(bool on) const;
-    // A layer named "mask" or "mask." followed by its base layer's name.
+    // Kinds by name, in any case: "mask…", "img…", "body" (never with a "#"), "#instance".
     bool isMaskLayer() const;
+    bool isImgLayer() const;
+    bool isBodyLayer() const;
+    bool isAutoLayer() const;
+    bool isVirtualLayer() const;
+    bool isNoExport() const;
+    bool isMaskService() const { return isMaskLayer() || isService(); }
+    bool instanceOK() const;
+    void setAutoLayer(bool on) const;
+    QString virtualSource() const;
+    void setVirtualSource(const QString& source) const;
+    // The layer a derived one ("mask.X", "img.X", "bw.X", "X.1") is drawn from; case-sensitive.
+    ovLayer rootLayer() const;
     // An automatic layer, made and remade from other layers.
     bool isGenerated() const;
-    bool isInstance() const { return name() == QLatin1String("#instance"); }
+    bool isInstance() const;
     bool isActive() const;
     // The mask layer of the glyph's active layer.
     bool isServiceMA() const;

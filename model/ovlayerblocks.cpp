@@ -463,8 +463,8 @@ bool LayerImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatV
     if (r.failed())
         ok = false;
     if (!ok) {
-        if (StorageInfo* st = r.storage())
-            (void)st;
+        r.addError(r.failed() ? QStringLiteral("The layer \"%1\" ends in the middle of its elements").arg(name())
+                              : QStringLiteral("The layer \"%1\" holds a damaged element").arg(name()));
         return false;
     }
     replaceShapes(read);

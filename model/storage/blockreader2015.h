@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 #include "model/ovobject.h"
@@ -69,6 +70,10 @@ public:
 
     // True once a read ran past the end of the data.
     bool failed() const;
+    // Why objects read from the data were refused, in the order found.
+    void addError(const QString& message) { m_errors.append(message); }
+    const QStringList& errorMessages() const { return m_errors; }
+    bool hasErrorMsg() const { return !m_errors.isEmpty(); }
 
     // Objects nest through pens, brushes and object records; deeper input is refused.
     static constexpr int kMaxDepth = 200;
@@ -80,4 +85,5 @@ private:
     bool m_ownsStream;
     StorageInfo* m_storage;
     int m_depth = 0;
+    QStringList m_errors;
 };
