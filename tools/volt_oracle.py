@@ -12,6 +12,10 @@ layout FONT  the meaning of the font's GSUB and GPOS, feature by feature: every 
              language system with its flags (mark classes and sets by their glyphs) and its rules;
              contextual rules of every format as glyph sets, with the lookups they call described
              the same way. Lookup numbering, subtable splits and formats do not show.
+voltlayout FONT
+             the same, as far as a VOLT project can tell: an alternate lookup that offers one
+             alternate per glyph reads as the single substitution VOLT makes of it, and features
+             without lookups (and language systems without features) do not show.
 """
 import sys
 
@@ -151,7 +155,7 @@ def rebuild(path, out, d):
     font.save(out)
 
 
-def layout(path):
+def layout(path, volt=False):
     sys.path.insert(0, __file__.rsplit("/", 1)[0])
     from fontTools.ttLib import TTFont
     import layout_table_oracle as lto
@@ -247,12 +251,22 @@ def layout(path):
                 body = sorted(set(body), key=repr)
             return (t, flag_form(lookup), tuple(body))
 
+        def shown(index):
+            d = describe(index)
+            if volt and d[0] == 3 and all(len(alts) == 1 for _, alts in d[2]):
+                d = (1, d[1], tuple((g, alts[0]) for g, alts in d[2]))
+            return d
+
         for key, (req, feats) in sorted(lto.structure(font, tag).items()):
+            if volt:
+                feats = [(ftag, indices) for ftag, indices in feats if indices]
+                if not feats:
+                    continue
             out.append("%s %s/%s" % (tag, key[0], key[1]))
             for ftag, indices in feats:
                 out.append("  " + ftag)
                 for i in indices:
-                    out.append("    " + repr(describe(i)))
+                    out.append("    " + repr(shown(i)))
     print("\n".join(out))
 
 
@@ -263,7 +277,7 @@ if __name__ == "__main__":
         make_font(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 5 and sys.argv[1] == "rebuild":
         rebuild(sys.argv[2], sys.argv[3], sys.argv[4])
-    elif len(sys.argv) == 3 and sys.argv[1] == "layout":
-        layout(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] in ("layout", "voltlayout"):
+        layout(sys.argv[2], sys.argv[1] == "voltlayout")
     else:
         sys.exit(__doc__)

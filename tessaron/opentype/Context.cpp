@@ -3,6 +3,7 @@
 #include "tessaron/opentype/Context.h"
 
 #include "tessaron/opentype/FeaGlyphName.h"
+#include "tessaron/opentype/BinTablesToVoltDataWriter.h"
 #include "tessaron/opentype/LookupsTable.h"
 #include "tessaron/opentype/VoltModel.h"
 #include "tessaron/support/Strings.h"
@@ -314,6 +315,37 @@ void Context::dumpVOLTComplexContext(volt::ComplexContextDefinition& definition,
     for (const SubstLookupRecord& r : records) {
         const Lookup* l = lookupOf(r.lookupIndex, lookups);
         definition.lookups.emplace_back(l ? l->name : std::string(), int(r.sequenceIndex));
+    }
+}
+
+void Context::dumpVOLTLookups(const std::string& name, std::list<volt::LookupDefinition*>& out,
+                              const LookupsTable* lookups, const volt::VoltGlyphNames* names,
+                              volt::VoltDataEnginesOut& engines) const
+{
+    if (records.size() != 1)
+        return;
+    const Lookup* called = lookupOf(records.front().lookupIndex, lookups);
+    if (!called)
+        return;
+    switch (called->lookupType) {
+    case GSubContext:
+    case GSubChainedContext:
+    case GPosContext:
+    case GPosChainedContext:
+        return;
+    default:
+        break;
+    }
+    static const volt::DefaultVoltGlyphNames defaults;
+    std::list<volt::LookupDefinition*> made;
+    called->dumpNonContextVOLT(name, made, names ? *names : defaults, engines);
+    for (volt::LookupDefinition* d : made) {
+        // Each definition owns its contexts, so every one gets a fresh statement.
+        volt::VoltContexts contexts;
+        dumpVOLTContext(backtrack, lookahead, contexts, names, false);
+        d->setContextsList(contexts);
+        contexts.clear();
+        out.push_back(d);
     }
 }
 

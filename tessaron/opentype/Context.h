@@ -12,9 +12,11 @@
 
 namespace volt {
 class ComplexContextDefinition;
+class LookupDefinition;
 class VoltContexts;
 class VoltCoverages;
 class VoltGlyphNames;
+struct VoltDataEnginesOut;
 } // namespace volt
 
 namespace otl {
@@ -68,6 +70,11 @@ public:
                                 const volt::VoltGlyphNames* names, bool except);
     void dumpVOLTComplexContext(volt::ComplexContextDefinition& definition, const LookupsTable* lookups,
                                 const volt::VoltGlyphNames* names) const;
+    // For a rule that calls one non-contextual lookup: that lookup's VOLT lookups under `name`, each
+    // with the rule's backtrack and lookahead as its context.
+    void dumpVOLTLookups(const std::string& name, std::list<volt::LookupDefinition*>& out,
+                         const LookupsTable* lookups, const volt::VoltGlyphNames* names,
+                         volt::VoltDataEnginesOut& engines) const;
 
     // A coverage left empty clears the whole rule.
     void deleteGlyphs(const GlyphIDsSet& set);

@@ -19,6 +19,12 @@ class ItemVariationStore;
 class Stream;
 } // namespace ot
 
+namespace volt {
+class LookupDefinition;
+class VoltGlyphNames;
+struct VoltDataEnginesOut;
+} // namespace volt
+
 namespace ts {
 class Font;
 class Glyph;
@@ -162,6 +168,12 @@ public:
 
     std::string makeFeaName() const;
     const GDefTableData* getGefTableLink() const;
+    // The lookup as VOLT lookups under its own name; contextual ones through the table they call into.
+    void dumpVOLT(std::list<volt::LookupDefinition*>& out, const LookupsTable* lookups,
+                  const volt::VoltGlyphNames& names, volt::VoltDataEnginesOut& engines) const;
+    // The body as VOLT lookups named `name`, `name`\2 and so on when it needs several.
+    void dumpNonContextVOLT(const std::string& name, std::list<volt::LookupDefinition*>& out,
+                            const volt::VoltGlyphNames& names, volt::VoltDataEnginesOut& engines) const;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, LookupFlag& current, const NamedLookupsMap* named,
                  int32_t indent) const;
 

@@ -3,6 +3,7 @@
 #include "tessaron/opentype/LsChainedContext.h"
 
 #include "tessaron/opentype/BinOffsets.h"
+#include "tessaron/opentype/BinTablesToVoltDataWriter.h"
 #include "tessaron/opentype/ClassDefinitionTable.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
@@ -447,6 +448,14 @@ void LsChainedContext::getVOLT(const volt::LookupDefinition* definition, int loo
         rule->input = input;
         rule->records.emplace_back(0, lookupIndex);
     }
+}
+
+void LsChainedContext::dumpVOLT(const std::string& name, int&, std::list<volt::LookupDefinition*>& out,
+                                const LookupsTable* lookups, const volt::VoltGlyphNames* names,
+                                volt::VoltDataEnginesOut& engines) const
+{
+    for (const Context* rule : rules.elements)
+        rule->dumpVOLTLookups(name, out, lookups, names, engines);
 }
 
 } // namespace otl

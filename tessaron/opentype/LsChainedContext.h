@@ -7,6 +7,7 @@
 
 namespace volt {
 class LookupDefinition;
+struct VoltDataEnginesOut;
 class PositionDefinition;
 class SubstitutionDefinition;
 } // namespace volt
@@ -48,6 +49,10 @@ public:
                                               const volt::VoltGlyphNames* names);
     static bool makeInputForVoltContextLookup(const volt::PositionDefinition& definition, CoveragesList& input,
                                               const volt::VoltGlyphNames* names);
+    // The VOLT lookups of the rules that call one non-contextual lookup each.
+    void dumpVOLT(const std::string& name, int& unused, std::list<volt::LookupDefinition*>& out,
+                  const LookupsTable* lookups, const volt::VoltGlyphNames* names,
+                  volt::VoltDataEnginesOut& engines) const;
 
 protected:
     LsChainedContext(TableType t, LookupType l, NamedCoverages** link) : LookupSubtable(t, l, link), rules(link) {}

@@ -2,6 +2,7 @@
 // lookups with their subtables and flags, and the script, language and feature lists.
 #include "tessaron/opentype/VoltTsivData.h"
 
+#include "tessaron/opentype/BinTablesToVoltDataWriter.h"
 #include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
@@ -217,6 +218,24 @@ bool VOLT_TSIV_Data::putVoltData(const volt::VoltData& data, const GlyphOrder* o
     binData.gpos.clearAll();
     VoltDataToBinTablesWriter writer;
     return writer.go(data, *this, order);
+}
+
+void VOLT_TSIV_Data::dumpVoltTSIVTable(std::ostream& out, const ts::Font* font, volt::VoltGlyphNames* names)
+{
+    if (!font)
+        return;
+    volt::VoltData data;
+    makeVoltData(data, font, names);
+    if (!data.empty())
+        data.dumpVoltTSIVTable(out);
+}
+
+void VOLT_TSIV_Data::makeVoltData(volt::VoltData& data, const ts::Font* font, volt::VoltGlyphNames* names)
+{
+    if (!font)
+        return;
+    BinTablesToVoltDataWriter writer;
+    writer.go(*this, font, data, names);
 }
 
 bool VoltDataToBinTablesWriter::go(const volt::VoltData& data, VOLT_TSIV_Data& target, const GlyphOrder* order)

@@ -59,8 +59,10 @@ public:
     bool loadVoltTSIVTable(std::istream& in, const GlyphOrder* order = nullptr);
     bool putVoltData(const volt::VoltData& data, const GlyphOrder* order = nullptr);
     // The compiled part as a VOLT project, written as TSIV text; nothing without a font.
-    void dumpVoltTSIVTable(std::ostream& out, const ts::Font* font, const volt::VoltGlyphNames* names = nullptr);
-    void makeVoltData(volt::VoltData& data, const ts::Font* font, const volt::VoltGlyphNames* names = nullptr);
+    // Unnamed lookups that features use take their feature-file names. The caller's glyph-names
+    // service, when given, resolves groups against the new project from then on.
+    void dumpVoltTSIVTable(std::ostream& out, const ts::Font* font, volt::VoltGlyphNames* names = nullptr);
+    void makeVoltData(volt::VoltData& data, const ts::Font* font, volt::VoltGlyphNames* names = nullptr);
 };
 
 // One conversion of VOLT data into the compiled part of a holder.
