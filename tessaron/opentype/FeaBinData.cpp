@@ -9,6 +9,7 @@
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LayoutBinParser.h"
 #include "tessaron/opentype/LayoutBinWriter.h"
+#include "tessaron/opentype/VoltTsivData.h"
 
 #include <algorithm>
 #include <memory>
@@ -263,6 +264,7 @@ FeaBinData::~FeaBinData()
     gsub.clearAll();
     gpos.clearAll();
     delete gdef;
+    delete voltData;
 }
 
 void FeaBinData::linkStores()

@@ -34,6 +34,7 @@ class LayoutErrors;
 class LpPairFormat2Impl;
 struct FeaErrorDescription;
 class GlyphOrder;
+class VOLT_TSIV_Data;
 struct VarDeltaInfo;
 enum KernConvMode : int32_t;
 
@@ -129,6 +130,7 @@ public:
     ts::Style* parentStyle = nullptr;
     ts::Font* parentFont = nullptr;
     NamedCoverages namedCoverages;
+    VOLT_TSIV_Data* voltData = nullptr; // owned; null until a VOLT project table is loaded, never copied
     // What the last table load could not keep (damaged lists, subtable kinds not read), one line
     // each, for the caller to show: a font loaded with warnings must not be saved back unseen.
     std::vector<std::string> loadWarnings;
@@ -159,6 +161,9 @@ public:
     // The missing and the ill-named glyphs as text; rule problems are not written.
     void checkConsistency(std::ostream& out) const;
     bool loadBinaryTable(ot::Stream* s, TableType type, const GlyphOrder& order);
+    // Replaces the VOLT project kept with the layout by the one of the text; false, and none kept,
+    // when the text holds no project.
+    bool loadVoltTSIVTable(std::istream& in, const GlyphOrder* order);
     // GPOS, GSUB and the style's name records as a TTX document; `header` adds the XML declaration
     // and the OTLayout root. Glyphs the font lacks are left out. False without a parent font or on
     // a stream that is not good.

@@ -3,6 +3,7 @@
 // and the feature text of the fixture rules compiled by feaLib shapes in hb-shape as the original.
 #include "layout_test_support.h"
 
+#include "tessaron/opentype/BinTablesToVoltDataWriter.h"
 #include "tessaron/opentype/LookupsTable.h"
 #include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Exception.h"
@@ -340,6 +341,66 @@ TEST(LsChainedContext, VoltContextsBecomeRules)
     target.setContextsList(contexts);
     contexts.clear(); // the definition owns them now
     EXPECT_EQ(target.contexts.size(), 2u);
+}
+
+TEST(Context, VoltLookupsOfRulesThatCallOneLookup)
+{
+    Table t;
+    t.add(11, otl::GSubChainedContext);
+    volt::VoltAnchorsList anchors;
+    volt::VoltLigaturesComponentsList components;
+    volt::VoltDataEnginesOut engines{&components, &anchors};
+    const volt::DefaultVoltGlyphNames names;
+    struct Case {
+        const char* what;
+        otl::Context rule;
+        size_t made;
+    };
+    const Case cases[] = {
+        {"one call with context", rule({ids({"a"})}, {ids({"b"})}, {ids({"c"})}, {{0, 5}}), 1},
+        {"one call without context", rule({}, {ids({"b"})}, {}, {{0, 5}}), 1},
+        {"two calls", rule({}, {ids({"b"}), ids({"f"})}, {}, {{0, 5}, {1, 7}}), 0},
+        {"a contextual callee", rule({}, {ids({"b"})}, {}, {{0, 11}}), 0},
+        {"a missing callee", rule({}, {ids({"b"})}, {}, {{0, 99}}), 0},
+        {"an exception", rule({ids({"a"})}, {ids({"b"})}, {}, {}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::list<volt::LookupDefinition*> out;
+        c.rule.dumpVOLTLookups("calt", out, &t.gsub, &names, engines);
+        ASSERT_EQ(out.size(), c.made);
+        for (volt::LookupDefinition* d : out) {
+            EXPECT_EQ(d->name, "calt");
+            ASSERT_NE(d->substitution, nullptr);
+            ASSERT_EQ(d->substitution->mapping.size(), 1u);
+            EXPECT_EQ(d->substitution->mapping.front().second->glyphSet(), std::list<std::string>{"b.alt"});
+            delete d;
+        }
+    }
+    std::list<volt::LookupDefinition*> out;
+    cases[0].rule.dumpVOLTLookups("calt", out, &t.gsub, &names, engines);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out.front()->contexts.size(), 1u);
+    const volt::VoltContextDefinition* context = out.front()->contexts.front();
+    EXPECT_EQ(context->kind, "IN_CONTEXT");
+    EXPECT_EQ(context->left.front()->glyphSet(), std::list<std::string>{"a"});
+    EXPECT_EQ(context->right.front()->glyphSet(), std::list<std::string>{"c"});
+    delete out.front();
+
+    // A subtable gives the lookups of its rules in order; the others give nothing.
+    otl::LsChainedContext st(nullptr);
+    st.rules.elements.push_back(new otl::Context(cases[0].rule));
+    st.rules.elements.push_back(new otl::Context(cases[2].rule));
+    st.rules.elements.push_back(new otl::Context(rule({}, {ids({"b"})}, {ids({"d"})}, {{0, 9}})));
+    std::list<volt::LookupDefinition*> all;
+    int unused = 0;
+    st.dumpVOLT("calt", unused, all, &t.gsub, &names, engines);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.front()->substitution->kind, 1);
+    EXPECT_EQ(all.back()->substitution->kind, 2);
+    EXPECT_EQ(all.back()->substitution->mapping.front().second->glyphSet(), (std::list<std::string>{"b", "c"}));
+    for (volt::LookupDefinition* d : all)
+        delete d;
 }
 
 TEST(LsChainedContext, FeatureTextCompiledByFeaLibShapesLikeTheOriginal)

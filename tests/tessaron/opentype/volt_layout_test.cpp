@@ -112,3 +112,30 @@ TEST(VoltLayout, LoadingAndItsReports)
     EXPECT_EQ(holder.binData.gpos.scripts.at(ot::Tag("latn")).languages.at(ot::Tag("dflt")).features.count(ot::Tag("liga")),
               0u);
 }
+
+TEST(VoltLayout, CompiledLayoutKeepsOneProjectOfItsOwn)
+{
+    const otl::GlyphOrder o = order();
+    otl::FeaBinData layout(nullptr, nullptr);
+    std::istringstream empty(" \n");
+    EXPECT_FALSE(layout.loadVoltTSIVTable(empty, &o));
+    EXPECT_EQ(layout.voltData, nullptr);
+
+    std::istringstream project(glyphDefinitions() + kLookups);
+    ASSERT_TRUE(layout.loadVoltTSIVTable(project, &o));
+    ASSERT_NE(layout.voltData, nullptr);
+    EXPECT_EQ(layout.voltData->voltData.lookups.size(), 13u);
+    EXPECT_FALSE(layout.voltData->binData.gsub.lookupsTable.lookups.empty());
+    // The layout itself is not touched; a copy of it carries no project.
+    EXPECT_TRUE(layout.gsub.lookupsTable.lookups.empty());
+    otl::FeaBinData copy(nullptr, nullptr);
+    copy = layout;
+    EXPECT_EQ(copy.voltData, nullptr);
+    layout.clear();
+    EXPECT_NE(layout.voltData, nullptr);
+
+    // A later text without a project drops the one kept.
+    std::istringstream nothing("");
+    EXPECT_FALSE(layout.loadVoltTSIVTable(nothing, &o));
+    EXPECT_EQ(layout.voltData, nullptr);
+}
