@@ -26,6 +26,8 @@ FONTS = [
      ["C", "e", "k", "eacute", "question"], "otf"),
 ]
 
+MATH_FONT = "/usr/share/texmf/fonts/opentype/public/tex-gyre-math/texgyrepagella-math.otf"
+
 
 def subset(font, keep):
     font.selection.none()
@@ -122,6 +124,15 @@ def main():
         with open(os.path.join(out, "hand-" + name[:-4] + ".json"), "w") as f:
             json.dump(report(font), f, indent=1)
         font.close()
+    # A math font whole: the MATH table FontForge generates from the SFD it wrote is the reference.
+    if os.path.exists(MATH_FONT):
+        font = fontforge.open(MATH_FONT)
+        sfd = os.path.join(out, "math.sfd")
+        font.save(sfd)
+        font.close()
+        again = fontforge.open(sfd)
+        again.generate(os.path.join(out, "math.otf"))
+        again.close()
     with open(os.path.join(out, "done"), "w") as f:
         f.write("ok\n")
 

@@ -1,5 +1,6 @@
 // The finished SFD record tree into the font and style of a package: glyphs, tables and font info.
 #include "tessaron/sfd/SfdParser.h"
+#include "tessaron/sfd/SfdMath.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -393,6 +394,7 @@ void SfdParserImpl::SFD_2_TS(SplineFont* sf, ts::Font* font, ts::Style* style) {
                 font->hinting.maxp.maxStackElements = maxp.maxStackElements;
             }
         }
+        otf_dump_math(sf, font);
     } catch (const SfdParserAssertException& e) {
         e.say();
     } catch (...) {

@@ -287,6 +287,8 @@ bool SfdParserImpl::SFD_GetFontMetaData(SplineFont* font, SFD_GetFontMetaDataDat
         SFDGetTtfTable(font);
     } else if (is("TtTable:")) {
         SFDGetTtTable(font);
+    } else if (std::strncmp(t, "MATH:", 5) == 0) {
+        return SFDParseMathItem(font);
     } else if (is("ShortTable:")) {
         SFDGetShortTable(font);
         // The end line of the table is skipped as an unknown word by the body.

@@ -163,6 +163,8 @@ public:
     void SFDParseMathValueRecord(int16_t& value, std::unique_ptr<DeviceTable>& device);
     void SFDParseGlyphComposition(glyphvariants* gv);
     void SFDParseVertexKern(mathkernvertex* vertex);
+    // One "MATH:<constant>:" keyword of the header; false when it names no constant.
+    bool SFDParseMathItem(SplineFont* font);
     void SFDGetImage(std::vector<ImageListElem>& images);
     void SFDGetImagePNG(std::vector<ImageListElem>& images);
     void SFDGetType1();

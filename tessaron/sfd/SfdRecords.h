@@ -250,6 +250,14 @@ struct mathkern {
     mathkernvertex corners[4];
 };
 
+// The font-wide MATH constants in the order of the MathConstants table, MinConnectorOverlap last;
+// the 51 constants that take a device table have one slot each in `devices` (the others stay null).
+constexpr int kMathConstantCount = 57;
+struct MathConstants {
+    int16_t values[kMathConstantCount] = {0};
+    std::unique_ptr<DeviceTable> devices[kMathConstantCount];
+};
+
 struct ValDevTab {
     DeviceTable x_adjust;
     DeviceTable y_adjust;
@@ -324,6 +332,8 @@ struct SplineChar {
     std::unique_ptr<glyphvariants> vertical_variants;
     std::unique_ptr<glyphvariants> horizontal_variants;
     std::unique_ptr<mathkern> math_kern;
+    // The glyph's identifier in the tables written from the SFD font; -1 when it has none.
+    int32_t output_glyph_id = -1;
     std::string glif_name;
     std::vector<uint32_t> decomposition;
 };
@@ -531,6 +541,7 @@ struct SplineFont {
     int32_t unique_id = 0;
     int32_t tex_type = 0;
     int32_t tex_params[22] = {0};
+    std::unique_ptr<MathConstants> math_constants;
 
     SplineFont() = default;
     SplineFont(const SplineFont&) = delete;
