@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,6 +38,12 @@ struct Glyphs {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Glyphs glyphs;
+    // The read reports what it leaves out on the error log; a report per input would drown the run.
+    static const bool quiet = [] {
+        std::cerr.rdbuf(nullptr);
+        return true;
+    }();
+    (void)quiet;
     ts::Style style;
     otl::FeaBinData layout(&glyphs.font, nullptr);
     layout.parentFont = &glyphs.font;
