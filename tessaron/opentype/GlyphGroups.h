@@ -107,6 +107,17 @@ public:
         return m >= 1 && m <= 3 ? GlyphGroupMode(m) : KernBothSideGroupMode;
     }
 
+    // A kerning group or, when the font has feature code, a feature class of that name.
+    bool haveGroupName(const std::string& name) const;
+    // Every kerning group in order, then every feature class.
+    void getList(std::list<const GlyphGroup*>& list) const;
+    // A kerning group takes the side; a feature class becomes a kerning group of that side with its
+    // glyphs (and its key glyph when still a member). False when nothing of the name was made or found.
+    bool setToKerningGroupMode(const std::string& name, KerningGroupMode mode);
+    // A kerning group becomes a feature class (joining a class of its name) and leaves the kerning,
+    // its pairs expanded to its glyphs; a feature class stays as it is.
+    bool setToFeaClassGroupMode(const std::string& name);
+
 private:
     Font* font_;
 };

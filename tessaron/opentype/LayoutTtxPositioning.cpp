@@ -78,10 +78,17 @@ bool PosValueParser::isDeviceElement(const char* name)
     return is(name, "XPlaDevice") || is(name, "YPlaDevice") || is(name, "XAdvDevice") || is(name, "YAdvDevice");
 }
 
+void PosValueParser::release()
+{
+    value = nullptr;
+    deviceParser.reset();
+}
+
 void PosValueParser::setPosValue(GPosValue* v, const char** attributes)
 {
     if (!v)
         return;
+    deviceParser.reset();
     value = v;
     for (int i = 0; attributes[i]; i += 2) {
         const char* a = attributes[i];
@@ -148,6 +155,12 @@ bool AnchorTableParser::startElementAnchorTable(const char* name, const char** a
     return deviceParser.startElementDeviceTable(name, attributes);
 }
 
+void AnchorTableParser::release()
+{
+    anchor = nullptr;
+    deviceParser.reset();
+}
+
 bool AnchorTableParser::endElementAnchorTable(const char* name)
 {
     if (!anchor || !(is(name, "XDeviceTable") || is(name, "YDeviceTable")))
@@ -187,8 +200,7 @@ void LpSingleXMLParser::endElement(const char* name)
         return;
     if (is(name, "Value")) {
         s->values.push_back(value);
-        valueParser.value = nullptr;
-        valueParser.deviceParser.reset();
+        valueParser.release();
         value.clear();
     } else if (is(name, "SinglePos") && format == 1) {
         const size_t n = glyphs.size();
@@ -265,8 +277,7 @@ bool LpPairXMLParser::startValue(const char* name, const char** attributes)
 bool LpPairXMLParser::endValue(const char* name)
 {
     if (is(name, "Value1") || is(name, "Value2")) {
-        valueParser.value = nullptr;
-        valueParser.deviceParser.reset();
+        valueParser.release();
         return true;
     }
     return valueParser.endElementPosValue(name);
@@ -302,6 +313,7 @@ bool LpPairXMLParser::endElement1(const char* name)
         // subtable could adjust it.
         if (index1 < glyphs1.size() && pair()->format1) {
             pair()->format1->pairs.emplace_back(glyphs1[index1], secondGlyph, value1, value2);
+            valueParser.release();
             value1.clear();
             value2.clear();
         }
@@ -374,6 +386,7 @@ bool LpPairXMLParser::endElement2(const char* name)
     if (is(name, "Class2Record")) {
         if (impl && index1 <= maxClass1 && index2 <= maxClass2 && !(value1.empty() && value2.empty())) {
             impl->pairs.emplace_back(index1, index2, value1, value2);
+            valueParser.release();
             value1.clear();
             value2.clear();
         }
@@ -409,6 +422,7 @@ void LpCursiveXMLParser::startElement(const char* name, const char** attributes)
         AnchorTable*& a = is(name, "EntryAnchor") ? record.entry : record.exit;
         if (!a)
             a = new AnchorTable;
+        anchorParser.release();
         anchorParser.anchor = a;
     } else {
         anchorParser.startElementAnchorTable(name, attributes);
@@ -423,10 +437,10 @@ void LpCursiveXMLParser::endElement(const char* name)
         s->records.reserve(glyphs.size());
     } else if (is(name, "EntryExitRecord")) {
         s->records.push_back(record);
+        anchorParser.release();
         record.clear();
     } else if (is(name, "EntryAnchor") || is(name, "ExitAnchor")) {
-        anchorParser.anchor = nullptr;
-        anchorParser.deviceParser.reset();
+        anchorParser.release();
     } else if (!anchorParser.endElementAnchorTable(name)) {
         SubtableXMLParser::endElement(name);
     }
@@ -460,9 +474,9 @@ void LpMarkToBaseXMLParser::startClassAnchor(const char** attributes)
         slot = size_t(uint16_t(number(index)));
     if (anchors.size() <= slot)
         anchors.resize(slot + 1, nullptr);
+    anchorParser.release();
     delete anchors[slot];
     anchors[slot] = nullptr;
-    anchorParser.anchor = nullptr;
     if (isEmptyElement(attributes))
         return;
     anchors[slot] = new AnchorTable;
@@ -476,6 +490,7 @@ void LpMarkToBaseXMLParser::endAnchorList(std::vector<MarkClassAnchors>& target)
     if (m->classCount == 0)
         m->classCount = uint16_t(std::min<size_t>(anchors.size(), 0xFFFF));
     target.push_back(anchors);
+    anchorParser.release();
     anchors.deleteAll();
     anchors.clear();
 }
@@ -496,6 +511,7 @@ bool LpMarkToBaseXMLParser::startMarkElement(const char* name, const char** attr
         if (const char* v = firstAttribute(attributes, "value"))
             markRecord.markClass = uint16_t(number(v));
     } else if (is(name, "MarkAnchor") || is(name, "Mark1Anchor")) {
+        anchorParser.release();
         anchorParser.anchor = &markRecord.anchor;
     } else {
         return false;
@@ -511,10 +527,10 @@ bool LpMarkToBaseXMLParser::endMarkElement(const char* name)
         m->markRecords.reserve(markGlyphs.size());
     } else if (is(name, "MarkRecord") || is(name, "Mark1Record")) {
         m->markRecords.push_back(markRecord);
+        anchorParser.release();
         markRecord = MarkRecord();
     } else if (is(name, "MarkAnchor") || is(name, "Mark1Anchor")) {
-        anchorParser.anchor = nullptr;
-        anchorParser.deviceParser.reset();
+        anchorParser.release();
     } else {
         return false;
     }
@@ -545,8 +561,7 @@ void LpMarkToBaseXMLParser::endElement(const char* name)
     } else if (is(name, "BaseRecord") || is(name, "Mark2Record")) {
         endAnchorList(s->baseRecords);
     } else if (is(name, "BaseAnchor") || is(name, "Mark2Anchor")) {
-        anchorParser.anchor = nullptr;
-        anchorParser.deviceParser.reset();
+        anchorParser.release();
     } else if (!endMarkElement(name) && !anchorParser.endElementAnchorTable(name)) {
         SubtableXMLParser::endElement(name);
     }
@@ -618,8 +633,7 @@ void LpMarkToLigatureXMLParser::endElement(const char* name)
         s->ligatureRecords.push_back(components);
         components.clear();
     } else if (is(name, "LigatureAnchor")) {
-        anchorParser.anchor = nullptr;
-        anchorParser.deviceParser.reset();
+        anchorParser.release();
     } else if (!endMarkElement(name) && !anchorParser.endElementAnchorTable(name)) {
         SubtableXMLParser::endElement(name);
     }

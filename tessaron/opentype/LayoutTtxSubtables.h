@@ -42,6 +42,8 @@ public:
     void setPosValue(GPosValue* v, const char** attributes);
     bool startElementPosValue(const char* name, const char** attributes);
     bool endElementPosValue(const char* name);
+    // No value is current any more; called before the value being filled can go away.
+    void release();
     static bool isDeviceElement(const char* name);
 };
 
@@ -52,6 +54,8 @@ public:
 
     bool startElementAnchorTable(const char* name, const char** attributes);
     bool endElementAnchorTable(const char* name);
+    // No anchor is current any more; called before the anchor being filled can go away.
+    void release();
 };
 
 // The glyph of a "Glyph"-like element whose first attribute is `value`; false when it has none.

@@ -4,6 +4,7 @@
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/FeatureParams.h"
 #include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/sfnt/Exception.h"
 
 #include "font_of_names.h"
 #include "layout_test_support.h"
@@ -398,4 +399,28 @@ TEST(LayoutTtxReader, FeatureParametersAndTheFontsTables)
     EXPECT_EQ(size->subfamilyNameID, 256);
     EXPECT_EQ(size->rangeEnd, 120);
     EXPECT_EQ(names.font.tables.count("GSUB"), 1u);
+}
+
+// Inputs the fuzzer once broke the reader with: read, then written as binary and TTX, unharmed.
+TEST(LayoutTtxReader, FuzzRegressions)
+{
+    const std::string dir = std::string(ORVANTA_SOURCE_DIR) + "/tests/fuzz/regressions/layout_ttx";
+    const std::list<std::string> files = lines(run("ls " + dir));
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        Reader r({".notdef", "a", "b", "c", "f", "i", "fi", "acute", "grave"});
+        EXPECT_TRUE(r.read(readFile(dir + "/" + f)));
+        const otl::GlyphOrder order(r.names->font.glyphs);
+        for (otl::TableType type : {otl::GSUB, otl::GPOS}) {
+            std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
+            ot::Stream s(&bytes);
+            try {
+                r.data->writeBinaryTable(&s, type, order, true);
+            } catch (const ot::Exception&) {
+            }
+        }
+        std::ostringstream out;
+        r.data->writeTTX(out, false, true);
+    }
 }
