@@ -1,7 +1,10 @@
-// Feature text of any bytes: cut into blocks, its prefix classes split off, glyphs renamed, written
-// back; every step must stay inside the text and keep the line bookkeeping whole.
+// Feature text of any bytes: cut into blocks, its prefix classes split off, classes written into
+// its automatic blocks, glyphs renamed, written back; every step must stay inside the text and keep
+// the line bookkeeping whole.
+#include "tessaron/opentype/ClassesToFeaData.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/FeaTextStorage.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     std::istringstream prefix(text);
     std::ostringstream classes, rest;
     storage.parseClassesFromPrefixText(prefix, classes, rest);
+    ts::ClassesToFeaData selection;
+    ts::GlyphGroup ot, kern;
+    ot.id = otl::_names.id("FUZZ_OT");
+    ot.glyphs.insert(otl::_names.id("a"));
+    kern.id = otl::_names.id("@FUZZ_KERN");
+    kern.kerning = true;
+    kern.glyphs.insert(otl::_names.id("f"));
+    selection.allClasses.push_back(ot);
+    selection.allClasses.push_back(kern);
+    selection.classesToDump = selection.allClasses;
+    selection.selectByOptions = (size & 4) != 0;
+    selection.options.addOpenTypeClasses = (size & 1) != 0;
+    selection.options.addKerningClasses = (size & 8) != 0;
+    storage.includeClassesToPrefix(selection, (size & 2) != 0);
     storage.renameGlyph({{"a", "sub"}, {"f", "f.alt"}, {"lookup", "x"}});
     storage.updateKeyTags();
     storage.addLanguagesystemInfo(false, nullptr);
