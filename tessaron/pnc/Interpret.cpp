@@ -173,6 +173,7 @@ bool pnc_ReaderImpl::interpreteFontDoc(ts::Package& package)
 ts::Font* pnc_ReaderImpl::interpreteBackgroundFont(const pnc_TagDict& d)
 {
     auto* font = new ts::Font;
+    font->rebuildMaps();
     backgroundScale = scale;
     for (size_t i = 0; i < d.items.size() && i < d.keys.size(); ++i)
         if (auto* c = as<pnc_TagDict>(d.items[i], cBackgroundCharacter)) {
@@ -186,6 +187,7 @@ ts::Font* pnc_ReaderImpl::interpreteBackgroundFont(const pnc_TagDict& d)
 ts::Font* pnc_ReaderImpl::interpreteBitmapFont(const pnc_TagDict& d, int& pixelsPerEm)
 {
     auto* font = new ts::Font;
+    font->rebuildMaps();
     double em = 125, units = 1000;
     for (size_t i = 0; i < d.keys.size(); ++i) {
         if (d.keys[i] == tag("em"))
@@ -278,6 +280,9 @@ bool pnc_ReaderImpl::interpreteOutlineFont(ts::Package& package, const pnc_TagDi
                                              int32_t(std::trunc(ll->seconds[j] / 65536.0 * scale))});
         } else if (k == tag("chars")) {
             if (auto* chars = as<pnc_TagDict>(item, cLODict)) {
+                // With current maps a glyph joins the font by its identifier, not by a scan of the
+                // list: a key list may repeat one character object a million times.
+                font.rebuildMaps();
                 charOfGlyph.assign(chars->items.size(), -1);
                 for (size_t e = 0; e < chars->items.size(); ++e) {
                     auto* c = as<pnc_TagDict>(chars->items[e], cOutlineCharacter);

@@ -14,11 +14,11 @@
 
 namespace ts {
 class Bitmap;
-class Component;
+struct Component;
 class Font;
 class Glyph;
 class Layer;
-class Matrix;
+struct Matrix;
 class Package;
 } // namespace ts
 
