@@ -105,10 +105,13 @@ bool GlyphsParser::parseLayer(const ufo::PListObj* node, GlyphTemplate* tpl, ts:
     std::string layerId, masterId, processed, leftKey, rightKey, widthKey, parts;
     double width = 0;
     ts::Layer background;
+    std::vector<gHint> hints;
     for (const ufo::PListObj* c = node->firstChild; c; c = c->nextSibling) {
         const std::string& key = c->key;
         const std::string& value = c->value;
-        if (key == "color") {
+        if (key == "hints") {
+            parseHints(c, &layer, hints);
+        } else if (key == "color") {
             layer.mark = parseMark(c);
         } else if (key == "background") {
             parseLayer(c, nullptr, background);
@@ -158,6 +161,7 @@ bool GlyphsParser::parseLayer(const ufo::PListObj* node, GlyphTemplate* tpl, ts:
             parseUserData(c, layer.lib);
         }
     }
+    resolveHints(layer, hints);
     if (layerId.empty())
         return true;
 

@@ -99,6 +99,25 @@ public:
     };
 
 
+    // A node reference of a hint: path index and node index, (-1, -1) for none.
+    struct gPointId {
+        int path = -1;
+        int node = -1;
+    };
+
+    struct gHint {
+        std::vector<gPointId> points;
+        bool horizontal = false;
+        int kind = 0;
+        int stem = -1;
+        int options = 0;
+        bool placeGiven = false;
+        double placePosition = 0;
+        double placeWidth = 0;
+        ts::Matrix scale;
+        std::string name;
+    };
+
     struct KerningGroup {
         std::vector<unsigned> ids;
         bool rtl = false;
@@ -173,6 +192,14 @@ public:
     static ts::Point parsePosition(const ufo::PListObj* node, const ts::Point* defaultPoint);
     static std::string _stripBrackets(const std::string& text);
     static ts::Matrix parseTransform(const std::string& text);
+
+    bool parseHints(const ufo::PListObj* node, ts::Layer* layer, std::vector<gHint>& hints);
+    static int getHintKind(const std::string& text);
+    static gPointId getPointId(const ufo::PListObj* node);
+    static bool getPair(int& a, int& b, const std::string& text);
+    // Names the attached nodes, applies the start shifts and turns the records into stem hints
+    // and the layer's TrueType program; run once the layer's keys are all read.
+    static void resolveHints(ts::Layer& layer, std::vector<gHint>& hints);
 
     bool parseAxes(const ufo::PListObj* node);
     bool parseInstances(const ufo::PListObj* node, std::vector<GlyphsInstance>& instances);
