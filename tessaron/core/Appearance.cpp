@@ -18,4 +18,13 @@ bool Appearance::operator==(const Appearance& o) const
            nonSpacing == o.nonSpacing;
 }
 
+void Appearance::send(Shape& shape) const
+{
+    shape.pen = pen;
+    shape.body = body;
+    shape.opacity = opacity;
+    shape.locked = locked;
+    shape.nonSpacing = nonSpacing;
+}
+
 } // namespace ts

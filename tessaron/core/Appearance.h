@@ -19,6 +19,8 @@ struct Appearance {
     // Opacities within 0.00001 count as equal.
     bool operator==(const Appearance& o) const;
     bool operator!=(const Appearance& o) const { return !(*this == o); }
+    // Gives the shape both brushes, the opacity and the two flags.
+    void send(Shape& shape) const;
 };
 
 } // namespace ts

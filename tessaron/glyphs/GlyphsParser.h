@@ -19,6 +19,7 @@
 
 namespace ts {
 class Package;
+struct Appearance;
 }
 
 namespace ufo {
@@ -189,6 +190,12 @@ public:
     bool parseComponents(const ufo::PListObj* node, std::list<ts::Component>& components);
     bool parsePieces(const ufo::PListObj* node, std::map<std::string, double>& pieces);
     bool parseShapes(const ufo::PListObj* node, ts::Layer& layer);
+    bool parseColor(const ufo::PListObj* node, ts::Color& color);
+    bool parseGradient(const ufo::PListObj* node, ts::Gradient& gradient);
+    // The paint of one shape-list path; true when it holds a gradient.
+    bool parseAttributes(const ufo::PListObj* node, ts::Appearance& look, ts::Gradient& gradient, int& capStart,
+                         int& capEnd);
+    static void applyCaps(const ts::Contour& contour, ts::Brush& pen, int capStart, int capEnd);
     static ts::Point parsePosition(const ufo::PListObj* node, const ts::Point* defaultPoint);
     static std::string _stripBrackets(const std::string& text);
     static ts::Matrix parseTransform(const std::string& text);

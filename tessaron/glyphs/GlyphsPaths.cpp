@@ -2,6 +2,9 @@
 // readers of positions and transforms.
 #include "tessaron/glyphs/GlyphsParser.h"
 
+#include "tessaron/core/Appearance.h"
+#include "tessaron/curves/CapParams.h"
+
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/PListObj.h"
 
@@ -315,7 +318,6 @@ bool GlyphsParser::parseShapes(const ufo::PListObj* node, ts::Layer& layer)
 {
     if (!node || node->type != ufo::Array)
         return false;
-    ts::Shape* paths = nullptr;
     int index = 0;
     for (const ufo::PListObj* e = node->firstChild; e; e = e->nextSibling, ++index) {
         if (e->type != ufo::Dict)
@@ -359,19 +361,203 @@ bool GlyphsParser::parseShapes(const ufo::PListObj* node, ts::Layer& layer)
             layer.components.push_back(comp);
             continue;
         }
-        if (!paths) {
-            layer.shapes.emplace_back();
-            paths = &layer.shapes.back();
-        }
-        ts::Contour& c = paths->addContour(ts::Contour());
-        int shift = 0;
+        ts::Contour c;
+        ts::Appearance look;
+        look.pen = ts::Brush();
+        look.pen.join = 2;
+        look.body = ts::Brush(ts::Brush::Solid);
+        look.body.solid = ts::Color(0, 0, 0, 1);
+        int shift = 0, capStart = 0, capEnd = 0;
+        ts::Gradient gradient;
+        bool hasGradient = false;
         for (const ufo::PListObj* k = e->firstChild; k; k = k->nextSibling) {
             if (k->key == "closed")
-                c.open = k->value == "0";
+                c.open = std::atof(k->value.c_str()) == 0;
             else if (k->key == "nodes")
                 parseNodes3(k, &c, shift);
+            else if (k->key == "locked")
+                look.locked = std::atof(k->value.c_str()) != 0;
+            else if (k->key == "attr" && k->type == ufo::Dict)
+                hasGradient = parseAttributes(k, look, gradient, capStart, capEnd) || hasGradient;
         }
         setScratch(c, index, shift);
+        if (!layer.shapes.empty() && ts::Appearance(layer.shapes.back()) == look) {
+            layer.shapes.back().addContour(c);
+            continue;
+        }
+        applyCaps(c, look.pen, capStart, capEnd);
+        layer.shapes.emplace_back();
+        ts::Shape& shape = layer.shapes.back();
+        look.send(shape);
+        shape.addContour(c);
+        if (shape.body.kind == ts::Brush::Gradient) {
+            // The format keeps gradient ends as fractions of the shape's box.
+            const ts::Rect box = shape.boundingBox(ts::Matrix(), false);
+            const ts::Point low(box.left, box.bottom);
+            ts::Gradient& g = shape.body.gradient;
+            g.start = low + g.start.doubleScale(box.width(), box.height());
+            g.finish = low + g.finish.doubleScale(box.width(), box.height());
+        }
+        (void)hasGradient;
+    }
+    return true;
+}
+
+bool GlyphsParser::parseAttributes(const ufo::PListObj* node, ts::Appearance& look, ts::Gradient& gradient,
+                                   int& capStart, int& capEnd)
+{
+    double strokeWidth = -1, strokeHeight = -1, strokePos = 0.5;
+    ts::Color strokeColor(0, 0, 0, 1), fillColor(0, 0, 0, 1);
+    bool stroke = false, fill = false, fillFlag = false;
+    gradient = ts::Gradient();
+    for (const ufo::PListObj* a = node->firstChild; a; a = a->nextSibling) {
+        const std::string& key = a->key;
+        if (key == "strokeWidth") {
+            strokeWidth = std::atof(a->value.c_str());
+            stroke = true;
+        } else if (key == "strokeHeight") {
+            strokeHeight = std::atof(a->value.c_str());
+            stroke = true;
+        } else if (key == "strokeColor") {
+            parseColor(a, strokeColor);
+            stroke = true;
+        } else if (key == "strokePos") {
+            strokePos = std::atof(a->value.c_str());
+        } else if (key == "lineCapStart") {
+            capStart = std::atoi(a->value.c_str());
+        } else if (key == "lineCapEnd") {
+            capEnd = std::atoi(a->value.c_str());
+        } else if (key == "fillColor") {
+            parseColor(a, fillColor);
+            fill = fillFlag = true;
+        } else if (key == "gradient") {
+            parseGradient(a, gradient);
+            fill = fillFlag = true;
+        } else if (key == "fill") {
+            fill = true;
+            fillFlag = std::atof(a->value.c_str()) != 0;
+        }
+    }
+    ts::Brush& pen = look.pen;
+    pen.thickness = strokeWidth < 0 ? 0 : strokeWidth;
+    pen.contrast = strokeWidth > 0 ? (strokeHeight < 0 ? strokeWidth : strokeHeight) / strokeWidth : 1;
+    pen.proportion = strokePos;
+    pen.join = 2;
+    if (stroke) {
+        pen.kind = ts::Brush::Solid;
+        pen.solid = strokeColor;
+        look.body.kind = ts::Brush::Empty;
+    }
+    if (fill) {
+        if (gradient.kind != 0) {
+            look.body.kind = ts::Brush::Gradient;
+            look.body.gradient = gradient;
+        } else {
+            look.body.kind = fillFlag ? ts::Brush::Solid : ts::Brush::Empty;
+        }
+        look.body.solid = fillColor;
+    }
+    return gradient.kind != 0;
+}
+
+void GlyphsParser::applyCaps(const ts::Contour& contour, ts::Brush& pen, int capStart, int capEnd)
+{
+    ts::Point startDirection(1, 0), endDirection(1, 0);
+    if ((capStart == 4 || capEnd == 4) && contour.nodes.size() >= 2) {
+        const ts::Point first = contour.nodes.front().point, last = contour.nodes.back().point;
+        for (auto it = std::next(contour.nodes.begin()); it != contour.nodes.end(); ++it)
+            if (std::fabs(it->point.x - first.x) > 1e-5 || std::fabs(it->point.y - first.y) > 1e-5) {
+                startDirection = (it->point - first).direction();
+                break;
+            }
+        for (auto it = std::next(contour.nodes.rbegin()); it != contour.nodes.rend(); ++it)
+            if (std::fabs(it->point.x - last.x) > 1e-5 || std::fabs(it->point.y - last.y) > 1e-5) {
+                endDirection = (it->point - last).direction();
+                break;
+            }
+    }
+    auto set = [](ts::CapParams& cap, int number, const ts::Point& d) {
+        switch (number) {
+        case 0: cap.kind = ts::CapParams::Butt; cap.offset = 0; break;
+        case 1: cap.kind = ts::CapParams::Round; cap.offset = 0; break;
+        case 2: cap.kind = ts::CapParams::Round; cap.offset = -1; break;
+        case 3: cap.kind = ts::CapParams::Square; break;
+        case 4: cap.kind = std::fabs(d.y) > std::fabs(d.x) ? ts::CapParams::Horizontal : ts::CapParams::Vertical; break;
+        default: break;
+        }
+    };
+    set(pen.cap0, capStart, startDirection);
+    set(pen.cap1, capEnd, endDirection);
+}
+
+bool GlyphsParser::parseColor(const ufo::PListObj* node, ts::Color& color)
+{
+    if (!node)
+        return false;
+    if (node->type != ufo::Array) {
+        std::list<std::string> parts;
+        ts::str_split(node->value, parts, ",", true);
+        if (parts.size() != 4)
+            return false;
+        double v[4];
+        int i = 0;
+        for (const std::string& p : parts)
+            v[i++] = std::atoi(p.c_str()) / 255.0;
+        color = ts::Color(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+    std::vector<double> v;
+    for (const ufo::PListObj* c = node->firstChild; c && v.size() < 4; c = c->nextSibling)
+        v.push_back(std::atof(c->value.c_str()));
+    color = ts::Color(0, 0, 0, 0);
+    switch (v.size()) {
+    case 0:
+        return false;
+    case 1:
+        color.r = color.g = color.b = v[0] / 255;
+        return true;
+    case 2:
+        color.r = color.g = color.b = v[0] / 255;
+        color.a = v[1] / 255;
+        return true;
+    default:
+        color.r = std::trunc(v[0]) / 255;
+        color.g = std::trunc(v[1]) / 255;
+        color.b = std::trunc(v[2]) / 255;
+        color.a = v.size() >= 4 ? v[3] / 255 : 1;
+        return true;
+    }
+}
+
+bool GlyphsParser::parseGradient(const ufo::PListObj* node, ts::Gradient& gradient)
+{
+    if (!node || node->type != ufo::Dict)
+        return false;
+    gradient.kind = 1;
+    for (const ufo::PListObj* k = node->firstChild; k; k = k->nextSibling) {
+        if (k->key == "colors" && k->type == ufo::Array) {
+            for (const ufo::PListObj* s = k->firstChild; s; s = s->nextSibling) {
+                if (s->type != ufo::Array)
+                    continue;
+                ts::GradientStop stop(0, ts::Color(0, 0, 0, 0));
+                for (const ufo::PListObj* i = s->firstChild; i; i = i->nextSibling) {
+                    if (i->type == ufo::Array)
+                        parseColor(i, stop.color);
+                    else
+                        stop.offset = std::atof(i->value.c_str());
+                }
+                gradient.stops.push_back(stop);
+            }
+        } else if (k->key == "type") {
+            if (k->value == "circle")
+                gradient.kind = 2;
+        } else if (k->key == "start") {
+            const ts::Point zero(0, 0);
+            gradient.start = parsePosition(k, &zero);
+        } else if (k->key == "end") {
+            const ts::Point one(1, 1);
+            gradient.finish = parsePosition(k, &one);
+        }
     }
     return true;
 }
