@@ -1,65 +1,215 @@
-// A contour of shape content: its nodes in font-data form, its owner and a pending transformation.
+// A contour of shape content: an ordered list of node objects with a closed flag, its caches,
+// its owner and a pending transformation.
 #pragma once
 
+#include "model/ovnode.h"
 #include "model/ovobject.h"
 #include "model/penparameters.h"
 
 #include "tessaron/geometry/Contour.h"
 
+#include <QLineF>
+#include <QList>
 #include <QPainterPath>
 #include <QRectF>
 #include <QTransform>
+#include <QVector>
 
 class ContourImpl : public ObjectImpl {
 public:
     ContourImpl() = default;
-    explicit ContourImpl(const ts::Contour& c) : contour(c) {}
+    ~ContourImpl() override;
+
+    void accept(Visitor* visitor) override;
     int type() const override { return 47; }
-    QString tag() const override { return QStringLiteral("contour"); }
+    bool update() override;
+    void changed() override;
+    void release() override;
+    bool isValid() const override { return nodes.size() > 1; }
     ovObject clone() const override;
-    bool isEqual(const ovObject& other) const override;
+    QString tag() const override { return QStringLiteral("contour"); }
     void writeDataBlock(BlockWriter& writer) override;
     bool readDataBlock(BlockReader& reader) override;
+    bool isEqual(const ovObject& other) const override;
+    void detached() override;
 
     // The node list in the compact form the block stores; decode answers false on damaged bytes.
     static QByteArray encodeNodes(const ts::Contour& c);
     static bool decodeNodes(const QByteArray& bytes, ts::Contour& out);
 
-    ts::Contour contour;
+    // Index rules of the list: a closed contour wraps, an open one takes the index as given.
+    bool validateIndex(int& i) const;
+    ovNode nodeAt(int i) const;
+    // Gives every node this contour and its place as index.
+    void updateIndices();
+    void attach(const ovNode& n, int index);
+    static void detach(const ovNode& n);
+    // Edits of the list drop what is derived from it; reporting the change stays with the caller.
+    void clearSegments() {}
+    void clearCaches();
+
+    // The font-data form of the nodes, rebuilt from the list on each request. A caller that edits it
+    // (tsContourEdit) has its edits taken back into the node objects at the next node access.
+    const ts::Contour& fontData() const;
+    ts::Contour& fontDataEdit();
+    // A fresh font-data copy of the list as it stands; changes nothing.
+    ts::Contour toFontData() const;
+    // Takes edits of the font-data form back into the node list.
+    void sync() const;
+    // Replaces the nodes' values by those of a font-data contour; keepSelection also carries the
+    // selected mark, which a stored contour never has.
+    void takeFontData(const ts::Contour& c, bool round, bool keepSelection);
+
+    QVector<ovNode> nodes;
+    bool closed = false;
     // The shape data that holds the contour; not counted.
     ObjectImpl* owner = nullptr;
     QTransform pending;
+    QRectF nodeBox;
+    double polygonSquare = 0;
+    double areaValue = 0;
+    bool areaValid = false;
+    bool notifyRemoval = false;
+    int selectionState = 0;
+    bool selectionStale = true;
+    bool selectionPathsStale = true;
+    QPainterPath wholePath;
+    QPainterPath selectedPath;
+    QPainterPath unselectedPath;
+
+private:
+    mutable ts::Contour m_fontData;
+    mutable bool m_fontDataEdited = false;
+    // The node objects know no move kind: whether the font data began with one.
+    bool m_startsWithMove = false;
 };
 
 class ovContour : public ovObject {
 public:
     ovContour() = default;
+    ovContour(const ovContour& other) = default;
+    ovContour(ovContour&& other) noexcept = default;
+    ovContour& operator=(const ovContour& other) = default;
+    ovContour& operator=(ovContour&& other) noexcept = default;
     explicit ovContour(const ovObject& o) : ovObject(o) {}
-    explicit ovContour(const ts::Contour& c) : ovObject(new ContourImpl(c)) {}
+    explicit ovContour(unsigned long long id) : ovObject(id) {}
+    explicit ovContour(const ts::Contour& c);
+    ovContour(const ts::Contour* c, bool round);
+    ovContour(const QVector<ovNode>& nodes, bool closed);
+    ovContour(const QList<QPointF>& points, ovNode::NodeType type, bool closed);
+    ovContour(const QVector<QPointF>& points, ovNode::NodeType type, bool closed);
+    explicit ovContour(const QRectF& r);
+    explicit ovContour(const QLineF& l);
+
+    static int instanceType() { return 47; }
+    static ovContour createInstance();
 
     ContourImpl* d() const { return static_cast<ContourImpl*>(isLive() && type() == 47 ? impl() : nullptr); }
     bool isValid() const { return d() != nullptr; }
 
+    // The nodes in font-data form. The edit form is taken back into the nodes at the next node
+    // access, so the pointer is not to be kept across node operations.
     const ts::Contour* tsContour() const;
     ts::Contour* tsContourEdit() const;
-    bool isClosed() const;
-    bool isComplete() const { return nodesCount() > 1; }
+
+    // --- node access
+    const QVector<ovNode>& nodes() const;
     int nodesCount() const;
     int nodesCountNoCurve() const;
-    // Signed area in glyph units: positive counter-clockwise (y up).
-    double area() const;
+    bool isComplete() const { return nodesCount() > 1; }
+    ovNode at(int i) const;
+    ovNode first() const;
+    ovNode last() const;
+    ovNode prevLast() const;
+    bool getNodeAt(int i, ovNode& out, ovNode::NodeType mask) const;
+    bool getPoint(int i, QPointF& out, ovNode::NodeType mask) const;
+    bool getPrev(int i, ovNode& out, ovNode::NodeType mask) const;
+    bool getNext(int i, ovNode& out, ovNode::NodeType mask) const;
+    bool getPrev(int i, QPointF& out, ovNode::NodeType mask) const;
+    bool getNext(int i, QPointF& out, ovNode::NodeType mask) const;
+    bool getPrev(const ovNode& from, ovNode& out, ovNode::NodeType mask) const;
+    bool getNext(const ovNode& from, ovNode& out, ovNode::NodeType mask) const;
+    bool getFirstPoint(QPointF& out, int k) const;
+    bool getLastPoint(QPointF& out, int k) const;
+    ovNode setPoint(int i, const QPointF& p) const;
+    ovNode setPrev(int i, const QPointF& p) const;
+    ovNode setNext(int i, const QPointF& p) const;
+    bool validateIndex(int& i) const;
+    bool hasNode(const ovNode& n) const;
+    bool hasNodeId(unsigned long long id) const;
+    ovNode findNode(unsigned long long id) const;
+    bool findNode(ovNode& out, const QString& name) const;
+    bool isFirst(const ovNode& n) const;
+    bool isLast(const ovNode& n) const;
+    bool findNearestNode(const QPointF& p, ovNode& out, ovNode::NodeType mask, double& dist) const;
+    static bool findNearestNodeInList(const QVector<ovNode>& list, const QPointF& p, ovNode& out,
+                                      ovNode::NodeType mask, double& dist);
+    bool findNearestNodeOn(const QPointF& p, ovNode& out) const;
+    // The box of all node positions, on- and off-curve.
     QRectF boundingBox() const;
+    QRectF getSelectedBoundingBox() const;
+
+    // --- editing the node list
+    void add(const ovNode& n) const;
+    void add(const QPointF& p) const;
+    void insert(int pos, const ovNode& n) const;
+    void insert(int pos, const QVector<ovNode>& list) const;
+    void append(const QVector<ovNode>& list) const;
+    void append(const ovContour& other) const;
+    void appendFront(const ovContour& other) const;
+    void fastAppend(const QVector<ovNode>& list) const;
+    void setNodes(const QVector<ovNode>& list) const;
+    void assign(const QVector<ovNode>& list, bool withSelected) const;
+    void assign(const ovContour& other, bool withSelected) const;
+    void assign(const ts::Contour* c, bool round) const;
+    void replace(const ovNode& oldNode, const ovNode& newNode) const;
+    void removeAt(int i) const;
+    void removeOne(const ovNode& n) const;
+    void removeLast() const;
+    void pop_back() const;
+    void pop_front() const;
+    ovNode takeFirst() const;
+    ovNode takeLast() const;
+    void clearNodes() const;
+    QVector<ovNode> takeNodes() const;
+    void reserve(int n) const;
+    void updateIndices() const;
+    void move(const QPointF& offset) const;
+    void doRound() const;
+    static void doRoundNodes(const QVector<ovNode>& list);
+
+    // --- closed flag and direction
+    bool isClosed() const;
+    void setClosed(bool closed, bool adjustNodes) const;
     void reverse() const;
-    ObjectImpl* owner() const;
-    void setOwner(ObjectImpl* owner) const;
+    ovContour reversed() const;
+
+    // --- selection; mode bits: 1 some node selected, 3 every node selected
+    bool hasAnyNodeSelected() const;
+    bool isAllNodesSelected() const;
+    bool hasSelected(int mode) const;
+    bool unselectAll() const;
+    bool setSelectedNodes(bool on) const;
+    void selectionChanged() const;
+
+    // --- transformation
     QTransform transform() const;
     // Compose: the given matrix followed by the pending one; else it replaces it.
     void setTransform(const QTransform& t, bool compose) const;
-    void applyTransform() const;
-    // Mode bits: 1 some node selected, 2 every node selected.
-    bool hasSelected(int mode) const;
-    bool hasAnyNodeSelected() const;
-    bool setSelectedNodes(bool on) const;
+    void applyTransform(bool round = false) const;
+    void applyTransform(const QTransform& t, bool round) const;
+
+    // --- clones and comparison
+    ovContour clone() const;
+    bool isCompatible(const ovContour& other, bool strict) const;
+
+    bool notifyContourRemoved() const;
+    void setNotifyContourRemoved(bool on) const;
+
+    // Signed area in glyph units: positive counter-clockwise (y up).
+    double area() const;
+    ObjectImpl* owner() const;
+    void setOwner(ObjectImpl* owner) const;
     void convertToTsContour(ts::Contour& out, const QTransform& t, const PenParameters* pen) const;
     QPainterPath path() const;
 };

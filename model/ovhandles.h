@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/ovcommand.h"
+#include "model/ovnode.h"
 #include "model/ovobject.h"
 #include "model/ovpackage.h"
 #include "model/penparameters.h"
@@ -24,7 +25,7 @@ class ttInterpreter;
         explicit Name(const ovObject& o) : ovObject(o) {}                                          \
     };
 
-OV_EMPTY_HANDLE(ovNode)
+
 OV_EMPTY_HANDLE(ovNodeInfo)
 OV_EMPTY_HANDLE(ovShapeInfo)
 OV_EMPTY_HANDLE(ovGuideLine)

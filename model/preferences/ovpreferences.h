@@ -106,7 +106,10 @@ public:
     static void setMeterToolActive(bool value);
     static void setMeterToolDrag(bool value);
     static void setPantographActive(bool value);
+    // Process-wide and unlocked: only the main thread changes it, and an operation that must not
+    // round switches it for its own span through ovRestoreRound, never by hand.
     static void setEditorStrongRound(bool value);
+    static bool editorStrongRound() { return _editorStrongRound; }
     static void setDark(bool dark);
 
     // Window layout.

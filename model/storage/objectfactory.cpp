@@ -45,7 +45,8 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(6, []() -> ovObject { return ovState(0); });
     registerCreator(16, []() -> ovObject { return ovObjects(); });
     registerCreator(63, []() -> ovObject { return ovFont::createInstance(); });
-    registerCreator(47, []() -> ovObject { return ovContour(ts::Contour()); });
+    registerCreator(21, []() -> ovObject { return ovNode::createInstance(); });
+    registerCreator(47, []() -> ovObject { return ovContour::createInstance(); });
     registerCreator(59, []() -> ovObject { return ovShape::createEmptyInstance(); });
     registerCreator(60, []() -> ovObject { return ovShapeData(); });
     registerCreator(61, []() -> ovObject { return ovLayer::createInstance(); });
