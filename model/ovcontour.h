@@ -2,6 +2,7 @@
 // its owner and a pending transformation.
 #pragma once
 
+#include "model/curveex.h"
 #include "model/ovnode.h"
 #include "model/ovobject.h"
 #include "model/penparameters.h"
@@ -14,6 +15,8 @@
 #include <QRectF>
 #include <QTransform>
 #include <QVector>
+
+#include <functional>
 
 class ContourImpl : public ObjectImpl {
 public:
@@ -45,7 +48,12 @@ public:
     void attach(const ovNode& n, int index);
     static void detach(const ovNode& n);
     // Edits of the list drop what is derived from it; reporting the change stays with the caller.
-    void clearSegments() {}
+    void clearSegments() { segments.clear(); }
+    // Walks the node list into segments for the callback; identifier goes into each segment.
+    static void walkSegments(const QVector<ovNode>& nodes, bool closed, int identifier,
+                             const std::function<void(const CurveEx&)>& callback);
+    // The cached segment count, rebuilding a stale list.
+    int checkSegments();
     void clearCaches();
 
     // The font-data form of the nodes, rebuilt from the list on each request. A caller that edits it
@@ -62,6 +70,7 @@ public:
 
     QVector<ovNode> nodes;
     bool closed = false;
+    QVector<CurveEx> segments;
     // The shape data that holds the contour; not counted.
     ObjectImpl* owner = nullptr;
     QTransform pending;
@@ -202,6 +211,36 @@ public:
     // --- clones and comparison
     ovContour clone() const;
     bool isCompatible(const ovContour& other, bool strict) const;
+
+    // --- parameters: T counts segments, ExT counts node indexes
+    double paramT0() const { return 0; }
+    double paramT1() const;
+    double closedT1() const { return paramT1(); }
+    bool validateT(double& t) const;
+    double validatedT(double t) const;
+    bool validateExT(double& exT) const;
+    double convertTtoEx(double t) const;
+    double convertExToT(double exT) const;
+    double normalizeExT(double v) const;
+    double getT(const ovNode& n) const;
+    double mapParamT(double a, double b, double c) const;
+    QVector<CurveEx> segments() const;
+    bool segment(CurveEx& out, double t) const;
+    void enumerate(const std::function<void(const CurveEx&)>& callback) const;
+
+    // --- measurement through T
+    QPointF calculate(double t, bool* ok = nullptr) const;
+    QPointF derivative(double t, bool* ok = nullptr) const;
+    QPointF secondDerivative(double t, bool* ok = nullptr) const;
+    double curvature(double t, bool* ok = nullptr) const;
+    QLineF tangentLine(double t, double length, bool* ok = nullptr) const;
+    double getLength(int precision = 10) const;
+    double getLength(double t0, double t1, int precision) const;
+    double distanceBetween(double t0, double t1, double step = 0.1) const;
+    // Twice the signed area of the node polygon, handles included.
+    double getSquare() const;
+    bool isCW() const { return getSquare() > 0; }
+    bool isCCW() const { return getSquare() < 0; }
 
     bool notifyContourRemoved() const;
     void setNotifyContourRemoved(bool on) const;

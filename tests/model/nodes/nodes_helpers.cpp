@@ -5,6 +5,7 @@
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 
+#include <QProcess>
 #include <QStringList>
 
 #include <mutex>
@@ -31,6 +32,23 @@ ovContour contourOf(const QString& text, bool closed)
     // Test positions are taken as written.
     ovRestoreRound noRound(false);
     return ovContour(nodes, closed);
+}
+
+int runOracle(const QString& script, const QByteArray& input, QByteArray* out)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(ORVANTA_PYTHON));
+    p.setArguments({QStringLiteral(ORVANTA_SOURCE_DIR "/tests/model/nodes/") + script});
+    p.start();
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(600000);
+    *out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (p.exitCode() != 0)
+        *out += p.readAllStandardError();
+    return p.exitCode();
 }
 
 QString textOf(const ovContour& c)

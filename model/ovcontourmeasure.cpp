@@ -1,0 +1,458 @@
+// The contour's parameters and what is measured through them: the segment walk, the two
+// parameters and their conversions, points, derivatives, curvature, lengths and the node square.
+#include "model/ovcontour.h"
+
+#include "model/ovpointutils.h"
+
+#include <cmath>
+
+namespace {
+
+QPointF mid(const QPointF& a, const QPointF& b) { return (a + b) / 2; }
+
+// First and second derivative of a segment at local parameter t.
+QPointF d1(const CurveEx& c, double t)
+{
+    const QPointF* p = c.points;
+    switch (c.countPoints) {
+    case 2: return p[1] - p[0];
+    case 3: return 2 * (1 - t) * (p[1] - p[0]) + 2 * t * (p[2] - p[1]);
+    case 4: {
+        const double u = 1 - t;
+        return 3 * u * u * (p[1] - p[0]) + 6 * u * t * (p[2] - p[1]) + 3 * t * t * (p[3] - p[2]);
+    }
+    default: return QPointF();
+    }
+}
+
+QPointF d2(const CurveEx& c, double t)
+{
+    const QPointF* p = c.points;
+    switch (c.countPoints) {
+    case 3: return 2 * (p[2] - 2 * p[1] + p[0]);
+    case 4: return 6 * (1 - t) * (p[2] - 2 * p[1] + p[0]) + 6 * t * (p[3] - 2 * p[2] + p[1]);
+    default: return QPointF();
+    }
+}
+
+bool relEqual(double a, double b) { return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b)); }
+
+} // namespace
+
+// --- the segment walk ----------------------------------------------------------------------------
+
+void ContourImpl::walkSegments(const QVector<ovNode>& nodes, bool closed, int identifier,
+                               const std::function<void(const CurveEx&)>& callback)
+{
+    const int count = nodes.size();
+    if (count == 0)
+        return;
+    CurveEx seg;
+    seg.contourIx = identifier;
+    bool trueType = false;
+    bool haveOn = false;
+    int startIdx = 0;
+    int emitted = 0;
+    auto emitSegment = [&](int i, bool afterOff, const QPointF& off) {
+        seg.leftIdx = startIdx;
+        seg.rightIdx = i;
+        seg.paramT = emitted++;
+        seg.rangeStart = 0;
+        seg.rangeEnd = 1;
+        for (int k = seg.countPoints; k < 4; ++k)
+            seg.points[k] = QPointF();
+        seg.updateBRect();
+        callback(seg);
+        const QPointF end = seg.points[seg.countPoints - 1];
+        seg.points[0] = end;
+        seg.countPoints = 1;
+        if (afterOff)
+            seg.points[seg.countPoints++] = off;
+        startIdx = i;
+    };
+    const int last = closed ? count : count - 1;
+    for (int i = 0; i <= last; ++i) {
+        const ovNode& node = nodes[i % count];
+        const QPointF here = node.point();
+        seg.points[seg.countPoints++] = here;
+        switch (node.nodeType()) {
+        case ovNode::Curve: trueType = false; break;
+        case ovNode::Off:
+            if (trueType && seg.countPoints == 3) {
+                seg.points[2] = mid(seg.points[1], seg.points[2]);
+                emitSegment(i, true, here);
+            } else if (!trueType && i == 0) {
+                if (!closed)
+                    return;
+                const ovNode& tail = nodes[count - 1];
+                if (tail.isCurve())
+                    return;
+                seg.points[1] = here;
+                seg.points[0] = tail.isOn() ? tail.point() : mid(tail.point(), here);
+                seg.countPoints = 2;
+                // The implied start stands for an on-curve node: the first run is a segment.
+                haveOn = true;
+            }
+            trueType = true;
+            break;
+        default:
+            if (seg.countPoints >= 2 && haveOn)
+                emitSegment(i, false, QPointF());
+            haveOn = true;
+            trueType = false;
+            break;
+        }
+        if (seg.countPoints > 3)
+            return;
+    }
+}
+
+int ContourImpl::checkSegments()
+{
+    sync();
+    if (segments.isEmpty()) {
+        segments.reserve(nodes.size());
+        walkSegments(nodes, closed, -1, [this](const CurveEx& c) { segments.append(c); });
+    }
+    return segments.size();
+}
+
+QVector<CurveEx> ovContour::segments() const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return {};
+    c->checkSegments();
+    return c->segments;
+}
+
+bool ovContour::segment(CurveEx& out, double t) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return false;
+    const int k = static_cast<int>(t);
+    if (k < 0 || k >= c->checkSegments())
+        return false;
+    out = c->segments[k];
+    return true;
+}
+
+void ovContour::enumerate(const std::function<void(const CurveEx&)>& callback) const
+{
+    if (ContourImpl* c = d()) {
+        c->sync();
+        ContourImpl::walkSegments(c->nodes, c->closed, -1, callback);
+    }
+}
+
+// --- parameters ----------------------------------------------------------------------------------
+
+double ovContour::paramT1() const
+{
+    ContourImpl* c = d();
+    return c ? c->checkSegments() : 0;
+}
+
+bool ovContour::validateT(double& t) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return false;
+    const int n = c->checkSegments();
+    if (n == 0 || std::fabs(t) > 5.0 * n)
+        return false;
+    if (c->closed) {
+        while (t < 0)
+            t += n;
+        while (t > n)
+            t -= n;
+        return true;
+    }
+    if (t < 0) {
+        t = 0;
+        return false;
+    }
+    if (t > n) {
+        t = n;
+        return false;
+    }
+    return true;
+}
+
+double ovContour::validatedT(double t) const
+{
+    if (!d())
+        return 0;
+    validateT(t);
+    return t;
+}
+
+bool ovContour::validateExT(double& exT) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return false;
+    c->sync();
+    const int count = c->nodes.size();
+    if (c->closed) {
+        if (exT < 0)
+            exT += count;
+        else if (exT > count)
+            exT -= count;
+    }
+    return exT >= 0 && exT <= count;
+}
+
+double ovContour::convertTtoEx(double t) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return 0;
+    const int n = c->checkSegments();
+    const int count = c->nodes.size();
+    const double v = validatedT(t);
+    if (v == n)
+        return c->closed ? count : count - 1;
+    const int k = static_cast<int>(std::floor(v));
+    // Without segments, or for a value validation refused, there is no segment to count in: the
+    // parameter is its own node index.
+    if (k < 0 || k >= n)
+        return v;
+    double ex = (v - k) + c->segments[k].leftIdx;
+    if (c->closed && t > n)
+        ex += count;
+    return ex;
+}
+
+double ovContour::convertExToT(double exT) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return 0;
+    c->sync();
+    const int count = c->nodes.size();
+    double ex = exT;
+    if (c->closed && ex > count)
+        ex -= count;
+    double t = 0;
+    ContourImpl::walkSegments(c->nodes, c->closed, -1, [&](const CurveEx& s) {
+        if (s.leftIdx <= ex && ex < s.rightIdx)
+            t += ex - s.leftIdx;
+        else if (ex > s.leftIdx)
+            t += 1;
+    });
+    return t;
+}
+
+double ovContour::normalizeExT(double v) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return 0;
+    if (static_cast<int>(v) == 0)
+        return v;
+    c->sync();
+    const int end = std::min(static_cast<int>(v), int(c->nodes.size()));
+    for (int i = 0; i < end;) {
+        if (c->nodes[i].isCurve()) {
+            v -= 2;
+            i += 3;
+        } else {
+            i += 1;
+        }
+    }
+    return v;
+}
+
+double ovContour::getT(const ovNode& node) const
+{
+    ContourImpl* c = d();
+    if (!c || node.isNull())
+        return -1;
+    ovNode n = node;
+    if (n.isCurve() && !n.findPrev(n, ovNode::On, 3))
+        return -1;
+    const int j = n.index();
+    const int count = c->checkSegments();
+    for (int k = std::min(j, count - 1); k >= 0; --k)
+        if (c->segments[k].leftIdx <= j && j <= c->segments[k].rightIdx)
+            return k;
+    return -1;
+}
+
+double ovContour::mapParamT(double a, double b, double c) const { return (a - b) * paramT1() / (c - b); }
+
+// --- points and derivatives ----------------------------------------------------------------------
+
+namespace {
+
+// The segment a parameter falls in: the last one at its end, else the truncated part.
+int segmentOf(double t, int n)
+{
+    if (t == n)
+        return n - 1;
+    int k = static_cast<int>(t) % n;
+    if (k < 1 || k > n - 1)
+        k = 0;
+    return k;
+}
+
+} // namespace
+
+QPointF ovContour::calculate(double t, bool* ok) const
+{
+    if (ok)
+        *ok = false;
+    ContourImpl* c = d();
+    if (!c)
+        return QPointF();
+    const int n = c->checkSegments();
+    if (n == 0) {
+        if (c->nodes.isEmpty())
+            return QPointF();
+        if (ok)
+            *ok = true;
+        return c->nodes.first().point();
+    }
+    if (ok)
+        *ok = true;
+    const int k = segmentOf(t, n);
+    return c->segments[k].calc(t - k);
+}
+
+QPointF ovContour::derivative(double t, bool* ok) const
+{
+    if (ok)
+        *ok = false;
+    ContourImpl* c = d();
+    if (!c)
+        return QPointF();
+    const int n = c->checkSegments();
+    if (n == 0)
+        return QPointF();
+    if (ok)
+        *ok = true;
+    if (relEqual(t, n))
+        return d1(c->segments[n - 1], 1);
+    if (t < 0)
+        return c->closed ? d1(c->segments[n - 1], t + 1) : d1(c->segments[0], t);
+    int k = static_cast<int>(t);
+    k = c->closed ? k % n : std::min(k, n - 1);
+    if (k < 0 || k > n - 1)
+        k = 0;
+    return d1(c->segments[k], t - k);
+}
+
+QPointF ovContour::secondDerivative(double t, bool* ok) const
+{
+    if (ok)
+        *ok = false;
+    ContourImpl* c = d();
+    if (!c)
+        return QPointF();
+    const int n = c->checkSegments();
+    if (n == 0)
+        return QPointF();
+    if (ok)
+        *ok = true;
+    const int k = segmentOf(t, n);
+    return d2(c->segments[k], t - k);
+}
+
+double ovContour::curvature(double t, bool* ok) const
+{
+    if (ok)
+        *ok = false;
+    ContourImpl* c = d();
+    if (!c)
+        return 0;
+    const int n = c->checkSegments();
+    if (n == 0)
+        return 0;
+    if (ok)
+        *ok = true;
+    const int k = segmentOf(t, n);
+    const QPointF a = d1(c->segments[k], t - k), b = d2(c->segments[k], t - k);
+    const double speed = std::hypot(a.x(), a.y());
+    if (speed == 0)
+        return 0;
+    return (a.x() * b.y() - a.y() * b.x()) / (speed * speed * speed);
+}
+
+QLineF ovContour::tangentLine(double t, double length, bool* ok) const
+{
+    const QPointF p = calculate(t, ok);
+    const double a = angleAt(derivative(t));
+    return QLineF(p, p + length * QPointF(std::cos(a), std::sin(a)));
+}
+
+// --- lengths and squares -------------------------------------------------------------------------
+
+double ovContour::getLength(int precision) const
+{
+    double total = 0;
+    enumerate([&](const CurveEx& s) { total += lengthCurve(s, precision); });
+    return total;
+}
+
+double ovContour::getLength(double t0, double t1, int precision) const
+{
+    if (!d() || t0 == t1)
+        return 0;
+    if (t0 > t1)
+        return getLength(t0, paramT1(), precision) + getLength(0, t1, precision);
+    const int count = static_cast<int>(precision * (1 + (t1 - t0)));
+    if (count <= 0)
+        return 0;
+    double sum = 0;
+    QPointF prev = calculate(t0);
+    for (int i = 1; i <= count; ++i) {
+        const QPointF p = calculate(t0 + i * (t1 - t0) / count);
+        sum += std::hypot(p.x() - prev.x(), p.y() - prev.y());
+        prev = p;
+    }
+    return sum;
+}
+
+double ovContour::distanceBetween(double t0, double t1, double step) const
+{
+    if (!d())
+        return 0;
+    step = std::fabs(step);
+    if (step == 0)
+        return 0;
+    const double span = t1 - t0;
+    if (step > std::fabs(span)) {
+        const QPointF a = calculate(validatedT(t0)), b = calculate(validatedT(t1));
+        return std::hypot(b.x() - a.x(), b.y() - a.y());
+    }
+    const int count = static_cast<int>(std::fabs(span) / step);
+    const double s = validatedT(t0);
+    QPointF prev = calculate(s);
+    double sum = 0;
+    for (int i = 1; i <= count; ++i) {
+        const QPointF p = calculate(validatedT(s + i * span / count));
+        sum += std::hypot(p.x() - prev.x(), p.y() - prev.y());
+        prev = p;
+    }
+    return sum;
+}
+
+double ovContour::getSquare() const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return 0;
+    c->sync();
+    if (c->polygonSquare != 0)
+        return c->polygonSquare;
+    double sum = 0;
+    const int count = c->nodes.size();
+    for (int i = 0; i < count; ++i) {
+        const QPointF a = c->nodes[i].point(), b = c->nodes[(i + 1) % count].point();
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    c->polygonSquare = sum;
+    return sum;
+}
