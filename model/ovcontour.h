@@ -109,6 +109,8 @@ public:
     ovContour(const QVector<QPointF>& points, ovNode::NodeType type, bool closed);
     explicit ovContour(const QRectF& r);
     explicit ovContour(const QLineF& l);
+    ovContour(const QVector<CurveEx>& segments, bool closed);
+    explicit ovContour(const CurveEx& segment);
 
     static int instanceType() { return 47; }
     static ovContour createInstance();
@@ -157,6 +159,10 @@ public:
     // The box of all node positions, on- and off-curve.
     QRectF boundingBox() const;
     QRectF getSelectedBoundingBox() const;
+    // The exact box of the segments under the transformation; all 0 without segments.
+    QRectF boundingBox(const QTransform& t) const;
+    QRectF inkBox(const QTransform& t) const { return boundingBox(t); }
+    void setSegments(const QVector<CurveEx>& segments) const;
 
     // --- editing the node list
     void add(const ovNode& n) const;

@@ -456,3 +456,61 @@ double ovContour::getSquare() const
     c->polygonSquare = sum;
     return sum;
 }
+
+// --- contours from segments ----------------------------------------------------------------------
+
+ovContour::ovContour(const QVector<CurveEx>& segments, bool closed) : ovObject(new ContourImpl)
+{
+    setSegments(segments);
+    setClosed(closed, true);
+}
+
+ovContour::ovContour(const CurveEx& s) : ovObject(new ContourImpl)
+{
+    static const ovNode::NodeType kinds[3][4] = {{ovNode::On, ovNode::On},
+                                                 {ovNode::On, ovNode::Off, ovNode::On},
+                                                 {ovNode::On, ovNode::Curve, ovNode::Curve, ovNode::On}};
+    if (!s.isValid())
+        return;
+    for (int i = 0; i < s.countPoints; ++i)
+        add(ovNode(s.points[i], kinds[s.countPoints - 2][i]));
+}
+
+void ovContour::setSegments(const QVector<CurveEx>& segments) const
+{
+    if (!d() || segments.isEmpty())
+        return;
+    QVector<ovNode> list;
+    list.reserve(segments.size() * 3);
+    list << ovNode(segments.first().first(), ovNode::On);
+    for (const CurveEx& s : segments) {
+        if (s.countPoints == 3) {
+            // An on-curve point that is exactly implied by its neighbours is left out.
+            const int n = list.size();
+            if (n > 2 && list[n - 1].isOn() && list[n - 2].isOff()) {
+                const QPointF m = (list[n - 2].point() + s.points[1]) / 2;
+                const QPointF diff = list[n - 1].point() - m;
+                if (std::fabs(diff.x()) + std::fabs(diff.y()) < 0.001)
+                    list.removeLast();
+            }
+            list << ovNode(s.points[1], ovNode::Off);
+        } else if (s.countPoints == 4) {
+            list << ovNode(s.points[1], ovNode::Curve) << ovNode(s.points[2], ovNode::Curve);
+        }
+        list << ovNode(s.last(), ovNode::On);
+    }
+    setNodes(list);
+}
+
+QRectF ovContour::boundingBox(const QTransform& t) const
+{
+    ContourImpl* c = d();
+    if (!c || c->checkSegments() == 0)
+        return QRectF(0, 0, 0, 0);
+    ts::Rect r;
+    for (const CurveEx& s : c->segments)
+        s.updateBoundingBox(&r, t);
+    if (r.empty)
+        return QRectF(0, 0, 0, 0);
+    return QRectF(r.left, r.bottom, r.right - r.left, r.top - r.bottom);
+}
