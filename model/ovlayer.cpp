@@ -291,8 +291,134 @@ QColor ovLayer::wireframeColor() const
 
 void ovLayer::setWireframeColor(const QColor& c) const
 {
-    if (LayerImpl* l = d())
+    if (LayerImpl* l = d()) {
         l->wireframeColor = c;
+        l->wireframeColorIndex = -1;
+    }
+}
+
+void ovLayer::setWireframeColorIx(int i) const
+{
+    if (LayerImpl* l = d())
+        l->wireframeColorIndex = i;
+}
+
+int ovLayer::wireframeColorIx() const
+{
+    LayerImpl* l = d();
+    return l ? l->wireframeColorIndex : -1;
+}
+
+bool ovLayer::isWireframe() const
+{
+    LayerImpl* l = d();
+    return l && l->wireframe;
+}
+
+bool ovLayer::setWireframe(bool on) const
+{
+    LayerImpl* l = d();
+    if (!l || l->wireframe == on)
+        return false;
+    l->wireframe = on;
+    return true;
+}
+
+double ovLayer::opacity() const
+{
+    LayerImpl* l = d();
+    return l ? l->opacity : 0;
+}
+
+void ovLayer::setOpacity(double o) const
+{
+    if (LayerImpl* l = d())
+        l->opacity = o;
+}
+
+bool ovLayer::hasNote() const
+{
+    LayerImpl* l = d();
+    return l && !l->note.isEmpty();
+}
+
+void ovLayer::setNote(const QString& note) const
+{
+    if (LayerImpl* l = d())
+        l->note = note;
+}
+
+bool ovLayer::hasTTData() const
+{
+    LayerImpl* l = d();
+    return l && l->ttData != nullptr;
+}
+
+namespace {
+
+// Users on ordinary layers only: automatic and virtual layers are made from others and do not
+// make content shared.
+int realReferences(const ovShapeData& data)
+{
+    int n = 0;
+    for (const ovShape& s : data.owners()) {
+        const ovLayer layer(s.owner());
+        if (s.isValid() && s.ownerType() == 61 && layer.isValid() && !layer.d()->automatic &&
+            layer.d()->virtualSource.isEmpty())
+            ++n;
+    }
+    return n;
+}
+
+bool placesContent(const ovShape& s)
+{
+    return s.isValid() && (s.shapeType() & (ShapeContours | ShapeImage)) != 0;
+}
+
+} // namespace
+
+bool ovLayer::isComposite() const
+{
+    LayerImpl* l = d();
+    if (!l || !glyph().isValid())
+        return false;
+    for (const ovShape& s : l->shapes)
+        if (placesContent(s) && realReferences(s.shapeData()) > 1)
+            return true;
+    return false;
+}
+
+void ovLayer::buildLayersList(unsigned kinds, const ovGlyph& glyph, QList<ovLayer>& list)
+{
+    list.clear();
+    if (!glyph.isValid())
+        return;
+    const ovLayer active = glyph.activeLayer(true);
+    if (ovPreferences::editorMatch() && (kinds & ovPreferences::match())) {
+        if (const QList<ovLayer>* all = glyph.layers(true))
+            for (const ovLayer& l : *all)
+                if (l.isValid() && (!l.isService() || (l.isMaskLayer() && l == active)))
+                    list.append(l);
+        return;
+    }
+    if (active.isValid())
+        list.append(active);
+}
+
+bool ovLayer::isComponent() const
+{
+    LayerImpl* l = d();
+    const ovGlyph g = glyph();
+    if (!l || !g.isValid())
+        return false;
+    ovShape only;
+    int count = 0;
+    for (const ovShape& s : l->shapes)
+        if (placesContent(s)) {
+            only = s;
+            ++count;
+        }
+    return count == 1 && only.shapeData().name() == g.name() && realReferences(only.shapeData()) > 1;
 }
 
 int ovLayer::ownMark() const

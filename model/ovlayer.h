@@ -124,6 +124,24 @@ public:
     QColor wireframeColor() const;
     void setWireframeColor(const QColor& c) const;
     void setWireframeColorAuto(int n) const { setWireframeColor(auto_wireframe_color(n)); }
+    // The index only: the stored form may keep it instead of the colour.
+    void setWireframeColorIx(int i) const;
+    int wireframeColorIx() const;
+    bool isWireframe() const;
+    bool setWireframe(bool on) const;
+    double opacity() const;
+    void setOpacity(double o) const;
+    bool hasNote() const;
+    void setNote(const QString& note) const;
+    bool hasTTData() const;
+    // Some contour or image shape's content is also placed on another ordinary layer.
+    bool isComposite() const;
+    // The layer's one shape is content named as the glyph and placed elsewhere too: the glyph
+    // is used as a component.
+    bool isComponent() const;
+    // The layers an edit of the given kinds applies to: every ordinary layer (and an active mask)
+    // when edits match across masters for those kinds, else the active layer.
+    static void buildLayersList(unsigned kinds, const ovGlyph& glyph, QList<ovLayer>& list);
 
     int mark() const;
     bool setMark(double m) const;

@@ -59,6 +59,11 @@ public:
     void transformGradients(const QTransform& t);
     void transformPen(const QTransform& t);
     void assignStyle(const ShapeImpl* other);
+    // A brush without paint switches the stroke off; paint on a pen without stroke switches it on.
+    void setPenBrush(const QBrush& b);
+    // Node widths follow: scaled with "editor.proportional_thickness" above width 10, else shifted.
+    void setPenThickness(double width);
+    static void initializePen(QPen& p);
     bool isContentLockedAny() const;
     // The shape itself is not put into the map; its content, parts and contours are.
     ovShape cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
@@ -170,6 +175,14 @@ public:
     void setPenIx(int i) const;
     void setBrushIx(int i) const;
     PenParameters* accessPenParameters() const;
+    // The parameters with their width refreshed from the pen (0 without a stroke).
+    PenParameters getPenParameters() const;
+    void setPenBrush(const QBrush& b) const;
+    void setPenColor(const QColor& c) const;
+    void setPenThickness(double width) const;
+    void setGradientData(const GradientData& data, bool fill, bool applyBrush) const;
+    // A visible, painted stroke: solid where there was none, black where the paint was clear.
+    void initializePen() const;
     const GradientData* gradientData(bool fill) const;
 
     // Outline extent in glyph units (y up) under the transformation: tight bounds of the contours,

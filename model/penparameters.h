@@ -45,6 +45,8 @@ struct PenParameters {
     bool operator!=(const PenParameters& o) const { return !(*this == o); }
 };
 
+class ovShape;
+
 struct GradientData {
     QPointF point1;
     QPointF point2;
@@ -62,6 +64,9 @@ struct GradientData {
     QBrush getBrush() const { return getBrushByType(type); }
     QBrush getBrushByBrush(const QBrush& brush) const;
     bool operator==(const GradientData& o) const;
+    // Geometry for a gradient of the new type: fitted to the shape's box when there is none yet,
+    // else converted from the present one.
+    void initByShape(const ovShape& shape, int newType);
 };
 
 // Doubles equal when the smaller magnitude is at least 1e12 times their difference.

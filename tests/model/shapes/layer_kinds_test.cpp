@@ -4,6 +4,7 @@
 
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
+#include "model/preferences/ovpreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,126 @@ TEST_F(LayerKinds, AutomaticWireframeColours)
     // The table's colours differ from their neighbours.
     for (int i = 1; i < 264; ++i)
         EXPECT_NE(ovLayer::auto_wireframe_color(i), ovLayer::auto_wireframe_color(i - 1)) << i;
+}
+
+} // namespace
+
+namespace {
+
+class LayerSharing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shapestest::initStorage();
+        ovGlyph::initStaticData();
+    }
+    void TearDown() override { ovGlyph::destroyStaticData(); }
+};
+
+TEST_F(LayerSharing, CompositeAndComponentLayersCountOrdinaryUsersOnly)
+{
+    ovGlyph a = ovGlyph::createInstance();
+    a.setName("a");
+    ovGlyph b = ovGlyph::createInstance();
+    b.setName("b");
+    ovLayer la = ovLayer::createInstance();
+    a.addLayer(la, false, false, false);
+    ovLayer lb = ovLayer::createInstance();
+    b.addLayer(lb, false, false, false);
+
+    ts::Contour c;
+    c.addNode(ts::Node::On, ts::Point(0, 0));
+    c.addNode(ts::Node::On, ts::Point(10, 0));
+    c.addNode(ts::Node::On, ts::Point(0, 10));
+    ovShapeData shared;
+    shared.addContour(ovContour(c));
+    shared.setName("a");
+    la.addShape(ovShape(shared, false));
+    EXPECT_FALSE(la.isComposite()) << "one user";
+    EXPECT_FALSE(la.isComponent());
+
+    ovLayer generated = ovLayer::createInstance();
+    generated.setAutoLayer(true);
+    b.addLayer(generated, false, false, false);
+    generated.addShape(ovShape(shared, true));
+    EXPECT_FALSE(la.isComposite()) << "a user on an automatic layer does not count";
+
+    lb.addShape(ovShape(shared, true));
+    EXPECT_TRUE(la.isComposite());
+    EXPECT_TRUE(lb.isComposite());
+    EXPECT_TRUE(la.isComponent()) << "named as its glyph and used elsewhere";
+    EXPECT_FALSE(lb.isComponent()) << "named as another glyph";
+    ovLayer loose = ovLayer::createInstance();
+    loose.addShape(ovShape(shared, true));
+    EXPECT_FALSE(loose.isComposite()) << "no glyph";
+}
+
+TEST_F(LayerKinds, ColourIndexAndFlags)
+{
+    ovLayer l = ovLayer::createInstance();
+    l.setWireframeColorIx(5);
+    EXPECT_EQ(l.wireframeColorIx(), 5);
+    l.setWireframeColorAuto(3);
+    EXPECT_EQ(l.wireframeColorIx(), -1) << "a colour set resets the index";
+    EXPECT_EQ(l.wireframeColor(), ovLayer::auto_wireframe_color(3));
+    EXPECT_TRUE(l.setWireframe(true));
+    EXPECT_FALSE(l.setWireframe(true));
+    EXPECT_FALSE(l.hasNote());
+    l.setNote("x");
+    EXPECT_TRUE(l.hasNote());
+    EXPECT_FALSE(l.hasTTData());
+    EXPECT_FALSE(ovLayer().setWireframe(true));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayerSharing, EditTargets)
+{
+    ovGlyph g = ovGlyph::createInstance();
+    QList<ovLayer> made;
+    for (const char* n : {"Regular", "Bold", "mask", "guides"}) {
+        ovLayer l = ovLayer::createInstance();
+        l.setName(QString::fromUtf8(n));
+        g.addLayer(l, false, false, false);
+        made.append(l);
+    }
+    made[2].setService(true);
+    made[3].setService(true);
+    const bool matchBefore = ovPreferences::_editorMatch;
+    const unsigned kindsBefore = ovPreferences::_match;
+    ovPreferences::_editorMatch = true;
+    ovPreferences::_match = 2;
+    struct Case {
+        const char* name;
+        int active;
+        unsigned kinds;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"matching kinds", 0, 2, {0, 1}},
+        {"matching kinds with the mask active", 2, 2, {0, 1, 2}},
+        {"other kinds", 1, 1, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.setActiveLayer(made[c.active], false);
+        QList<ovLayer> list;
+        ovLayer::buildLayersList(c.kinds, g, list);
+        QList<ovLayer> expected;
+        for (int i : c.expected)
+            expected.append(made[i]);
+        EXPECT_EQ(list, expected);
+    }
+    ovPreferences::_editorMatch = false;
+    QList<ovLayer> list{made[3]};
+    ovLayer::buildLayersList(2, g, list);
+    EXPECT_EQ(list, QList<ovLayer>{made[1]}) << "matching off: the active layer only";
+    ovLayer::buildLayersList(2, ovGlyph(), list);
+    EXPECT_TRUE(list.isEmpty());
+    ovPreferences::_editorMatch = matchBefore;
+    ovPreferences::_match = kindsBefore;
 }
 
 } // namespace
