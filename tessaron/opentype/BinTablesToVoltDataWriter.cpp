@@ -157,6 +157,12 @@ void makeNonContextPos(const otl::Lookup& lookup, std::list<PositionDefinition*>
     case otl::GPosCursive: {
         auto* d = new PositionAttachCursiveDefinition;
         eachSubtable<otl::LpCursive>(lookup, [&](const otl::LpCursive& s) { s.dumpVOLT(*d, names, anchors); });
+        // VOLT text cannot say a cursive attachment without an entry, and without one nothing
+        // attaches: the lookup is left out.
+        if (d->entryCoverages.empty()) {
+            delete d;
+            break;
+        }
         out.push_back(d);
         break;
     }

@@ -280,6 +280,31 @@ feature calt {
     run("rm -rf " + dir);
 }
 
+TEST(VoltExport, ProjectsWeWriteReadAgain)
+{
+    // Found by the fuzzer: a cursive attachment whose one entry anchor went missing was written
+    // without ENTER, which neither voltLib nor our reader accepts.
+    TestFont f;
+    addTestGlyphs(f);
+    const otl::GlyphOrder o = order();
+    otl::VOLT_TSIV_Data holder(&f.font, nullptr);
+    std::istringstream in(readText(std::string(ORVANTA_TEST_DATA_DIR) +
+                                   "/opentype/regressions/volt_cursive_without_entry.vtp"));
+    ASSERT_TRUE(holder.loadVoltTSIVTable(in, &o));
+    volt::VoltData data;
+    holder.makeVoltData(data, &f.font);
+    EXPECT_EQ(data.lookups.find("curs"), nullptr);
+    EXPECT_NE(data.lookups.find("mkmk"), nullptr);
+    std::ostringstream text;
+    holder.dumpVoltTSIVTable(text, &f.font);
+    std::istringstream back(text.str());
+    volt::VoltData again;
+    EXPECT_TRUE(again.getVoltTSIVTable(back));
+    const std::string dir = tempDir("volt_export_regressions");
+    parsedByVoltLib(text.str(), dir);
+    run("rm -rf " + dir);
+}
+
 namespace {
 
 struct RealFont {
