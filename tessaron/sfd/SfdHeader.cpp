@@ -287,6 +287,17 @@ bool SfdParserImpl::SFD_GetFontMetaData(SplineFont* font, SFD_GetFontMetaDataDat
         SFDGetTtfTable(font);
     } else if (is("TtTable:")) {
         SFDGetTtTable(font);
+    } else if (is("BaseHoriz:") || is("BaseVert:")) {
+        std::unique_ptr<Base>& axis = is("BaseHoriz:") ? font->horiz_base : font->vert_base;
+        axis = SFDParseBase();
+        state->current_base = axis.get();
+        state->last_base_script = nullptr;
+    } else if (is("BaseScript:")) {
+        if (!state->current_base)
+            return false;
+        state->last_base_script = SFDParseBaseScript(state->current_base);
+    } else if (std::strcmp(t, "Justify:") == 0) {
+        SFDParseJustify(font);
     } else if (std::strncmp(t, "MATH:", 5) == 0) {
         return SFDParseMathItem(font);
     } else if (is("ShortTable:")) {

@@ -55,6 +55,9 @@ private:
 // Running state of one font header.
 struct SFD_GetFontMetaDataData {
     bool had_layer_count = false;
+    // The BASE axis of the last "BaseHoriz:" or "BaseVert:", and its last script.
+    Base* current_base = nullptr;
+    basescript* last_base_script = nullptr;
 };
 void SFD_GetFontMetaDataData_Init(SFD_GetFontMetaDataData* d);
 
@@ -165,6 +168,13 @@ public:
     void SFDParseVertexKern(mathkernvertex* vertex);
     // One "MATH:<constant>:" keyword of the header; false when it names no constant.
     bool SFDParseMathItem(SplineFont* font);
+    // Baseline and justification sections.
+    std::unique_ptr<Base> SFDParseBase();
+    basescript* SFDParseBaseScript(Base* axis);
+    bool ParseBaseLang(baselangextent& out, int depth);
+    int SFDParseJustify(SplineFont* font);
+    std::vector<std::string> SFDLookupList();
+    static int jstfListField(const char* keyword);
     void SFDGetImage(std::vector<ImageListElem>& images);
     void SFDGetImagePNG(std::vector<ImageListElem>& images);
     void SFDGetType1();

@@ -250,6 +250,46 @@ struct mathkern {
     mathkernvertex corners[4];
 };
 
+// Baseline data of one axis (BASE): its baseline tags and, per script, the default baseline, the
+// positions and the extents of its languages and their features.
+struct baselangextent {
+    uint32_t lang = 0;
+    int16_t max_coord = 0;
+    int16_t min_coord = 0;
+    std::list<baselangextent> features;
+};
+
+struct basescript {
+    uint32_t script = 0;
+    int32_t default_baseline = 0;
+    std::vector<int16_t> baseline_positions;
+    std::list<baselangextent> langs;
+};
+
+struct Base {
+    int32_t baseline_count = 0;
+    std::vector<uint32_t> baseline_tags;
+    std::list<basescript> scripts;
+};
+
+// Justification data (JSTF) of one script. A priority holds six lookup lists, by lookup name, in
+// the order enable shrink, disable shrink, max shrink, enable extend, disable extend, max extend.
+struct jstf_prio {
+    std::vector<std::string> lists[6];
+};
+
+struct jstf_lang {
+    uint32_t lang = 0;
+    int32_t prio_count = 0;
+    std::vector<jstf_prio> prios;
+};
+
+struct Justify {
+    uint32_t script = 0;
+    std::string extenders;
+    std::list<jstf_lang> langs;
+};
+
 // The font-wide MATH constants in the order of the MathConstants table, MinConnectorOverlap last;
 // the 51 constants that take a device table have one slot each in `devices` (the others stay null).
 constexpr int kMathConstantCount = 57;
@@ -542,6 +582,9 @@ struct SplineFont {
     int32_t tex_type = 0;
     int32_t tex_params[22] = {0};
     std::unique_ptr<MathConstants> math_constants;
+    std::unique_ptr<Base> horiz_base;
+    std::unique_ptr<Base> vert_base;
+    std::list<Justify> justify;
 
     SplineFont() = default;
     SplineFont(const SplineFont&) = delete;
