@@ -243,6 +243,14 @@ public:
     double getLength(int precision = 10) const;
     double getLength(double t0, double t1, int precision) const;
     double distanceBetween(double t0, double t1, double step = 0.1) const;
+    void getLengthSquareBRect(double t0, double t1, double& square, double& length, QRectF& brect,
+                              int precision) const;
+    // The parameter whose point lies at the straight distance |radius|, forward for a positive radius.
+    double getBoundedT(double t, double radius) const;
+    // Node-index parameters moved by an offset, passing over cubic handles.
+    bool getNextT(double baseT, double offset, double& out) const;
+    bool getPrevT(double baseT, double offset, double& out) const;
+    bool validateSmartR(int nodeIx, double& r, double& maxAvailableR) const;
     // Twice the signed area of the node polygon, handles included.
     double getSquare() const;
     bool isCW() const { return getSquare() > 0; }

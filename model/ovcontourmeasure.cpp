@@ -514,3 +514,128 @@ QRectF ovContour::boundingBox(const QTransform& t) const
         return QRectF(0, 0, 0, 0);
     return QRectF(r.left, r.bottom, r.right - r.left, r.top - r.bottom);
 }
+
+// --- sampled measures and moved parameters -------------------------------------------------------
+
+void ovContour::getLengthSquareBRect(double t0, double t1, double& square, double& length, QRectF& brect,
+                                     int precision) const
+{
+    square = 0;
+    length = 0;
+    brect = QRectF();
+    if (!d())
+        return;
+    const double lo = std::min(t0, t1), span = std::fabs(t1 - t0);
+    const int count = static_cast<int>(precision * (1 + span));
+    if (count < 1)
+        return;
+    QPointF prev = calculate(lo);
+    for (int i = 1; i <= count; ++i) {
+        const QPointF p = calculate(lo + i * span / count);
+        length += std::hypot(p.x() - prev.x(), p.y() - prev.y());
+        square += prev.x() * p.y() - p.x() * prev.y();
+        brect |= QRectF(prev, p - prev + prev).normalized();
+        prev = p;
+    }
+}
+
+double ovContour::getBoundedT(double t, double radius) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return 0;
+    if (radius == 0)
+        return t;
+    const double target = std::fabs(radius);
+    const bool forward = radius > 0;
+    double step = forward ? 0.5 : -0.5;
+    double trial = t + step;
+    if (target <= 1e-4)
+        return trial;
+    const QPointF origin = calculate(t);
+    const int n = c->checkSegments();
+    for (int round = 0; round < 99; ++round) {
+        validateT(trial);
+        const QPointF p = calculate(trial);
+        const double dist = std::hypot(p.x() - origin.x(), p.y() - origin.y());
+        if (std::fabs(dist - target) <= 1e-8)
+            return trial;
+        const bool past = forward ? ((dist > target && step > 0) || (dist <= target && step < 0))
+                                  : ((dist > target && step < 0) || (dist <= target && step > 0));
+        if (past)
+            step = -step / 2;
+        trial += step;
+        if (!c->closed && trial > n)
+            return n;
+        if (!c->closed && trial < 0)
+            return 0;
+        if (std::fabs(dist - target) <= 1e-4)
+            return trial;
+    }
+    return t;
+}
+
+bool ovContour::getNextT(double baseT, double offset, double& out) const
+{
+    ContourImpl* c = d();
+    out = baseT + offset;
+    if (!c || nodesCount() == 0)
+        return false;
+    const int count = c->nodes.size();
+    int g = static_cast<int>(out);
+    if (c->closed)
+        g = g < 0 ? g + count : g % count;
+    if (g < 0 || g >= count)
+        return false;
+    if (!c->nodes[g].isCurve())
+        return true;
+    const double fraction = out - std::floor(out);
+    for (int step = 1; step <= 2; ++step) {
+        ovNode n = at(g + step);
+        if (!c->closed && g + step >= count)
+            n = ovNode();
+        if (n.isType(ovNode::On | ovNode::Off)) {
+            out = (g + step) + fraction;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ovContour::getPrevT(double baseT, double offset, double& out) const
+{
+    ContourImpl* c = d();
+    out = baseT - offset;
+    if (!c || nodesCount() == 0)
+        return false;
+    const int count = c->nodes.size();
+    if (out < 0)
+        out += count - 2;
+    int g = static_cast<int>(out);
+    if (c->closed)
+        g = g < 0 ? g + count : g % count;
+    if (g < 0 || g >= count)
+        return false;
+    if (!c->nodes[g].isCurve())
+        return true;
+    for (int step = 1; step <= 2; ++step) {
+        ovNode n = at(g - step);
+        if (!c->closed && g - step < 0)
+            n = ovNode();
+        if (n.isType(ovNode::On | ovNode::Off)) {
+            out = (g - step + 1) - offset;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ovContour::validateSmartR(int nodeIx, double& r, double& maxAvailableR) const
+{
+    if (!d() || nodeIx >= nodesCount())
+        return false;
+    const QRectF box = boundingBox();
+    maxAvailableR = std::min(box.width(), box.height());
+    (void)r;
+    return true;
+}

@@ -205,4 +205,44 @@ TEST_F(ContourMeasure, SegmentBoxIsExactAndNodeBoxHoldsTheHandles)
     EXPECT_EQ(ovContour::createInstance().boundingBox(QTransform()), QRectF(0, 0, 0, 0));
 }
 
+TEST_F(ContourMeasure, MovedParametersAndSampledMeasures)
+{
+    const ovContour open = contourOf("on 0 0, on 100 0, on 100 100", false);
+    EXPECT_EQ(open.getBoundedT(0.5, 0), 0.5);
+    EXPECT_NEAR(open.calculate(open.getBoundedT(0, 30)).x(), 30, 1e-3) << "the search stops within 1e-4 of the last trial";
+    EXPECT_EQ(open.getBoundedT(0.5, 1000), 2) << "past the end of an open contour";
+    EXPECT_EQ(open.getBoundedT(1.5, -1000), 0);
+    const QPointF back = open.calculate(open.getBoundedT(1.5, -20));
+    EXPECT_NEAR(std::hypot(back.x() - 100, back.y() - 50), 20, 1e-3);
+
+    const ovContour cubic = contourOf("on 0 0, curve 0 10, curve 10 20, on 20 20, curve 30 20, curve 40 10, on 40 0", false);
+    double out = 0;
+    EXPECT_TRUE(cubic.getNextT(0.25, 1, out)) << "a handle moves on to the node after it";
+    EXPECT_EQ(out, 3.25);
+    EXPECT_TRUE(cubic.getNextT(2.5, 1, out));
+    EXPECT_EQ(out, 3.5);
+    EXPECT_FALSE(cubic.getNextT(6.5, 1, out));
+    EXPECT_TRUE(cubic.getPrevT(5.5, 0.5, out));
+    EXPECT_EQ(out, 3.5) << "back over both handles";
+    EXPECT_TRUE(cubic.getPrevT(3.5, 0.5, out));
+    EXPECT_EQ(out, 3);
+
+    const ovContour sq = contourOf("on 0 0, on 10 0, on 10 10, on 0 10", true);
+    double square = 0, length = 0;
+    QRectF box;
+    sq.getLengthSquareBRect(0, 4, square, length, box, 4); // samples on the corners
+    EXPECT_NEAR(length, 40, 1e-9);
+    EXPECT_NEAR(square, 200, 1e-9) << "a closed walk sums to twice the area";
+    EXPECT_EQ(box, QRectF(0, 0, 10, 10));
+    sq.getLengthSquareBRect(1, 1, square, length, box, 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_TRUE(box.isNull());
+
+    double r = 3, maxR = 0;
+    EXPECT_TRUE(contourOf("on 0 0, on 30 0, on 30 10", true).validateSmartR(1, r, maxR));
+    EXPECT_EQ(maxR, 10);
+    EXPECT_EQ(r, 3);
+    EXPECT_FALSE(sq.validateSmartR(4, r, maxR));
+}
+
 } // namespace
