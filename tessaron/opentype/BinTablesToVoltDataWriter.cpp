@@ -604,6 +604,9 @@ void BinTablesToVoltDataWriter::putVoltAnchors(std::list<volt::AnchorDefinition*
 {
     for (const auto& e : anchors.getData()) {
         const std::string& glyph = names_->getGlyphName(std::get<1>(e.first));
+        // An anchor is written with the bare glyph name; one on a glyph without a name cannot be read.
+        if (glyph.empty())
+            continue;
         auto index = glyphIndices.find(glyph);
         list.push_back(new volt::AnchorDefinition(std::get<0>(e.first), index == glyphIndices.end() ? 0 : index->second,
                                                   glyph, std::get<2>(e.first), false,
