@@ -233,6 +233,10 @@ public:
     QVector<CurveEx> segments() const;
     bool segment(CurveEx& out, double t) const;
     void enumerate(const std::function<void(const CurveEx&)>& callback) const;
+    // The pieces of segments between two parameters, through the end when t0 > t1.
+    void enumerate(double t0, double t1, const std::function<void(const CurveEx&)>& callback) const;
+    // The parameter at an arc distance (sampled by step) from baseT.
+    double indentParamT(double baseT, double indent, double step = 0.1) const;
 
     // --- measurement through T
     QPointF calculate(double t, bool* ok = nullptr) const;

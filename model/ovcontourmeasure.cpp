@@ -639,3 +639,84 @@ bool ovContour::validateSmartR(int nodeIx, double& r, double& maxAvailableR) con
     (void)r;
     return true;
 }
+
+// --- pieces and arc distances --------------------------------------------------------------------
+
+void ovContour::enumerate(double t0, double t1, const std::function<void(const CurveEx&)>& callback) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return;
+    const int n = c->checkSegments();
+    if (n == 0)
+        return;
+    if (t0 > n)
+        t0 -= n;
+    if (t1 > n)
+        t1 -= n;
+    const QVector<CurveEx> segs = c->segments;
+    auto pieces = [&](double a, double b) {
+        const int k0 = static_cast<int>(a), k1 = static_cast<int>(b);
+        auto seg = [&](int k) -> const CurveEx* { return k >= 0 && k < segs.size() ? &segs[k] : nullptr; };
+        if (k0 == k1) {
+            if (const CurveEx* s = seg(k0))
+                callback(s->copy(a - k0, b - k0));
+            return;
+        }
+        if (a < k0 + 1)
+            if (const CurveEx* s = seg(k0))
+                callback(s->copy(a - k0, 1));
+        for (int k = k0 + 1; k < k1; ++k)
+            if (const CurveEx* s = seg(k))
+                callback(*s);
+        if (b > k1)
+            if (const CurveEx* s = seg(k1))
+                callback(s->copy(0, b - k1));
+    };
+    if (t0 > t1) {
+        pieces(t0, n);
+        pieces(0, t1);
+    } else {
+        pieces(t0, t1);
+    }
+}
+
+double ovContour::indentParamT(double baseT, double indent, double step) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return 0;
+    const int n = c->checkSegments();
+    const double total = distanceBetween(0, n, step);
+    const double target = std::fabs(indent);
+    if (target > total) {
+        if (c->closed)
+            return baseT + n / 2;
+        return indent > 0 ? n : 0;
+    }
+    const double s = indent > 0 ? step : -step;
+    double o = baseT;
+    // Bounded: a step of 0 or a target never reached must not loop for ever.
+    for (int guard = 0; guard < 1000000 && s != 0; ++guard) {
+        double t = o + s;
+        if (!c->closed && t < 0)
+            return 0;
+        if (!c->closed && t > n)
+            return n;
+        if (distanceBetween(baseT, t, step) > target) {
+            double lo = std::min(o, t), hi = std::max(o, t);
+            const bool rising = s > 0;
+            while (hi - lo >= 1e-4) {
+                const double w = (lo + hi) / 2;
+                const bool below = distanceBetween(baseT, w, hi - lo) < target;
+                if (below == rising)
+                    lo = w;
+                else
+                    hi = w;
+            }
+            return validatedT((lo + hi) / 2);
+        }
+        o = t;
+    }
+    return baseT;
+}

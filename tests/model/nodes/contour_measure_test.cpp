@@ -245,4 +245,29 @@ TEST_F(ContourMeasure, MovedParametersAndSampledMeasures)
     EXPECT_FALSE(sq.validateSmartR(4, r, maxR));
 }
 
+TEST_F(ContourMeasure, PiecesBetweenParametersAndArcIndents)
+{
+    const ovContour sq = contourOf("on 0 0, on 10 0, on 10 10, on 0 10", true);
+    QVector<CurveEx> got;
+    sq.enumerate(3.5, 1.5, [&](const CurveEx& s) { got << s; });
+    ASSERT_EQ(got.size(), 3) << "through the end: half, whole, half";
+    EXPECT_EQ(got[0].first(), QPointF(0, 5));
+    EXPECT_EQ(got[0].last(), QPointF(0, 0));
+    EXPECT_EQ(got[1].last(), QPointF(10, 0));
+    EXPECT_EQ(got[2].last(), QPointF(10, 5));
+    got.clear();
+    sq.enumerate(0.25, 0.75, [&](const CurveEx& s) { got << s; });
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].first(), QPointF(2.5, 0));
+    EXPECT_EQ(got[0].last(), QPointF(7.5, 0));
+
+    const ovContour open = contourOf("on 0 0, on 100 0, on 100 100", false);
+    const double t = open.indentParamT(0, 150, 0.1);
+    EXPECT_NEAR(t, 1.5, 1e-3);
+    EXPECT_NEAR(open.indentParamT(2, -50, 0.1), 1.5, 1e-3);
+    EXPECT_EQ(open.indentParamT(0, 1000, 0.1), 2);
+    EXPECT_EQ(open.indentParamT(1, -1000, 0.1), 0);
+    EXPECT_EQ(sq.indentParamT(0.5, 1000, 0.1), 2.5) << "a closed contour answers half way round";
+}
+
 } // namespace
