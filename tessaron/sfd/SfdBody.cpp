@@ -363,7 +363,9 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
             break;
         if (std::strcmp(token_buffer, "EndSplineFont") == 0 || std::strcmp(token_buffer, "EndSubSplineFont") == 0)
             break;
-        if (strcasecmp(token_buffer, "DupEnc:") == 0) {
+        if (std::strcmp(token_buffer, "BitmapFont:") == 0) {
+            SFDGetBitmapFont(&font);
+        } else if (strcasecmp(token_buffer, "DupEnc:") == 0) {
             int32_t slot = 0, gid = 0;
             const bool ok = getint(slot) == 1 && getint(gid) == 1;
             dupEnc = true;

@@ -180,6 +180,11 @@ public:
     void SFDGetType1();
     void SFDConsumeUntil(const char** terminators);
 
+    // Bitmap strikes.
+    bool SFDGetBitmapFont(SplineFont* font);
+    bool SFDGetBitmapProps(BDFFont* strike, char* buffer);
+    bool SFDGetBitmapChar(BDFFont* strike);
+
     // Conversion into the font model.
     void SFD_2_TS(SplineFont* sf, ts::Font* font, ts::Style* style);
     void SFD_2_TS_FontInfo(SplineFont* sf, ts::Font* font, ts::Style* style);

@@ -57,6 +57,11 @@ void SplineFont::SplineFontFree() {
     SplinePointListsFree(grid.contours);
     grid.contours = nullptr;
     subfonts.clear();
+    while (bitmaps) {
+        BDFFont* next = bitmaps->next;
+        BDFFontFree(bitmaps);
+        bitmaps = next;
+    }
 }
 
 void SplineFontEmpty(SplineFont& font) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tessaron/core/Bitmap.h"
+#include "tessaron/sfd/BDFFont.h"
 
 #include <array>
 #include <cstdint>
@@ -582,6 +583,8 @@ struct SplineFont {
     int32_t tex_type = 0;
     int32_t tex_params[22] = {0};
     std::unique_ptr<MathConstants> math_constants;
+    // Owned chain of bitmap strikes, in file order.
+    BDFFont* bitmaps = nullptr;
     std::unique_ptr<Base> horiz_base;
     std::unique_ptr<Base> vert_base;
     std::list<Justify> justify;
