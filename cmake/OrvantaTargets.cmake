@@ -23,7 +23,7 @@ function(orvanta_module target folder)
   endif()
   # The folders depend on each other in a cycle; repeat the cycle on the link line often enough
   # that every symbol resolves whatever order the objects are pulled in.
-  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
+  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 8)
 endfunction()
 
 # orvanta_tests(<name> <folder> LIBS <targets>...)
