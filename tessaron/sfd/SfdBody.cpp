@@ -105,12 +105,27 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
     bool haveChars = false;
     bool haveSubfonts = false;
 
+    MMReadState mmState;
+    bool pendingToken = false;
+    bool haveMasters = false;
     for (;;) {
-        const int r = getname(token_buffer);
-        if (r == -1)
-            break;
-        if (r != 1) {
-            geteol(token_buffer);
+        if (!pendingToken) {
+            const int r = getname(token_buffer);
+            if (r == -1)
+                break;
+            if (r != 1) {
+                geteol(token_buffer);
+                continue;
+            }
+        }
+        pendingToken = false;
+        if (const int mmResult = SFDParseMMKeyword(font, mmState)) {
+            if (mmResult == 2)
+                pendingToken = true;
+            if (mmResult == 3) {
+                haveMasters = true;
+                break;
+            }
             continue;
         }
         if (SFD_GetFontMetaData(&font, &meta))
@@ -311,7 +326,9 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
     }
     (void)haveChars;
 
-    if (haveSubfonts) {
+    if (haveMasters) {
+        SFDReadMMFonts(font, version);
+    } else if (haveSubfonts) {
         for (auto& sub : font.subfonts)
             SFD_GetFont(&font, version, *sub);
     } else {

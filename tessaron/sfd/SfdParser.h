@@ -1,6 +1,7 @@
 // The SFD reader: turns one SFD font source into the font and style of a package.
 #pragma once
 
+#include "tessaron/sfd/MMSet.h"
 #include "tessaron/sfd/SfdRecords.h"
 
 #include <cstdint>
@@ -179,6 +180,18 @@ public:
     void SFDGetImagePNG(std::vector<ImageListElem>& images);
     void SFDGetType1();
     void SFDConsumeUntil(const char** terminators);
+
+    // Multiple-master sets: the axis map or named instance that "MacName:" lines go to.
+    struct MMReadState {
+        axismap* axis_map = nullptr;
+        named_instance* instance = nullptr;
+    };
+    void SFDParseMacNames(std::list<MacNameElem>& names);
+    std::string SFDParseMMSubroutine();
+    // 0: not a keyword of the set; 1: read; 2: read, and the next keyword is already in the token
+    // buffer; 3: the masters follow.
+    int SFDParseMMKeyword(SplineFont& font, MMReadState& state);
+    void SFDReadMMFonts(SplineFont& font, float version);
 
     // Bitmap strikes.
     bool SFDGetBitmapFont(SplineFont* font);

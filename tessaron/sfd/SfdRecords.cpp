@@ -1,5 +1,6 @@
 // The SFD record tree: defaults, release and look-up of glyphs by name, Unicode value or CID.
 #include "tessaron/sfd/SfdRecords.h"
+#include "tessaron/sfd/MMSet.h"
 
 #include "tessaron/core/Glyph.h"
 
@@ -50,6 +51,16 @@ void SplineFont::SplineFontFree() {
         delete g;
     converted_glyphs.clear();
     encoding_map.reset();
+    if (mm) {
+        MMSet* set = mm;
+        mm = nullptr;
+        // Masters and the default font live inside the set; only the font that read the set frees it.
+        bool inside = &set->normal == this;
+        for (const auto& inst : set->instances)
+            inside = inside || inst.get() == this;
+        if (!inside)
+            MMSetFree(set);
+    }
     for (SplineChar* sc : glyphs)
         SplineCharFree(sc);
     glyphs.clear();

@@ -18,6 +18,7 @@ class Glyph;
 namespace fontforge_sfd {
 
 struct SplineFont;
+struct MMSet;
 struct SplineChar;
 struct Spline;
 struct lookup_subtable;
@@ -585,6 +586,8 @@ struct SplineFont {
     std::unique_ptr<MathConstants> math_constants;
     // Owned chain of bitmap strikes, in file order.
     BDFFont* bitmaps = nullptr;
+    // Owned by the font that read it; masters and the default font of the set point back at it.
+    MMSet* mm = nullptr;
     std::unique_ptr<Base> horiz_base;
     std::unique_ptr<Base> vert_base;
     std::list<Justify> justify;
