@@ -54,7 +54,10 @@ bool SfdParserImpl::go(std::istream* in, ts::Package* package) {
     pos_ = 0;
     SplineFont font;
     SFDRead(font);
-    SFD_2_TS(&font, package->font, package->style);
+    if (font.mm)
+        loadMM(font.mm, package->font, package->style);
+    else
+        SFD_2_TS(&font, package->font, package->style);
     return true;
 }
 
@@ -68,7 +71,10 @@ bool SfdParserImpl::goText(const char* data, size_t size, ts::Package* package) 
     pos_ = 0;
     SplineFont font;
     SFDRead(font);
-    SFD_2_TS(&font, package->font, package->style);
+    if (font.mm)
+        loadMM(font.mm, package->font, package->style);
+    else
+        SFD_2_TS(&font, package->font, package->style);
     return true;
 }
 

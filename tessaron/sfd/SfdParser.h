@@ -200,6 +200,7 @@ public:
 
     // Conversion into the font model.
     void SFD_2_TS(SplineFont* sf, ts::Font* font, ts::Style* style);
+    void loadMM(MMSet* mm, ts::Font* font, ts::Style* style);
     void SFD_2_TS_FontInfo(SplineFont* sf, ts::Font* font, ts::Style* style);
 
     char number_buffer[99] = {0};
@@ -233,6 +234,8 @@ private:
 // New glyphs take their identifier and name identifier from process-wide counters of the font
 // model that have no lock of their own; readers on several threads take this lock around them.
 std::mutex& glyphIdentityLock();
+// The four-letter tag of a multiple-master axis name.
+std::string makeAxisTag(const std::string& name);
 
 // Assembles TrueType instruction text into bytecode; false (with the message and its position
 // passed to `report`) when the text cannot be assembled.

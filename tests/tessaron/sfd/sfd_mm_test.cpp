@@ -1,6 +1,10 @@
 // Multiple-master sets of SFD fonts as read: counts, axes, maps, named instances, programs and masters.
 #include "sfd_test_support.h"
 
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Layer.h"
+
 #include <gtest/gtest.h>
 
 using fontforge_sfd::MMSet;
@@ -156,4 +160,98 @@ TEST(SfdMultipleMaster, KeywordsWithoutASetOrOutOfRangeReadNothing)
     ASSERT_NE(r.font.mm, nullptr);
     EXPECT_EQ(r.font.mm->axismaps[0].points, 0);
     EXPECT_EQ(r.font.font_name, "Kept");
+}
+
+TEST(SfdMultipleMaster, AxisTags)
+{
+    const std::pair<const char*, const char*> cases[] = {{"Weight", "wght"},   {"WIDTH", "wdth"},
+                                                         {"Optical", "opsz"},  {"Optical Size", "opti"},
+                                                         {"Contrast", "cont"}, {"x", "x"},
+                                                         {"Slant", "slnt"},    {"Italic", "ital"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fontforge_sfd::makeAxisTag(c.first), c.second) << c.first;
+}
+
+namespace {
+
+std::string outlineMaster(const char* name, const std::vector<const char*>& glyphs)
+{
+    std::string s = std::string("FontName: ") + name + "\nFullName: " + name + "\nAscent: 800\nDescent: 200\n" +
+                    "BeginChars: 256 " + std::to_string(glyphs.size()) + "\n";
+    int i = 0;
+    for (const char* g : glyphs) {
+        s += std::string("StartChar: ") + g + "\nEncoding: " + std::to_string(65 + i) + " " + std::to_string(65 + i) +
+             " " + std::to_string(i) + "\nWidth: " + std::to_string(400 + 100 * i) +
+             "\nFore\nSplineSet\n0 0 m 1\n 0 100 l 1\n 100 100 l 1\n 100 0 l 1\n 0 0 l 1\nEndSplineSet\nEndChar\n";
+        ++i;
+    }
+    return s + "EndChars\nEndSubSplineFont\n";
+}
+
+} // namespace
+
+TEST(SfdMultipleMaster, SetsBecomeAxesMastersInstancesAndMasterLayers)
+{
+    for (const bool withNamed : {false, true}) {
+        SCOPED_TRACE(withNamed);
+        const std::string text = std::string(kHead) + "MMCounts: 2 1 1 " + (withNamed ? "2" : "0") +
+               "\nMMAxis: Weight\nMMPositions: 0 1\nMMAxisMap: 0 3 -1=>300 0=>400 1=>900\n" +
+               (withNamed ? "MMNamedInstance: 0 650\nMacName: 0 2 6 \"Demi-g\"\nMMNamedInstance: 1 300\n" : "") +
+               "BeginMMFonts: 3 0\n" + outlineMaster("Light", {"A", "B"}) + outlineMaster("Bold", {"A", "C"}) +
+               outlineMaster("Regular", {"A"}) + "EndSplineFont\n";
+        auto pkg = sfdtest::readText(text);
+        ASSERT_NE(pkg, nullptr);
+        const ts::Axes& axes = pkg->style->axes;
+        ASSERT_EQ(axes.axes.size(), 1u);
+        EXPECT_EQ(axes.axes[0].name, "Weight");
+        EXPECT_EQ(axes.axes[0].type, "wght");
+        EXPECT_EQ(axes.axes[0].minValue, 300);
+        EXPECT_EQ(axes.axes[0].defaultValue, 400);
+        EXPECT_EQ(axes.axes[0].maxValue, 900);
+        ASSERT_EQ(axes.masters.size(), 3u);
+        const char* names[] = {"Light", "Bold", "Regular"};
+        const double at[] = {300, 900, 400};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(axes.masters[i].name, names[i]);
+            EXPECT_EQ(axes.masters[i].penColor, uint64_t(i + 1));
+            ASSERT_EQ(axes.masters[i].position.size(), 1u);
+            EXPECT_EQ(axes.masters[i].position[0], at[i]);
+        }
+        EXPECT_EQ(axes.defaultLayerName, "Regular");
+        if (withNamed) {
+            // The instance without names makes none; a name in another language stands in for English.
+            ASSERT_EQ(axes.instances.size(), 1u);
+            EXPECT_EQ(axes.instances[0].name, "Demi-g");
+            EXPECT_EQ(axes.instances[0].position, ts::DesignPosition({650}));
+        } else {
+            ASSERT_EQ(axes.instances.size(), 3u);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(axes.instances[i].name, names[i]);
+        }
+        EXPECT_EQ(pkg->style->masterNames.size(), 3u);
+        EXPECT_EQ(pkg->font->masterKernings.size(), 3u);
+
+        // Glyphs in first-met order, one invisible layer per master that has them.
+        std::vector<std::string> order;
+        for (const ts::Glyph* g : pkg->font->glyphs)
+            order.push_back(g->name);
+        EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
+        auto masterLayers = [](const ts::Glyph* g) {
+            std::vector<std::string> out;
+            for (const ts::Layer& l : g->tsData()->layers)
+                if (l.name == "Light" || l.name == "Bold" || l.name == "Regular") {
+                    out.push_back(l.name);
+                    EXPECT_FALSE(l.visible) << l.name;
+                }
+            return out;
+        };
+        EXPECT_EQ(masterLayers(pkg->glyph("A")), (std::vector<std::string>{"Light", "Bold", "Regular"}));
+        EXPECT_EQ(masterLayers(pkg->glyph("B")), (std::vector<std::string>{"Light"}));
+        EXPECT_EQ(masterLayers(pkg->glyph("C")), (std::vector<std::string>{"Bold"}));
+        const ts::Layer* boldC = pkg->glyph("C")->findLayer("Bold");
+        ASSERT_NE(boldC, nullptr);
+        EXPECT_TRUE(boldC->hasAdvanceWidth);
+        EXPECT_EQ(boldC->advanceWidth, 500);
+        EXPECT_EQ(pkg->glyph("A")->findLayer("Bold")->countContours(), 1);
+    }
 }
