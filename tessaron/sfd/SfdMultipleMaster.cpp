@@ -83,6 +83,8 @@ std::string SfdParserImpl::SFDParseMMSubroutine() {
 }
 
 int SfdParserImpl::SFDParseMMKeyword(SplineFont& font, MMReadState& state) {
+    if (reading_masters)
+        return 0;
     const char* t = token_buffer;
     auto is = [t](const char* k) { return strcasecmp(t, k) == 0; };
     if (is("MMCounts:")) {
@@ -202,8 +204,9 @@ int SfdParserImpl::SFDParseMMKeyword(SplineFont& font, MMReadState& state) {
 
 void SfdParserImpl::SFDReadMMFonts(SplineFont& font, float version) {
     MMSet* mm = font.mm;
-    if (!mm)
+    if (!mm || reading_masters)
         return;
+    reading_masters = true;
     for (auto& inst : mm->instances) {
         SFD_GetFont(nullptr, version, *inst);
         inst->encoding_map.reset();
@@ -211,6 +214,7 @@ void SfdParserImpl::SFDReadMMFonts(SplineFont& font, float version) {
     }
     SFD_GetFont(nullptr, version, mm->normal);
     mm->normal.mm = mm;
+    reading_masters = false;
 }
 
 } // namespace fontforge_sfd

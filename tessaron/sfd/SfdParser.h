@@ -210,6 +210,8 @@ public:
     std::map<int32_t, std::string> glyph_names_by_unicode;
     // Running glyph number of the font record being read.
     int32_t orig_pos = 0;
+    // Masters of a multiple-master set are plain fonts; a set inside one is not read.
+    bool reading_masters = false;
 
 private:
     void skipBlanks();

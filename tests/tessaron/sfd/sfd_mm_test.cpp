@@ -255,3 +255,29 @@ TEST(SfdMultipleMaster, SetsBecomeAxesMastersInstancesAndMasterLayers)
         EXPECT_EQ(pkg->glyph("A")->findLayer("Bold")->countContours(), 1);
     }
 }
+
+TEST(SfdMultipleMaster, MastersReadNoSetOfTheirOwn)
+{
+    // A set inside a master would nest without end and be lost under the master's back pointer.
+    Read r(std::string(kHead) + "MMCounts: 1 1\nMMAxis: Weight\nBeginMMFonts: 2 0\n" +
+           "MMCounts: 1 1\nMMAxis: Nested\nBeginMMFonts: 2 0\n" + master("M0", "A") + master("N", "A") +
+           "EndSplineFont\n");
+    MMSet* mm = r.font.mm;
+    ASSERT_NE(mm, nullptr);
+    EXPECT_EQ(mm->instances[0]->font_name, "M0");
+    EXPECT_EQ(mm->instances[0]->mm, mm);
+    EXPECT_EQ(mm->normal.font_name, "N");
+    EXPECT_EQ(mm->axes[0], "Weight");
+}
+
+TEST(SfdMultipleMaster, FuzzRegressionsOpen)
+{
+    const std::string dir = std::string(ORVANTA_SOURCE_DIR) + "/tests/fuzz/regressions/sfd";
+    for (const char* name : {"mm-set-inside-master.sfd"}) {
+        SCOPED_TRACE(name);
+        const std::string text = sfdtest::readFile(dir + "/" + name);
+        ASSERT_FALSE(text.empty());
+        auto pkg = sfdtest::readText(text);
+        EXPECT_NE(pkg, nullptr);
+    }
+}
