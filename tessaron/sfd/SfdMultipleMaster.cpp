@@ -182,6 +182,10 @@ int SfdParserImpl::SFDParseMMKeyword(SplineFont& font, MMReadState& state) {
     } else if (is("MacName:")) {
         std::list<MacNameElem> names;
         SFDParseMacNames(names);
+        // Names are read only under their exact keyword; another spelling is skipped like any
+        // unknown keyword rather than handed back unread.
+        if (names.empty())
+            return 0;
         std::list<MacNameElem>* to = state.axis_map ? &state.axis_map->axis_names
                                      : state.instance ? &state.instance->names
                                                             : nullptr;
