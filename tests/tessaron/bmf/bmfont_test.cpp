@@ -12,6 +12,8 @@
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/PngWriter.h"
 
+#include "tessaron/fresh_package.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,17 +24,7 @@
 
 namespace {
 
-struct Fresh {
-    std::unique_ptr<ts::Package> package;
-    Fresh()
-    {
-        auto* s = new ts::Style;
-        auto* f = new ts::Font;
-        package = std::make_unique<ts::Package>(s, f);
-        s->remove();
-        f->remove();
-    }
-};
+using Fresh = testpkg::FreshPackage;
 
 // A folder of this process with a 40 × 30 page whose pixel (x, y) has red x and green y.
 struct Folder {

@@ -15,6 +15,8 @@
 #include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/Table.h"
 
+#include "tessaron/fresh_package.h"
+
 #include <gtest/gtest.h>
 extern "C" {
 #include <libeot/libeot.h>
@@ -29,17 +31,7 @@ using namespace sfnttest;
 
 namespace {
 
-struct Fresh {
-    std::unique_ptr<ts::Package> package;
-    Fresh()
-    {
-        auto* s = new ts::Style;
-        auto* f = new ts::Font;
-        package = std::make_unique<ts::Package>(s, f);
-        s->remove();
-        f->remove();
-    }
-};
+using Fresh = testpkg::FreshPackage;
 
 // A glyph program as the values its leading pushes push and the size of the code behind them: the
 // compact coding keeps these, not the push instructions chosen.

@@ -15,6 +15,8 @@
 #include "tessaron/ik/Parser.h"
 #include "tessaron/support/FileSystem.h"
 
+#include "tessaron/fresh_package.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,19 +29,7 @@
 
 namespace {
 
-struct Fresh {
-    std::unique_ptr<ts::Package> package;
-    Fresh()
-    {
-        auto* s = new ts::Style;
-        auto* f = new ts::Font;
-        package = std::make_unique<ts::Package>(s, f);
-        s->remove();
-        f->remove();
-    }
-    ts::Font& font() { return *package->font; }
-    ts::Style& style() { return *package->style; }
-};
+using Fresh = testpkg::FreshPackage;
 
 enum Kind { Curve, Start, Corner, Tangent };
 

@@ -13,6 +13,8 @@
 #include "tessaron/support/MimeBase64.h"
 #include "tessaron/support/PngWriter.h"
 
+#include "tessaron/fresh_package.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,17 +25,7 @@
 
 namespace {
 
-struct Fresh {
-    std::unique_ptr<ts::Package> package;
-    Fresh()
-    {
-        auto* s = new ts::Style;
-        auto* f = new ts::Font;
-        package = std::make_unique<ts::Package>(s, f);
-        s->remove();
-        f->remove();
-    }
-};
+using Fresh = testpkg::FreshPackage;
 
 // A 20 × 10 picture whose pixel (x, y) has red x and green y.
 std::string png()

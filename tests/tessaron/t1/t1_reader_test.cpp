@@ -19,6 +19,8 @@
 #include FT_OUTLINE_H
 
 #include "t1_outline_text.h"
+#include "tessaron/fresh_package.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,17 +33,7 @@ using sfnttest::writeFile;
 
 namespace {
 
-struct Fresh {
-    std::unique_ptr<ts::Package> package;
-    Fresh()
-    {
-        auto* s = new ts::Style;
-        auto* f = new ts::Font;
-        package = std::make_unique<ts::Package>(s, f);
-        s->remove();
-        f->remove();
-    }
-};
+using Fresh = testpkg::FreshPackage;
 
 std::string tempPath(std::string const& name)
 {

@@ -11,6 +11,8 @@
 #include "tessaron/woff2/Parser.h"
 #include "tessaron/woff2/Writer.h"
 
+#include "tessaron/fresh_package.h"
+
 #include <gtest/gtest.h>
 #include <woff2/encode.h>
 
@@ -22,17 +24,7 @@ using namespace sfnttest;
 
 namespace {
 
-struct Fresh {
-    std::unique_ptr<ts::Package> package;
-    Fresh()
-    {
-        auto* s = new ts::Style;
-        auto* f = new ts::Font;
-        package = std::make_unique<ts::Package>(s, f);
-        s->remove();
-        f->remove();
-    }
-};
+using Fresh = testpkg::FreshPackage;
 
 std::string glyphSummary(ts::Package& p)
 {
