@@ -48,6 +48,29 @@ inline std::string run(const std::string& cmd, int* status = nullptr)
     return out;
 }
 
+// HarfBuzz's glyph ids and positions for a text, the shaping oracle of the layout round trips.
+inline std::string hbShape(const std::string& font, const std::string& text)
+{
+    return run("hb-shape --no-glyph-names " + font + " '" + text + "'");
+}
+
+// Every lookup type the table comparison of tools/layout_fixtures.py looks at.
+const char* const kAllLookupTypes = "GSUB1,GSUB2,GSUB3,GSUB4,GPOS1,GPOS2,GPOS3,GPOS4,GPOS5,GPOS6";
+
+// The Debian fonts whose whole layout goes through the TTX document both ways, with a sample text each.
+struct LayoutFontCase {
+    const char* name;
+    const char* path;
+    const char* text;
+};
+const LayoutFontCase kTtxFonts[] = {
+    {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "office AVATAR Tyrol é̃ Ä фи́"},
+    {"noto", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "office AVATAR Tyrol é̃ ệ а́"},
+    {"arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "بِسْمِ اللَّهِ الرَّحْمَٰنِ سلام عليكم لا"},
+    {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "office AVATAR Tyrol 1/2 -> é"},
+    {"cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "office AVATAR Tyrol é"},
+};
+
 inline std::string script() { return std::string(ORVANTA_SOURCE_DIR) + "/tools/layout_fixtures.py"; }
 
 inline std::string python(const std::string& args, int* status = nullptr)

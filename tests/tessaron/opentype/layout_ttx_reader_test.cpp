@@ -19,8 +19,6 @@ using namespace layouttest;
 
 namespace {
 
-const char* const kAllTypes = "GSUB1,GSUB2,GSUB3,GSUB4,GPOS1,GPOS2,GPOS3,GPOS4,GPOS5,GPOS6";
-
 struct Reader {
     std::unique_ptr<FontOfNames> names;
     ts::Style style;
@@ -61,11 +59,6 @@ struct Reader {
     }
 };
 
-std::string shape(const std::string& font, const std::string& text)
-{
-    return run("hb-shape --no-glyph-names " + font + " '" + text + "'");
-}
-
 std::string doc(const std::string& tables) { return "<?xml version=\"1.0\"?>\n<ttFont>\n" + tables + "</ttFont>\n"; }
 
 // A GSUB with one feature over the first `count` lookups and the given lookup bodies.
@@ -96,18 +89,7 @@ std::string gposWith(const std::string& lookups, int count = 1)
 // the font, and compared with the font's tables by fontTools and by HarfBuzz.
 TEST(LayoutTtxReader, FontToolsDumpsCompileIntoTheFontsOwnLayout)
 {
-    struct Case {
-        const char* name;
-        const char* path;
-        const char* text;
-    } cases[] = {
-        {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "office AVATAR Tyrol é̃ Ä фи́"},
-        {"noto", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "office AVATAR Tyrol é̃ ệ а́"},
-        {"arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "بِسْمِ اللَّهِ الرَّحْمَٰنِ سلام عليكم لا"},
-        {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "office AVATAR Tyrol 1/2 -> é"},
-        {"cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "office AVATAR Tyrol é"},
-    };
-    for (const Case& c : cases) {
+    for (const LayoutFontCase& c : kTtxFonts) {
         SCOPED_TRACE(c.name);
         const std::string dir = testing::TempDir() + std::to_string(::getpid()) + "_ttxr_" + c.name;
         std::string log;
@@ -132,8 +114,8 @@ TEST(LayoutTtxReader, FontToolsDumpsCompileIntoTheFontsOwnLayout)
         }
         const std::string rebuilt = py("rebuild " + std::string(c.path) + " " + dir + "/out.ttf " + dir, &status);
         ASSERT_EQ(status, 0) << rebuilt;
-        EXPECT_EQ(py("compare " + std::string(c.path) + " " + dir + "/out.ttf " + kAllTypes), "OK\n");
-        EXPECT_EQ(shape(c.path, c.text), shape(dir + "/out.ttf", c.text));
+        EXPECT_EQ(py("compare " + std::string(c.path) + " " + dir + "/out.ttf " + kAllLookupTypes), "OK\n");
+        EXPECT_EQ(hbShape(c.path, c.text), hbShape(dir + "/out.ttf", c.text));
 
         // Our own document of the same layout reads back into the same document.
         const std::string ours = r.ttx();

@@ -46,29 +46,11 @@ struct LoadedLayout {
     }
 };
 
-std::string shape(const std::string& font, const std::string& text)
-{
-    return run("hb-shape --no-glyph-names " + font + " '" + text + "'");
-}
-
-const char* const kAllTypes = "GSUB1,GSUB2,GSUB3,GSUB4,GPOS1,GPOS2,GPOS3,GPOS4,GPOS5,GPOS6";
-
 } // namespace
 
 TEST(LayoutTtx, DebianFontsWrittenAsTtxCompileInFontToolsToTheSameLayout)
 {
-    struct Case {
-        const char* name;
-        const char* path;
-        const char* text;
-    } cases[] = {
-        {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "office AVATAR Tyrol é̃ Ä фи́"},
-        {"noto", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "office AVATAR Tyrol é̃ ệ а́"},
-        {"arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "بِسْمِ اللَّهِ الرَّحْمَٰنِ سلام عليكم لا"},
-        {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "office AVATAR Tyrol 1/2 -> é"},
-        {"cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "office AVATAR Tyrol é"},
-    };
-    for (const Case& c : cases) {
+    for (const LayoutFontCase& c : kTtxFonts) {
         SCOPED_TRACE(c.name);
         const std::string dir = testing::TempDir() + std::to_string(::getpid()) + "_ttx_" + c.name;
         LoadedLayout layout(c.path, dir);
@@ -80,8 +62,8 @@ TEST(LayoutTtx, DebianFontsWrittenAsTtxCompileInFontToolsToTheSameLayout)
         const std::string imported = ttxOracle("import " + std::string(c.path) + " " + dir + "/ours.ttx " + dir + "/out.ttf", &status);
         ASSERT_EQ(status, 0) << imported.substr(0, 3000);
         // Contextual subtables are compared through HarfBuzz: fontTools may pack their rules anew.
-        EXPECT_EQ(py("compare " + std::string(c.path) + " " + dir + "/out.ttf " + kAllTypes), "OK\n");
-        EXPECT_EQ(shape(c.path, c.text), shape(dir + "/out.ttf", c.text));
+        EXPECT_EQ(py("compare " + std::string(c.path) + " " + dir + "/out.ttf " + kAllLookupTypes), "OK\n");
+        EXPECT_EQ(hbShape(c.path, c.text), hbShape(dir + "/out.ttf", c.text));
         if (!getenv("KEEP_TTX")) run("rm -rf " + dir);
     }
 }
