@@ -4,6 +4,7 @@
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
+#include "tessaron/hinting/TtInterpreter.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/support/Strings.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <set>
 
 namespace glyphs {
 
@@ -122,10 +124,8 @@ void GlyphsParser::assembleFontInfo()
     style_->metrics.upm = unitsPerEm_;
     if (origin) {
         style_->metrics = origin->metrics;
-        ts::Layer global;
-        global.guides = origin->guides;
-        font_->layers.clear();
-        font_->layers.push_back(global);
+        font_->master = ts::Layer();
+        font_->master.guides = origin->guides;
     }
 }
 
@@ -293,6 +293,8 @@ void GlyphsParser::assembleMasters()
     style_->masterFlags.clear();
     style_->masterDicts.clear();
     font_->masterHintings.clear();
+    font_->layers.clear();
+    interpreters_.clear();
     double smallestCustom = 0;
     bool anyCustom = false;
     for (const Master& m : masters) {
@@ -326,16 +328,66 @@ void GlyphsParser::assembleMasters()
             ax.defaultLayerName = m.name;
         ax.masters.emplace_back(m.name, k++, position);
 
-        // The per-master records.
-        ts::Style::Names names = m.names;
-        names.tfn = style_->names.tfn;
-        style_->masterNames.push_back(names);
-        style_->masterMetrics.push_back(m.metrics);
-        style_->masterFlags.push_back(style_->flags);
-        style_->masterDicts.push_back(m.lib);
-        ts::Font::Hinting hinting = m.hinting;
-        font_->masterHintings.push_back(hinting);
+        assembleMasterRecords(m);
     }
+}
+
+void GlyphsParser::assembleMasterRecords(const Master& master)
+{
+    ts::Style::Metrics metrics = master.metrics;
+    ts::Font::Hinting hinting = master.hinting;
+
+    // Glyphs 3 keeps one stem width and one metric zone per font-wide title, in the titles' order;
+    // a master whose counts differ from the titles' cannot be matched and gives none.
+    if (!master.stemValues.empty() && master.stemValues.size() == stemTitles_.size())
+        for (size_t i = 0; i < stemTitles_.size(); ++i) {
+            ts::Stem s;
+            s.name = stemTitles_[i].first;
+            s.value = master.stemValues[i];
+            (stemTitles_[i].second ? hinting.t1stemsH : hinting.t1stemsV).push_back(s);
+        }
+    if (!master.metricValues.empty() && master.metricValues.size() == metricTitles_.size())
+        for (size_t i = 0; i < metricTitles_.size(); ++i) {
+            const MetricTitle& title = metricTitles_[i];
+            ts::Zone z = master.metricValues[i];
+            if (title.type == "italic angle")
+                continue;
+            if (title.type == "ascender")
+                metrics.ascender = z.position;
+            else if (title.type == "cap height")
+                metrics.capsHeight = z.position;
+            else if (title.type == "x-height")
+                metrics.xHeight = z.position;
+            else if (title.type == "descender")
+                metrics.descender = z.position;
+            z.name = title.name.empty() ? title.type : title.name;
+            if (z.width == 0)
+                continue;
+            z.top = z.width > 0;
+            z.width = std::fabs(z.width);
+            hinting.t1zones.push_back(z);
+        }
+
+    style_->masterMetrics.push_back(metrics);
+    style_->masterDicts.push_back(master.lib);
+    ts::Style::Names names = style_->names;
+    names.weight = master.names.weight;
+    names.width = master.names.width;
+    names.other = master.names.other;
+    names.tsn = master.names.tsn;
+    names.slope = master.names.slope.empty() ? "Plain" : master.names.slope;
+    style_->masterNames.push_back(names);
+    style_->masterFlags.push_back(style_->flags);
+    ts::Layer layer;
+    layer.guides = master.guides;
+    font_->layers.push_back(layer);
+    font_->masterHintings.push_back(hinting);
+
+    std::unique_ptr<ts::ttInterpreter>& interpreter = interpreters_[master.name];
+    if (!interpreter)
+        interpreter.reset(new ts::ttInterpreter);
+    for (const ts::Zone& z : hinting.zones)
+        interpreter->zone(z.position, z.width, z.top, false, false, z.name, z.program);
 }
 
 void GlyphsParser::assembleFeatures()
@@ -421,16 +473,157 @@ void GlyphsParser::assembleKerning()
     }
 }
 
+void GlyphsParser::alignComponents(ts::Layer& layer)
+{
+    if (noAutomaticAlignment_)
+        for (ts::Component& c : layer.components)
+            c.automatic = false;
+    for (ts::Component& c : layer.components) {
+        if (c.location.empty())
+            continue;
+        // A smart component attached by its "#entry" anchor stays aligned even where the
+        // document turns automatic alignment off.
+        if (ts::Glyph* base = font_->findName(c.name, false, false)) {
+            const ts::Layer* source = base->findLayer(layer.name);
+            if (!source && base->tsData())
+                source = base->tsData()->activeLayer();
+            if (source)
+                for (const ts::Anchor& a : source->anchors)
+                    if (a.name == "#entry") {
+                        c.automatic = true;
+                        break;
+                    }
+        }
+        // Smart-component values are kept in thousandths of the property's range.
+        const auto tpl = templates_.find(c.name);
+        if (tpl == templates_.end())
+            continue;
+        for (auto& v : c.location) {
+            const auto range = tpl->second.partsSettings.find(v.first);
+            if (range == tpl->second.partsSettings.end())
+                continue;
+            double value = v.second;
+            const double span = range->second.top - range->second.bottom;
+            if (range->second.set && span != 0)
+                value = (value - range->second.bottom) / span;
+            v.second = value * 1000;
+        }
+    }
+}
+
+namespace {
+
+// A coordinate as the zone tests take it, truncated; false when it has no integer form.
+bool truncated(double y, int& out)
+{
+    if (!(y > -2147483648.0 && y < 2147483648.0))
+        return false;
+    out = static_cast<int>(y);
+    return true;
+}
+
+} // namespace
+
+void GlyphsParser::linkHints(ts::Layer& layer)
+{
+    if (layer.tthData.empty())
+        return;
+    const auto found = interpreters_.find(layer.name);
+    if (found == interpreters_.end())
+        return;
+    ts::ttInterpreter& in = *found->second;
+    if (!in.restoreProgram(layer.tthData, 0))
+        return;
+    // The Glyphs format keeps a stem as a plain vertical double link; the model anchors a stem
+    // that touches a zone to that zone and links the other edge to it.
+    ts::ttInterpreter::Commands rewritten;
+    for (ts::ttCommand* c : in.commands) {
+        if (c->code != 6) {
+            rewritten.push_back(c);
+            continue;
+        }
+        ts::Layer::NodeIterator a, b;
+        const int pa = c->params.size() > 0 ? c->params[0] : -1;
+        const int pb = c->params.size() > 1 ? c->params[1] : -1;
+        const int stem = c->params.size() > 2 ? c->params[2] : -1;
+        if (!layer.findNode(a, pa) || !layer.findNode(b, pb)) {
+            delete c;
+            continue;
+        }
+        const bool firstUpper = a->point.y > b->point.y;
+        const int upper = firstUpper ? pa : pb, lower = firstUpper ? pb : pa;
+        const double upperY = firstUpper ? a->point.y : b->point.y;
+        const double lowerY = firstUpper ? b->point.y : a->point.y;
+        int y = 0, zone = -1;
+        int from = upper, to = lower, code = 1;
+        if (truncated(upperY, y))
+            zone = in.hitTopZone(y, 0);
+        if (zone < 0 && truncated(lowerY, y)) {
+            zone = in.hitBottomZone(y, 0);
+            from = lower;
+            to = upper;
+            code = 2;
+        }
+        if (zone < 0) {
+            rewritten.push_back(c);
+            continue;
+        }
+        ts::ttCommand* align = in.newCommand(code);
+        ts::ttCommand* link = in.newCommand(4);
+        align->params = {from, zone};
+        link->params = {from, to, stem, -1};
+        rewritten.push_back(align);
+        rewritten.push_back(link);
+        delete c;
+    }
+    in.commands.swap(rewritten);
+    in.storeProgram(layer.tthData, false);
+}
+
+void GlyphsParser::process_metric(std::map<std::string, std::string>& metricKeys, const std::string& key,
+                                  const std::set<std::string, compare_dash>& names)
+{
+    const auto it = metricKeys.find(key);
+    if (it == metricKeys.end())
+        return;
+    std::string& text = it->second;
+    for (const std::string& name : names) {
+        const size_t at = text.find(name);
+        if (at == std::string::npos)
+            continue;
+        text.insert(at + name.size(), "'");
+        text.insert(at, "'");
+    }
+}
+
 void GlyphsParser::postProcessGlyphs()
 {
+    std::set<std::string, compare_dash> dashNames;
     for (ts::Glyph* g : font_->glyphs) {
         if (!g)
             continue;
-        for (ts::Layer& l : g->tsDataCreate()->layers)
-            for (ts::Component& c : l.components)
-                if (noAutomaticAlignment_)
-                    c.automatic = false;
+        if (g->name.find('-') != std::string::npos)
+            dashNames.insert(g->name);
+        ts::TessaronData* data = g->tsData();
+        if (!data)
+            continue;
+        for (ts::Layer& l : data->layers) {
+            alignComponents(l);
+            linkHints(l);
+        }
     }
+    if (!dashNames.empty())
+        for (ts::Glyph* g : font_->glyphs) {
+            if (!g)
+                continue;
+            process_metric(g->info, "lsb", dashNames);
+            process_metric(g->info, "rsb", dashNames);
+            if (ts::TessaronData* data = g->tsData())
+                for (ts::Layer& l : data->layers) {
+                    process_metric(l.lib, "lsb", dashNames);
+                    process_metric(l.lib, "rsb", dashNames);
+                }
+        }
     font_->mapsValid = false;
 }
 

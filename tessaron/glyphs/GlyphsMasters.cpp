@@ -5,6 +5,7 @@
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/PListObj.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -312,76 +313,163 @@ bool GlyphsParser::parseFontMasters(const ufo::PListObj* node)
 
 namespace {
 
-const ufo::PListObj* child(const ufo::PListObj* node, const char* key)
+// Each "name" entry of a parameter dictionary with the "value" entry right after it; a dictionary
+// may hold several such pairs. A name without a value straight after it is skipped.
+template <class F> void forEachParameter(const ufo::PListObj* list, F apply)
 {
-    for (const ufo::PListObj* c = node ? node->firstChild : nullptr; c; c = c->nextSibling)
-        if (c->key == key)
-            return c;
-    return nullptr;
-}
-
-// The colours of a palette: lists of grey, grey and alpha, or red, green, blue and alpha.
-std::vector<ts::Color> readPalette(const ufo::PListObj* list)
-{
-    std::vector<ts::Color> out;
-    for (const ufo::PListObj* c = list ? list->firstChild : nullptr; c; c = c->nextSibling) {
-        std::vector<double> v;
-        for (const ufo::PListObj* n = c->firstChild; n; n = n->nextSibling)
-            v.push_back(std::atof(n->value.c_str()) / 255.0);
-        ts::Color color(0, 0, 0, 1);
-        if (v.size() == 1 || v.size() == 2)
-            color = ts::Color(v[0], v[0], v[0], v.size() == 2 ? v[1] : 1);
-        else if (v.size() >= 3)
-            color = ts::Color(v[0], v[1], v[2], v.size() >= 4 ? v[3] : 1);
-        out.push_back(color);
+    for (const ufo::PListObj* p = list->firstChild; p; p = p->nextSibling) {
+        if (p->type != ufo::Dict)
+            continue;
+        for (const ufo::PListObj* e = p->firstChild; e; e = e->nextSibling) {
+            if (e->key != "name")
+                continue;
+            const ufo::PListObj* value = e->nextSibling;
+            if (!value)
+                break;
+            if (value->key == "value")
+                apply(e->value, value);
+            e = value;
+        }
     }
-    return out;
 }
 
 } // namespace
+
+bool GlyphsParser::parseTTFStems(const ufo::PListObj* node, ts::Font::Hinting& hinting)
+{
+    if (!node || node->type != ufo::Array)
+        return false;
+    for (const ufo::PListObj* e = node->firstChild; e; e = e->nextSibling) {
+        if (e->type != ufo::Dict)
+            continue;
+        ts::Stem s;
+        bool horizontal = false;
+        for (const ufo::PListObj* c = e->firstChild; c; c = c->nextSibling) {
+            if (c->key == "name")
+                s.name = c->value;
+            else if (c->key == "width")
+                s.value = std::atof(c->value.c_str());
+            else if (c->key == "horizontal")
+                horizontal = c->value == "1";
+        }
+        (horizontal ? hinting.stemsH : hinting.stemsV).push_back(s);
+    }
+    return true;
+}
+
+bool GlyphsParser::parseTTFZones(const ufo::PListObj* node, ts::Font::Hinting& hinting)
+{
+    if (!node || node->type != ufo::Array)
+        return false;
+    for (const ufo::PListObj* e = node->firstChild; e; e = e->nextSibling) {
+        if (e->type != ufo::Dict)
+            continue;
+        ts::Zone z;
+        z.top = true;
+        for (const ufo::PListObj* c = e->firstChild; c; c = c->nextSibling) {
+            if (c->key == "name") {
+                z.name = c->value;
+            } else if (c->key == "position") {
+                z.position = std::atof(c->value.c_str());
+            } else if (c->key == "size") {
+                const double size = std::atof(c->value.c_str());
+                z.width = std::fabs(size);
+                z.top = size > 0;
+            }
+        }
+        hinting.zones.push_back(z);
+    }
+    return true;
+}
 
 bool GlyphsParser::parseCustomParameters(const ufo::PListObj* node, Master& master)
 {
     if (!node || node->type != ufo::Array)
         return false;
-    for (const ufo::PListObj* p = node->firstChild; p; p = p->nextSibling) {
-        if (p->type != ufo::Dict)
-            continue;
-        const ufo::PListObj* nameNode = child(p, "name");
-        const ufo::PListObj* value = child(p, "value");
-        if (!nameNode || !value)
-            continue;
-        const std::string& name = nameNode->value;
+    static const std::pair<const char*, const char*> namedMetrics[] = {
+        {"hheaAscender", "hhea_ascender"},
+        {"hheaDescender", "hhea_descender"},
+        {"hheaLineGap", "hhea_line_gap"},
+        {"strikeoutPosition", "strikeout_position"},
+        {"strikeoutSize", "strikeout_size"},
+        {"subscriptXOffset", "subscript_x_offset"},
+        {"subscriptXSize", "subscript_x_size"},
+        {"subscriptYOffset", "subscript_y_offset"},
+        {"subscriptYSize", "subscript_y_size"},
+        {"superscriptXOffset", "superscript_x_offset"},
+        {"superscriptXSize", "superscript_x_size"},
+        {"superscriptYOffset", "superscript_y_offset"},
+        {"superscriptYSize", "superscript_y_size"}};
+    ts::Style::Metrics& metrics = master.metrics;
+    forEachParameter(node, [&](const std::string& name, const ufo::PListObj* value) {
         const double number = std::atof(value->value.c_str());
-        if (name == "Axis Location" && value->type == ufo::Array) {
-            master.location.clear();
-            for (const ufo::PListObj* a = value->firstChild; a; a = a->nextSibling) {
-                const ufo::PListObj* axis = child(a, "Axis");
-                const ufo::PListObj* loc = child(a, "Location");
-                if (axis && loc)
-                    master.location.setValue(axis->value, std::atof(loc->value.c_str()), true);
+        for (const auto& n : namedMetrics)
+            if (name == n.first) {
+                metrics.dict[n.second] = number;
+                return;
             }
-        } else if (name == "typoAscender") {
-            master.metrics.ascender = number;
+        if (name == "typoAscender") {
+            // The master's own "ascender" key, in any master of the source, wins.
+            if (!ascenderRead_)
+                metrics.ascender = number;
         } else if (name == "typoDescender") {
-            master.metrics.descender = number;
+            if (!descenderRead_)
+                metrics.descender = number;
         } else if (name == "typoLineGap") {
-            master.metrics.lineGap = number;
+            if (metrics.lineGap == 0)
+                metrics.lineGap = number;
         } else if (name == "winAscent") {
-            master.metrics.safeTop = number;
+            metrics.safeTop = number;
         } else if (name == "winDescent") {
-            master.metrics.safeBottom = number;
+            metrics.safeBottom = number;
         } else if (name == "underlinePosition") {
-            master.metrics.underlinePosition = number;
+            metrics.underlinePosition = number;
         } else if (name == "underlineThickness") {
-            master.metrics.underlineThickness = number;
-        } else if (name == "Color Palettes" && value->type == ufo::Array) {
-            if (value->firstChild)
-                master.palette = readPalette(value->firstChild);
+            metrics.underlineThickness = number;
+        } else if (ts::iequals(name, "Axis Location")) {
+            master.location.clear();
+            if (value->type != ufo::Array)
+                return;
+            for (const ufo::PListObj* a = value->firstChild; a; a = a->nextSibling) {
+                if (a->type != ufo::Dict)
+                    continue;
+                std::string axis;
+                double location = 0;
+                for (const ufo::PListObj* f = a->firstChild; f; f = f->nextSibling) {
+                    if (ts::iequals(f->key, "Axis"))
+                        axis = f->value;
+                    else if (ts::iequals(f->key, "Location"))
+                        location = std::atof(f->value.c_str());
+                }
+                if (!axis.empty())
+                    master.location.setValue(axis, location, true);
+            }
+        } else if (ts::iequals(name, "Color Palettes")) {
+            if (value->type != ufo::Array || !value->firstChild)
+                return;
+            // Only the first palette is used.
+            const ufo::PListObj* list = value->firstChild->type == ufo::Array ? value->firstChild : value;
+            for (const ufo::PListObj* c = list->firstChild; c; c = c->nextSibling) {
+                ts::Color color(0, 0, 0, 0);
+                if (parseColor(c, color))
+                    master.palette.push_back(color);
+            }
+        } else if (name == "smallCapHeight") {
+            ts::Guide g;
+            g.init(number, true);
+            g.name = "smcp";
+            g.color = ts::Color(0.5, 0.5, 0.5, 1.0);
+            master.guides.push_back(g);
+        } else if (name == "TTFStems") {
+            parseTTFStems(value, master.hinting);
+        } else if (name == "TTFZones") {
+            parseTTFZones(value, master.hinting);
         } else {
+            if (ts::_is_number(value->value))
+                metrics.dict[name] = number;
             master.lib["com.schriftgestaltung.fontMaster." + name] = plistText(value, 2);
         }
-    }
+    });
     return true;
 }
 
@@ -389,27 +477,47 @@ bool GlyphsParser::parseCustomFontParameters(const ufo::PListObj* node)
 {
     if (!node || node->type != ufo::Array)
         return false;
-    axes.reserve(8);
-    for (const ufo::PListObj* p = node->firstChild; p; p = p->nextSibling) {
-        if (p->type != ufo::Dict)
-            continue;
-        const ufo::PListObj* nameNode = child(p, "name");
-        const ufo::PListObj* value = child(p, "value");
-        if (!nameNode || !value)
-            continue;
-        const std::string& name = nameNode->value;
-        if (name == "glyphOrder" && value->type == ufo::Array) {
-            glyphOrder.clear();
-            for (const ufo::PListObj* g = value->firstChild; g; g = g->nextSibling)
-                glyphOrder.push_back(g->value);
-        } else if (name == "Axes") {
-            parseAxes(value);
+    forEachParameter(node, [&](const std::string& name, const ufo::PListObj* value) {
+        const std::string& text = value->value;
+        if (name == "license") {
+            names_.dict["license"] = text;
+        } else if (name == "licenseURL") {
+            names_.dict["url_license"] = text;
+        } else if (name == "trademark") {
+            names_.dict["trademark"] = text;
+        } else if (name == "vendorID") {
+            names_.dict["vendor_code"] = text;
+        } else if (name == "note") {
+            names_.dict["note"] = text;
+        } else if (name == "fsType") {
+            const int n = std::atoi(text.c_str());
+            ts::Embedding& e = flags_.embedding;
+            e.noSubsetting = (n & 0x100) != 0;
+            e.bitmapOnly = (n & 0x200) != 0;
+            if ((n & 0xff) == 0)
+                e.level = 0;
+            else if (n & 2)
+                e.level = 1;
+            else if (n & 4)
+                e.level = 2;
+            else if (n & 8)
+                e.level = 3;
+        } else if (name == "Use Typo Metrics") {
+            flags_.named["OS2UseTypoMetrics"] = std::atoi(text.c_str()) != 0;
         } else if (name == "Family Alignment Zones") {
             parseZones(value, familyZones_);
+        } else if (ts::iequals(name, "glyphOrder")) {
+            glyphOrder.clear();
+            if (value->type == ufo::Array)
+                for (const ufo::PListObj* g = value->firstChild; g; g = g->nextSibling)
+                    if (g->type == ufo::String)
+                        glyphOrder.push_back(g->value);
+        } else if (ts::iequals(name, "Axes")) {
+            parseAxes(value);
         } else {
             fontLib_["com.schriftgestaltung.font." + name] = plistText(value, 2);
         }
-    }
+    });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "tessaron/glyphs/GlyphsParser.h"
 
 #include "tessaron/core/Package.h"
+#include "tessaron/hinting/TtInterpreter.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"

@@ -20,6 +20,7 @@
 namespace ts {
 class Package;
 struct Appearance;
+class ttInterpreter;
 }
 
 namespace ufo {
@@ -218,6 +219,11 @@ public:
     bool parseLocation(const ufo::PListObj* node, CustomLocation& location);
     bool parseZones(const ufo::PListObj* node, std::vector<ts::Zone>& zones);
     bool parseStems(const ufo::PListObj* node, ts::Font::Hinting& hinting, bool horizontal);
+    bool parseTTFStems(const ufo::PListObj* node, ts::Font::Hinting& hinting);
+    bool parseTTFZones(const ufo::PListObj* node, ts::Font::Hinting& hinting);
+    // Quotes the hyphenated glyph names inside one metrics key, so that they do not read as subtractions.
+    static void process_metric(std::map<std::string, std::string>& metricKeys, const std::string& key,
+                               const std::set<std::string, compare_dash>& names);
     bool parseCustomFontParameters(const ufo::PListObj* node);
     bool parseCustomParameters(const ufo::PListObj* node, Master& master);
     static std::string readLabel(const ufo::PListObj* node);
@@ -246,10 +252,13 @@ private:
     void assemble();
     void assembleAxes();
     void assembleMasters();
+    void assembleMasterRecords(const Master& master);
     void assembleFeatures();
     void assembleInstances();
     void assembleKerning();
     void postProcessGlyphs();
+    void alignComponents(ts::Layer& layer);
+    void linkHints(ts::Layer& layer);
     void readOrderPlist();
     const Master* findMaster(const std::string& id) const;
 
@@ -286,6 +295,9 @@ private:
     int unitsPerEm_ = 1000;
     bool roundCoordinates_ = true;
     bool noAutomaticAlignment_ = false;
+    // TrueType zones of each master by master name, for turning the layers' stem links into zone
+    // alignments once every glyph is read.
+    std::map<std::string, std::unique_ptr<ts::ttInterpreter>> interpreters_;
 };
 
 } // namespace glyphs
