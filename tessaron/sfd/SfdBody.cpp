@@ -402,7 +402,7 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
                     continue;
                 // Only a Unicode map knows a slot for a Unicode value.
                 const Encoding* e = font.encoding_map->encoding;
-                if (e && e->enc_name.compare(0, 7, "Unicode") == 0 && a.unicode >= 0 && a.unicode < e->char_cnt)
+                if (e && e->is_unicode() && a.unicode >= 0 && a.unicode < e->char_cnt)
                     SFDSetEncMap(&font, sc->glyph_index, a.unicode);
             }
         }
@@ -411,8 +411,8 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
         font.encoding_map = EncMapNew(font.glyph_count, font.glyph_count, CustomEncoding());
     if (font.uni_interp == -1) {
         const Encoding* e = font.encoding_map->encoding;
-        font.uni_interp = !e ? 0 : e->is_japanese ? 3 : e->is_korean ? 6 : e->is_tradchinese ? 4
-                                                                     : e->is_simplechinese ? 5 : 0;
+        font.uni_interp = !e ? 0 : e->is_japanese() ? 3 : e->is_korean() ? 6 : e->is_trad_chinese() ? 4
+                                                                     : e->is_simple_chinese() ? 5 : 0;
     }
     return 1;
 }

@@ -448,7 +448,11 @@ const Encoding* SfdParserImpl::SFDGetEncoding() {
             e = FindOrMakeEncoding(names[n]);
     } else {
         geteol(token_buffer);
-        e = FindOrMakeEncoding(token_buffer);
+        // Files saved with CR LF line ends, or with blanks after the name, still name their encoding.
+        std::string name = token_buffer;
+        const size_t first = name.find_first_not_of(" \t");
+        const size_t last = name.find_last_not_of(" \t\r");
+        e = FindOrMakeEncoding(first == std::string::npos ? std::string() : name.substr(first, last - first + 1));
     }
     return e ? e : CustomEncoding();
 }

@@ -1,4 +1,5 @@
 // Multiple-master keywords of an SFD font body, Apple names, and the masters that follow them.
+#include "tessaron/sfd/Encoding.h"
 #include "tessaron/sfd/MMSet.h"
 #include "tessaron/sfd/SfdParser.h"
 
@@ -219,6 +220,12 @@ void SfdParserImpl::SFDReadMMFonts(SplineFont& font, float version) {
     SFD_GetFont(nullptr, version, mm->normal);
     mm->normal.mm = mm;
     reading_masters = false;
+    // Masters must agree on their glyph order before the default font is mapped in its encoding.
+    const Encoding* e = mm->normal.encoding_map ? mm->normal.encoding_map->encoding : nullptr;
+    if (e && !e->is_custom()) {
+        MMMatchGlyphs(mm);
+        mm->normal.encoding_map = EncMapFromEncoding(&mm->normal, e);
+    }
 }
 
 } // namespace fontforge_sfd

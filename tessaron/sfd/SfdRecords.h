@@ -3,6 +3,7 @@
 
 #include "tessaron/core/Bitmap.h"
 #include "tessaron/sfd/BDFFont.h"
+#include "tessaron/sfd/Encoding.h"
 
 #include <array>
 #include <cstdint>
@@ -351,6 +352,8 @@ struct SplineChar {
     std::vector<MinimumDistance> minimum_distances;
     SplineFont* parent_font = nullptr;
     bool width_set = false;
+    // Scratch mark of the operations that reorder glyphs.
+    bool ticked = false;
     int32_t glyph_class = 0;
     bool in_spiro = false;
     bool composition_unit = false;
@@ -385,16 +388,6 @@ struct LayerInfo {
     bool background = false;
     bool quadratic = false;
     std::string second;
-};
-
-struct Encoding {
-    std::string enc_name;
-    int32_t char_cnt = 0;
-    bool is_temporary = false;
-    bool is_japanese = false;
-    bool is_korean = false;
-    bool is_tradchinese = false;
-    bool is_simplechinese = false;
 };
 
 struct RemapEntry {
@@ -610,9 +603,6 @@ void SplineFontEmpty(SplineFont& font);
 
 std::unique_ptr<EncMap> EncMapNew(int enc_count, int back_max, const Encoding* encoding);
 std::unique_ptr<EncMap> EncMap1to1(int n);
-// Encodings by name; unknown names give null.
-const Encoding* FindOrMakeEncoding(const std::string& name);
-const Encoding* CustomEncoding();
 
 unsigned hashname(const char* name);
 int SFFindGID(SplineFont* font, int unicode, const char* name);
