@@ -67,6 +67,12 @@ public:
     std::string getString(unsigned sid) const;
     void put(Stream* s);
     void recalc();
+    // The compiler path: the glyphs as a Type 1 program compiled by CffBuilder and written to
+    // `out`; false when either step gave nothing, and the own writer follows.
+    bool putThroughCompiler(Stream* out, class tHead* head);
+    // The builder's flags for a font of these statistics: subroutines only when asked for and the
+    // font is neither too large nor too complex (with a warning in the log when it is).
+    static unsigned kitFlags(size_t glyphCount, double avgNodes, double avgContours, int maxNodes, bool subroutines);
     // Runs every subroutine of `subrs` as a charstring and keeps the shape it draws.
     void readSubrs(CffIndex const& subrs, CffIndex* globalSubrs, CffIndex* localSubrs, int base);
 

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "tessaron/core/GlyphsR.h"
-#include "tessaron/opentype/CffBuilder.h"
 #include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/CffImpl.h"
 #include "tessaron/sfnt/CffModel.h"
@@ -57,8 +56,8 @@ void CffImpl::recalc()
     }
     static_cast<tMaxp*>(maxpTable)->numGlyphs = static_cast<uint16_t>(glyphs.size());
 
-    // The compiler kit is not part of this build, so the own writer's data is always prepared:
-    // a kit that gives no result must find it ready.
+    // The compiler path gives nothing for glyph lists the Type 1 text cannot carry unchanged, so
+    // the own writer's data is always prepared: it must be ready when that path gives nothing.
     stringIds.clear();
     for (int i = 0; i < 391; ++i) stringIds[CFF_STD_STRINGS[i]] = i;
     strings.prepare(0);
@@ -174,16 +173,7 @@ void CffImpl::put(Stream* s)
     if (!out) throw Exception(6);
     tHead* head = file ? static_cast<tHead*>(file->getTable(Tag("head"), false)) : nullptr;
     if (!head || !head->prepare()) throw Exception(10);
-    if (adobe) {
-        // No Type 1 font to hand over: the builder answers an empty program with nothing.
-        std::istringstream none;
-        std::string compiled = CffBuilder().compile(0x80000, &none);
-        if (!compiled.empty()) {
-            if (!out->out || !out->out->good()) throw Exception(6);
-            out->write(compiled.data(), compiled.size());
-            return;
-        }
-    }
+    if (adobe && putThroughCompiler(out, head)) return;
     ps::Engine& engine = this->engine;
     if (sids.size() != table->glyphs.size() || engine.charstrings.size() != table->glyphs.size()) throw Exception(24);
     CffWriteInput in;
