@@ -18,6 +18,8 @@
 #include "tessaron/sfnt/Hhea.h"
 #include "tessaron/sfnt/Hmtx.h"
 #include "tessaron/sfnt/Hvar.h"
+#include "tessaron/sfnt/Kern.h"
+#include "tessaron/sfnt/LayoutGlyphOrder.h"
 #include "tessaron/variation/Fvar.h"
 #include "tessaron/variation/Gvar.h"
 #include "tessaron/variation/Mvar.h"
@@ -105,6 +107,7 @@ FontFile::~FontFile()
     for (Table* t : tables) delete t;
     delete in;
     delete out;
+    delete glyphOrder;
 }
 
 void FontFile::init()
@@ -119,6 +122,7 @@ void FontFile::init()
     tableBase = 0;
     adjustmentPos = 0;
     fileSize = 0;
+    glyphOrder = nullptr;
 }
 
 void FontFile::setStreams(std::iostream* io)
@@ -344,6 +348,8 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tStat;
     else if (tag.compare("gvar"))
         t = new tGvar;
+    else if (tag.compare("kern"))
+        t = new tKern;
     else if (tag.compare("gasp"))
         t = new tGasp;
     else if (tag.compare("VDMX"))

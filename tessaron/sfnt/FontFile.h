@@ -14,6 +14,7 @@ class Glyph;
 
 namespace ot {
 
+class LayoutGlyphOrder;
 class Stream;
 class Table;
 class TableServer;
@@ -40,6 +41,8 @@ public:
     std::vector<Table*> tables; // owned
     uint32_t fileSize = 0;
     std::vector<Tag> inputOrder;
+    // Made on first need by the reader or the writer; owned.
+    LayoutGlyphOrder* glyphOrder = nullptr;
 
     // The 42 tags that a table server is asked for, in order.
     static std::vector<Tag> const& readorder();
