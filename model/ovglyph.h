@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QBrush>
+#include <QPainterPath>
 #include <QPair>
+#include <QPen>
 #include <QRectF>
 #include <QSet>
 #include <QTransform>
@@ -40,6 +43,17 @@ public:
     void checkTsActiveLayer();
     void bindDependencies();
     void storeTsName();
+    // The note under "note" in the font-data glyph's text values; an empty note removes the key.
+    void storeTsNote();
+
+    // Completion and copies (glyphcompletion.cpp).
+    void completeData(bool createData, bool updateComposites);
+    void ensureComplete(bool updateComposites);
+    ovLayer ensureActiveLayer();
+    QString layerName() const;
+    ovObject cloneCustom(unsigned int flags, QMap<unsigned long long, ovObject>& map);
+    bool placeShapes(const QPen& pen, const QBrush& brush, const QList<unsigned long long>& ids, QPointF* point,
+                     bool keepPlace);
 
     // Layers.
     int findLayerIndex(const QString& name, Qt::CaseSensitivity cs);
@@ -106,6 +120,9 @@ public:
     QRectF inkBox;
     bool inkBoxAllLayers = false;
     QDateTime lastModified;
+    bool horzReflection = false;
+    bool vertReflection = false;
+    QPainterPath previewPath;
     QList<QPair<QString, QList<unsigned long long>>> selections;
     // The indexes recorded for the glyph, the one it shows, and its history objects per index;
     // the lists hold objects removed since, so that a step back can restore them.
@@ -264,8 +281,63 @@ public:
     void geometryTags(QSet<QString>& out) const;
     void updateVirtualTags(bool onlyIfEmpty) const;
 
-    // Identity: Unicode values.
+    // Identity and attached data (glyphidentity.cpp).
     bool unicodes(QVector<unsigned int>& out, bool withNames, bool nameOption) const;
+    const std::vector<unsigned int>& unicodes() const;
+    // The first stored value, or all bits set.
+    unsigned int unicode() const;
+    // The application glyph's values when there is one, else the stored ones, then the name's.
+    static bool getUnicodes(ts::Glyph* glyph, QVector<unsigned int>& out);
+    QString glyphName() const;
+    unsigned int nameId() const;
+    unsigned int kerning(bool left) const;
+    unsigned int kerningLeft() const { return kerning(true); }
+    unsigned int kerningRight() const { return kerning(false); }
+    void setKerning(bool left, unsigned int id) const;
+    void setKerningLeft(unsigned int id) const { setKerning(true, id); }
+    void setKerningRight(unsigned int id) const { setKerning(false, id); }
+    int otGlyphClass() const;
+    void setOtGlyphClass(int c) const;
+    int otLigaturesCount() const;
+    void setOtLigaturesCount(int n) const;
+    int otMarkClass() const;
+    void setOtMarkClass(int c) const;
+    QString note() const;
+    void setNote(const QString& text) const;
+    bool isNoExport() const;
+    void setNoExport(bool on) const;
+    QDateTime lastModified() const;
+    void setLastModified(const QDateTime& t) const;
+    QMap<QString, QVariant>& lib() const;
+    QMap<QString, QVariant>& getLib() const { return lib(); }
+    void setLib(const QMap<QString, QVariant>& lib) const;
+    bool hasTTData() const;
+    bool hasTTH() const;
+    bool hasTsData() const;
+    bool findVerticalGuideline(const QString& name, double& x) const;
+    void clearInkBox() const;
+
+    // Dependencies, copies and completion (glyphcompletion.cpp).
+    void visibleData(QSet<unsigned long long>& ids) const;
+    // Whether a draws b: through a component naming it or content both show.
+    static bool is_dependent(ts::Glyph* a, ts::Glyph* b, QSet<unsigned long long>* bData);
+    // 0x10000 layers, 0x20000 advances and glyph metric expressions, 0x40000 stored tags;
+    // 0xFFFFDFFF a complete copy.
+    ovGlyph cloneCustom(unsigned int flags, QMap<unsigned long long, ovObject>& map) const;
+    void resetShapeDataName() const;
+    QString newLayerName() const;
+    QString getLayerName(const ovLayer& layer, const QString& proposed) const;
+    ovLayer ensureActiveLayer() const;
+    ovLayer ensureMaskLayer() const;
+    void acceptMaster(Visitor* v, const QString& name) const;
+    void filterEmptyShapes() const;
+    bool placeShapes(const QPen& pen, const QBrush& brush, const QList<unsigned long long>& ids, QPointF* point,
+                     bool keepPlace) const;
+    void setPreviewPath(const QPainterPath& path) const;
+    void clearPreviewPath() const;
+    QPainterPath previewPath() const;
+    void ensureComplete(bool updateComposites) const;
+    void completeData(bool createData, bool updateComposites) const;
 
     // Classification: stored tags first, then name suffixes, Unicode properties, the base name.
     static bool isSmallCaps(const QString& name);

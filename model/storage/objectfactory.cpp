@@ -2,6 +2,7 @@
 
 #include "model/objectlistimpl.h"
 #include "model/ovfont.h"
+#include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
 #include "model/ovstate.h"
@@ -50,6 +51,7 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(59, []() -> ovObject { return ovShape::createEmptyInstance(); });
     registerCreator(60, []() -> ovObject { return ovShapeData(); });
     registerCreator(61, []() -> ovObject { return ovLayer::createInstance(); });
+    registerCreator(62, []() -> ovObject { return ovGlyph::createInstance(); });
     registerCreator(80, []() -> ovObject { return ovGroupShapesBuilder(); });
     registerCreator(85, []() -> ovObject { return ovCompositeShapesBuilder(); });
 }
