@@ -152,11 +152,50 @@ void Writer::colourBitmaps(FontFile& file)
     }
 }
 
+namespace {
+
+// The layout stage sees the export glyphs as the font's glyphs and edits the stored tables; the
+// font gets its own list and tables back however the build ends.
+class FontState {
+public:
+    explicit FontState(ts::Font* font) : font_(font), tables_(font->tables) {}
+    ~FontState() { restore(); }
+    void useGlyphs(std::vector<ts::Glyph*> const& list)
+    {
+        if (swapped_) return;
+        saved_.swap(font_->glyphs);
+        font_->glyphs.assign(list.begin(), list.end());
+        font_->clearMaps();
+        swapped_ = true;
+    }
+    void restore()
+    {
+        if (swapped_) {
+            font_->glyphs.swap(saved_);
+            saved_.clear();
+            font_->clearMaps();
+            swapped_ = false;
+        }
+        font_->tables = tables_;
+    }
+
+private:
+    ts::Font* font_;
+    std::map<std::string, std::string> const tables_;
+    ts::Font::GlyphList saved_;
+    bool swapped_ = false;
+};
+
+} // namespace
+
 void Writer::makeTablesImpl(FontFile& file)
 {
     file.progress = progress;
     file.binaryHinting = options_.writeBinaryHinting;
     file.exportGlyphNames = options_.glyphNames;
+    layoutMaxContext_ = 0;
+    layoutNameIDs_.clear();
+    FontState state(font);
     for (char const* tag : {"name", "head", "maxp", "post", "cmap", "hhea", "OS/2"}) file.addTable(Tag(tag));
     if (!file.writerFlag) {
         // An empty signature table: version 1, no signatures, no flags.
@@ -176,8 +215,16 @@ void Writer::makeTablesImpl(FontFile& file)
         prepareTrueType(list);
     fillOutlineValues(file);
     fillCommonValues(file);
+    legacyKernTable(file, list);
+    state.useGlyphs(list);
+    layoutTables(file, list);
     fillNamesAndMetrics(file);
     colourBitmaps(file);
+    colourTable(file);
+    hintingTables(file);
+    statTable(file);
+    state.restore();
+    customTables(file);
     if (!file.getTable(Tag("head"), false)) throw Exception(10);
     if (!options_.cff && options_.colorFormats[2] && !carriesOutlines(list)) {
         // A font of pictures only: an outline table of empty glyphs is no valid table.

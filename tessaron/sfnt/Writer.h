@@ -1,10 +1,14 @@
 // The writer driver: one package out as an OpenType or TrueType font.
 #pragma once
 
+#include "tessaron/core/Options.h"
+#include "tessaron/opentype/Lookup.h"
 #include "tessaron/sfnt/FontFile.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,10 +26,27 @@ struct Matrix;
 struct Point;
 } // namespace ts
 
+namespace otl {
+class GlyphOrder;
+class LayoutFea;
+} // namespace otl
+
 namespace ot {
 
 // The caret slope of a cotangent ratio as a small fraction: rise over run.
 void _slope(double ratio, int& rise, int& run);
+
+// One layout table into the file: the font's stored bytes of that table when it has them, else
+// the table encoded from the compiled data of `fea` over `order`; nothing for type 0.
+void writeLayoutTable(ts::Font* font, otl::LayoutFea* fea, FontFile& file, otl::TableType type,
+                      otl::GlyphOrder const& order);
+// The character a glyph stands for: its first Unicode value, else what its name before the first
+// "." (then before the first "_") names; all bits set when none.
+uint32_t glyph_unicode(ts::Glyph const* glyph);
+// The Unicode script code of glyph_unicode, -1 for none.
+int glyph_script(ts::Glyph const* glyph);
+// The scripts whose glyphs take a common optical bound: Common, Cyrillic, Greek and Latin.
+bool check_script(int script);
 
 class Writer {
 public:
@@ -45,6 +66,24 @@ public:
         bool correctDirection = true;
         // sbix, COLR, colour bitmaps (CBDT and CBLC), SVG.
         bool colorFormats[4] = {false, false, false, false};
+
+        // Layout: 1 the stored binary tables, 2 compiled from the feature code, 3 feature code ignored.
+        int featureSource = 1;
+        // Generated kern, mark/mkmk and lfbd/rtbd features: 1 when the code lacks them, 2 always, 3 never.
+        int kernFeatureMode = 1;
+        int markFeatureMode = 1;
+        int opticalBoundsMode = 2;
+        bool fullLayout = true; // GSUB and GDEF too, not only GPOS
+        bool legacyKernTable = false;
+        int ttKernTableMax = 10240;
+        bool ttKernTableEncodedOnly = true;
+        bool saveTheOnlySubtableInKernTable = true;
+        bool useScriptInfoForOneSubtableCutting = true;
+        ts::Options::ZEMBmakeKernFeature kernFeature;
+
+        // Hinting: the imported TrueType programs, zones and limits are written again.
+        bool hinting = true;
+        bool writeImportedHinting = true;
     };
 
     static std::string product_version;
@@ -96,6 +135,16 @@ private:
     void fillCommonValues(FontFile& file);
     void fillNamesAndMetrics(FontFile& file);
     void colourBitmaps(FontFile& file);
+    // Layout (ot_write_layout.cpp): the legacy kern table, then GSUB, GPOS, GDEF, BASE and JSTF.
+    void legacyKernTable(FontFile& file, std::vector<ts::Glyph*>& list);
+    void layoutTables(FontFile& file, std::vector<ts::Glyph*>& list);
+    std::string opticalBoundsText(std::vector<ts::Glyph*> const& list) const;
+    // Export-choice tables (ot_write_extra.cpp).
+    std::set<std::string> excludedTags() const;
+    void colourTable(FontFile& file);
+    void hintingTables(FontFile& file);
+    void statTable(FontFile& file);
+    void customTables(FontFile& file);
     static bool carriesOutlines(std::vector<ts::Glyph*> const& list);
     void tick(size_t index, size_t count);
 
@@ -105,6 +154,10 @@ private:
     // Orientation of the first shape of the glyph being converted.
     bool orientationSet_ = false;
     bool orientationCcw_ = false;
+    // What the layout stage leaves for the names and OS/2: the largest context of the compiled
+    // lookups and the name IDs those lookups use.
+    unsigned layoutMaxContext_ = 0;
+    std::set<uint16_t> layoutNameIDs_;
 };
 
 } // namespace ot

@@ -246,6 +246,10 @@ void Writer::fillNamesAndMetrics(FontFile& file)
         name->addName(uint16_t(id), 3, symbol ? 0 : 1, uint16_t(e.second.languageID), e.second.name);
     }
 
+    // 4. Records of the names that the compiled layout refers to (feature and size names).
+    for (auto const& [id, record] : n.records)
+        if (layoutNameIDs_.count(id)) name->addName(record);
+
     // 5. hhea.
     hhea->recalc();
     hhea->ascender = truncated16(m.ascender);
@@ -274,6 +278,7 @@ void Writer::fillNamesAndMetrics(FontFile& file)
     // 8. Vendor and typographic metrics flag.
     os2->achVendID = n.getName("vendor_code");
     os2->fsSelection.useTypoMetrics = f.fsSelection.useTypoMetrics;
+    os2->usMaxContext = static_cast<uint16_t>(std::min(65535u, std::max(font->getFeaMaxContextValue(), layoutMaxContext_)));
 
     // 9, 10. Vertical metrics.
     os2->sTypoAscender = truncated16(m.ascender);

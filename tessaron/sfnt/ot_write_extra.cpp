@@ -1,0 +1,126 @@
+// The tables that follow export choices rather than outlines: TrueType hinting programs, colour
+// tables, the style attributes of a design space and the font's own custom tables.
+#include "tessaron/sfnt/Writer.h"
+
+#include "tessaron/color/Colr.h"
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/BinaryTable.h"
+#include "tessaron/sfnt/Gasp.h"
+#include "tessaron/sfnt/Head.h"
+#include "tessaron/sfnt/Maxp.h"
+#include "tessaron/sfnt/Name.h"
+#include "tessaron/sfnt/Stream.h"
+#include "tessaron/variation/Stat.h"
+
+#include <sstream>
+
+namespace ot {
+
+namespace {
+
+void addBinary(FontFile& file, Tag const& tag, std::string const& bytes)
+{
+    auto* t = new tBinary(tag, bytes);
+    t->file = &file;
+    file.addTable(t);
+}
+
+} // namespace
+
+std::set<std::string> Writer::excludedTags() const
+{
+    if (options_.cff)
+        return {"gasp", "loca", "glyf", "cvt ", "fpgm", "prep", "CFF2", "cvar", "gvar", "hdmx", "LTSH", "VDMX"};
+    return {"CFF ", "CFF2", "VORG"};
+}
+
+void Writer::colourTable(FontFile& file)
+{
+    if (!options_.colorFormats[1]) return;
+    auto* colr = new tColr;
+    colr->tag = Tag("COLR");
+    colr->file = &file;
+    colr->init();
+    colr->recalc();
+    if (!colr->glyphs.empty()) {
+        file.addTable(colr);
+    } else {
+        delete colr;
+        file.killTable(Tag("COLR"));
+        file.killTable(Tag("CPAL"));
+    }
+}
+
+void Writer::hintingTables(FontFile& file)
+{
+    if (options_.cff) return;
+    auto* maxp = dynamic_cast<tMaxp*>(file.getTable(Tag("maxp"), false));
+    ts::FontHinting const& h = font->hinting;
+    bool const keepImported = options_.hinting && options_.writeImportedHinting;
+    bool const write = options_.hinting && options_.writeBinaryHinting;
+    if (maxp) {
+        // Limits that the programs written do not need would only mislead a rasteriser; maxZones
+        // is 1 at least, as the format asks.
+        ts::MaxpHinting const none{};
+        ts::MaxpHinting const& limits = keepImported && write ? h.maxp : none;
+        maxp->maxZones = std::max<uint16_t>(1, std::min<uint16_t>(2, limits.maxZones ? limits.maxZones : 2));
+        maxp->maxTwilightPoints = limits.maxTwilightPoints;
+        maxp->maxStorage = limits.maxStorage;
+        maxp->maxFunctionDefs = limits.maxFunctionDefs;
+        maxp->maxInstructionDefs = limits.maxInstructionDefs;
+        maxp->maxStackElements = limits.maxStackElements;
+    }
+    if (!write) return;
+    auto* gasp = dynamic_cast<tGasp*>(file.addTable(Tag("gasp")));
+    if (gasp) {
+        if (!h.gasp.empty()) {
+            gasp->recalc();
+            gasp->ranges = h.gasp;
+        } else {
+            gasp->setPPM(14);
+        }
+    }
+    if (!keepImported) return;
+    auto program = [&](char const* tag, std::vector<char> const& bytes) {
+        if (!bytes.empty()) addBinary(file, Tag(tag), std::string(bytes.begin(), bytes.end()));
+    };
+    program("cvt ", h.cvt);
+    program("prep", h.prep);
+    program("fpgm", h.fpgm);
+}
+
+void Writer::statTable(FontFile& file)
+{
+    if (!style || style->axes.axes.empty()) return;
+    auto* name = dynamic_cast<tName*>(file.getTable(Tag("name"), false));
+    auto* stat = dynamic_cast<tStat*>(file.addTable(Tag("STAT")));
+    if (!stat || !name) return;
+    stat->setDataForPut(&style->axes, name);
+}
+
+void Writer::customTables(FontFile& file)
+{
+    std::set<std::string> const excluded = excludedTags();
+    for (auto const& [key, bytes] : font->tables2) {
+        if (bytes.empty()) continue;
+        std::string const text = key.substr(0, 4);
+        if (excluded.count(text)) continue;
+        std::string padded = text;
+        padded.resize(4, ' ');
+        if (text == "head") {
+            // Every head field takes the stored value, the box and dates included.
+            auto* head = dynamic_cast<tHead*>(file.addTable(Tag("head")));
+            std::istringstream in(bytes);
+            Stream s(&in);
+            head->offset = 0;
+            head->length = static_cast<uint32_t>(bytes.size());
+            head->get(&s);
+            head->state = Table::StateRecalculated;
+            continue;
+        }
+        addBinary(file, Tag(padded), bytes);
+    }
+}
+
+} // namespace ot

@@ -1,0 +1,343 @@
+// Layout and export-choice tables of written fonts: stored binary layout passed through, feature
+// code compiled with its name records and context, generated optical bounds, custom, hinting and
+// style-attribute tables; read back by fontTools, checked by OTS, shaped by HarfBuzz.
+#include "sfnt_test_util.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/sfnt/FontFile.h"
+#include "tessaron/sfnt/Parser.h"
+#include "tessaron/sfnt/Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+using namespace sfnttest;
+
+namespace {
+
+std::string const kTiny = std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf";
+std::string const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::unique_ptr<ts::Package> readPackage(std::string const& path)
+{
+    ts::Style* s = new ts::Style;
+    ts::Font* f = new ts::Font;
+    auto p = std::make_unique<ts::Package>(s, f);
+    s->remove();
+    f->remove();
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*p, &is, 0, 0);
+    EXPECT_TRUE(parser.go({})) << path;
+    return p;
+}
+
+// The raw bytes of one table of a font file, empty when it has none.
+std::string tableBytes(std::string const& path, std::string const& tag)
+{
+    return runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                     "f = TTFont(sys.argv[1])\n"
+                     "t = '" + tag + "'\n"
+                     "sys.stdout.write(f.reader[t].hex() if t in f.reader.keys() else '')\n",
+                     path);
+}
+
+std::string unhex(std::string const& h)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string written(ts::Package& p, ot::Writer::Settings const& s, std::string const& name)
+{
+    std::stringstream out;
+    ot::Writer w(p, &out);
+    EXPECT_TRUE(w.go(s, true));
+    std::string const file = testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+    writeFile(file, out.str());
+    return file;
+}
+
+bool otsPasses(std::string const& file)
+{
+    std::string const cmd = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string shell(std::string const& cmd)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+void setFeatureCode(ts::Font& font, std::string const& code)
+{
+    std::istringstream in(code);
+    font.getLayoutFea()->setFeaText(in, false, true);
+}
+
+} // namespace
+
+TEST(ExportLayout, GlyphCharactersAndScripts)
+{
+    struct Case {
+        char const* name;
+        uint32_t unicode; // given to the glyph, or 0xFFFFFFFF
+        uint32_t expected;
+        bool commonBound;
+    } const cases[] = {
+        {"a.sc", 0xFFFFFFFF, 'a', true},       // name before the dot
+        {"f_i", 0xFFFFFFFF, 'f', true},        // first part of a ligature name
+        {"f_i.alt", 0xFFFFFFFF, 'f', true},
+        {"x", 0x05D0, 0x05D0, false},          // its own value wins over the name; Hebrew
+        {"uni0416", 0xFFFFFFFF, 0x0416, true}, // Cyrillic
+        {"alpha", 0xFFFFFFFF, 0x03B1, true},   // Greek
+        {"period", 0xFFFFFFFF, '.', true},     // Common
+        {".notdef", 0xFFFFFFFF, 0xFFFFFFFF, false},
+        {"zzqx", 0xFFFFFFFF, 0xFFFFFFFF, false},
+        {"uni0627", 0xFFFFFFFF, 0x0627, false}, // Arabic
+    };
+    for (Case const& c : cases) {
+        ts::Glyph g(c.name);
+        if (c.unicode != 0xFFFFFFFF) g.addUnicode(c.unicode);
+        EXPECT_EQ(ot::glyph_unicode(&g), c.expected) << c.name;
+        EXPECT_EQ(ot::check_script(ot::glyph_script(&g)), c.commonBound) << c.name;
+    }
+    EXPECT_EQ(ot::glyph_unicode(nullptr), 0xFFFFFFFFu);
+    EXPECT_FALSE(ot::check_script(-1));
+}
+
+TEST(ExportLayout, StoredBinaryTablesGoOutUnchangedAndShapeTheSame)
+{
+    auto p = readPackage(kDejaVu);
+    ts::Font& font = *p->font;
+    for (char const* tag : {"GSUB", "GPOS", "GDEF"}) font.tables[tag] = unhex(tableBytes(kDejaVu, tag));
+    auto const before = font.tables;
+    size_t const glyphCount = font.glyphs.size();
+    ot::Writer::Settings s;
+    s.glyphNames = 1;
+    std::string const file = written(*p, s, "stored_layout.ttf");
+    EXPECT_EQ(font.tables, before); // the font's own tables come back after the build
+    EXPECT_EQ(font.glyphs.size(), glyphCount);
+    for (char const* tag : {"GSUB", "GPOS", "GDEF"}) EXPECT_EQ(tableBytes(file, tag), tableBytes(kDejaVu, tag)) << tag;
+    EXPECT_TRUE(otsPasses(file));
+    for (char const* text : {"Efficient AVATAR Tô", "Καλημέρα κόσμε", "Съешь же ещё", "áéíóú"}) {
+        std::string const cmd = std::string("hb-shape --no-glyph-names ");
+        EXPECT_EQ(shell(cmd + file + " '" + text + "'"), shell(cmd + kDejaVu + " '" + text + "'")) << text;
+    }
+}
+
+TEST(ExportLayout, FullLayoutOffAndIgnoredFeaturesLeaveTablesOut)
+{
+    auto p = readPackage(kTiny);
+    setFeatureCode(*p->font, "feature liga { sub A B by Aacute; } liga;\nfeature kern { pos A B -50; } kern;\n");
+    struct Case {
+        int source;
+        bool full;
+        char const* tables;
+    } const cases[] = {
+        {2, true, "GPOS GSUB"}, // no glyph classes asked for: feature code makes no GDEF
+        {2, false, "GPOS"},
+        {3, true, ""},
+    };
+    for (Case const& c : cases) {
+        ot::Writer::Settings s;
+        s.featureSource = c.source;
+        s.fullLayout = c.full;
+        s.kernFeatureMode = 3;
+        s.markFeatureMode = 3;
+        s.opticalBoundsMode = 3;
+        std::string const file = written(*p, s, "layout_modes.ttf");
+        std::string const got = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                          "f = TTFont(sys.argv[1])\n"
+                                          "print(' '.join(t for t in sorted(f.keys()) if t in ('GSUB','GPOS','GDEF')))\n",
+                                          file);
+        EXPECT_EQ(got, std::string(c.tables) + "\n") << c.source << " " << c.full;
+    }
+}
+
+TEST(ExportLayout, FeatureCodeCompilesWithItsNamesAndContext)
+{
+    auto p = readPackage(kTiny);
+    setFeatureCode(*p->font, "feature liga { sub A B by Aacute; } liga;\n"
+                             "feature ss01 { featureNames { name \"Accented A\"; }; sub A by Aacute; } ss01;\n"
+                             "feature kern { pos A B -50; } kern;\n");
+    ot::Writer::Settings s;
+    s.featureSource = 2;
+    s.glyphNames = 1;
+    std::string const file = written(*p, s, "compiled_layout.ttf");
+    EXPECT_TRUE(otsPasses(file));
+    std::string const got = runPython(
+        "import sys\nfrom fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1])\n"
+        "gsub = f['GSUB'].table\n"
+        "print(sorted({r.FeatureTag for r in gsub.FeatureList.FeatureRecord}))\n"
+        "ss = [r.Feature for r in gsub.FeatureList.FeatureRecord if r.FeatureTag == 'ss01'][0]\n"
+        "nid = ss.FeatureParams.UINameID\n"
+        "print(nid >= 256, f['name'].getDebugName(nid))\n"
+        "print(f['OS/2'].usMaxContext)\n"
+        "lig = gsub.LookupList.Lookup[[r.FeatureTag for r in gsub.FeatureList.FeatureRecord].index('liga')]\n"
+        "print({k: [(l.Component, l.LigGlyph) for l in v] for k, v in lig.SubTable[0].ligatures.items()})\n"
+        "gpos = f['GPOS'].table\n"
+        "pp = gpos.LookupList.Lookup[0].SubTable[0]\n"
+        "print(pp.Coverage.glyphs, pp.PairSet[0].PairValueRecord[0].SecondGlyph, pp.PairSet[0].PairValueRecord[0].Value1.XAdvance)\n",
+        file);
+    EXPECT_EQ(got, "['liga', 'ss01']\nTrue Accented A\n2\n{'A': [(['B'], 'Aacute')]}\n['A'] B -50\n") << got;
+}
+
+TEST(ExportLayout, BrokenKernFeatureIsDroppedAndTheRestCompiles)
+{
+    auto p = readPackage(kTiny);
+    setFeatureCode(*p->font, "feature liga { sub A B by Aacute; } liga;\nfeature kern { pos A B <-50; } kern;\n");
+    ot::Writer::Settings s;
+    s.featureSource = 2;
+    testing::internal::CaptureStderr();
+    std::string const file = written(*p, s, "broken_kern.ttf");
+    std::string const log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Features compilation failed. Trying without the [kern] feature"), std::string::npos) << log;
+    std::string const got = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                      "f = TTFont(sys.argv[1])\n"
+                                      "tags = lambda t: sorted({r.FeatureTag for r in f[t].table.FeatureList.FeatureRecord}) if t in f else None\n"
+                                      "print(tags('GSUB'), tags('GPOS'))\n",
+                                      file);
+    EXPECT_EQ(got, "['liga'] []\n");
+}
+
+TEST(ExportLayout, OpticalBoundsBecomeLfbdAndRtbd)
+{
+    auto p = readPackage(kTiny);
+    p->style->metrics.dict["OpticalLeft"] = 20;
+    ts::Glyph* a = p->font->findName("A");
+    ASSERT_TRUE(a && a->tsData() && a->tsData()->bodyLayer());
+    ts::Glyph* b = p->font->findName("B");
+    ASSERT_TRUE(b && b->tsData() && b->tsData()->bodyLayer());
+    b->tsData()->bodyLayer()->opticalLeft = 15;
+    b->tsData()->bodyLayer()->opticalRight = 7;
+    ot::Writer::Settings s;
+    s.glyphNames = 1;
+    s.featureSource = 3;
+    std::string const file = written(*p, s, "optical.ttf");
+    EXPECT_TRUE(otsPasses(file));
+    // A and acute (Latin and Common, with outlines of their own) share the class line; B has its
+    // own values; the composite Aacute has no outline of its own and takes no bound.
+    std::string const got = runPython(
+        "import sys\nfrom fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1])\n"
+        "g = f['GPOS'].table\n"
+        "out = {}; seen_by = {}\n"
+        "for r in g.FeatureList.FeatureRecord:\n"
+        "    for i in r.Feature.LookupListIndex:\n"
+        "        seen = seen_by.setdefault(r.FeatureTag, set()); fresh = i not in seen; seen.add(i)\n"
+        "        if not fresh: continue\n"
+        "        for st in g.LookupList.Lookup[i].SubTable:\n"
+        "            vals = [st.Value] * len(st.Coverage.glyphs) if st.Format == 1 else st.Value\n"
+        "            for n, v in zip(st.Coverage.glyphs, vals):\n"
+        "                out.setdefault(r.FeatureTag, []).append((n, getattr(v, 'XPlacement', 0), getattr(v, 'XAdvance', 0)))\n"
+        "for k in sorted(out): print(k, sorted(out[k]))\n",
+        file);
+    EXPECT_EQ(got, "lfbd [('A', -20, -20), ('B', 15, 15), ('acute', -20, -20)]\nrtbd [('B', 0, 7)]\n") << got;
+}
+
+TEST(ExportTables, CustomTablesFollowTheOutlineFlavour)
+{
+    auto p = readPackage(kTiny);
+    ts::Font& font = *p->font;
+    font.tables2["glyf"] = std::string(16, '\x01');
+    font.tables2["CFF "] = std::string(16, '\x02');
+    font.tables2["LTSH"] = std::string("\0\0\0\x06\x01\x01\x01\x01\x01\x01", 10);
+    font.tables2["zzzz.note"] = "hello!";
+    std::string head = unhex(tableBytes(kTiny, "head"));
+    head[18] = 0x04; // unitsPerEm 1024
+    head[19] = 0x00;
+    font.tables2["head"] = head;
+
+    std::string const tt = written(*p, {}, "custom.ttf");
+    std::string const got = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                      "f = TTFont(sys.argv[1])\n"
+                                      "print(sorted(t for t in f.reader.keys() if t in ('CFF ','LTSH','zzzz','glyf')))\n"
+                                      "print(f['head'].unitsPerEm, f.reader['zzzz'])\n",
+                                      tt);
+    EXPECT_EQ(got, "['LTSH', 'glyf', 'zzzz']\n1024 b'hello!'\n");
+    // A custom table takes the place of the one the build made, unless the flavour excludes its tag.
+    EXPECT_EQ(tableBytes(tt, "glyf"), hex(font.tables2["glyf"]));
+
+    ot::Writer::Settings cff;
+    cff.cff = true;
+    std::string const otf = written(*p, cff, "custom.otf");
+    std::string const kinds = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                        "f = TTFont(sys.argv[1])\n"
+                                        "print(sorted(t for t in f.reader.keys() if t in ('CFF ','LTSH','zzzz','glyf')))\n",
+                                        otf);
+    EXPECT_EQ(kinds, "['CFF ', 'zzzz']\n");
+    EXPECT_EQ(tableBytes(otf, "CFF "), hex(font.tables2["CFF "]));
+}
+
+TEST(ExportTables, HintingProgramsAndGasp)
+{
+    auto p = readPackage(kTiny);
+    ts::FontHinting& h = p->font->hinting;
+    h.fpgm = {char(0xB0), 0x00, 0x2C}; // PUSHB[0] 0, FDEF ... kept as bytes
+    h.prep = {char(0xB0), 0x01};
+    h.cvt = {0x00, 0x10, 0x00, 0x20};
+    h.maxp.maxFunctionDefs = 3;
+    h.maxp.maxStackElements = 40;
+    struct Case {
+        bool hinting;
+        bool imported;
+        char const* expected;
+    } const cases[] = {
+        {true, true, "gasp [(8, 10), (14, 5), (65535, 15)] cvt [16, 32] prep b0 01 fpgm b0 00 2c 3 40\n"},
+        {true, false, "gasp [(8, 10), (14, 5), (65535, 15)] cvt None prep None fpgm None 0 0\n"},
+        {false, true, "gasp None cvt None prep None fpgm None 0 0\n"},
+    };
+    for (Case const& c : cases) {
+        ot::Writer::Settings s;
+        s.hinting = c.hinting;
+        s.writeImportedHinting = c.imported;
+        std::string const file = written(*p, s, "hinting.ttf");
+        std::string const got = runPython(
+            "import sys\nfrom fontTools.ttLib import TTFont\n"
+            "f = TTFont(sys.argv[1])\n"
+            "g = sorted(f['gasp'].gaspRange.items()) if 'gasp' in f else None\n"
+            "c = list(f['cvt '].values) if 'cvt ' in f else None\n"
+            "r = lambda t: f.reader[t].hex(' ') if t in f.reader.keys() else None\n"
+            "print('gasp', g, 'cvt', c, 'prep', r('prep'), 'fpgm', r('fpgm'), f['maxp'].maxFunctionDefs, f['maxp'].maxStackElements)\n",
+            file);
+        EXPECT_EQ(got, c.expected) << c.hinting << c.imported;
+    }
+    h.gasp.resize(1);
+    h.gasp[0].set(0x000F);
+    h.gasp[0].rangeMaxPPEM = 0xFFFF;
+    std::string const own = written(*p, {}, "gasp.ttf");
+    EXPECT_EQ(runPython("import sys\nfrom fontTools.ttLib import TTFont\nprint(TTFont(sys.argv[1])['gasp'].gaspRange)\n", own),
+              "{65535: 15}\n");
+}
+
+TEST(ExportTables, ColourTablesOnlyWithColourGlyphs)
+{
+    auto p = readPackage(kTiny);
+    ot::Writer::Settings s;
+    s.colorFormats[1] = true;
+    std::string const file = written(*p, s, "nocolour.ttf");
+    std::string const got = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                      "f = TTFont(sys.argv[1])\nprint('COLR' in f, 'CPAL' in f)\n",
+                                      file);
+    EXPECT_EQ(got, "False False\n");
+}
