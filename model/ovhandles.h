@@ -4,9 +4,11 @@
 #pragma once
 
 #include "model/ovcommand.h"
+#include "model/ovguideline.h"
 #include "model/ovnode.h"
 #include "model/ovobject.h"
 #include "model/ovpackage.h"
+#include "model/ovpinpoint.h"
 #include "model/penparameters.h"
 
 #include "tessaron/variation/layout_kerning.h"
@@ -28,8 +30,6 @@ class ttInterpreter;
 
 OV_EMPTY_HANDLE(ovNodeInfo)
 OV_EMPTY_HANDLE(ovShapeInfo)
-OV_EMPTY_HANDLE(ovGuideLine)
-OV_EMPTY_HANDLE(ovPinPoint)
 OV_EMPTY_HANDLE(ovTextBlock)
 OV_EMPTY_HANDLE(ovLocation)
 OV_EMPTY_HANDLE(ovPaper)

@@ -285,6 +285,26 @@ public:
     ovShape cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
     ovShape cloneCustom(ShapeCloneInfo flags) const;
 
+    // Anchors of the content's nodes to guidelines.
+    // Binds the node to the guideline (vertical by its angle, else horizontal), lengthens the
+    // guideline to the placed node and resets the transformation data.
+    void appendAnchor(const ovNode& node, const ovObject& guideline) const;
+    void appendAnchor(const ovAnchor& a) const;
+    void removeAnchor(const ovAnchor& a) const;
+    void clearAnchors() const;
+    bool getAnchors(QList<ovAnchor>& out) const;
+    QList<ovAnchor> anchors() const;
+    bool hasAnchors() const;
+    bool getAnchorForObject(const ovObject& o, ovAnchor& out) const;
+    bool getAnchorsForObject(QList<ovAnchor>& out, const ovObject& o) const;
+    void removeAnchorsForObject(const ovObject& o) const;
+    bool hasGlobalAnchoring() const;
+    void getTransformationPermissions(bool& horz, bool& vert, bool& rotation) const;
+    void updateAnchors() const;
+    // Prepared on demand; null without anchors.
+    ovLinearInterpolation linearInterpolator() const;
+    bool hasLinearInterpolator() const;
+
 private:
     bool hasComponentsAt(int depth) const;
     QRectF inkBoxOf(const QTransform& t, bool withStroke, bool spacingOnly, int depth) const;

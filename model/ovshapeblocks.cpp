@@ -220,16 +220,17 @@ bool ShapeDataImpl::readDataBlock(BlockReader& r)
             appendGuideline(o);
     };
     auto takePin = [this](const ovObject& o) {
-        if (o.isLive())
-            pinPoints.append(o);
-    };
-    auto takeAnchor = [this](const ovObject& o) {
-        if (!o.isLive())
+        const ovPinPoint pin(o);
+        if (!pin.isLive())
             return;
-        unsigned long long code = 0;
-        o.getProperty("anchorCode", code, o.identity());
-        anchors.insert(code, o);
+        pinPoints.append(o);
+        pin.setOwner(ovObject(this));
         dependent(o);
+    };
+    QList<ovObject> readAnchors;
+    auto takeAnchor = [&readAnchors](const ovObject& o) {
+        if (o.isLive())
+            readAnchors.append(o);
     };
     int tag = 0;
     while (r.readTag(tag)) {
@@ -360,6 +361,7 @@ bool ShapeDataImpl::readDataBlock(BlockReader& r)
         default: skipValue(r); break;
         }
     }
+    resolveReadAnchors(readAnchors);
     return true;
 }
 

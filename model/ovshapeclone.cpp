@@ -72,21 +72,33 @@ ovShapeData ShapeDataImpl::cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObjec
     }
     map.insert(identity(), result);
     if (flags & cloneShapeGuidelines)
-        for (const ovObject& g : guidelines)
-            if (g.isLive()) {
-                const ovObject copy = g.impl()->clone();
-                if (copy.impl()) {
-                    c->appendGuideline(copy);
-                    map.insert(g.identity(), copy);
-                }
-            }
+        for (const ovObject& g : guidelines) {
+            const ovGuideLine copy = ovGuideLine(g).cloneCustom(map);
+            if (copy.isLive())
+                c->appendGuideline(copy);
+        }
+    if (flags & cloneAnchors)
+        for (const ovObject& o : anchors) {
+            const ovNodeToGuidelineCoordsAnchor a(o);
+            if (!a.d() || !a.node().isLive())
+                continue;
+            const ovContour src = a.contour();
+            const ovContour dst(liveCopy(map, src.identity()));
+            const int ix = src.isLive() ? src.nodes().indexOf(a.node()) : -1;
+            if (!dst.isLive() || ix < 0 || ix >= dst.nodesCount())
+                continue;
+            ovNodeToGuidelineCoordsAnchor copy(dst.at(ix));
+            copy.setHorzGuideline(liveCopy(map, a.horzGuideline().identity()));
+            copy.setVertGuideline(liveCopy(map, a.vertGuideline().identity()));
+            copy.setMultipliers(a.horzMultiplier(), a.vertMultiplier());
+            c->addAnchor(copy);
+        }
     if (flags & cloneShapePinPoints)
         for (const ovObject& p : pinPoints)
             if (p.isLive()) {
-                const ovObject copy = p.impl()->clone();
-                if (copy.impl()) {
-                    c->pinPoints.append(copy);
-                    c->dependent(copy);
+                const ovPinPoint copy(p.impl()->clone());
+                if (copy.isLive()) {
+                    c->addPinPoint(copy);
                     map.insert(p.identity(), copy);
                 }
             }
@@ -112,6 +124,15 @@ ovShape ShapeImpl::cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map)
     ShapeImpl* n = s.d();
     if (!n)
         return s;
+    const ovShapeData data = n->shapeData;
+    for (const ovGuideLine& g : data.guidelines()) {
+        const QPointF c = g.centerPoint(), v = g.vectorPoint(), e = g.extensionPoint();
+        const ovNode ext = g.extensionNode();
+        g.setCenterNode(ovShapeData::update_guideline_node(g.centerNode(), data, c), false);
+        g.setVectorNode(ovShapeData::update_guideline_node(ovNode(v, ovNode::On), data, v), true);
+        if (ext.isLive())
+            g.setExtensionNode(ovShapeData::update_guideline_node(ext, data, e));
+    }
     // The style carries the matrix along; the transform bit alone decides whether it stays.
     n->assignStyle(this);
     if (!(flags & cloneShapeTransform))

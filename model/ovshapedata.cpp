@@ -166,6 +166,9 @@ void ShapeDataImpl::release()
     for (const ovObject& a : anchors)
         a.release();
     anchors.clear();
+    if (linearInterpolation.isLive())
+        linearInterpolation.release();
+    linearInterpolation = ovObject();
     for (const ovContour& c : contours)
         c.release();
     contours.clear();
@@ -343,12 +346,13 @@ void ShapeDataImpl::clearGuidelines()
 {
     for (const ovObject& g : guidelines)
         for (auto it = anchors.begin(); it != anchors.end();) {
-            ovObject bound;
-            if (it.value().impl() && it.value().impl()->getProperty("guideline", bound) && bound == g)
+            if (ovAnchor(it.value()).hasObject(g))
                 it = anchors.erase(it);
             else
                 ++it;
         }
+    for (const ovObject& g : guidelines)
+        ovGuideLine(g).setOwner(ovObject());
     guidelines.clear();
 }
 
@@ -356,7 +360,7 @@ void ShapeDataImpl::appendGuideline(const ovObject& g)
 {
     if (!g.impl() || guidelines.contains(g))
         return;
-    g.setProperty("owner", ovObject(this));
+    ovGuideLine(g).setOwner(ovObject(this));
     guidelines.append(g);
     guidelinesNotifier.changed();
     dependent(g);
@@ -367,9 +371,9 @@ void ShapeDataImpl::removeGuideline(const ovObject& g)
     if (!guidelines.removeOne(g))
         return;
     guidelinesNotifier.changed();
+    ovGuideLine(g).setOwner(ovObject());
     for (auto it = anchors.begin(); it != anchors.end();) {
-        ovObject bound;
-        if (it.value().impl() && it.value().impl()->getProperty("guideline", bound) && bound == g)
+        if (ovAnchor(it.value()).hasObject(g))
             it = anchors.erase(it);
         else
             ++it;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/ovanchor.h"
 #include "model/ovcontour.h"
+#include "model/ovlinearinterpolation.h"
+#include "model/ovpinpoint.h"
 
 #include "tessaron/geometry/Shape.h"
 
@@ -171,6 +174,23 @@ public:
     bool prepareTransformationData(int depth = 0);
     void resetTransformationData(bool announce, int depth = 0);
 
+    // Anchors, one per code, in code order; pins in list order.
+    void addAnchor(const ovAnchor& a);
+    void removeAnchor(const ovAnchor& a);
+    // Forgets the anchors that bind the object without telling them.
+    void _remove_anchor_for(const ovObject& o);
+    void clearAnchors();
+    bool getAnchors(QList<ovAnchor>& out) const;
+    virtual bool getAnchorFor(const ovObject& o, ovAnchor& out) const;
+    bool hasGlobalAnchoring(int depth = 0) const;
+    void getTransformationPermissions(bool& horz, bool& vert, bool& rotation, int depth = 0) const;
+    void addPinPoint(const ovPinPoint& pin);
+    void removePinPoint(const ovPinPoint& pin);
+    bool hasPinPointId(objId id) const;
+    int findPinPoint(const QString& name) const;
+    // Anchors read from a block bound to the contours and guidelines read with them.
+    void resolveReadAnchors(const QList<ovObject>& read);
+
     int shapeType = ShapeContours;
     QList<ovContour> contours;
     QImage image;
@@ -187,6 +207,8 @@ public:
     QMap<objId, ovObject> anchors;
     QList<ovObject> pinPoints;
     ovObject guidelinesNotifier;
+    // Built over the anchors while transformation data is prepared.
+    ovObject linearInterpolation;
     QRectF boundingBox;
     QRectF contourRect;
     int referenceCount = 0;
@@ -288,6 +310,29 @@ public:
     void setComponentGlyph(const QString& name) const;
     void setComponentLayer(const QString& name) const;
     ovShapeData cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
+
+    void addAnchor(const ovAnchor& a) const;
+    void removeAnchor(const ovAnchor& a) const;
+    void _remove_anchor_for(const ovObject& o) const;
+    void clearAnchors() const;
+    bool getAnchors(QList<ovAnchor>& out) const;
+    QList<ovAnchor> anchors() const;
+    bool getAnchorFor(const ovObject& o, ovAnchor& out) const;
+    bool hasGlobalAnchoring() const;
+    // Narrows the three flags the caller set.
+    void getTransformationPermissions(bool& horz, bool& vert, bool& rotation) const;
+    void addPinPoint(const ovPinPoint& pin) const;
+    void removePinPoint(const ovPinPoint& pin) const;
+    bool hasPinPointId(objId id) const;
+    int findPinPoint(const QString& name) const;
+    QList<ovPinPoint> pinPoints() const;
+    QList<ovGuideLine> guidelines() const;
+    void appendGuideline(const ovGuideLine& g) const;
+    bool prepareTransformationData() const;
+    void resetTransformationData(bool announce) const;
+    ovLinearInterpolation linearInterpolator() const;
+    // A node for a guideline of the given content: a node at the same place and of the same type.
+    static ovNode update_guideline_node(const ovNode& node, const ovShapeData& data, const QPointF& point);
 };
 
 // Value equality of two handles: without an implementation on the other side they are equal

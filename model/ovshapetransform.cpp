@@ -58,6 +58,12 @@ void ShapeDataImpl::applyTransform(const QTransform& t, bool roundNodes)
                 for (ts::Node& n : tc->nodes)
                     n.point = ts::Point(roundHalfAway(n.point.x), roundHalfAway(n.point.y));
     }
+    for (const ovObject& g : guidelines)
+        ovGuideLine(g).applyTransform(t);
+    for (const ovObject& p : pinPoints) {
+        const ovPinPoint pin(p);
+        pin.setPoint(t.map(pin.point()));
+    }
     if (ShapeBuilderImpl* b = liveBuilder(this))
         b->applyTransform(t);
     resetCaches();
@@ -117,6 +123,17 @@ bool ShapeDataImpl::prepareTransformationData(int depth)
 {
     if (ShapeBuilderImpl* b = liveBuilder(this))
         b->prepareTransformationData();
+    if (anchors.isEmpty()) {
+        if (linearInterpolation.isLive())
+            linearInterpolation.release();
+        linearInterpolation = ovObject();
+    } else {
+        QList<ovAnchor> list;
+        getAnchors(list);
+        if (linearInterpolation.isLive())
+            linearInterpolation.release();
+        linearInterpolation = ovLinearInterpolation(list);
+    }
     if (depth < kMaxDepth)
         for (const ovObject& o : includes)
             if (ShapeImpl* s = ovShape(o).d())
@@ -131,6 +148,9 @@ void ShapeDataImpl::resetTransformationData(bool announce, int depth)
 {
     if (ShapeBuilderImpl* b = liveBuilder(this))
         b->resetTransformationData();
+    if (linearInterpolation.isLive())
+        linearInterpolation.release();
+    linearInterpolation = ovObject();
     if (depth < kMaxDepth)
         for (const ovObject& o : includes)
             if (ShapeImpl* s = ovShape(o).d()) {

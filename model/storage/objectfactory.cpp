@@ -1,6 +1,9 @@
 #include "model/storage/objectfactory.h"
 
 #include "model/objectlistimpl.h"
+#include "model/ovanchor.h"
+#include "model/ovguideline.h"
+#include "model/ovpinpoint.h"
 #include "model/ovfont.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
@@ -54,6 +57,9 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(62, []() -> ovObject { return ovGlyph::createInstance(); });
     registerCreator(80, []() -> ovObject { return ovGroupShapesBuilder(); });
     registerCreator(85, []() -> ovObject { return ovCompositeShapesBuilder(); });
+    registerCreator(27, []() -> ovObject { return ovPinPoint(QPointF(), FreePosition); });
+    registerCreator(51, []() -> ovObject { return ovGuideLine::createInstance(); });
+    registerCreator(187, []() -> ovObject { return ovNodeToGuidelineCoordsAnchor(ovNode()); });
 }
 
 ovObject ovObjectFactory::createObject(int type, bool* ok)

@@ -145,6 +145,31 @@ std::vector<Fixture> fixtures()
              s.setTransform(QTransform::fromTranslate(10, 20));
              return QList<ovObject>{layerWith({s}, "component")};
          }},
+        {"guidelines anchored to nodes, and pins",
+         [] {
+             ovShape s{letterShape()};
+             const ovShapeData data = s.shapeData();
+             ovGuideLine v(QPointF(100, 0), QPointF(100, 200), slVertical, gsShapeGuideline);
+             v.setName("stem");
+             v.setColor(QColor(255, 0, 0));
+             ovGuideLine h(QPointF(0, 50), QPointF(300, 50), slHorizontal, gsGlyphGuideline);
+             h.setIsHint(true);
+             h.setExtensionPoint(QPointF(10, 70), false);
+             data.appendGuideline(v);
+             data.appendGuideline(h);
+             const ovContour first = data.contours()->front();
+             s.appendAnchor(first.at(3), v);
+             s.appendAnchor(first.at(1), h);
+             s.appendAnchor(first.at(1), v);
+             ovPinPoint top(QPointF(50, 120), ShapeBound);
+             top.setName("top");
+             top.setExpressionX("width/2");
+             top.setCloudEnabled(true);
+             top.setAppearance(2);
+             data.addPinPoint(top);
+             data.addPinPoint(ovPinPoint(QPointF(5, -5), FreePosition));
+             return QList<ovObject>{layerWith({s}, "anchored")};
+         }},
         {"layer lib",
          [] {
              ovLayer l = layerWith({}, "lib");
@@ -277,6 +302,55 @@ TEST_F(ShapeBlocks, BuildersAndTheirIncludesComeBack)
             EXPECT_EQ(data->includes.size(), name == "component" ? 0 : 2);
             for (const ovObject& o : data->includes)
                 EXPECT_EQ(ovShape(o).owner().impl(), data);
+        }
+    }
+}
+
+// Anchors are stored by place (contour, node, guideline) and must come back bound to the very
+// objects read with them.
+TEST_F(ShapeBlocks, AnchorsAndPinsComeBackBoundToTheirContent)
+{
+    for (const Fixture& f : fixtures()) {
+        if (std::string(f.name) != "guidelines anchored to nodes, and pins")
+            continue;
+        const QList<ovObject> objects = f.make();
+        for (const QList<ovObject>& back :
+             {readBinary(writeBinary(objects)), readJsonStreaming(writeJson(objects))}) {
+            ASSERT_EQ(back.size(), 1);
+            const ovShape s = ovLayer(back.first()).shapes().value(0);
+            const ovShapeData data = s.shapeData();
+            const QList<ovGuideLine> lines = data.guidelines();
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines[0].name(), "stem");
+            EXPECT_EQ(lines[0].style(), gsShapeGuideline);
+            EXPECT_EQ(lines[0].color(), QColor(255, 0, 0));
+            EXPECT_TRUE(lines[1].isHint());
+            EXPECT_NEAR(lines[1].extPosition(), 20, 1e-9);
+            EXPECT_EQ(lines[0].owner().impl(), data.impl());
+            const QList<ovAnchor> anchors = data.anchors();
+            ASSERT_EQ(anchors.size(), 2);
+            const ovContour first = data.contours()->front();
+            for (const ovAnchor& a : anchors) {
+                const ovNodeToGuidelineCoordsAnchor na(a);
+                EXPECT_EQ(na.contour(), first);
+                EXPECT_EQ(na.owner().impl(), data.impl());
+                EXPECT_EQ(a.anchorCode(), na.node().identity());
+            }
+            ovAnchor both;
+            ASSERT_TRUE(data.getAnchorFor(first.at(1), both));
+            EXPECT_EQ(ovNodeToGuidelineCoordsAnchor(both).vertGuideline(), lines[0]);
+            EXPECT_EQ(ovNodeToGuidelineCoordsAnchor(both).horzGuideline(), lines[1]);
+            EXPECT_TRUE(both.isGlobal()) << "the horizontal line is a glyph guideline";
+            const QList<ovPinPoint> pins = data.pinPoints();
+            ASSERT_EQ(pins.size(), 2);
+            EXPECT_EQ(pins[0].name(), "top");
+            EXPECT_EQ(pins[0].point(), QPointF(50, 120));
+            EXPECT_EQ(pins[0].style(), ShapeBound);
+            EXPECT_EQ(pins[0].expressionX(), "width/2");
+            EXPECT_TRUE(pins[0].isCloudEnabled());
+            EXPECT_EQ(pins[0].appearance(), 2);
+            EXPECT_EQ(pins[0].owner().impl(), data.impl());
+            EXPECT_EQ(data.findPinPoint("top"), 0);
         }
     }
 }
