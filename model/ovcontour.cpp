@@ -16,12 +16,6 @@
 
 namespace {
 
-constexpr int kTagClosed = -30;
-constexpr int kTagNodes = -29;
-constexpr int kTagName = -7;
-// Selection is the editor's state, not content: a stored contour never carries it.
-constexpr uint32_t kStoredFlags = ~uint32_t(ts::Node::selected);
-
 double manhattan(const QPointF& a, const QPointF& b) { return std::fabs(a.x() - b.x()) + std::fabs(a.y() - b.y()); }
 
 const QVector<ovNode>& emptyNodes()
@@ -224,6 +218,7 @@ ts::Contour& ContourImpl::fontDataEdit()
 
 void ContourImpl::sync() const
 {
+    ensureComplete();
     if (!m_fontDataEdited)
         return;
     m_fontDataEdited = false;
@@ -284,108 +279,6 @@ void ContourImpl::takeFontData(const ts::Contour& c, bool round, bool keepSelect
         closed = true;
     clearSegments();
     updateIndices();
-}
-
-QByteArray ContourImpl::encodeNodes(const ts::Contour& c)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
-    s << quint32(c.nodes.size());
-    for (const ts::Node& n : c.nodes) {
-        s << qint8(n.kind) << quint8(n.smooth ? 1 : 0) << quint32(n.flags & kStoredFlags) << n.point.x << n.point.y
-          << double(n.thickness) << double(n.proportion);
-        const std::string& name = n.name.str();
-        s << QByteArray(name.data(), static_cast<int>(name.size()));
-    }
-    return out;
-}
-
-bool ContourImpl::decodeNodes(const QByteArray& bytes, ts::Contour& out)
-{
-    QDataStream s(bytes);
-    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
-    quint32 count = 0;
-    s >> count;
-    // Each node takes at least 42 bytes: a count beyond what the bytes hold is damage.
-    if (s.status() != QDataStream::Ok || count > static_cast<quint32>(bytes.size() / 42))
-        return false;
-    out.nodes.clear();
-    for (quint32 i = 0; i < count; ++i) {
-        qint8 kind = 0;
-        quint8 smooth = 0;
-        quint32 flags = 0;
-        double x = 0, y = 0, th = 0, pr = 0;
-        QByteArray name;
-        s >> kind >> smooth >> flags >> x >> y >> th >> pr >> name;
-        if (s.status() != QDataStream::Ok || kind < ts::Node::Move || kind > ts::Node::Curve)
-            return false;
-        ts::Node n(static_cast<ts::Node::NodeType>(kind), ts::Point(x, y), smooth != 0);
-        n.flags = flags & kStoredFlags;
-        n.thickness = static_cast<float>(th);
-        n.proportion = static_cast<float>(pr);
-        if (!name.isEmpty())
-            n.name = std::string(name.constData(), static_cast<size_t>(name.size()));
-        out.nodes.push_back(n);
-    }
-    return true;
-}
-
-void ContourImpl::writeDataBlock(BlockWriter& w)
-{
-    if (!name().isEmpty())
-        w.appendValueNoDefault(kTagName, name().toUtf8());
-    w.appendValue(kTagClosed, closed, true);
-    // The automatic save writes on a worker thread: it reads the nodes and touches no shared state,
-    // and only the main thread takes edits of the font-data form back.
-    if (ovRestoreRound::onMainThread())
-        sync();
-    const QByteArray bytes = encodeNodes(toFontData());
-    w.appendRawData(kTagNodes, bytes.constData(), bytes.size());
-}
-
-bool ContourImpl::readDataBlock(BlockReader& r)
-{
-    sync();
-    for (const ovNode& n : nodes)
-        detach(n);
-    nodes.clear();
-    closed = true;
-    pending = QTransform();
-    clearCaches();
-    int tag = 0;
-    while (r.readTag(tag)) {
-        switch (tag) {
-        case kTagName: {
-            QString s;
-            r.readValueUTF8(s);
-            setName(s);
-            break;
-        }
-        case kTagClosed: {
-            bool c = true;
-            r.readValue(c);
-            closed = c;
-            break;
-        }
-        case kTagNodes: {
-            QByteArray bytes;
-            r.readRawData(bytes);
-            ts::Contour c;
-            if (!decodeNodes(bytes, c)) {
-                r.errorMsg(QStringLiteral("contour: damaged node data"));
-            } else {
-                const bool wasClosed = closed;
-                c.open = true;
-                takeFontData(c, false, false);
-                closed = wasClosed;
-            }
-            break;
-        }
-        default: break;
-        }
-    }
-    return true;
 }
 
 // --- construction --------------------------------------------------------------------------------

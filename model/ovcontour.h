@@ -10,13 +10,18 @@
 #include "tessaron/geometry/Contour.h"
 
 #include <QLineF>
+#include <QMap>
+#include <QVariant>
 #include <QList>
 #include <QPainterPath>
 #include <QRectF>
 #include <QTransform>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
+
+class BINWriter;
 
 class ContourImpl : public ObjectImpl {
 public:
@@ -28,7 +33,7 @@ public:
     bool update() override;
     void changed() override;
     void release() override;
-    bool isValid() const override { return nodes.size() > 1; }
+    bool isValid() const override { return nodes.size() > 1 || needComplete(); }
     ovObject clone() const override;
     QString tag() const override { return QStringLiteral("contour"); }
     void writeDataBlock(BlockWriter& writer) override;
@@ -36,9 +41,37 @@ public:
     bool isEqual(const ovObject& other) const override;
     void detached() override;
 
-    // The node list in the compact form the block stores; decode answers false on damaged bytes.
-    static QByteArray encodeNodes(const ts::Contour& c);
-    static bool decodeNodes(const QByteArray& bytes, ts::Contour& out);
+    bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& reader) override;
+
+    // --- stored forms of the node list
+    // The compact node stream goes under "nodesData"; the names met on the way are collected.
+    void _write_nodes_bin(BlockWriter& writer, QMap<int, QString>& names);
+    static void _write_node_bin(const ovNode& n, BINWriter& out, QPointF& pos, double& prevX, double& prevY,
+                                int& index, QMap<int, QString>& names);
+    // One node text per on-curve or off-curve node, with the cubic handles before it.
+    void _write_nodes_json(BlockWriter& writer);
+    // Decodes a node stream into the list, reusing its node objects. False, with the list left as
+    // it was, when the bytes are cut short or ask for more nodes than they can hold.
+    bool readNodes(const QByteArray& bytes, QVector<ovNode>& list) const;
+    // Decodes into the contour's own list and keeps at most two cubic handles in a row.
+    bool readNodes(const QByteArray& bytes);
+    void _parse_node_str(const QString& text);
+    void readNodeNames(BlockReader& reader);
+    void assignNodeNames() const;
+    // Decodes pending stored node bytes; on the main thread only, so a worker never changes the
+    // contour (it writes the stored bytes as they are instead).
+    void ensureComplete() const;
+    void complete() const;
+    bool needComplete() const { return undecoded.load(std::memory_order_acquire); }
+
+    // Undecoded "nodesData" of a contour read lazily. The bytes and the decision to decode them are
+    // guarded by one lock, so that the automatic save can copy them while the main thread decodes.
+    QByteArray storedNodes;
+    std::atomic<bool> undecoded{false};
+    // Names and node numbers read with the block, applied to the nodes by assignNodeNames.
+    QMap<int, QString> pendingNames;
+    QVariant pendingProperties;
+    bool hasPendingData = false;
 
     // Index rules of the list: a closed contour wraps, an open one takes the index as given.
     bool validateIndex(int& i) const;
@@ -122,6 +155,11 @@ public:
     // access, so the pointer is not to be kept across node operations.
     const ts::Contour* tsContour() const;
     ts::Contour* tsContourEdit() const;
+
+    // --- lazily decoded storage
+    void ensureComplete() const;
+    bool needComplete() const;
+    void complete() const;
 
     // --- node access
     const QVector<ovNode>& nodes() const;

@@ -80,6 +80,9 @@ public:
     // content by that identifier.
     enum ShapeDataLinks { WriteShapeDataIds = 1, RelinkShapeData = 2 };
     int readFlags = 0;
+    // Set by the font file reader for compact binary files of format version 0 or 6 and above:
+    // contours then keep their node streams undecoded until first use.
+    bool newerLayout = false;
     bool acceptHistory = false;
 
     Indices* ensureIndices();

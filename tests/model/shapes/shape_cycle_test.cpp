@@ -15,9 +15,7 @@ namespace {
 // that same content (the reference "elementdata").
 const char* kCycle =
     R"({"nodes":[{"layer":{"advanceWidth":0,"elements":[{"elementData":{"id":"elementdata","contours":[)"
-    R"({"nodesData":"0000000301000000000000000000000000000000000000000000bff00000000000000000000000000000000000)"
-    R"(0001000000000040240000000000000000000000000000bff00000000000000000000000000000000000000100000000000000)"
-    R"(0000000000004024000000000000bff0000000000000000000000000000000000000"}],)"
+    R"({"nodes":["0 0","10 0","0 10"]}],)"
     R"("composite":{"includes":[{"elementData":"elementdata"}]}}}],"color":"#bac000"}}]})";
 
 TEST(ShapeCycleFixture, AStoredCycleReadsWithoutIt)
