@@ -253,6 +253,20 @@ void GlyphsParser::assembleAxes()
         }
         added.buildMap();
         customIndex_ = static_cast<int>(ax.axes.size() - 1);
+        std::vector<ts::AxisInstance> list;
+        for (const Master& m : masters) {
+            const auto name = m.names.dict.find("_custom_name");
+            if (name == m.names.dict.end())
+                continue;
+            const auto value = m.names.dict.find("_custom_value");
+            ts::AxisInstance a;
+            a.init(value == m.names.dict.end() ? 0 : std::atof(value->second.c_str()));
+            a.axisIndex = static_cast<uint32_t>(customIndex_);
+            a.name = name->second;
+            list.push_back(a);
+        }
+        filterAxisInstances(list);
+        added.instances = list;
     }
     for (size_t i = 2; i < axes.size(); ++i) {
         if (i >= given || ax.findAxisName(axes[i].name) >= 0)

@@ -331,3 +331,28 @@ TEST(GlyphsPostProcessing, HyphenatedNamesAreQuotedInMetricsKeys)
     glyphs::GlyphsParser::process_metric(none, "lsb", {"a-b"});
     EXPECT_EQ(none.size(), 1u);
 }
+
+TEST(GlyphsMasters, CustomWordsBecomeInstancesOfTheCustomAxis)
+{
+    std::unique_ptr<ts::Package> p = readText(R"({
+fontMaster = (
+{id = A; custom = Sans; customValue = 0; weightValue = 100;},
+{id = B; custom = Serif; customValue = 100; weightValue = 100;},
+{id = C; customValue = 50; weightValue = 100;}
+);
+unitsPerEm = 1000;
+})");
+    ASSERT_TRUE(p);
+    const ts::Axes& ax = p->style->axes;
+    const int i = ax.findAxisName("Custom");
+    ASSERT_GE(i, 0);
+    const ts::Axis& a = ax.axes[static_cast<size_t>(i)];
+    EXPECT_EQ(a.minValue, 0);
+    EXPECT_EQ(a.maxValue, 100);
+    std::string instances;
+    for (const ts::AxisInstance& in : a.instances)
+        instances += in.name + " " + ts::__vv(in.value, 0) + " " + std::to_string(in.axisIndex) + ";";
+    EXPECT_EQ(instances, "Sans 0 " + std::to_string(i) + ";Serif 100 " + std::to_string(i) + ";");
+    ASSERT_EQ(ax.masters.size(), 3u);
+    EXPECT_EQ(ax.masters[2].position[static_cast<size_t>(i)], 50);
+}
