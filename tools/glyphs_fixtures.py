@@ -216,6 +216,9 @@ def facts(path):
     ufos = glyphsLib.to_ufos(load(path), minimal=True, propagate_anchors=False)
     out = []
     for i, ufo in enumerate(ufos):
+        info = ufo.info
+        heights = (info.ascender, info.descender, info.capHeight, info.xHeight)
+        out.append("metrics %d %s" % (i, " ".join(num(v or 0) for v in heights)))
         for g in sorted(ufo, key=lambda g: g.name):
             out.append("glyph %d %s %s width=%s" % (i, g.name, ",".join("%04X" % u for u in g.unicodes), num(g.width)))
             for c in g.contours:

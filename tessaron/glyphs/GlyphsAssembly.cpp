@@ -352,7 +352,9 @@ void GlyphsParser::assembleMasterRecords(const Master& master)
     ts::Font::Hinting hinting = master.hinting;
 
     // Glyphs 3 keeps one stem width and one metric zone per font-wide title, in the titles' order;
-    // a master whose counts differ from the titles' cannot be matched and gives none.
+    // a master whose counts differ from the titles' cannot be matched and gives none. Writers drop
+    // the empty metric values at the end of the list (glyphsLib leaves out the italic angle's), so
+    // fewer metric values than titles still match the first titles.
     if (!master.stemValues.empty() && master.stemValues.size() == stemTitles_.size())
         for (size_t i = 0; i < stemTitles_.size(); ++i) {
             ts::Stem s;
@@ -360,8 +362,8 @@ void GlyphsParser::assembleMasterRecords(const Master& master)
             s.value = master.stemValues[i];
             (stemTitles_[i].second ? hinting.t1stemsH : hinting.t1stemsV).push_back(s);
         }
-    if (!master.metricValues.empty() && master.metricValues.size() == metricTitles_.size())
-        for (size_t i = 0; i < metricTitles_.size(); ++i) {
+    if (!master.metricValues.empty() && master.metricValues.size() <= metricTitles_.size())
+        for (size_t i = 0; i < master.metricValues.size(); ++i) {
             const MetricTitle& title = metricTitles_[i];
             ts::Zone z = master.metricValues[i];
             if (title.type == "italic angle")

@@ -45,8 +45,9 @@ std::string stems(const std::vector<ts::Stem>& list)
 
 TEST(GlyphsMasters, StemAndMetricValuesFollowTheFontTitles)
 {
-    // The first master matches the titles; the second has one stem value too many and one metric
-    // value too few, so it gets no stems and no zones from them.
+    // The first master matches the titles; the second has one stem value and one metric value too
+    // many, so it gets no stems, metrics or zones from them; the third's values match the first
+    // titles (the empty ones at the end left out).
     const std::string text = R"({
 .formatVersion = 3;
 fontMaster = (
@@ -57,8 +58,10 @@ fontMaster = (
  stemValues = (80, 90);},
 {id = B; name = Bold; axesValues = (700);
  guides = ({pos = (0,620);}, {pos = (0,630);});
- metricValues = ({pos = 810;});
- stemValues = (1, 2, 3);}
+ metricValues = ({pos = 1;}, {pos = 2;}, {pos = 3;}, {pos = 4;}, {pos = 5;}, {pos = 6;}, {pos = 7; over = 8;});
+ stemValues = (1, 2, 3);},
+{id = C; name = Black; axesValues = (900);
+ metricValues = ({pos = 810; over = 10;}, {pos = 690;});}
 );
 axes = ({name = Weight; tag = wght;});
 metrics = ({type = ascender;}, {name = Caps; type = "cap height";}, {type = "x-height";}, {type = descender;},
@@ -70,13 +73,13 @@ unitsPerEm = 1000;
     ASSERT_TRUE(p);
     const ts::Style& style = *p->style;
     const ts::Font& font = *p->font;
-    ASSERT_EQ(style.axes.masters.size(), 2u);
-    ASSERT_EQ(style.masterMetrics.size(), 2u);
-    ASSERT_EQ(style.masterNames.size(), 2u);
-    ASSERT_EQ(style.masterFlags.size(), 2u);
-    ASSERT_EQ(style.masterDicts.size(), 2u);
-    ASSERT_EQ(font.masterHintings.size(), 2u);
-    ASSERT_EQ(font.layers.size(), 2u);
+    ASSERT_EQ(style.axes.masters.size(), 3u);
+    ASSERT_EQ(style.masterMetrics.size(), 3u);
+    ASSERT_EQ(style.masterNames.size(), 3u);
+    ASSERT_EQ(style.masterFlags.size(), 3u);
+    ASSERT_EQ(style.masterDicts.size(), 3u);
+    ASSERT_EQ(font.masterHintings.size(), 3u);
+    ASSERT_EQ(font.layers.size(), 3u);
 
     const ts::Style::Metrics& m = style.masterMetrics[0];
     EXPECT_EQ(m.ascender, 800);
@@ -92,6 +95,9 @@ unitsPerEm = 1000;
     EXPECT_EQ(stems(font.masterHintings[1].t1stemsH) + stems(font.masterHintings[1].t1stemsV), "");
     EXPECT_EQ(zones(font.masterHintings[1].t1zones), "");
     EXPECT_EQ(style.masterMetrics[1].ascender, 0);
+    EXPECT_EQ(style.masterMetrics[2].ascender, 810);
+    EXPECT_EQ(style.masterMetrics[2].capsHeight, 690);
+    EXPECT_EQ(zones(font.masterHintings[2].t1zones), "ascender 810 +10;");
 
     // Each master keeps its own guides; the font-wide layer has the origin's (the first master).
     auto guideYs = [](const ts::Layer& l) {
@@ -101,7 +107,7 @@ unitsPerEm = 1000;
         return out;
     };
     EXPECT_EQ(guideYs(font.layers.front()), "610;");
-    EXPECT_EQ(guideYs(font.layers.back()), "620;630;");
+    EXPECT_EQ(guideYs(*std::next(font.layers.begin())), "620;630;");
     EXPECT_EQ(guideYs(font.master), "610;");
     for (const ts::Style::Names& n : style.masterNames)
         EXPECT_EQ(n.slope, "Plain");

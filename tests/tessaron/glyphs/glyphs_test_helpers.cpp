@@ -169,6 +169,11 @@ std::string facts(const ts::Package& package)
     const auto& masters = style.axes.masters;
     for (size_t m = 0; m < masters.size(); ++m) {
         const std::string i = std::to_string(m);
+        if (m < style.masterMetrics.size()) {
+            const ts::Style::Metrics& v = style.masterMetrics[m];
+            out.push_back("metrics " + i + " " + num(v.ascender) + " " + num(v.descender) + " " + num(v.capsHeight) +
+                          " " + num(v.xHeight));
+        }
         for (ts::Glyph* g : font.glyphs) {
             const ts::Layer* layer = g->findLayer(masters[m].name);
             if (!layer)
