@@ -46,6 +46,11 @@ def cut_master(style, weight):
     ufo.info.capHeight = tt["OS/2"].sCapHeight
     ufo.info.xHeight = tt["OS/2"].sxHeight
     ufo.info.openTypeOS2WeightClass = weight
+    # Zones and stems; glyphsLib keeps them in its Glyphs 2 output only.
+    ufo.info.postscriptBlueValues = [-16, 0, 1536, 1552, 2048, 2064, 2728, 2744]
+    ufo.info.postscriptOtherBlues = [-680, -664]
+    ufo.info.postscriptStemSnapH = [200 if style == "Bold" else 120]
+    ufo.info.postscriptStemSnapV = [220 if style == "Bold" else 140, 90]
     for name, code in GLYPHS.items():
         g = ufo.newGlyph(name)
         source = gs[cmap[code]]
@@ -219,6 +224,11 @@ def facts(path):
         info = ufo.info
         heights = (info.ascender, info.descender, info.capHeight, info.xHeight)
         out.append("metrics %d %s" % (i, " ".join(num(v or 0) for v in heights)))
+        blues = (info.postscriptBlueValues or []) + (info.postscriptOtherBlues or [])
+        zones = sorted((blues[k], blues[k + 1]) for k in range(0, len(blues) - 1, 2))
+        out.append("zones %d" % i + "".join(" %s..%s" % (num(a), num(b)) for a, b in zones))
+        out.append("stems %d h" % i + "".join(" " + num(v) for v in info.postscriptStemSnapH or []) + " v" +
+                   "".join(" " + num(v) for v in info.postscriptStemSnapV or []))
         for g in sorted(ufo, key=lambda g: g.name):
             out.append("glyph %d %s %s width=%s" % (i, g.name, ",".join("%04X" % u for u in g.unicodes), num(g.width)))
             for c in g.contours:

@@ -174,6 +174,24 @@ std::string facts(const ts::Package& package)
             out.push_back("metrics " + i + " " + num(v.ascender) + " " + num(v.descender) + " " + num(v.capsHeight) +
                           " " + num(v.xHeight));
         }
+        if (m < font.masterHintings.size()) {
+            const ts::Font::Hinting& h = font.masterHintings[m];
+            std::vector<std::pair<double, double>> zones;
+            for (const ts::Zone& z : h.t1zones)
+                zones.emplace_back(z.low(), z.high());
+            std::sort(zones.begin(), zones.end());
+            std::string text = "zones " + i;
+            for (const auto& z : zones)
+                text += " " + num(z.first) + ".." + num(z.second);
+            out.push_back(text);
+            text = "stems " + i + " h";
+            for (const ts::Stem& s : h.t1stemsH)
+                text += " " + num(s.value);
+            text += " v";
+            for (const ts::Stem& s : h.t1stemsV)
+                text += " " + num(s.value);
+            out.push_back(text);
+        }
         for (ts::Glyph* g : font.glyphs) {
             const ts::Layer* layer = g->findLayer(masters[m].name);
             if (!layer)
