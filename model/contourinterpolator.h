@@ -33,14 +33,23 @@ public:
     ContourInterpolator(const ovContour& reference, const std::vector<NodePermission>& permissions,
                         const ovContour& edited, bool offOnly);
 
+    void prepareExplicit();
+    void prepareImplicit();
     void prepareAll();
+    // The explicit classification of one on-curve point: 0 for others, 3 for fixed ones.
+    uint8_t getFlag(int i, const ovNode* point = nullptr);
+    // Whether a G2 on-curve point's tangent is flat: its x (horizontal) or y equals the previous
+    // handle's; true for other on-curve points.
+    bool is_flat(const ovNode& point, bool horizontal) const;
+    // Whether point i of the reference contour shapes the outline on the axis; marks the point
+    // across a segment with an extremum as a reference.
+    bool isExtreme(int i, bool horizontal);
     QRectF interpolate(bool horizontal);
     QRectF interpolateRange(bool horizontal, int first, int last, int ref1, int ref2);
     bool isInterpolated(int i, bool horizontal) const;
 };
 
 // The changed area; nothing changes when the permissions and the two contours differ in count.
-// Only the mode that classifies every point by its permission is built.
 QRectF interpolateContour(const ovContour& reference, const std::vector<NodePermission>& permissions,
                           const ovContour& edited, bool offOnly, InterpolatePermission mode, bool shiftOutside);
 NodePermission preparePermission(const QPointF& a, const QPointF& b, bool bothAxes);

@@ -295,6 +295,12 @@ public:
     bool validateSmartR(int nodeIx, double& r, double& maxAvailableR) const;
     // Twice the signed area of the node polygon, handles included.
     double getSquare() const;
+    // The cubic segment that ends (before) or starts at an on-curve node; false when the node is
+    // no on-curve node, the adjacent node is no cubic handle or a node is missing.
+    static bool initCurve(const ovNode& node, bool before, QPointF& p0, QPointF& p1, QPointF& p2, QPointF& p3);
+    // The segment before into p0..p3 and, only when that succeeded, the one after into q0..q3.
+    static bool initCurves(const ovNode& node, QPointF& p0, QPointF& p1, QPointF& p2, QPointF& p3, QPointF& q0,
+                           QPointF& q1, QPointF& q2, QPointF& q3);
     bool isCW() const { return getSquare() > 0; }
     bool isCCW() const { return getSquare() < 0; }
 

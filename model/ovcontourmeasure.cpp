@@ -720,3 +720,32 @@ double ovContour::indentParamT(double baseT, double indent, double step) const
     }
     return baseT;
 }
+
+bool ovContour::initCurve(const ovNode& node, bool before, QPointF& p0, QPointF& p1, QPointF& p2, QPointF& p3)
+{
+    if (!node.isOn())
+        return false;
+    ovNode a, b, c;
+    if (before) {
+        if (!node.getPrev(a, ovNode::Curve) || !a.getPrev(b, ovNode::AnyNodeMask) || !b.getPrev(c, ovNode::AnyNodeMask))
+            return false;
+        p0 = c.point();
+        p1 = b.point();
+        p2 = a.point();
+        p3 = node.point();
+    } else {
+        if (!node.getNext(a, ovNode::Curve) || !a.getNext(b, ovNode::AnyNodeMask) || !b.getNext(c, ovNode::AnyNodeMask))
+            return false;
+        p0 = node.point();
+        p1 = a.point();
+        p2 = b.point();
+        p3 = c.point();
+    }
+    return true;
+}
+
+bool ovContour::initCurves(const ovNode& node, QPointF& p0, QPointF& p1, QPointF& p2, QPointF& p3, QPointF& q0,
+                           QPointF& q1, QPointF& q2, QPointF& q3)
+{
+    return initCurve(node, true, p0, p1, p2, p3) && initCurve(node, false, q0, q1, q2, q3);
+}

@@ -689,3 +689,24 @@ bool ovNode::isInternal(bool clockwise) const
     const double cross = in.dx() * out.dy() - in.dy() * out.dx();
     return clockwise ? cross > 0 : cross <= 0;
 }
+
+bool ovNode::isExtreme(bool x, bool open, double limit) const
+{
+    if (!isOn())
+        return false;
+    ovNode prev, next;
+    if (!contour_impl() || !getPrev(prev, AnyNodeMask) || !getNext(next, AnyNodeMask))
+        return open;
+    const bool round = ovPreferences::editorRoundCoordinates();
+    auto coord = [x, round](const QPointF& p) {
+        const double v = x ? p.x() : p.y();
+        return round ? (v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)) : v;
+    };
+    const double c = coord(point()), pv = coord(prev.point()), nv = coord(next.point());
+    const bool extreme = (c >= pv - 0.01 && c >= nv - 0.01) || (c <= pv + 0.01 && c <= nv + 0.01);
+    if (!extreme)
+        return false;
+    if (limit == 0)
+        return true;
+    return limit < QLineF(point(), prev.point()).length() + QLineF(point(), next.point()).length();
+}

@@ -185,6 +185,9 @@ public:
     bool getLines(QLineF& in, QLineF& out) const;
     double angle() const;
     bool isInternal(bool clockwise) const;
+    // Whether the node's x (or y) is not exceeded by both neighbours on one side; open is the
+    // answer at a contour's end, limit the least sum of distances to the neighbours (0: none).
+    bool isExtreme(bool x, bool open, double limit) const;
 
 private:
     ConcreteNodeImpl* concrete() const;
