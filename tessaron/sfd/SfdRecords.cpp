@@ -1,5 +1,7 @@
 // The SFD record tree: defaults, release and look-up of glyphs by name, Unicode value or CID.
 #include "tessaron/sfd/SfdRecords.h"
+
+#include "tessaron/sfd/CidMap.h"
 #include "tessaron/sfd/MMSet.h"
 
 #include "tessaron/core/Glyph.h"
@@ -158,6 +160,44 @@ int SFFindGID(SplineFont* font, int unicode, const char* name) {
     return -1;
 }
 
+int SFCIDFindCID(SplineFont* font, int unicode, const char* name) {
+    if (!font)
+        return -1;
+    if (font->cid_master || font->subfont_count > 0) {
+        SplineFont* cid = font->cid_master ? font->cid_master : font;
+        const cidmap* map = FindCidMap(cid->cid_registry.c_str(), cid->cid_ordering.c_str(), cid->cid_supplement, cid);
+        const int found = NameUni2CID(map, unicode, name);
+        if (found != -1)
+            return found;
+        font = cid;
+    }
+    if (font->subfont_count == 0 && !font->cid_master)
+        return SFFindGID(font, unicode, name);
+    for (auto& sub : font->subfonts) {
+        const int found = SFFindGID(sub.get(), unicode, name);
+        if (found != -1)
+            return found;
+    }
+    return -1;
+}
+
+int SFHasCID(SplineFont* font, int cid) {
+    if (!font || cid < 0)
+        return -1;
+    SplineFont* master = font->cid_master ? font->cid_master : font;
+    for (size_t i = 0; i < master->subfonts.size(); ++i) {
+        SplineFont* sub = master->subfonts[i].get();
+        if (cid < sub->glyph_count && size_t(cid) < sub->glyphs.size() && SCWorthOutputting(sub->glyphs[size_t(cid)]))
+            return int(i);
+    }
+    for (size_t i = 0; i < master->subfonts.size(); ++i) {
+        SplineFont* sub = master->subfonts[i].get();
+        if (size_t(cid) < sub->glyphs.size() && sub->glyphs[size_t(cid)])
+            return int(i);
+    }
+    return -1;
+}
+
 SplineChar* SFGetChar(SplineFont* font, int unicode, const char* name) {
     if (!font)
         return nullptr;
@@ -170,7 +210,7 @@ SplineChar* SFGetChar(SplineFont* font, int unicode, const char* name) {
         if (p != std::string::npos)
             n.resize(p);
     }
-    const int gid = SFFindGID(font, unicode, name ? n.c_str() : nullptr);
+    const int gid = SFCIDFindCID(font, unicode, name ? n.c_str() : nullptr);
     if (gid < 0)
         return nullptr;
     if (font->subfont_count == 0 && !font->cid_master)

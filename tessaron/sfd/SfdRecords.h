@@ -530,6 +530,8 @@ struct SplineFont {
     int32_t subfont_count = 0;
     std::vector<std::unique_ptr<SplineFont>> subfonts;
     SplineFont* cid_master = nullptr;
+    // Set while a CID map question is open, so that answering it cannot start another search.
+    bool cidmap_search_active = false;
     float cid_version = 0;
     std::string comments;
     int32_t top_encoding = -1;
@@ -606,6 +608,8 @@ std::unique_ptr<EncMap> EncMap1to1(int n);
 
 unsigned hashname(const char* name);
 int SFFindGID(SplineFont* font, int unicode, const char* name);
+int SFCIDFindCID(SplineFont* font, int unicode, const char* name);
+int SFHasCID(SplineFont* font, int cid);
 SplineChar* SFGetChar(SplineFont* font, int unicode, const char* name);
 bool SCUniMatch(const SplineChar* sc, int unicode);
 TtfTable* SFFindTable(SplineFont* font, uint32_t tag);
