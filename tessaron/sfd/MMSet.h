@@ -11,13 +11,6 @@
 
 namespace fontforge_sfd {
 
-// A localised Apple name: Mac encoding, Mac language and the bytes in that encoding.
-struct MacNameElem {
-    int16_t enc = 0;
-    int16_t lang = 0;
-    std::string name;
-};
-
 struct axismap {
     int32_t points = 0;
     std::vector<double> blends;

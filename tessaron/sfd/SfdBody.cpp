@@ -45,8 +45,9 @@ void SfdParserImpl::readAnchorClasses(SplineFont* font, bool newFormat) {
         AnchorClass ac;
         ac.class_name = *name;
         if (newFormat) {
-            // Subtables come with the lookups, which are read elsewhere; the class keeps its name.
-            SFDReadUTF7Str();
+            // The lookups come before the anchor classes in the header.
+            if (auto sub = SFDReadUTF7Str())
+                ac.subtable = SFFindLookupSubtable(font, sub->c_str());
         } else {
             getname(token_buffer);
             if (std::strcmp(token_buffer, "0") == 0) {

@@ -225,6 +225,7 @@ void SfdParserImpl::readPst(SplineChar* sc, const char* keyword) {
         pst.feature_tag = 0x20202020;
     } else if (newFormat) {
         pst.subtable_name = SFDReadUTF7StrS();
+        pst.subtable = SFFindLookupSubtable(sc->parent_font, pst.subtable_name.c_str());
     } else {
         // Which script-language entry an old record without one belongs to is settled with the
         // old lookups; the record keeps "none".

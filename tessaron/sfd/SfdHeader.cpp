@@ -306,7 +306,7 @@ bool SfdParserImpl::SFD_GetFontMetaData(SplineFont* font, SFD_GetFontMetaDataDat
     } else {
         (void)i16;
         (void)real;
-        return false;
+        return SFDParseLookupKeyword(font, t);
     }
     return true;
 }

@@ -181,6 +181,20 @@ public:
     void SFDGetType1();
     void SFDConsumeUntil(const char** terminators);
 
+    // Lookups, class kerning, contextual rules, state machines and Apple features.
+    bool atEnd();
+    // An integer length, one separator byte, then that many bytes as they stand.
+    std::string SFDReadCountedList();
+    // False when the keyword is none of the lookup declarations.
+    bool SFDParseLookupKeyword(SplineFont* font, const char* keyword);
+    void SFDParseLookup(OTLookup* lookup);
+    // In old-format files a rule names its lookup by a feature tag, returned through old_tag.
+    OTLookup* SFD_ParseNestedLookup(SplineFont* font, int old_format, uint32_t* old_tag = nullptr);
+    void SFDParseKernClass(SplineFont* font, int format, bool vertical);
+    void SFDParseChainContext(SplineFont* font, FPST_Elem* set, int old_format);
+    void SFDParseStateMachine(SplineFont* font, ASM* machine, int old_format);
+    void SFDParseMacFeatures(std::list<MacFeatElem>& features);
+
     // Multiple-master sets: the axis map or named instance that "MacName:" lines go to.
     struct MMReadState {
         axismap* axis_map = nullptr;

@@ -69,6 +69,12 @@ void SplineFont::SplineFontFree() {
     glyph_count = glyph_max = 0;
     SplinePointListsFree(grid.contours);
     grid.contours = nullptr;
+    gpos_lookups.clear();
+    gsub_lookups.clear();
+    state_machines.clear();
+    kern_classes.clear();
+    vkern_classes.clear();
+    contextual_lookups.clear();
     subfonts.clear();
     while (bitmaps) {
         BDFFont* next = bitmaps->next;

@@ -4,6 +4,7 @@
 #include "tessaron/core/Bitmap.h"
 #include "tessaron/sfd/BDFFont.h"
 #include "tessaron/sfd/Encoding.h"
+#include "tessaron/sfd/SfdLookups.h"
 
 #include <array>
 #include <cstdint>
@@ -586,6 +587,25 @@ struct SplineFont {
     std::unique_ptr<Base> horiz_base;
     std::unique_ptr<Base> vert_base;
     std::list<Justify> justify;
+
+    // Lookups: substitution types up to 256, positioning types above. Lists keep every record at
+    // its address, since subtables, rules and glyph records point at each other.
+    std::list<OTLookup> gsub_lookups;
+    std::list<OTLookup> gpos_lookups;
+    std::list<KernClassElem> kern_classes;
+    std::list<KernClassElem> vkern_classes;
+    std::list<FPST_Elem> contextual_lookups;
+    std::list<ASM> state_machines;
+    std::list<MacFeatElem> mac_features;
+    int32_t mark_class_count = 0;
+    std::vector<std::string> mark_classes;
+    std::vector<std::string> mark_class_names;
+    int32_t mark_set_count = 0;
+    std::vector<std::string> mark_sets;
+    std::vector<std::string> mark_set_names;
+    std::list<ff_glyphclassesElem> groups;
+    std::list<ff_rawoffsets> group_kerns;
+    std::list<ff_rawoffsets> group_vkerns;
 
     SplineFont() = default;
     SplineFont(const SplineFont&) = delete;
