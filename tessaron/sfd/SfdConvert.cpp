@@ -1,4 +1,5 @@
 // The finished SFD record tree into the font and style of a package: glyphs, tables and font info.
+#include "tessaron/sfd/SfdKerning.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfd/SfdMath.h"
 
@@ -394,6 +395,11 @@ void SfdParserImpl::SFD_2_TS(SplineFont* sf, ts::Font* font, ts::Style* style) {
                 font->hinting.maxp.maxStackElements = maxp.maxStackElements;
             }
         }
+        SFDOutputGroups(sf, font);
+        SFDOutputKerning(sf, font, 0);
+        SFDOutputKerning(sf, font, 1);
+        // The glyphs' own group links follow the groups just made.
+        font->updateKerningInfo(&font->kerning);
         otf_dump_math(sf, font);
     } catch (const SfdParserAssertException& e) {
         e.say();

@@ -586,9 +586,22 @@ bool SfdParserImpl::SFDGetChar(SplineFont* font, ts::Glyph& glyph, bool header_h
                    is("Substitution2:") || is("MultipleSubs:") || is("MultipleSubs2:") || is("AlternateSubs:") ||
                    is("AlternateSubs2:")) {
             readPst(sc, token_buffer);
+        } else if (is("Kerns2:") || is("VKerns2:")) {
+            std::list<KernPair>& pairs = is("Kerns2:") ? sc->kern_pairs : sc->vkern_pairs;
+            int32_t index = 0;
+            while (getint(index) == 1) {
+                KernPair kp;
+                kp.target_index = index;
+                int16_t off = 0;
+                getsint(off);
+                kp.offset = off;
+                if (auto sub = SFDReadUTF7Str())
+                    kp.subtable = SFFindLookupSubtable(font, sub->c_str());
+                kp.adjust = SFDReadDeviceTable();
+                pairs.push_back(std::move(kp));
+            }
         } else {
-            // Kerning pairs name subtables of the lookups, which are read elsewhere; any other
-            // word is skipped with the rest of its line.
+            // Any other word is skipped with the rest of its line.
             geteol(token_buffer);
         }
     }
@@ -668,6 +681,16 @@ void SfdParserImpl::SFDFixupRefs(SplineFont* font) {
     // list remains to be resolved; only the trailing empty slots go.
     if (font->cid_master)
         return;
+    // Kerning pairs name their second glyph by its index, known only once every glyph is read.
+    for (SplineChar* sc : font->glyphs) {
+        if (!sc)
+            continue;
+        for (std::list<KernPair>* pairs : {&sc->kern_pairs, &sc->vkern_pairs})
+            for (KernPair& kp : *pairs)
+                kp.target = kp.target_index >= 0 && size_t(kp.target_index) < font->glyphs.size()
+                                ? font->glyphs[size_t(kp.target_index)]
+                                : nullptr;
+    }
     int last = -1;
     for (int i = 0; i < font->glyph_count && size_t(i) < font->glyphs.size(); ++i)
         if (font->glyphs[size_t(i)])

@@ -341,6 +341,15 @@ struct PST {
     uint32_t feature_tag = 0;
 };
 
+// One glyph-level kerning pair: the second glyph by its glyph index until the glyphs are known.
+struct KernPair {
+    SplineChar* target = nullptr;
+    int32_t target_index = -1;
+    int16_t offset = 0;
+    lookup_subtable* subtable = nullptr;
+    std::unique_ptr<DeviceTable> adjust;
+};
+
 struct SplineChar {
     std::string name;
     int32_t unicode = -1;
@@ -360,6 +369,8 @@ struct SplineChar {
     bool composition_unit = false;
     std::vector<SplineChar*> dependents;
     std::list<PST> pst_list;
+    std::list<KernPair> kern_pairs;
+    std::list<KernPair> vkern_pairs;
     std::string comment;
     uint32_t color = 0xfffffffe;
     std::list<AnchorPoint> anchor_points;
