@@ -13,6 +13,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/geometry/Tolerance.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Cmap.h"
@@ -209,10 +210,12 @@ void Writer::makeTablesImpl(FontFile& file)
     if (progress && font->glyphs.size() > 5000) progress(1, 1);
     std::vector<ts::Glyph*>& list = setupOutlineTable(file);
     exportGlyphList(list);
+    attachAutohinter(file);
     if (options_.cff)
         setupCff(file);
     else
         prepareTrueType(list);
+    releaseAutohinter(file);
     fillOutlineValues(file);
     fillCommonValues(file);
     legacyKernTable(file, list);

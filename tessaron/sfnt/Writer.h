@@ -4,16 +4,19 @@
 #include "tessaron/core/Options.h"
 #include "tessaron/opentype/Lookup.h"
 #include "tessaron/sfnt/FontFile.h"
+#include "tessaron/sfnt/Kern.h"
 
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace ts {
+class AutohintGlyph;
 class Font;
 class Glyph;
 class Layer;
@@ -37,9 +40,8 @@ namespace ot {
 void _slope(double ratio, int& rise, int& run);
 
 // One layout table into the file: the font's stored bytes of that table when it has them, else
-// the table encoded from the compiled data of `fea` over `order`; nothing for type 0.
-void writeLayoutTable(ts::Font* font, otl::LayoutFea* fea, FontFile& file, otl::TableType type,
-                      otl::GlyphOrder const& order);
+// the table encoded from the compiled data of `fea` over the file's glyph order; nothing for type 0.
+void writeLayoutTable(ts::Font* font, otl::LayoutFea* fea, FontFile& file, otl::TableType type);
 // The character a glyph stands for: its first Unicode value, else what its name before the first
 // "." (then before the first "_") names; all bits set when none.
 uint32_t glyph_unicode(ts::Glyph const* glyph);
@@ -84,6 +86,9 @@ public:
         // Hinting: the imported TrueType programs, zones and limits are written again.
         bool hinting = true;
         bool writeImportedHinting = true;
+        int autohintMode = 1; // 0 off, 1 on, 2 also over visual TrueType hinting commands
+        ts::Options::T1Autohint t1Autohint;
+        ts::Options::TTAutohint ttAutohint;
     };
 
     static std::string product_version;
@@ -145,6 +150,9 @@ private:
     void hintingTables(FontFile& file);
     void statTable(FontFile& file);
     void customTables(FontFile& file);
+    // The PostScript autohinter, for the glyphs of a CFF export that have no hints of their own.
+    void attachAutohinter(FontFile& file);
+    void releaseAutohinter(FontFile& file);
     static bool carriesOutlines(std::vector<ts::Glyph*> const& list);
     void tick(size_t index, size_t count);
 
@@ -158,6 +166,10 @@ private:
     // lookups and the name IDs those lookups use.
     unsigned layoutMaxContext_ = 0;
     std::set<uint16_t> layoutNameIDs_;
+    ts::Options::T1Autohint autohintRecord_;
+    // The kern table reads its limits from here when the file is written, after the build.
+    tKern::Options kernOptions_;
+    std::unique_ptr<ts::AutohintGlyph> autohinter_;
 };
 
 } // namespace ot

@@ -5,7 +5,10 @@
 #include "tessaron/color/Colr.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/hinting/AutohintGlyph.h"
+#include "tessaron/hinting/AutohintGlyphAdobe.h"
 #include "tessaron/sfnt/BinaryTable.h"
+#include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Gasp.h"
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/sfnt/Maxp.h"
@@ -33,6 +36,25 @@ std::set<std::string> Writer::excludedTags() const
     if (options_.cff)
         return {"gasp", "loca", "glyf", "cvt ", "fpgm", "prep", "CFF2", "cvar", "gvar", "hdmx", "LTSH", "VDMX"};
     return {"CFF ", "CFF2", "VORG"};
+}
+
+void Writer::attachAutohinter(FontFile& file)
+{
+    autohintRecord_ = options_.t1Autohint;
+    autohintRecord_.hHinting = options_.ttAutohint.hHinting;
+    autohintRecord_.vHinting = options_.ttAutohint.vHinting;
+    if (autohintRecord_.useAdobeAutohinter)
+        autohinter_ = std::make_unique<ts::AutohintGlyphAdobe>(autohintRecord_, nullptr);
+    else
+        autohinter_ = std::make_unique<ts::AutohintGlyphOrvanta>(autohintRecord_, nullptr);
+    if (!options_.cff || !options_.hinting || options_.autohintMode == 0) return;
+    if (auto* cff = dynamic_cast<tCff*>(file.getTable(Tag("CFF "), false))) cff->setAutohint(autohinter_.get());
+}
+
+void Writer::releaseAutohinter(FontFile& file)
+{
+    if (auto* cff = dynamic_cast<tCff*>(file.getTable(Tag("CFF "), false))) cff->setAutohint(nullptr);
+    autohinter_.reset();
 }
 
 void Writer::colourTable(FontFile& file)

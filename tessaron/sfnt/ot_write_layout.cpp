@@ -15,6 +15,8 @@
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Exception.h"
+#include "tessaron/sfnt/Kern.h"
+#include "tessaron/sfnt/LayoutGlyphOrder.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
 
@@ -61,8 +63,7 @@ std::string dump(otl::LayoutFea const& fea, char const* tag)
 
 } // namespace
 
-void writeLayoutTable(ts::Font* font, otl::LayoutFea* fea, FontFile& file, otl::TableType type,
-                      otl::GlyphOrder const& order)
+void writeLayoutTable(ts::Font* font, otl::LayoutFea* fea, FontFile& file, otl::TableType type)
 {
     char const* tag = tableTag(type);
     if (!tag) return;
@@ -73,7 +74,8 @@ void writeLayoutTable(ts::Font* font, otl::LayoutFea* fea, FontFile& file, otl::
             return;
         }
     }
-    if (!fea || fea->empty()) return;
+    if (!fea || fea->empty() || !file.glyphOrder) return;
+    otl::GlyphOrder const& order = file.glyphOrder->order;
     std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
     Stream out(&bytes);
     if (fea->writeBinaryTable(&out, type, order, true)) addBinary(file, tag, bytes.str());
@@ -108,9 +110,23 @@ bool check_script(int script)
            script == USCRIPT_LATIN;
 }
 
-void Writer::legacyKernTable(FontFile&, std::vector<ts::Glyph*>&)
+void Writer::legacyKernTable(FontFile& file, std::vector<ts::Glyph*>& list)
 {
-    // The kern table writes itself from the font's kerning once its class is in place.
+    if (options_.cff || !options_.legacyKernTable || font->kerning.empty()) return;
+    try {
+        if (!file.glyphOrder) file.glyphOrder = new LayoutGlyphOrder(list, font);
+        kernOptions_.ttKernTableMax = options_.ttKernTableMax;
+        kernOptions_.ttKernTableEncodedOnly = options_.ttKernTableEncodedOnly;
+        kernOptions_.kerningOptions.saveTheOnlySubtableInKernTable = options_.saveTheOnlySubtableInKernTable;
+        kernOptions_.kerningOptions.useScriptInfoForOneSubtableCutting = options_.useScriptInfoForOneSubtableCutting;
+        auto* kern = dynamic_cast<tKern*>(file.addTable(Tag("kern")));
+        if (!kern) return;
+        kern->exportOptions = &kernOptions_;
+        kern->init(font, file.glyphOrder);
+        kern->recalc();
+    } catch (...) {
+        ts::eLog << "Kerning processing error: something is wrong." << std::endl;
+    }
 }
 
 std::string Writer::opticalBoundsText(std::vector<ts::Glyph*> const& list) const
@@ -173,7 +189,6 @@ void Writer::layoutTables(FontFile& file, std::vector<ts::Glyph*>& list)
 {
     Settings const& o = options_;
     bool const full = o.fullLayout;
-    otl::GlyphOrder const order(list, font);
     otl::LayoutFea work(font, nullptr, style, style);
     std::string kernText, markText, boundsText;
 
@@ -244,6 +259,7 @@ void Writer::layoutTables(FontFile& file, std::vector<ts::Glyph*>& list)
         }
 
         if (work.empty()) return;
+        if (!file.glyphOrder) file.glyphOrder = new LayoutGlyphOrder(list, font);
 
         auto forget = [&](std::initializer_list<char const*> tags) {
             for (char const* t : tags) font->tables.erase(t);
@@ -274,7 +290,7 @@ void Writer::layoutTables(FontFile& file, std::vector<ts::Glyph*>& list)
         }
 
         auto& bin = work.binData;
-        auto write = [&](otl::TableType t) { writeLayoutTable(font, &work, file, t, order); };
+        auto write = [&](otl::TableType t) { writeLayoutTable(font, &work, file, t); };
         auto generated = [&] {
             if (kernText.empty() && markText.empty() && boundsText.empty()) return;
             forget({"GSUB", "GPOS"});

@@ -341,3 +341,105 @@ TEST(ExportTables, ColourTablesOnlyWithColourGlyphs)
                                       file);
     EXPECT_EQ(got, "False False\n");
 }
+
+TEST(ExportTables, CffGlyphsWithoutHintsAreAutohinted)
+{
+    auto p = readPackage(kTiny); // TrueType outlines: no PostScript hints of their own
+    std::string const stems = "import sys\nfrom fontTools.ttLib import TTFont\n"
+                              "f = TTFont(sys.argv[1])\n"
+                              "cs = f['CFF '].cff.topDictIndex[0].CharStrings\n"
+                              "n = 0\n"
+                              "for g in ('A', 'B'):\n"
+                              "    c = cs[g]; c.decompile()\n"
+                              "    n += sum(1 for t in c.program if isinstance(t, str) and 'stem' in t)\n"
+                              "print(n > 0)\n";
+    for (int mode : {1, 0}) {
+        ot::Writer::Settings s;
+        s.cff = true;
+        s.autohintMode = mode;
+        std::string const file = written(*p, s, "autohint.otf");
+        EXPECT_TRUE(otsPasses(file));
+        EXPECT_EQ(runPython(stems, file), mode ? "True\n" : "False\n") << mode;
+    }
+}
+
+TEST(ExportTables, StyleAttributesOfTheDesignAxes)
+{
+    auto p = readPackage(kTiny);
+    ot::Writer::Settings s;
+    std::string const none = written(*p, s, "nostat.ttf");
+    EXPECT_EQ(runPython("import sys\nfrom fontTools.ttLib import TTFont\nprint('STAT' in TTFont(sys.argv[1]))\n", none),
+              "False\n");
+}
+
+TEST(ExportTables, VariableFontKeepsItsAxesInStyleAttributes)
+{
+    std::string const path = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+    auto p = readPackage(path);
+    ASSERT_FALSE(p->style->axes.axes.empty());
+    std::string const file = written(*p, {}, "stat.ttf");
+    EXPECT_TRUE(otsPasses(file));
+    std::string const script = "import sys\nfrom fontTools.ttLib import TTFont\n"
+                               "f = TTFont(sys.argv[1])\n"
+                               "print(sorted(a.axisTag for a in f['fvar'].axes) if 'fvar' in f else\n"
+                               "      sorted(a.AxisTag for a in f['STAT'].table.DesignAxisRecord.Axis))\n";
+    EXPECT_EQ(runPython(script, file), runPython(script, path));
+}
+
+TEST(ExportTables, LegacyKernTableFromTheKerning)
+{
+    auto p = readPackage(kTiny);
+    ts::Font& font = *p->font;
+    auto id = [&](char const* n) { return font.findName(n)->nameID; };
+    font.kerning.pairs[ts::KerningObjectPair(ts::KerningObject(ts::glyphMode, id("A")),
+                                             ts::KerningObject(ts::glyphMode, id("B")))] = -50;
+    font.kerning.pairs[ts::KerningObjectPair(ts::KerningObject(ts::glyphMode, id("B")),
+                                             ts::KerningObject(ts::glyphMode, id("A")))] = 30;
+    font.kerning.flatCache.clear();
+    std::string const script = "import sys\nfrom fontTools.ttLib import TTFont\n"
+                               "f = TTFont(sys.argv[1])\n"
+                               "print(sorted(f['kern'].kernTables[0].kernTable.items()) if 'kern' in f else None)\n";
+    struct Case {
+        bool cff;
+        bool table;
+        char const* expected;
+    } const cases[] = {
+        {false, true, "[(('A', 'B'), -50), (('B', 'A'), 30)]\n"},
+        {false, false, "None\n"},
+        {true, true, "None\n"}, // PostScript outlines kern through GPOS only
+    };
+    for (Case const& c : cases) {
+        ot::Writer::Settings s;
+        s.glyphNames = 1;
+        s.cff = c.cff;
+        s.legacyKernTable = c.table;
+        s.kernFeatureMode = 3;
+        std::string const file = written(*p, s, "legacy_kern.ttf");
+        EXPECT_TRUE(otsPasses(file));
+        EXPECT_EQ(runPython(script, file), c.expected) << c.cff << c.table;
+    }
+}
+
+TEST(ExportLayout, KerningBecomesAGeneratedKernFeature)
+{
+    auto p = readPackage(kTiny);
+    ts::Font& font = *p->font;
+    auto id = [&](char const* n) { return font.findName(n)->nameID; };
+    font.kerning.pairs[ts::KerningObjectPair(ts::KerningObject(ts::glyphMode, id("A")),
+                                             ts::KerningObject(ts::glyphMode, id("B")))] = -50;
+    font.kerning.flatCache.clear();
+    ot::Writer::Settings s;
+    s.glyphNames = 1;
+    std::string const file = written(*p, s, "kern_feature.ttf");
+    EXPECT_TRUE(otsPasses(file));
+    // HarfBuzz applies the generated feature: B moves 50 units left of where it stood.
+    std::string const plain = shell("hb-shape --features=-kern " + file + " AB");
+    std::string const kerned = shell("hb-shape " + file + " AB");
+    EXPECT_NE(plain, kerned);
+    EXPECT_NE(kerned.find("A=0+"), std::string::npos) << kerned;
+    std::string const got = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                      "f = TTFont(sys.argv[1])\n"
+                                      "print(sorted({r.FeatureTag for r in f['GPOS'].table.FeatureList.FeatureRecord}))\n",
+                                      file);
+    EXPECT_EQ(got, "['kern']\n");
+}
