@@ -70,6 +70,52 @@ TEST(LayoutTtx, DebianFontsWrittenAsTtxCompileInFontToolsToTheSameLayout)
 
 namespace {
 
+std::string ttxTextCompare(const std::string& ours, const std::string& theirs)
+{
+    return run(std::string(ORVANTA_PYTHON) + " " + ORVANTA_SOURCE_DIR + "/tools/ttx_text_compare.py " + ours + " " +
+               theirs + " GSUB GPOS");
+}
+
+} // namespace
+
+// Our document of each font's layout is, line for line, fontTools' ttx of the font that carries
+// the same layout as binary tables written by us: the element names, attributes and values are
+// fontTools', and every subtable shows what its binary form holds.
+TEST(LayoutTtx, DocumentIsTtxsTextOfTheFontWrittenWithTheSameLayout)
+{
+    for (const LayoutFontCase& c : kTtxFonts) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = testing::TempDir() + std::to_string(::getpid()) + "_ttxt_" + c.name;
+        LoadedLayout layout(c.path, dir);
+        ASSERT_FALSE(layout.names->font.glyphs.empty()) << layout.log;
+        const otl::GlyphOrder order(layout.names->font.glyphs);
+        for (otl::TableType type : {otl::GSUB, otl::GPOS}) {
+            const std::string tag = type == otl::GSUB ? "GSUB" : "GPOS";
+            if (!exists(dir + "/" + tag + ".bin"))
+                continue;
+            std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
+            ot::Stream s(&bytes);
+            ASSERT_TRUE(layout.data->writeBinaryTable(&s, type, order, true)) << tag;
+            writeFile(dir + "/" + tag + ".out", bytes.str());
+        }
+        int status = -1;
+        const std::string rebuilt = py("rebuild " + std::string(c.path) + " " + dir + "/out.ttf " + dir, &status);
+        ASSERT_EQ(status, 0) << rebuilt;
+        const std::string dumped = run(std::string(ORVANTA_PYTHON) + " -m fontTools.ttx -q -t GSUB -t GPOS -o " + dir +
+                                           "/theirs.ttx " + dir + "/out.ttf",
+                                       &status);
+        ASSERT_EQ(status, 0) << dumped;
+        std::ostringstream doc;
+        ASSERT_TRUE(layout.data->writeTTX(doc, false, true));
+        writeFile(dir + "/ours.ttx", doc.str());
+        EXPECT_EQ(ttxTextCompare(dir + "/ours.ttx", dir + "/theirs.ttx"), "OK\n");
+        if (!getenv("KEEP_TTX"))
+            run("rm -rf " + dir);
+    }
+}
+
+namespace {
+
 struct SmallLayout {
     FontOfNames names{{".notdef", "f", "i", "fi", "a", "acute", "b", "c"}};
     ts::Style style;
