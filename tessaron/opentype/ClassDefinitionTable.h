@@ -49,6 +49,7 @@ public:
     void dumpFea(std::ostream& out, uint16_t cls) const;
     void dumpFea(std::ostream& out) const;
     void dumpBin(ot::Stream* s, const GlyphOrder& order) const;
+    void dumpXML(std::ostream& out, const std::string& name, int indent, bool withIndex, uint16_t index) const;
 
     uint16_t addClass(GlyphIDsArr* arr);
     void addGlyphToClass(unsigned glyph, uint16_t cls);

@@ -35,6 +35,7 @@ public:
     bool getBin(ot::Stream* s, uint32_t offset);
     void dumpBin(ot::Stream* s) const;
     void dumpFea(std::ostream&) const {}
+    void dumpXML(std::ostream& out, const std::string& name, int indent, bool withIndex, uint16_t index) const;
     // Records only: the variation flag and indices take no part.
     bool operator!=(const DeviceTable& other) const;
     template <class Records> void loadFromFont(const Records& font)
@@ -101,6 +102,9 @@ public:
     void dumpFea1(std::ostream& out) const { out << xAdvance; }
     void dumpFea4(std::ostream& out) const;
     void dumpFeaAll(std::ostream& out) const;
+    // The fields of `valueFormat` alone; device children only for set bits with a table.
+    void dumpXML(std::ostream& out, const std::string& name, uint16_t valueFormat, int indent, bool withIndex,
+                 uint16_t index) const;
     // Advance, dx and dy with their corrections; the y advance has no VOLT form.
     void getVOLT(const volt::VoltPosData& pos);
     void dumpVOLT(volt::VoltPosData& pos) const;
@@ -126,6 +130,7 @@ public:
     void getBin(ot::Stream* s, uint32_t offset);
     void dumpBin(ot::Stream* s) const;
     void dumpFea(std::ostream& out) const;
+    void dumpXML(std::ostream& out, const std::string& name, int indent, bool withIndex, uint16_t index) const;
     bool hasVariations() const;
     bool operator==(const AnchorTable& o) const;
     void getVOLT(const volt::VoltPosData& pos);

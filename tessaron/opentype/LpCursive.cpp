@@ -1,5 +1,6 @@
 // Cursive attachment: CursivePosFormat1, "pos cursive" rules, VOLT and glyph edits.
 #include "tessaron/opentype/LpCursive.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/FeaGlyphName.h"
@@ -248,6 +249,13 @@ void LpCursive::dumpVOLT(volt::PositionAttachCursiveDefinition& definition, cons
             anchors.setGlyphAnchor(side == 0 ? "entry" : "exit", *g, 1, p);
         }
     }
+}
+
+void LpCursive::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.cursivePos(index);
 }
 
 } // namespace otl

@@ -1,6 +1,7 @@
 // Mark attachment: MarkArray reading and writing, class naming from anchor heights, markClass and
 // "pos base"/"pos mark" text, anchors onto font glyphs, VOLT and glyph edits.
 #include "tessaron/opentype/LpMarkToBase.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/GlyphsR.h"
@@ -672,6 +673,13 @@ void LpMarkToBase::dumpVOLT(volt::PositionAttachDefinition& definition, const vo
             anchors.setGlyphAnchor(names[c], *g, 1, p);
         }
     }
+}
+
+void LpMarkToBase::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.markPos(index, lookupType);
 }
 
 } // namespace otl

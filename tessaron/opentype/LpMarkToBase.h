@@ -105,6 +105,8 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
     void dumpFeaBaseArray(std::ostream& out, int32_t indent) const;
     void dumpFeaBaseRecord(std::ostream& out, uint32_t baseIndex, const std::vector<bool>* ignore,
                            int32_t indent) const;

@@ -1,6 +1,7 @@
 // Mark-to-ligature attachment: MarkLigPos format 1, "pos ligature" rules with ligComponent, anchors
 // per component onto font glyphs, VOLT with component counts, glyph edits.
 #include "tessaron/opentype/LpMarkToLigature.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/BinOffsets.h"
@@ -334,6 +335,13 @@ void LpMarkToLigature::dumpVOLT(volt::PositionAttachDefinition& definition, cons
                 anchors.setGlyphAnchor(names[c], *g, int(k) + 1, p);
             }
     }
+}
+
+void LpMarkToLigature::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.markLigPos(index);
 }
 
 } // namespace otl

@@ -27,6 +27,8 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
     void dumpFeaLigatureArray(std::ostream& out, int32_t indent) const;
     void dumpFeaLigatureRecord(std::ostream& out, uint32_t ligatureIndex, int32_t indent) const;
     void dumpFeaLigatureComponents(std::ostream& out, uint32_t ligatureIndex, uint32_t componentIndex,

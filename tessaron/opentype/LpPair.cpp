@@ -1,5 +1,6 @@
 // Pair adjustment: both binary formats, glyph edits and the queries of the lookup interface.
 #include "tessaron/opentype/LpPair.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/GlyphOrder.h"
@@ -595,6 +596,13 @@ void LpPair::fillSource(std::set<unsigned>& set) const
         format1->fillSource(set);
     else if (format == 2 && format2)
         format2->fillSource(set);
+}
+
+void LpPair::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.pairPos(index);
 }
 
 } // namespace otl

@@ -141,6 +141,8 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
     void deleteGlyphs(const GlyphIDsSet& set) override;
     bool replaceGlyph(unsigned from, unsigned to) override;
     bool replaceGlyph(const std::map<unsigned, unsigned>& map) override;

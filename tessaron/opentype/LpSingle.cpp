@@ -1,5 +1,6 @@
 // Single adjustment: both binary formats, runs of equal values as feature text, VOLT and glyph edits.
 #include "tessaron/opentype/LpSingle.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/FeaGlyphName.h"
@@ -237,6 +238,13 @@ void LpSingle::dumpVOLT(volt::PositionAdjustSingleDefinition& definition, const 
         v->dumpVOLT(*p);
         definition.adjustments.emplace_back(c, p);
     }
+}
+
+void LpSingle::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.singlePos(index);
 }
 
 } // namespace otl

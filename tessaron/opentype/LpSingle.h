@@ -30,6 +30,8 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
     void dumpFeaRecord(std::ostream& out, uint16_t index, bool commented, int32_t indent) const override;
     void dumpFeaRecord(std::ostream& out, unsigned glyph, const GPosValue& value, bool commented, int32_t indent) const;
     void deleteGlyphs(const GlyphIDsSet& set) override;

@@ -1,6 +1,7 @@
 // Contextual subtables: formats 1 to 3 of both layouts read into rules, format 3 written, one rule
 // per subtable once added to a lookup, feature text, VOLT import and glyph edits.
 #include "tessaron/opentype/LsChainedContext.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/BinTablesToVoltDataWriter.h"
@@ -456,6 +457,20 @@ void LsChainedContext::dumpVOLT(const std::string& name, int&, std::list<volt::L
 {
     for (const Context* rule : rules.elements)
         rule->dumpVOLTLookups(name, out, lookups, names, engines);
+}
+
+void LsChainedContext::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.chainContext(index, tableType == GSUB);
+}
+
+void LsContext::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.context(index, tableType == GSUB);
 }
 
 } // namespace otl

@@ -1,6 +1,7 @@
 // Ligature substitution: the binary form with longer ligatures ahead of those they extend, feature
 // text, checks, glyph edits, names for nameless ligatures, glyph runs and VOLT.
 #include "tessaron/opentype/LsLigature.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -486,6 +487,13 @@ void LsLigature::dumpVOLT(volt::SubstitutionDefinition& definition, const volt::
         definition.mapping.emplace_back(from, to);
         ++seq;
     }
+}
+
+void LsLigature::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.ligatureSubst(index);
 }
 
 } // namespace otl

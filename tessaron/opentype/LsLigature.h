@@ -50,6 +50,8 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
     void dumpFeaRecord(std::ostream& out, uint16_t index, bool commented, int32_t indent) const override;
     void dumpFeaRecord(std::ostream& out, const GlyphIDsArr& sequence, unsigned ligature, bool commented,
                        int32_t indent) const;

@@ -1,6 +1,7 @@
 // Multiple and alternate substitution: the shared binary form and feature driver, their own rules,
 // checks, glyph edits, names for unnamed sequence glyphs and VOLT conversions.
 #include "tessaron/opentype/LsMultiple.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -470,6 +471,20 @@ void LsAlternate::dumpVOLT(volt::SubstitutionDefinition& definition, const volt:
             to->items.push_back(new volt::VoltGlyphName(names.getGlyphName(id)));
             definition.mapping.emplace_back(from, to);
         }
+}
+
+void LsMultiple::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.sequenceSubst(index, false);
+}
+
+void LsAlternate::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.sequenceSubst(index, true);
 }
 
 } // namespace otl

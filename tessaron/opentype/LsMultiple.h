@@ -30,6 +30,8 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
     void dumpFeaRecord(std::ostream& out, uint16_t index, bool commented, int32_t indent) const override;
     void deleteGlyphs(const GlyphIDsSet& set) override;
     bool replaceGlyph(unsigned from, unsigned to) override;
@@ -65,6 +67,8 @@ protected:
 class LsAlternate : public LsMultiple {
 public:
     explicit LsAlternate(NamedCoverages** link);
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
 
     void deleteGlyphs(const GlyphIDsSet& set) override;
     int32_t doSubstitution(const std::list<unsigned>& input, std::list<unsigned>& output, const LookupsTable* lookups,

@@ -1,6 +1,7 @@
 // Reverse chaining single substitution: ReverseChainSingleSubstFormat1, "rsub" rules, VOLT and
 // glyph edits.
 #include "tessaron/opentype/LsReverseChainedContext.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/Context.h"
@@ -293,6 +294,13 @@ void LsReverseChainedContext::dumpVOLT(volt::VoltContexts& contexts, volt::Subst
     auto b = substitutes.glyphs().begin();
     for (uint16_t i = 0; i < n; ++i, ++a, ++b)
         definition->mapping.emplace_back(oneGlyph(*a, names), oneGlyph(*b, names));
+}
+
+void LsReverseChainedContext::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order), order);
+    decoder.reverseChain(index);
 }
 
 } // namespace otl

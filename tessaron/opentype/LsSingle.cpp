@@ -1,6 +1,7 @@
 // Single substitution: both binary formats, feature text, rule checks, glyph edits and names for
 // unnamed targets.
 #include "tessaron/opentype/LsSingle.h"
+#include "tessaron/opentype/LayoutTtxDecoder.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -310,6 +311,14 @@ int32_t LsSingle::doSubstitution(const std::list<unsigned>& input, std::list<uns
     output.push_back(substitutes.getGlyph(k));
     ++pos;
     return 1;
+}
+
+// Always format 2: the document lists every substitute, whatever delta the glyphs share.
+void LsSingle::dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                     const GlyphOrder& order) const
+{
+    LayoutTtxDecoder decoder(out, LayoutTtxDecoder::compile(*this, lookupIndices, order, 2), order);
+    decoder.singleSubst(index);
 }
 
 } // namespace otl

@@ -26,6 +26,8 @@ public:
                  uint16_t format) const override;
     void dumpFea(std::ostream& out, const LookupsTable* lookups, const NamedLookupsMap* namedLookups,
                  int32_t indent) const override;
+    void dumpXML(std::ostream& out, uint16_t index, const LookupNumberMap& lookupIndices,
+                 const GlyphOrder& order) const override;
     // Replaces all rules by the definition's pairs; the two sides need not be of equal length.
     void getVOLT(const volt::SubstitutionDefinition& definition, const volt::VoltGlyphNames& names);
     void dumpVOLT(volt::SubstitutionDefinition& definition, const volt::VoltGlyphNames& names) const;
