@@ -28,7 +28,7 @@ constexpr const char* kAccepted = "accepted_history_ix";
 
 ovNotices* hub() { return ovNotices::instance(); }
 
-ovPackage packageOf(const ovGlyph& g) { return g.isValid() ? ovPackage(g.tsPackage()) : ovPackage(); }
+ovPackage packageOf(const ovGlyph& g) { return g.isValid() ? ovPackage::existing(g.tsPackage()) : ovPackage(); }
 
 bool live(const ovObject& o) { return o.isLive(); }
 

@@ -2,6 +2,7 @@
 
 #include "model/historystorage.h"
 #include "model/ovglyph.h"
+#include "model/ovlayer.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -9,52 +10,149 @@
 
 #include <QHash>
 
+#include "model/packageimpl.h"
+
+#include "tessaron/core/Style.h"
+
+#include <cmath>
+
 namespace {
 
-constexpr int kPackageType = 66;
 // The longest a history step waits for a background save to stop.
 constexpr int kQuickSaveStopMs = 10000;
 
-class PackageImpl : public HistObjectImpl {
-public:
-    explicit PackageImpl(ts::Package* package) : package(package) {}
-    int type() const override { return kPackageType; }
-    void release() override;
 
-    ts::Package* package;
-    ovObject historyStack;
-    QMap<unsigned int, HistoryStorage> historyStorages;
-    std::set<unsigned int> historyGlyphs;
-    bool liveMetrics = false;
-    bool liveAutoLayers = false;
-    bool closing = false;
-    ovQuickSave* quickSave = nullptr;
-};
+} // namespace
 
-// One application font per font-data package identifier; main thread only.
-QHash<unsigned int, ovObject>& packages()
+// --- PackageImpl -----------------------------------------------------------------------------
+
+std::map<unsigned int, unsigned long long>& PackageImpl::_packages_impl()
 {
-    static QHash<unsigned int, ovObject> registry;
+    static std::map<unsigned int, unsigned long long> registry;
     return registry;
 }
 
-PackageImpl* implOf(const ovPackage& p)
+PackageImpl::PackageImpl(ts::Package* p) : package(p)
 {
-    return p.isLive() && p.type() == kPackageType ? static_cast<PackageImpl*>(p.impl()) : nullptr;
+    if (package && package->id)
+        enter(package->id, this);
+}
+
+PackageImpl::~PackageImpl()
+{
+    if (package)
+        leave(package->id, this);
+    if (ownsPackage)
+        delete package;
+}
+
+PackageImpl* PackageImpl::registered(unsigned int id)
+{
+    if (id == 0)
+        return nullptr;
+    auto it = _packages_impl().find(id);
+    if (it == _packages_impl().end())
+        return nullptr;
+    ObjectImpl* o = ObjectImpl::lookup(it->second);
+    if (!o || o->type() != kType || o->isReleased())
+        return nullptr;
+    return static_cast<PackageImpl*>(o);
+}
+
+void PackageImpl::enter(unsigned int id, PackageImpl* impl)
+{
+    if (id != 0 && impl)
+        _packages_impl()[id] = impl->identity();
+}
+
+void PackageImpl::leave(unsigned int id, const PackageImpl* impl)
+{
+    auto it = _packages_impl().find(id);
+    if (it != _packages_impl().end() && impl && it->second == impl->identity())
+        _packages_impl().erase(it);
+}
+
+PackageImpl* PackageImpl::instanceAt(ts::Package* p)
+{
+    if (!p || p->id == 0)
+        return nullptr;
+    if (PackageImpl* known = registered(p->id))
+        return known;
+    return new PackageImpl(p);
 }
 
 void PackageImpl::release()
 {
-    if (package && packages().value(package->id).impl() == this)
-        packages().remove(package->id);
+    if (package)
+        leave(package->id, this);
     historyStack = ovObject();
     historyStorages.clear();
     HistObjectImpl::release();
 }
 
+void PackageImpl::init()
+{
+    if (initialised)
+        return;
+    currentMasterCache = nullptr;
+    colorFlag = 0;
+    if (package && package->style) {
+        const ts::Style& style = *package->style;
+        keyFont = style.metrics.weight > 350 && style.metrics.weight < 450 && style.metrics.width > 4.5 &&
+                  style.metrics.width < 5.5;
+    }
+    _update_masters();
+    if (package && package->style) {
+        const ts::Style& style = *package->style;
+        auto round = style.values.find("__round_coordinates");
+        if (round != style.values.end())
+            roundCoordinates = round->second == 1 ? 1 : 2;
+        switch (style.source.kind) {
+        case 0:
+        case 19:
+        case 20:
+        case 21:
+            break;
+        case 18:
+        case 25:
+            if (masters.size() > 1)
+                interpolationFlags = 0;
+            break;
+        case 4:
+        case 6:
+        case 7:
+            _update_default_master();
+            if (masters.size() > 1)
+                interpolationFlags = 0;
+            break;
+        default:
+            _update_default_master();
+            break;
+        }
+    }
+    glyphIds.clear();
+    initialised = true;
+}
+
+// --- ovPackage -------------------------------------------------------------------------------
+
+PackageImpl* packageImplOf(const ovPackage& p)
+{
+    return p.isLive() && p.type() == PackageImpl::kType ? static_cast<PackageImpl*>(p.impl()) : nullptr;
+}
+
+namespace {
+PackageImpl* implOf(const ovPackage& p) { return packageImplOf(p); }
 } // namespace
 
-ovPackage::ovPackage(ts::Package* package) : ovObject(package ? packages().value(package->id) : ovObject()) {}
+ovPackage::ovPackage(ts::Package* package)
+{
+    PackageImpl* impl = PackageImpl::instanceAt(package);
+    if (!impl)
+        return;
+    *this = ovPackage(ovObject(impl));
+    impl->init();
+}
 
 ovPackage ovPackage::create(ts::Package* package)
 {
@@ -62,12 +160,26 @@ ovPackage ovPackage::create(ts::Package* package)
         return ovPackage();
     if (!package->id)
         package->generateID();
-    ovPackage existing(package);
-    if (existing.isValid())
-        return existing;
-    ovPackage made{ovObject(new PackageImpl(package))};
-    packages().insert(package->id, made);
+    return ovPackage(package);
+}
+
+ovPackage ovPackage::existing(ts::Package* package)
+{
+    PackageImpl* impl = package ? PackageImpl::registered(package->id) : nullptr;
+    return impl ? ovPackage(ovObject(impl)) : ovPackage();
+}
+
+ovPackage ovPackage::createInstance()
+{
+    auto* impl = new PackageImpl(nullptr);
+    ovPackage made{ovObject(impl)};
+    impl->init();
     return made;
+}
+
+bool ovPackage::hasInstaceFor(ts::Package* package)
+{
+    return package && PackageImpl::registered(package->id) != nullptr;
 }
 
 bool ovPackage::isValid() const { return implOf(*this) != nullptr; }
@@ -81,7 +193,63 @@ unsigned int ovPackage::tsId() const
 ts::Package* ovPackage::tsPackage() const
 {
     PackageImpl* p = implOf(*this);
+    if (!p)
+        return nullptr;
+    if (!p->package) {
+        auto* style = new ts::Style;
+        auto* font = new ts::Font;
+        p->package = new ts::Package(style, font);
+        style->remove();
+        font->remove();
+        p->ownsPackage = true;
+        PackageImpl::enter(p->package->id, p);
+    }
+    return p->package;
+}
+
+ts::Package* ovPackage::getTsPackage() const
+{
+    PackageImpl* p = implOf(*this);
     return p ? p->package : nullptr;
+}
+
+void ovPackage::setTsPackage(ts::Package* package) const
+{
+    PackageImpl* p = implOf(*this);
+    if (!p)
+        return;
+    // The previous package stays registered and alive: its owner decides about it.
+    if (p->ownsPackage && p->package != package)
+        p->ownsPackage = false;
+    p->package = package;
+    p->_update_masters();
+    p->_update_default_master();
+    p->glyphIds.clear();
+    p->changed();
+}
+
+int ovPackage::counterGuides() const
+{
+    PackageImpl* p = implOf(*this);
+    return p ? ++p->guidelineCounter : 0;
+}
+
+int ovPackage::counterAnchors() const
+{
+    PackageImpl* p = implOf(*this);
+    return p ? ++p->anchorCounter : 0;
+}
+
+ovLayer ovPackage::mask() const
+{
+    PackageImpl* p = implOf(*this);
+    return p ? p->currentMaster().mask : ovLayer();
+}
+
+void ovPackage::setMask(const ovLayer& layer) const
+{
+    if (PackageImpl* p = implOf(*this))
+        p->currentMaster().mask = layer;
 }
 
 ovObject ovPackage::historyStack() const

@@ -6,16 +6,24 @@
 
 #include "model/histobjectimpl.h"
 
+
 #include <QList>
 #include <QMap>
+#include <QStringList>
+#include <QVariant>
 
 #include <set>
+#include <vector>
 
 namespace ts {
 class Package;
 } // namespace ts
 
 class ovGlyph;
+class ovLayer;
+class ovPackage;
+class ProgressNotifier;
+class StorageInfo;
 struct HistoryStorage;
 
 // A background writer of the font. The history asks it to stop and waits a bounded time; it never
@@ -30,18 +38,159 @@ public:
     virtual bool waitStopped(int milliseconds) = 0;
 };
 
+// The reader of the program's project files into a font object, registered by the package
+// storage; while none is registered no project file reads.
+class ovPackageFileReader {
+public:
+    virtual ~ovPackageFileReader() = default;
+    // False with the reason when the file did not read.
+    virtual bool go(ovPackage& font, const QString& path, StorageInfo* info, QString* reason) = 0;
+};
+
 class ovPackage : public ovObject {
 public:
     ovPackage() = default;
     explicit ovPackage(const ovObject& o) : ovObject(o) {}
-    // The application font of a font-data package, when one was made.
+    // The one font object of a font-data package, made and initialised on first use.
     explicit ovPackage(ts::Package* package);
-    // Makes (or finds) the application font of a font-data package; main thread only.
+    // The same, giving the package an identifier first when it has none; main thread only.
     static ovPackage create(ts::Package* package);
+    // The font object of a package when one exists, without making one.
+    static ovPackage existing(ts::Package* package);
+    // A font object without font data until tsPackage() is asked for.
+    static ovPackage createInstance();
+    static bool hasInstaceFor(ts::Package* package);
 
     bool isValid() const;
     unsigned int tsId() const;
+    // The font data, made (and registered) on first use.
     ts::Package* tsPackage() const;
+    ts::Package* getTsPackage() const;
+    // Replaces the font data and takes the masters from it again.
+    void setTsPackage(ts::Package* package) const;
+    int counterGuides() const;
+    int counterAnchors() const;
+    // The mask layer of the current master.
+    ovLayer mask() const;
+    void setMask(const ovLayer& layer) const;
+
+    // Reads a compact binary (storage kind 2) or JSON (5) project file into the font; false with
+    // the reason for any other kind, a missing, short or unreadable file, or a failing reader.
+    static bool readFromFile(ovPackage& font, const QString& path, bool reset, StorageInfo* info,
+                             ProgressNotifier* progress, QString* reason = nullptr);
+    static void setFileReader(ovPackageFileReader* reader);
+    static ovPackageFileReader* fileReader();
+
+    // Font-wide values and names (ovpackagevalues.cpp): the current master's unless named.
+    QString tfn() const;
+    void set_tfn(const QString& s) const;
+    QString master() const;
+    QStringList masterNames(bool withInstance) const;
+    bool setCurrentMaster(const QString& name) const;
+    QString tsn() const;
+    void set_tsn(const QString& s) const;
+    QString psn() const;
+    void set_psn(const QString& s) const;
+    QString sgn() const;
+    void set_sgn(const QString& s) const;
+    QString ffn() const;
+    void set_ffn(const QString& s) const;
+    QString weight() const;
+    void set_weight(const QString& s) const;
+    QString width() const;
+    void set_width(const QString& s) const;
+    QString slope() const;
+    void set_slope(const QString& s) const;
+    QString other() const;
+    void set_other(const QString& s) const;
+    QString note() const;
+    void set_note(const QString& s) const;
+    int versionMajor() const;
+    void set_versionMajor(int v) const;
+    int versionMinor() const;
+    void set_versionMinor(int v) const;
+    bool bold() const;
+    void set_bold(bool on) const;
+    bool italic() const;
+    void set_italic(bool on) const;
+    bool monospaced() const;
+    void set_monospaced(bool on) const;
+    // 0 regular, 1 italic, 2 bold, 3 bold italic.
+    int styleCode() const;
+    int mark() const;
+    void set_mark(int m) const;
+    int color_flag() const;
+    void set_color_flag(int f) const;
+    int interpolationFlags() const;
+    bool set_interpolationFlags(int flags) const;
+    bool interpolationSortContours() const { return interpolationFlags() & 1; }
+    bool interpolationCheckGeometry() const { return interpolationFlags() & 2; }
+    bool interpolationExtrapolate() const { return interpolationFlags() & 4; }
+    bool interpolationMutatorMath() const { return interpolationFlags() & 8; }
+    bool processLoops() const;
+    void setProcessLoops(bool on) const;
+    int roundCoordinates_value() const;
+    bool roundCoordinates() const;
+    bool setRoundCoordinates(bool on) const;
+    double ascender_value() const;
+    double descender_value() const;
+    double lineGap_value() const;
+    double xHeight_value() const;
+    double capsHeight_value() const;
+    double italicAngle_value() const;
+    double underlinePosition_value() const;
+    double underlineThickness_value() const;
+    double caretOffset_value() const;
+    double curveTension_value() const;
+    double cornerTension_value() const;
+    void set_ascender_value(double v, bool update = false) const;
+    void set_descender_value(double v, bool update = false) const;
+    void set_xHeight_value(double v, bool update = false) const;
+    void set_capsHeight_value(double v, bool update = false) const;
+    void set_measurement_value(double v, bool update = false) const;
+    void set_ascender_locked(bool on) const;
+    void set_descender_locked(bool on) const;
+    void set_xHeight_locked(bool on) const;
+    void set_capsHeight_locked(bool on) const;
+    void set_measurement_locked(bool on) const;
+    double set_weight_value(double v) const;
+    double set_width_value(double v) const;
+    double set_italicAngle_value(double v) const;
+    double set_lineGap_value(double v) const;
+    double set_safeTop_value(double v) const;
+    double set_safeBottom_value(double v) const;
+    double set_underlinePosition_value(double v) const;
+    double set_underlineThickness_value(double v) const;
+    double set_caretOffset_value(double v) const;
+    double set_curveTension_value(double v) const;
+    double weight_value(const QString& name = QString()) const;
+    double width_value(const QString& name = QString()) const;
+    double inktrapLen_value(const QString& name = QString()) const;
+    double measurement_value(const QString& name = QString()) const;
+    double upm() const;
+    QString elidedName() const;
+    void set_elidedName(const QString& s) const;
+    // The margin above the ascender and below the descender: line gap, else a quarter em.
+    double safeTop_value() const;
+    double safeBottom_value() const;
+    std::vector<unsigned int> panose() const;
+    void set_panose(const std::vector<unsigned int>& v) const;
+    QString panose_string() const;
+    void set_panose_string(const QString& s) const;
+    static std::vector<unsigned int> panose_decode(const QString& text);
+    static QString panose_encode(const std::vector<unsigned int>& values);
+    QString title_name(bool withMaster) const;
+    bool has_measure(int id) const;
+    double measure(int id) const;
+    double set_measure(int id, double value) const;
+    void remove_measure(int id) const;
+    // Whether a height lies on one of the current master's metric lines.
+    bool is_red(double y, bool skip) const;
+    QMap<QString, QVariant>* getPackageLib() const;
+    QMap<QString, QVariant>* getMasterLib(const QString& name = QString()) const;
+    // The file the font is saved to; made from the font data's path or full name when empty.
+    QString fileName() const;
+    void setFileName(const QString& name) const;
 
     ovObject historyStack() const;
     void setHistoryStack(const ovObject& stack) const;

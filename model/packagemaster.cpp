@@ -1,0 +1,10 @@
+#include "model/packagemaster.h"
+
+void PackageMaster::clear()
+{
+    mask = ovLayer();
+    measures.clear();
+    otherData.clear();
+    lib.clear();
+    location.clear();
+}

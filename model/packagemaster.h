@@ -1,0 +1,54 @@
+// One master of a font: its metrics, names, flags, PANOSE values, measures, libs and location.
+#pragma once
+
+#include "model/ovlayer.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+struct PackageMaster {
+    PackageMaster() = default;
+    explicit PackageMaster(const QString& name) : name(name) {}
+
+    QString name;
+    ovLayer mask;
+    QString tsn, ffn, psn, sgn;
+    QString weightName, widthName, otherName, slopeName, note;
+    bool bold = false;
+    bool italic = false;
+    bool monospaced = false;
+    int mark = 0;
+    double ascender = 750;
+    double descender = -250;
+    double xHeight = 500;
+    double capsHeight = 700;
+    double measurement = 400;
+    bool ascenderLocked = false;
+    bool descenderLocked = false;
+    bool xHeightLocked = false;
+    bool capsHeightLocked = false;
+    bool measurementLocked = false;
+    double weight = 400;
+    double width = 5;
+    double italicAngle = 0;
+    double lineGap = 0;
+    double safeTop = 0;
+    double safeBottom = 0;
+    double underlineThickness = 0;
+    double underlinePosition = 0;
+    double caretOffset = 0;
+    double curveTension = 0.6;
+    double cornerTension = 0.67;
+    double inktrapLen = 2;
+    std::vector<unsigned int> panose;
+    QMap<int, double> measures;
+    QMap<QString, QVariant> otherData;
+    QMap<QString, QVariant> lib;
+    QMap<QString, double> location;
+
+    // Empties what an update from the font data fills again.
+    void clear();
+};

@@ -1,0 +1,284 @@
+// The font object's masters as the font data gives them: names from the master records (or one
+// master), then per master its metrics, flags, naming words and style names.
+#include "model/ovglyph.h"
+#include "model/ovpackage.h"
+#include "model/packageimpl.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/Target.h"
+#include "tessaron/core/TessaronData.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kInstance = "#instance";
+
+QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), int(s.size())); }
+std::string toStd(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+double roundAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+void setOther(QMap<QString, QVariant>& map, const char* key, double value)
+{
+    if (!map.contains(QLatin1String(key)))
+        map.insert(QLatin1String(key), roundAway(value));
+}
+
+} // namespace
+
+void PackageImpl::_get_master_names(QList<QString>& names, bool& fromRecords)
+{
+    names.clear();
+    fromRecords = false;
+    if (!package || !package->style) {
+        names << QStringLiteral("Regular");
+        return;
+    }
+    ts::Style& style = *package->style;
+    for (const ts::Master& m : style.axes.masters)
+        names << fromStd(m.name);
+    if (!names.isEmpty()) {
+        fromRecords = true;
+        return;
+    }
+    auto preferred = style.lib.find("_preferred_master_name");
+    if (preferred != style.lib.end()) {
+        names << fromStd(preferred->second);
+        style.lib.erase(preferred);
+    } else {
+        names << QStringLiteral("Regular");
+    }
+}
+
+PackageMaster* PackageImpl::findMaster(const QString& name)
+{
+    QString wanted = name;
+    if (wanted.startsWith(QLatin1String("|temp|")))
+        wanted = wanted.mid(6);
+    for (PackageMaster& m : masters)
+        if (m.name == wanted)
+            return &m;
+    return nullptr;
+}
+
+PackageMaster& PackageImpl::currentMaster()
+{
+    if (currentMasterCache && currentMasterCache->name == currentMasterName)
+        return *currentMasterCache;
+    PackageMaster* found = findMaster(currentMasterName);
+    if (!found && !masters.isEmpty() && currentMasterName.isEmpty())
+        found = &masters.front();
+    if (!found) {
+        if (masters.isEmpty()) {
+            masters.append(PackageMaster(QStringLiteral("Regular")));
+            found = &masters.back();
+        } else {
+            found = &masters.front();
+        }
+    }
+    currentMasterName = found->name;
+    currentMasterCache = found;
+    return *found;
+}
+
+int PackageImpl::mastersCount(bool withInstance) const
+{
+    int n = 0;
+    for (const PackageMaster& m : masters)
+        if (withInstance || m.name != QLatin1String(kInstance))
+            ++n;
+    return n;
+}
+
+void PackageImpl::_update_masters()
+{
+    currentMasterCache = nullptr;
+    if (!package || !package->style) {
+        masters.clear();
+        return;
+    }
+    ts::Style& style = *package->style;
+    QString panoseText;
+    auto panose = style.names.dict.find("panose");
+    if (panose != style.names.dict.end()) {
+        panoseText = fromStd(panose->second);
+        style.names.dict.erase(panose);
+    }
+    QList<QString> names;
+    bool fromRecords = false;
+    _get_master_names(names, fromRecords);
+    defaultMasterName.clear();
+    const size_t count = size_t(names.size());
+    const bool perNames = style.masterNames.size() == count;
+    const bool perMetrics = style.masterMetrics.size() == count;
+    const bool perFlags = style.masterFlags.size() == count;
+    if (fromRecords) {
+        const QString stored = fromStd(style.axes.defaultLayerName);
+        if (!stored.isEmpty() && names.contains(stored))
+            defaultMasterName = stored;
+        else if (names.contains(QStringLiteral("Regular")))
+            defaultMasterName = QStringLiteral("Regular");
+        else
+            defaultMasterName = names.front();
+    }
+    if (!style.axes.elidedFallbackName.empty())
+        elidedName = fromStd(style.axes.elidedFallbackName);
+    auto noteIt = style.names.dict.find("note");
+    const QString note = noteIt == style.names.dict.end() ? QString() : fromStd(noteIt->second);
+
+    for (int i = 0; i < names.size(); ++i) {
+        PackageMaster* m = findMaster(names[i]);
+        if (!m) {
+            masters.append(PackageMaster(names[i]));
+            m = &masters.back();
+            if (defaultMasterName.isEmpty())
+                defaultMasterName = names[i];
+        }
+        const ts::StyleNames& n = perNames ? style.masterNames[size_t(i)] : style.names;
+        const ts::StyleMetrics& metrics = perMetrics ? style.masterMetrics[size_t(i)] : style.metrics;
+        const ts::StyleFlags& flags = perFlags ? style.masterFlags[size_t(i)] : style.flags;
+        const ts::Master* record = fromRecords ? &style.axes.masters[size_t(i)] : nullptr;
+
+        m->location.clear();
+        if (record)
+            for (size_t a = 0; a < record->position.size() && a < style.axes.axes.size(); ++a)
+                m->location.insert(fromStd(style.axes.axes[a].shortName), record->position[a]);
+
+        m->ascender = metrics.ascender;
+        m->descender = metrics.descender;
+        m->xHeight = metrics.xHeight;
+        m->capsHeight = metrics.capsHeight;
+        m->measurement = metrics.measurementLine;
+        m->weight = metrics.weight;
+        m->width = metrics.width;
+        m->italicAngle = metrics.italicAngle;
+        m->lineGap = metrics.lineGap;
+        m->safeTop = metrics.safeTop;
+        m->safeBottom = metrics.safeBottom;
+        m->underlineThickness = metrics.underlineThickness;
+        m->underlinePosition = metrics.underlinePosition;
+        m->caretOffset = metrics.caretOffset;
+        m->curveTension = metrics.curveTension;
+        if (m->italicAngle != 0 && m->caretOffset == 0 && package->font)
+            m->caretOffset = package->font->calculateCaretOffset(m->italicAngle, metrics.upm, toStd(m->name));
+        m->inktrapLen = std::max(1.0, roundAway(metrics.upm / 500));
+        m->bold = flags.bold;
+        m->italic = flags.italic;
+        m->monospaced = flags.monospaced;
+        if (!panoseText.isEmpty())
+            m->panose = ovPackage::panose_decode(panoseText);
+
+        auto named = [&](const char* key) {
+            auto it = flags.named.find(key);
+            return it != flags.named.end() && it->second;
+        };
+        m->otherData.insert(QStringLiteral("hhea_use_custom"), named("hhea_use_custom"));
+        m->otherData.insert(QStringLiteral("OS2UseTypoMetrics"), named("OS2UseTypoMetrics"));
+
+        Target target(&style);
+        const bool recordWords = record && record->hasStyleName;
+        target.weight = recordWords ? record->weightWord : n.weight;
+        target.width = recordWords ? record->widthWord : n.width;
+        target.slope = recordWords ? record->slopeWord : n.slope;
+        target.other = recordWords ? record->extraWords : n.other;
+        target.weightValue = m->weight;
+        target.widthValue = m->width;
+        target.flags = (m->italic || m->italicAngle != 0 ? 1 : 0) | (m->bold ? 2 : 0);
+        bool recomputed = false;
+        if (target.width.empty()) {
+            target.width = target.calculateWidth();
+            recomputed = true;
+        }
+        if (target.weight.empty()) {
+            target.weight = target.calculateWeight();
+            recomputed = true;
+        }
+        if (target.slope.empty()) {
+            target.slope = target.calculateSlope();
+            recomputed = recomputed || target.slope != "Plain";
+        }
+        std::string tsn = recomputed ? std::string() : n.tsn;
+        if (tsn.empty())
+            tsn = target.makeTSN(31);
+        target.tsn = tsn;
+        const std::string psn = n.psn.empty() || recomputed ? target.makePSN(29) : n.psn;
+        const std::string ffn = n.ffn.empty() || recomputed ? target.makeFFN(31) : n.ffn;
+        const std::string sgn = n.sgn.empty() ? target.makeSGN(31, false) : n.sgn;
+        m->tsn = fromStd(tsn);
+        m->psn = fromStd(psn);
+        m->ffn = fromStd(ffn);
+        m->sgn = fromStd(sgn);
+        m->weightName = fromStd(target.weight);
+        m->widthName = fromStd(target.width);
+        m->slopeName = fromStd(target.slope);
+        m->otherName = fromStd(target.other);
+        m->note = note;
+
+        auto loops = style.values.find("ProcessLoops");
+        const int kind = style.source.kind;
+        m->otherData.insert(QStringLiteral("ProcessLoops"),
+                            loops != style.values.end() ? loops->second != 0 : (kind == 18 || kind == 25));
+        const double upm = metrics.upm;
+        setOther(m->otherData, "subscript_x_size", upm * 0.65);
+        setOther(m->otherData, "subscript_y_size", upm * 0.6);
+        setOther(m->otherData, "subscript_x_offset", 0);
+        setOther(m->otherData, "subscript_y_offset", upm * 0.075);
+        setOther(m->otherData, "superscript_x_size", upm * 0.65);
+        setOther(m->otherData, "superscript_y_size", upm * 0.6);
+        setOther(m->otherData, "superscript_x_offset", 0);
+        setOther(m->otherData, "superscript_y_offset", upm * 0.35);
+        setOther(m->otherData, "strikeout_size", upm * 0.05);
+        setOther(m->otherData, "strikeout_position", upm * 0.3);
+        setOther(m->otherData, "hhea_line_gap", m->lineGap);
+        setOther(m->otherData, "hhea_ascender", m->ascender);
+        setOther(m->otherData, "hhea_descender", m->descender);
+        setOther(m->otherData, "HintingMinV", upm * 0.02);
+        setOther(m->otherData, "HintingMinH", upm * 0.02);
+        setOther(m->otherData, "HintingMaxV", upm * 0.25);
+        setOther(m->otherData, "HintingMaxH", upm * 0.25);
+        setOther(m->otherData, "DistanceX", upm * 0.05);
+        setOther(m->otherData, "DistanceY", upm * 0.05);
+        setOther(m->otherData, "OpticalLeft", 0);
+        setOther(m->otherData, "OpticalRight", 0);
+    }
+}
+
+void PackageImpl::_update_default_master()
+{
+    if (masters.size() != 1 || masters.front().name != QLatin1String("Regular"))
+        return;
+    QString renamed = masters.front().tsn;
+    renamed.remove(QLatin1Char(' '));
+    if (renamed.isEmpty() || renamed == masters.front().name)
+        return;
+    masters.front().name = renamed;
+    if (currentMasterName == QLatin1String("Regular"))
+        currentMasterName = renamed;
+    currentMasterCache = nullptr;
+    if (!package || !package->font)
+        return;
+    const std::string from = "Regular";
+    const std::string to = toStd(renamed);
+    for (ts::Glyph* g : package->font->glyphs) {
+        if (!g)
+            continue;
+        ovGlyph app = ovGlyph::hasInstance(g) ? ovGlyph::instance(g->id) : ovGlyph();
+        if (!app.isValid() || app.needCompleteImport()) {
+            if (ts::Layer* l = g->findLayer(from))
+                l->name = to;
+            continue;
+        }
+        app.ensureComplete(true);
+        ovLayer l = app.findLayer(QString::fromStdString(from), Qt::CaseSensitive);
+        if (l.isValid() && l.name() != renamed)
+            app.renameLayer(l.name(), renamed, true);
+    }
+}
