@@ -84,10 +84,9 @@ public:
     // contours then keep their node streams undecoded until first use.
     bool newerLayout = false;
     bool acceptHistory = false;
-    // A project file being read: the version its first four bytes give, whether the reader takes
-    // the newer layout, and the fonts read so far by full name.
+    // A project file being read: the version its first four bytes give and the fonts read so far
+    // by full name.
     int binaryVersion = 0;
-    bool newerLayout = false;
     QHash<QString, ovObject> packagesByName;
 
     Indices* ensureIndices();
