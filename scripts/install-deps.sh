@@ -22,6 +22,8 @@ PACKAGES=(
   # overlap removal peer timed beside ours by tools/overlap_compare.py
   python3-booleanoperations
   ghostscript
+  # the XML the model writes is checked by xmllint
+  libxml2-utils
   # fonts the tests read
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   fonts-cantarell fonts-inter fonts-unifont fonts-urw-base35 fonts-noto-color-emoji fonts-inter-variable

@@ -341,4 +341,22 @@ void parseColor4ListAttr(std::string text, ts::Color& c)
     c.a = *it;
 }
 
+rapidxml::xml_node<char>* PListObj::getPListFirstElem(const rapidxml::xml_document<char>* doc)
+{
+    if (!doc)
+        return nullptr;
+    // Declaration, doctype and comment nodes, kept by some parse flags, come before the plist.
+    rapidxml::xml_node<char>* plist = doc->first_node();
+    while (plist && plist->type() != rapidxml::node_element)
+        plist = plist->next_sibling();
+    if (!plist || !nameIs(plist, "plist"))
+        return nullptr;
+    rapidxml::xml_node<char>* dict = plist->first_node();
+    while (dict && dict->type() != rapidxml::node_element)
+        dict = dict->next_sibling();
+    if (!dict || !nameIs(dict, "dict"))
+        return nullptr;
+    return dict->first_node();
+}
+
 } // namespace ufo

@@ -8,6 +8,7 @@
 
 namespace rapidxml {
 template <class Ch> class xml_node;
+template <class Ch> class xml_document;
 }
 
 namespace ufo {
@@ -62,6 +63,10 @@ public:
     // The text inside a leaf read from XML: a data or empty element keeps its printed element,
     // whose content this gives back.
     std::string text() const;
+
+    // The first entry of the top-level dict of a parsed property list; null when the document is
+    // absent, is not a plist holding a dict first, or the dict is empty.
+    static rapidxml::xml_node<char>* getPListFirstElem(const rapidxml::xml_document<char>* doc);
 
 private:
     void build(const rapidxml::xml_node<char>* first);
