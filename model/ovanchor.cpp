@@ -3,6 +3,7 @@
 
 #include "model/ovcontour.h"
 #include "model/ovshapedata.h"
+#include "model/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 #include <QLineF>
@@ -17,15 +18,6 @@ constexpr int kTagContourIx = -152;
 constexpr int kTagVertIx = -204;
 constexpr int kTagHorzIx = -205;
 
-void skipValue(BlockReader& r)
-{
-    if (r.canOpenDict() && r.dictOpen()) {
-        r.dictClose();
-        return;
-    }
-    QString scratch;
-    r.readValue(scratch);
-}
 
 } // namespace
 
@@ -132,6 +124,7 @@ bool NodeToGuidelineCoordsAnchorImpl::readDataBlock(BlockReader& r)
     anchorFlags = 0;
     readContourIx = readNodeIx = readVertIx = readHorzIx = -1;
     int tag = 0;
+    bool stop = false;
     while (r.readTag(tag)) {
         switch (tag) {
         case kTagFlags: {
@@ -144,8 +137,13 @@ bool NodeToGuidelineCoordsAnchorImpl::readDataBlock(BlockReader& r)
         case kTagIndex: r.readValue(readNodeIx); break;
         case kTagVertIx: r.readValue(readVertIx); break;
         case kTagHorzIx: r.readValue(readHorzIx); break;
-        default: skipValue(r); break;
+        default:
+            if (!skipBlockValue(r))
+                stop = true;
+            break;
         }
+        if (stop)
+            break;
     }
     return true;
 }

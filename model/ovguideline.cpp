@@ -2,6 +2,7 @@
 #include "model/ovguideline.h"
 
 #include "model/ovcontour.h"
+#include "model/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 #include <QLineF>
@@ -36,16 +37,6 @@ QPointF normalOf(const QPointF& c, const QPointF& v)
     return len > 0 ? QPointF(-d.y() / len, d.x() / len) : QPointF();
 }
 
-// Dictionaries and arrays are stepped over whole; any scalar is read as text.
-void skipValue(BlockReader& r)
-{
-    if (r.canOpenDict() && r.dictOpen()) {
-        r.dictClose();
-        return;
-    }
-    QString scratch;
-    r.readValue(scratch);
-}
 
 } // namespace
 
@@ -132,6 +123,7 @@ bool GuideLineImpl::readDataBlock(BlockReader& r)
     bool haveThickness = false;
     double thickness = 0;
     int tag = 0;
+    bool stop = false;
     while (r.readTag(tag)) {
         switch (tag) {
         case kTagName: {
@@ -172,8 +164,13 @@ bool GuideLineImpl::readDataBlock(BlockReader& r)
             break;
         case kTagColor: r.readValue(color); break;
         case kTagLocked: r.readValue(locked); break;
-        default: skipValue(r); break;
+        default:
+            if (!skipBlockValue(r))
+                stop = true;
+            break;
         }
+        if (stop)
+            break;
     }
     if (haveThickness) {
         const QPointF c = pointOf(centerNode);

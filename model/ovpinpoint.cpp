@@ -1,6 +1,7 @@
 // Pins: position, marks, expressions, name kinds, unique names and records.
 #include "model/ovpinpoint.h"
 
+#include "model/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 namespace {
@@ -12,15 +13,6 @@ constexpr int kTagAppearance = -326;
 constexpr int kTagExprX = -42;
 constexpr int kTagExprY = -43;
 
-void skipValue(BlockReader& r)
-{
-    if (r.canOpenDict() && r.dictOpen()) {
-        r.dictClose();
-        return;
-    }
-    QString scratch;
-    r.readValue(scratch);
-}
 
 } // namespace
 
@@ -75,6 +67,7 @@ bool PinPointImpl::readDataBlock(BlockReader& r)
     expressionX.clear();
     expressionY.clear();
     int tag = 0;
+    bool stop = false;
     while (r.readTag(tag)) {
         switch (tag) {
         case kTagName: {
@@ -95,8 +88,13 @@ bool PinPointImpl::readDataBlock(BlockReader& r)
         case kTagAppearance: r.readValue(appearance); break;
         case kTagExprX: r.readValueUTF8(expressionX); break;
         case kTagExprY: r.readValueUTF8(expressionY); break;
-        default: skipValue(r); break;
+        default:
+            if (!skipBlockValue(r))
+                stop = true;
+            break;
         }
+        if (stop)
+            break;
     }
     return true;
 }

@@ -551,6 +551,8 @@ QPen ovShape::pen() const
 
 void ovShape::setPen(const QPen& p) const
 {
+    if (isVaricolored())
+        return;
     if (ShapeImpl* s = d()) {
         s->pen = p;
         s->penIx = -1;
@@ -572,15 +574,14 @@ QBrush ovShape::brush(bool fill) const
 void ovShape::setBrush(const QBrush& b, bool fill) const
 {
     ShapeImpl* s = d();
-    if (!s)
+    if (!s || isVaricolored())
         return;
     if (fill) {
         s->brush = b;
         s->brushIx = -1;
         s->fillGradient.loadBrush(b);
     } else {
-        s->pen.setBrush(b);
-        s->penIx = -1;
+        s->setPenBrush(b);
     }
 }
 

@@ -132,6 +132,8 @@ public:
     bool isSmartAngle() const;
     // False only for plain contour content.
     bool isUniform() const;
+    // The colours come from the parts: the appearance setters leave such a shape alone.
+    bool isVaricolored() const;
     void needBindDependencies() const;
     void bindDependencies() const;
     void setOwnerShapeData() const;

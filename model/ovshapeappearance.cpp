@@ -117,8 +117,22 @@ void GradientData::initByShape(const ovShape& shape, int newType)
     }
 }
 
+bool ovShape::isVaricolored() const
+{
+    ShapeImpl* s = d();
+    ShapeDataImpl* data = s ? s->content() : nullptr;
+    if (!data || !data->builder.isLive())
+        return false;
+    auto* b = dynamic_cast<ShapeBuilderImpl*>(data->builder.impl());
+    if (!b || !(b->features & bfVaricolored))
+        return false;
+    return b->type() == 85 || b->type() == 89 || !data->includes.isEmpty();
+}
+
 void ovShape::setPenBrush(const QBrush& b) const
 {
+    if (isVaricolored())
+        return;
     if (ShapeImpl* s = d()) {
         s->setPenBrush(b);
         s->resetInkBox();
@@ -130,6 +144,8 @@ void ovShape::setPenColor(const QColor& c) const { setPenBrush(QBrush(c, Qt::Sol
 
 void ovShape::setPenThickness(double width) const
 {
+    if (isVaricolored())
+        return;
     if (ShapeImpl* s = d()) {
         s->setPenThickness(width);
         changed();
@@ -139,7 +155,7 @@ void ovShape::setPenThickness(double width) const
 void ovShape::setGradientData(const GradientData& data, bool fill, bool applyBrush) const
 {
     ShapeImpl* s = d();
-    if (!s)
+    if (!s || isVaricolored())
         return;
     (fill ? s->fillGradient : s->strokeGradient) = data;
     if (applyBrush) {

@@ -4,6 +4,7 @@
 #include "model/ovanchor.h"
 #include "model/ovguideline.h"
 #include "model/ovpinpoint.h"
+#include "model/ovsticker.h"
 #include "model/ovfont.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
@@ -60,6 +61,7 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(27, []() -> ovObject { return ovPinPoint(QPointF(), FreePosition); });
     registerCreator(51, []() -> ovObject { return ovGuideLine::createInstance(); });
     registerCreator(187, []() -> ovObject { return ovNodeToGuidelineCoordsAnchor(ovNode()); });
+    registerCreator(49, []() -> ovObject { return ovSticker(QString()); });
 }
 
 ovObject ovObjectFactory::createObject(int type, bool* ok)

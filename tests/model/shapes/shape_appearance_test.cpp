@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 ovShape withNodeWidth(double x, double w, float nodeThickness)
@@ -161,6 +163,56 @@ TEST_F(ShapeAppearance, GradientDataInstallTheirBrush)
     s.setGradientData(g, false, true);
     EXPECT_EQ(s.pen().style(), Qt::SolidLine);
     ASSERT_NE(s.pen().brush().gradient(), nullptr);
+}
+
+// Composites and groups with parts take their colours from the parts: every appearance setter
+// leaves them as they were, while a group without parts is painted like any shape.
+TEST_F(ShapeAppearance, VaricolouredShapesKeepTheirAppearance)
+{
+    struct Case {
+        const char* name;
+        std::function<ovShape()> make;
+        bool varicoloured;
+    };
+    const Case cases[] = {
+        {"plain contours", [] { return withNodeWidth(0, 10, -1); }, false},
+        {"component", [] { return ovShape(ovCompositeShapesBuilder()); }, true},
+        {"group with a part",
+         [] {
+             ovShape g{ovGroupShapesBuilder()};
+             g.include(withNodeWidth(0, 10, -1), 300);
+             return g;
+         },
+         true},
+        {"empty group", [] { return ovShape(ovGroupShapesBuilder()); }, false},
+    };
+    const std::vector<std::pair<const char*, std::function<void(const ovShape&)>>> setters = {
+        {"setPen", [](const ovShape& s) { s.setPen(QPen(Qt::red, 7)); }},
+        {"setPenBrush", [](const ovShape& s) { s.setPenBrush(QBrush(Qt::green)); }},
+        {"setPenColor", [](const ovShape& s) { s.setPenColor(Qt::blue); }},
+        {"setBrush fill", [](const ovShape& s) { s.setBrush(QBrush(Qt::yellow), true); }},
+        {"setBrush pen", [](const ovShape& s) { s.setBrush(QBrush(Qt::cyan), false); }},
+        {"setPenThickness", [](const ovShape& s) { s.setPenThickness(12); }},
+        {"setGradientData",
+         [](const ovShape& s) {
+             GradientData g;
+             g.type = 0;
+             g.point2 = QPointF(10, 10);
+             s.setGradientData(g, true, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& setter : setters) {
+            SCOPED_TRACE(std::string(c.name) + " / " + setter.first);
+            const ovShape s = c.make();
+            EXPECT_EQ(s.isVaricolored(), c.varicoloured);
+            const QPen pen = s.pen();
+            const QBrush brush = s.brush(true);
+            setter.second(s);
+            const bool same = s.pen() == pen && s.brush(true) == brush;
+            EXPECT_EQ(same, c.varicoloured);
+        }
+    }
 }
 
 } // namespace
