@@ -1,6 +1,7 @@
 // Finishing a lazily imported glyph, its active and mask layers, copies of a glyph, whether one
 // glyph draws another, and shapes dropped into a glyph.
 #include "model/ovglyph.h"
+#include "model/ovpackage.h"
 #include "model/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreaderykc.h"
@@ -92,7 +93,9 @@ public:
 
 QString GlyphImpl::layerName() const
 {
-    // Without a masters model a font names no current master, so the font rule below applies.
+    const ovPackage font = ovPackage::existing(tsPackage);
+    if (font.isValid() && !font.master().isEmpty())
+        return font.master();
     for (const ovLayer& l : layers)
         if (l.isValid() && l.name() == QLatin1String("Regular"))
             return QStringLiteral("Layer%1").arg(layers.size() + 1);

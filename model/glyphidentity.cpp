@@ -1,6 +1,7 @@
 // What identifies a glyph and what travels with it: Unicode values, name identifier, kerning
 // classes, OpenType data, note, no-export mark, time, lib, TrueType data and guide lookups.
 #include "model/ovglyph.h"
+#include "model/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Glyph.h"
@@ -257,4 +258,14 @@ void ovGlyph::clearInkBox() const
 {
     if (GlyphImpl* g = d())
         g->inkBox = QRectF();
+}
+
+bool ovGlyph::measurementLine(double& y) const
+{
+    GlyphImpl* g = d();
+    const ovPackage font = g ? ovPackage::existing(g->tsPackage) : ovPackage();
+    if (!font.isValid())
+        return false;
+    y = font.measurement_value(QString());
+    return true;
 }

@@ -315,6 +315,8 @@ public:
     bool hasTTH() const;
     bool hasTsData() const;
     bool findVerticalGuideline(const QString& name, double& x) const;
+    // The font's measurement line of the current master, when the glyph belongs to a font.
+    bool measurementLine(double& y) const;
     void clearInkBox() const;
 
     // Dependencies, copies and completion (glyphcompletion.cpp).

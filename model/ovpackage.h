@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/ovcustomtable.h"
 
 
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QVariant>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace ts {
@@ -80,6 +82,18 @@ public:
                              ProgressNotifier* progress, QString* reason = nullptr);
     static void setFileReader(ovPackageFileReader* reader);
     static ovPackageFileReader* fileReader();
+
+    // Name helpers and custom tables (packagenames.cpp).
+    // A glyph name the font does not have: the name's base with the first free ".N".
+    static std::string _findNewName(ts::Package* package, const std::string& name);
+    // The one character a glyph name's base stands for, followed by its suffix, when printable.
+    static QString getShortName(const QString& glyphName);
+    static QString getSmartNameStatic(const QString& name);
+    // The first smart name, preferred naming mode first, that the font has; else the first made.
+    QString getSmartName(const QString& name) const;
+    bool hasName(const QString& name, bool relaxed) const;
+    QList<ovCustomTable>* tables() const;
+    int findTable(const QString& tag) const;
 
     // Font-wide values and names (ovpackagevalues.cpp): the current master's unless named.
     QString tfn() const;
@@ -223,4 +237,9 @@ public:
     // True when no background save runs (any more); false when it still runs after 10 seconds,
     // and for an empty handle.
     bool breakQuickSave() const;
+};
+
+// Orders fonts by the weight of their current masters, then by full name; empty handles last.
+struct PackageWeightSortHelper {
+    bool operator()(const ovPackage& a, const ovPackage& b) const;
 };

@@ -57,6 +57,7 @@ public:
     PackageMaster* currentMasterCache = nullptr;
     QString defaultMasterName;
     QMap<QString, QVariant> lib;
+    QList<ovCustomTable> customTables;
     bool completeOnVisit = true;
     bool keyFont = false;
     int guidelineCounter = 0;

@@ -342,3 +342,23 @@ INSTANTIATE_TEST_SUITE_P(Fonts, PackageValues,
                                            "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-bolditalic.otf"));
 
 } // namespace
+
+namespace {
+
+TEST_F(PackageTest, GlyphsOfAFontTakeItsMasterAndMeasurementLine)
+{
+    std::unique_ptr<ts::Package> package = newPackage();
+    package->style->lib["_preferred_master_name"] = "Light";
+    auto* tsg = new ts::Glyph("a");
+    package->font->addGlyph(tsg);
+    ovPackage font(package.get());
+    font.set_measurement_value(432);
+    ovGlyph g(tsg, package.get());
+    double y = 0;
+    EXPECT_TRUE(g.measurementLine(y));
+    EXPECT_EQ(y, 432);
+    EXPECT_EQ(g.newLayerName(), QStringLiteral("Light"));
+    EXPECT_FALSE(ovGlyph::createInstance().measurementLine(y)) << "no font";
+}
+
+} // namespace
