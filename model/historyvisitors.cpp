@@ -1,12 +1,18 @@
 #include "model/historyvisitors.h"
 
 #include "model/histobjectimpl.h"
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
+#include "model/ovshape.h"
+#include "model/ovshapedata.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kContour = 47;
+constexpr int kElementData = 60;
+constexpr int kLayer = 61;
 constexpr int kGlyph = 62;
 constexpr int kMastersContainer = 410;
 
@@ -88,4 +94,45 @@ void StatesAccumulator::visit(ovObject* object)
     }
     h->extendHistoryStates(indexes, upToCurrent);
     highestIndex = std::max(highestIndex, h->currentHistoryIndex());
+}
+
+void CollectIntersectedGlyphs::visit(ovObject* object)
+{
+    if (!object || !object->impl() || object->type() != kElementData)
+        return;
+    const ovShapeData data(*object);
+    if (visitedData.contains(data.identity())) {
+        skipChildren = true;
+        return;
+    }
+    visitedData.insert(data.identity());
+    const std::set<objId>* owners = data.owners_id_set();
+    if (!owners)
+        return;
+    // A copy: climbing may reach code that touches the owner records.
+    const std::set<objId> ids = *owners;
+    for (objId id : ids) {
+        const ovShape element(ovObject{id});
+        if (!element.isLive())
+            continue;
+        ovObject owner = element.owner();
+        if (!owner.isLive())
+            continue;
+        if (owner.type() == kLayer) {
+            const ovGlyph glyph = ovLayer(owner).glyph();
+            if (!glyph.isLive())
+                continue;
+            if (onlyNew) {
+                const HistObjectImpl* h = HistObjectImpl::cast(glyph);
+                if (h && !h->states().isEmpty())
+                    continue;
+            }
+            glyphs.insert(glyph.glyphKey());
+        } else {
+            // The climb must not change whether the walk descends into the object visited first.
+            const bool skip = skipChildren;
+            visit(&owner);
+            skipChildren = skip;
+        }
+    }
 }

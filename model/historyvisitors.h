@@ -1,5 +1,5 @@
 // The walks of the history operations: creating states at an index, looking for a state at an
-// index and gathering the state indexes of an object tree.
+// index, gathering the state indexes of an object tree and finding the glyphs that show shared content.
 #pragma once
 
 #include "model/ovobject.h"
@@ -42,4 +42,17 @@ public:
     bool upToCurrent = false;
     bool createMissing = false;
     HistoryLevel level = LevelObject;
+};
+
+// Gathers, from element data, every glyph that finally shows that content: through the elements
+// that share it and, for content included in other content, up through the including content.
+class CollectIntersectedGlyphs : public Visitor {
+public:
+    explicit CollectIntersectedGlyphs(bool onlyNew = false) : Visitor(1), onlyNew(onlyNew) {}
+    void visit(ovObject* object) override;
+
+    QSet<unsigned long long> visitedData;
+    QSet<unsigned long long> glyphs;
+    // Leaves out glyphs that already keep history states.
+    bool onlyNew;
 };

@@ -2,9 +2,11 @@
 
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
+#include "model/storage/ovdomxml.h"
 #include "model/storageinfo.h"
 
 #include <QDataStream>
+#include <QDomElement>
 
 namespace {
 constexpr int kObjectTag = 2;
@@ -38,6 +40,29 @@ template <class T> void ObjectListImpl<T>::writeDataBlock(BlockWriter& writer)
 {
     for (const T& m : members)
         writer.appendObject(kObjectTag, m);
+}
+
+template <class T>
+void ObjectListImpl<T>::writeDataXML(ovDomElement& element, ovDomDocument& doc, StorageInfo*) const
+{
+    for (const T& m : members) {
+        const ObjectImpl* i = m.impl();
+        ovDomElement child = doc.createElement(i ? i->tag() : QStringLiteral("object"));
+        child.setAttribute(QStringLiteral("type"), i ? i->type() : -1);
+        element.appendChild(child);
+    }
+}
+
+template <class T> bool ObjectListImpl<T>::readDataXML(const QDomElement& element, StorageInfo*)
+{
+    // The members are dropped, so the list no longer depends on them.
+    for (int i = members.size() - 1; i >= 0; --i)
+        independent(members[i]);
+    QList<T> fresh;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        fresh.append(T());
+    members = fresh;
+    return true;
 }
 
 template <class T> bool ObjectListImpl<T>::readDataBlock(BlockReader& reader)

@@ -6,6 +6,11 @@
 
 #include <QList>
 
+class ovDomDocument;
+class ovDomElement;
+class QDomElement;
+class StorageInfo;
+
 template <class T> class ObjectListImpl : public HistObjectImpl {
 public:
     ObjectListImpl() = default;
@@ -15,6 +20,10 @@ public:
     // Walks a copy, so a visitor may change the list; the list itself is not visited.
     void accept(Visitor* visitor) override;
     void release() override;
+    // One child element per member, named by its tag, with its type (-1 for a null member).
+    void writeDataXML(ovDomElement& element, ovDomDocument& doc, StorageInfo* info) const;
+    // Objects are not read back from XML: one null member per child element.
+    bool readDataXML(const QDomElement& element, StorageInfo* info);
     void writeDataBlock(BlockWriter& writer) override;
     // Members read again keep their dependency links; new ones are linked, dropped ones unlinked.
     bool readDataBlock(BlockReader& reader) override;

@@ -1,5 +1,35 @@
 #include "model/ovpoint.h"
 
+#include "model/storage/ovdomxml.h"
+
+#include <QDomElement>
+
+#include <cmath>
+
+namespace {
+
+// The text of a value whose fraction below the threshold counts as none.
+QString coordinateText(double value, double threshold)
+{
+    const double a = std::fabs(value);
+    // The whole part in double precision: a 32-bit integer would overflow on far coordinates.
+    double fraction = a - std::trunc(a);
+    if (fraction < threshold)
+        fraction = 0;
+    if (fraction == 0)
+        return QString::number(std::trunc(value) + 0.0, 'f', 0); // + 0.0 turns -0 into 0
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+void setAttr(const QString& name, double value, ovDomElement& element, double def, double precision)
+{
+    if (value == def)
+        return;
+    element.setAttribute(name, coordinateText(value, 1.0 / precision));
+}
+
 void PointImpl::setProperty(const char* name, const QVariant& value)
 {
     if (qstrcmp(name, "x") == 0) {
@@ -49,4 +79,22 @@ ovObject ovPoint::cloneMapped(const QTransform& t) const
 {
     PointImpl* p = point();
     return p ? p->cloneMapped(t) : ovObject();
+}
+
+void PointImpl::writeDataXML(ovDomElement& element, ovDomDocument&, StorageInfo*) const
+{
+    element.setAttribute(QStringLiteral("x"), coordinateText(x, 0.01));
+    element.setAttribute(QStringLiteral("y"), coordinateText(y, 0.01));
+}
+
+void ovPoint::writePoint(const QString& prefix, const QPointF& p, ovDomElement& element)
+{
+    setAttr(QStringLiteral("%1_x").arg(prefix), p.x(), element, 0, 100);
+    setAttr(QStringLiteral("%1_y").arg(prefix), p.y(), element, 0, 100);
+}
+
+QPointF ovPoint::readPoint(const QString& prefix, QDomElement& element)
+{
+    return QPointF(element.attribute(QStringLiteral("%1_x").arg(prefix)).toDouble(),
+                   element.attribute(QStringLiteral("%1_y").arg(prefix)).toDouble());
 }

@@ -3,6 +3,15 @@
 
 #include "model/ovobject.h"
 
+class ovDomDocument;
+class ovDomElement;
+class QDomElement;
+class StorageInfo;
+
+// Writes a coordinate-like value as an attribute: nothing when it equals the default, a whole
+// number when its fraction is below 1 / precision, two decimals otherwise.
+void setAttr(const QString& name, double value, ovDomElement& element, double def, double precision);
+
 struct PointData {
     double x = 0;
     double y = 0;
@@ -26,6 +35,8 @@ public:
     ovObject createMemento() const;
     // The memento must be one that createMemento made.
     void setMemento(const ovObject& memento);
+    // Always writes "x" and "y", to a hundredth.
+    void writeDataXML(ovDomElement& element, ovDomDocument& doc, StorageInfo* info) const;
 };
 
 // The memento of a point: a copy of its position.
@@ -54,6 +65,11 @@ public:
     QPointF pos() const;
     void setXY(const QPointF& p) const;
     ovObject cloneMapped(const QTransform& t) const;
+
+    // "<prefix>_x" and "<prefix>_y"; a coordinate that is 0 is left out.
+    static void writePoint(const QString& prefix, const QPointF& p, ovDomElement& element);
+    // Missing or malformed coordinates read as 0.
+    static QPointF readPoint(const QString& prefix, QDomElement& element);
 
 private:
     PointImpl* point() const { return static_cast<PointImpl*>(impl()); }

@@ -3,12 +3,20 @@
 
 #include "model/ovobject.h"
 
+class ovDomDocument;
+class ovDomElement;
+class QDomElement;
+class StorageInfo;
+
 class StateImpl : public ObjectImpl {
 public:
     explicit StateImpl(unsigned int value) : value(value) {}
     int type() const override { return 6; }
     void writeDataBlock(BlockWriter& writer) override;
     bool readDataBlock(BlockReader& reader) override;
+    // A state has no XML form.
+    void writeDataXML(ovDomElement&, ovDomDocument&, StorageInfo*) const {}
+    bool readDataXML(const QDomElement&, StorageInfo*) { return false; }
 
     unsigned int value;
 };
