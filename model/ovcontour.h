@@ -304,6 +304,19 @@ public:
     bool isCW() const { return getSquare() > 0; }
     bool isCCW() const { return getSquare() < 0; }
 
+    // --- nearest points and normals
+    // The foot of a normal from p whose parameter lies nearest to t0.
+    bool findNearestOn(const QPointF& p, double t0, double& t) const;
+    // The first node of a type in the mask within distance of p.
+    ovNode find(const QPointF& p, double distance, ovNode::NodeType mask) const;
+    // Mode 0 the nearest point, 1 the nearest crossing of the horizontal through p, 2 of the vertical.
+    bool findNearest(const QPointF& p, double& t, double& distance, int mode) const;
+    double normalAt(double t, bool* ok = nullptr) const;
+    double normalAt(double t, const QTransform& transform, bool* ok = nullptr) const;
+    double tangent(double t, bool* ok = nullptr) const;
+    QPointF normalPoint(double t, double distance, bool* ok = nullptr) const;
+    void assignOwner() const;
+
     bool notifyContourRemoved() const;
     void setNotifyContourRemoved(bool on) const;
 

@@ -1,0 +1,31 @@
+// Evaluation and point searches on one curve segment of 2, 3 or 4 points.
+#pragma once
+
+#include "model/curveex.h"
+
+#include <QPointF>
+
+class BezierSolver {
+public:
+    explicit BezierSolver(const CurveEx* segment);
+
+    QPointF calc(double t) const;
+    QPointF derivative(double t) const;
+    QPointF secondDerivative(double t) const;
+    // The derivative turned by -90 degrees, (dy, -dx), not normalised.
+    QPointF normal(double t) const;
+    // The foot of the normal from the point on the segment nearest to the point; false when the
+    // segment has none inside its span.
+    bool findNormalExT(const QPointF& point, double& t, double& distance, double epsilon) const;
+    // The crossing of the horizontal (vertical) line through the point nearest to it, with its
+    // horizontal (vertical) distance.
+    bool findHorzExT(const QPointF& point, double& t, double& distance) const;
+    bool findVertExT(const QPointF& point, double& t, double& distance) const;
+
+private:
+    // Roots in [0, 1] of f, found by sampling and bisection; each is offered to take.
+    template <class F, class Take> void roots(F f, Take take, double epsilon) const;
+
+    QPointF m_p[4];
+    int m_count = 0;
+};
