@@ -70,6 +70,8 @@ struct OTLookup {
     int32_t lookup_index = 0;
     bool ticked = false;
     int32_t nested_use_count = 0;
+    // Given by preparenames; empty otherwise.
+    std::string feature_text_name;
 };
 
 struct KernClassElem {
@@ -199,5 +201,12 @@ constexpr int32_t kMaxRuleLookups = 65535;
 lookup_subtable* SFFindLookupSubtable(SplineFont* sf, const char* name);
 OTLookup* SFFindLookup(SplineFont* sf, const char* name);
 void FListAppendScriptLang(FeatureScriptLangList* list, uint32_t script, uint32_t lang);
+
+// The lookup's name as feature text allows it: letters, ".", "_", digits after the first byte, at
+// most 63 bytes.
+std::string lookupname(const OTLookup* otl);
+// Gives every lookup a unique feature-text name; cleanupnames forgets them.
+void preparenames(SplineFont* sf);
+void cleanupnames(SplineFont* sf);
 
 } // namespace fontforge_sfd

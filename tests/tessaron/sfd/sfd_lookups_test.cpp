@@ -400,3 +400,21 @@ TEST(SfdScript, CidFontsAndGlyphs)
     EXPECT_EQ(tagText(SCScriptFromUnicode(&sc)), "latn");
     EXPECT_EQ(tagText(SCScriptFromUnicode(nullptr)), "DFLT");
 }
+
+TEST(SfdLookups, FeatureTextNamesAreCleanAndUnique)
+{
+    Read r("Lookup: 1 0 0 \"'liga' one\" { \"a\" } ['liga' ('DFLT' <'dflt' > 'latn' <'dflt' > ) ]\n"
+           "Lookup: 1 0 0 \"'liga'-one\" { \"b\" } ['liga' ('DFLT' <'dflt' > 'latn' <'dflt' > ) ]\n"
+           "Lookup: 1 0 0 \"9lives\xC3\xA9\" { \"c\" } [ ]\n");
+    auto it = r.font.gsub_lookups.begin();
+    EXPECT_EQ(lookupname(&*it), "ligaone");
+    EXPECT_EQ(lookupname(&*std::next(it, 2)), "lives");
+    OTLookup longName;
+    longName.lookup_name = std::string(100, 'x');
+    EXPECT_EQ(lookupname(&longName).size(), 63u);
+    preparenames(&r.font);
+    EXPECT_EQ(it->feature_text_name, "ligaone");
+    EXPECT_EQ(std::next(it)->feature_text_name, "sub_single_ligalatn_0");
+    cleanupnames(&r.font);
+    EXPECT_TRUE(std::next(it)->feature_text_name.empty());
+}
