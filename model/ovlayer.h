@@ -87,6 +87,10 @@ public:
     static bool is_backup_layer_name(const QString& name);
     static QColor auto_wireframe_color(int n);
     static QColor maskWireframeColor();
+    // Lib dictionaries of layers, glyphs, shapes and packages under the tag "lib"; an empty one
+    // writes nothing. The binary form keeps numbers as reals rounded to three decimals.
+    static void writeLib(const QMap<QString, QVariant>& lib, BlockWriter& writer);
+    static bool readLib(BlockReader& reader, QMap<QString, QVariant>& lib);
 
     QString nameNoLocation() const { return nameNoLocation(name()); }
 

@@ -275,8 +275,7 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
     // The active entry ("active", -70) is read but not yet written: the glyph's undo does not bring
     // back its active layer from it, so a restored glyph would show another active layer than the
     // one recorded.
-    if (!lib.isEmpty())
-        w.writeVariantDict(kTagLib, lib);
+    ovLayer::writeLib(lib, w);
     if (st && st->acceptHistory)
         acceptHistoryStates();
 }
@@ -410,9 +409,9 @@ bool LayerImpl::readDataBlock(BlockReader& r)
             }
             break;
         case kTagLib: {
-            QVariant v;
-            if (r.readVariantDict(v))
-                lib = v.toMap();
+            QMap<QString, QVariant> read;
+            if (ovLayer::readLib(r, read))
+                lib = read;
             break;
         }
         default: return false;
@@ -498,4 +497,31 @@ bool LayerImpl::hasHistoryChanges() const
             if (si->hasHistoryChanges())
                 return true;
     return false;
+}
+
+void ovLayer::writeLib(const QMap<QString, QVariant>& lib, BlockWriter& w)
+{
+    if (!lib.isEmpty())
+        w.writeVariantDict(kTagLib, QVariant(lib));
+}
+
+bool ovLayer::readLib(BlockReader& r, QMap<QString, QVariant>& lib)
+{
+    lib.clear();
+    QVariant v;
+    if (!r.readVariantDict(v) || !v.canConvert<QVariantMap>())
+        return false;
+    lib = v.toMap();
+    if (r.storage() && r.storage()->mode == 5)
+        return true;
+    for (auto it = lib.begin(); it != lib.end(); ++it) {
+        const int t = it.value().userType();
+        const bool numeric = t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong ||
+                             t == QMetaType::ULongLong || t == QMetaType::Double || t == QMetaType::Float;
+        if (numeric) {
+            const double x = it.value().toDouble() * 1000;
+            *it = (x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)) / 1000;
+        }
+    }
+    return true;
 }

@@ -175,7 +175,7 @@ std::vector<Fixture> fixtures()
              ovLayer l = layerWith({}, "lib");
              LayerImpl* d = l.d();
              d->lib.insert("com.example.key", QStringLiteral("value"));
-             d->lib.insert("com.example.number", 42);
+             d->lib.insert("com.example.number", 42.5);
              return QList<ovObject>{l};
          }},
         {"layer TrueType data",
@@ -353,6 +353,36 @@ TEST_F(ShapeBlocks, AnchorsAndPinsComeBackBoundToTheirContent)
             EXPECT_EQ(data.findPinPoint("top"), 0);
         }
     }
+}
+
+TEST_F(ShapeBlocks, BinaryLibsKeepNumbersAsRealsOfThreeDecimals)
+{
+    QMap<QString, QVariant> lib;
+    lib.insert("int", 3);
+    lib.insert("real", 0.12345);
+    lib.insert("negative", -2.0006);
+    lib.insert("text", QStringLiteral("three"));
+    QByteArray bytes;
+    {
+        StorageInfo s(2);
+        BlockWriterYKC w(&bytes, &s, nullptr);
+        ovLayer::writeLib(QMap<QString, QVariant>(), w);
+        EXPECT_TRUE(bytes.isEmpty()) << "an empty lib writes nothing";
+        ovLayer::writeLib(lib, w);
+    }
+    StorageInfo s(2);
+    BlockReaderYKC r(&bytes, &s);
+    int tag = 0;
+    ASSERT_TRUE(r.readTag(tag));
+    EXPECT_EQ(tag, 217);
+    QMap<QString, QVariant> back{{"stale", 1}};
+    ASSERT_TRUE(ovLayer::readLib(r, back));
+    EXPECT_FALSE(back.contains("stale"));
+    EXPECT_EQ(back.value("int").userType(), int(QMetaType::Double));
+    EXPECT_EQ(back.value("int").toDouble(), 3.0);
+    EXPECT_EQ(back.value("real").toDouble(), 0.123);
+    EXPECT_EQ(back.value("negative").toDouble(), -2.001);
+    EXPECT_EQ(back.value("text").userType(), int(QMetaType::QString));
 }
 
 TEST_F(ShapeBlocks, JsonTextParsesAndBothReadersGiveTheSameText)

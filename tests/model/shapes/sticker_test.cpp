@@ -204,8 +204,9 @@ TEST_F(Stickers, EveryKindRoundTripsThroughBothBlockForms)
         auto same = [&s](const ovSticker& back) {
             EXPECT_EQ(back.kind(), s.kind());
             EXPECT_EQ(back.points(), s.points());
-            if (s.kind() == StickerText)
+            if (s.kind() == StickerText) {
                 EXPECT_TRUE(back.compare(s));
+            }
         };
         same(bin);
         EXPECT_EQ(writeBinary(bin).toHex().toStdString(), bytes.toHex().toStdString());
