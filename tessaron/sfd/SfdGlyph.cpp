@@ -1,5 +1,7 @@
 // One glyph block of an SFD file, read into a glyph record and straight into a font-model glyph.
 #include "tessaron/sfd/SfdParser.h"
+#include "tessaron/sfd/ScriptFromUnicode.h"
+#include "tessaron/sfd/SfdScriptLang.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
@@ -593,10 +595,42 @@ bool SfdParserImpl::SFDGetChar(SplineFont* font, ts::Glyph& glyph, bool header_h
                 KernPair kp;
                 kp.target_index = index;
                 int16_t off = 0;
-                getsint(off);
+                if (getsint(off) != 1)
+                    break;
                 kp.offset = off;
-                if (auto sub = SFDReadUTF7Str())
-                    kp.subtable = SFFindLookupSubtable(font, sub->c_str());
+                auto sub = SFDReadUTF7Str();
+                kp.subtable = sub ? SFFindLookupSubtable(font, sub->c_str()) : nullptr;
+                if (!kp.subtable) {
+                    // The rest of the line is no kerning.
+                    geteol(token_buffer);
+                    break;
+                }
+                kp.adjust = SFDReadDeviceTable();
+                pairs.push_back(std::move(kp));
+            }
+        } else if (is("Kerns:") || is("KernsSLI:") || is("KernsSLIF:") || is("VKernsSLIF:") || is("KernsSLIFO:") ||
+                   is("VKernsSLIFO:")) {
+            const bool vertical = t[0] == 'V' || t[0] == 'v';
+            const bool glyphIndexes = is("KernsSLIFO:") || is("VKernsSLIFO:");
+            const int columns = is("Kerns:") ? 2 : is("KernsSLI:") ? 3 : 4;
+            std::list<KernPair>& pairs = vertical ? sc->vkern_pairs : sc->kern_pairs;
+            int32_t index = 0, off = 0, sli = 0, flags = 0;
+            while (getint(index) == 1 && getint(off) == 1) {
+                if (columns >= 3 && getint(sli) != 1)
+                    break;
+                if (columns >= 4 && getint(flags) != 1)
+                    break;
+                KernPair kp;
+                kp.target_index = index;
+                kp.is_glyph_index = glyphIndexes;
+                kp.offset = int16_t(off);
+                kp.kern_flags = uint16_t(flags);
+                // Pairs without an index, or with one the font has no record for, take the
+                // biggest record of the glyph's script.
+                if (columns == 2 || (uint16_t(sli) != 0xfffe && sli >= font->script_lang_count))
+                    sli = SFFindBiggestScriptLangIndex(font, SCScriptFromUnicode(sc), uint32_t('d') << 24 |
+                                                       uint32_t('f') << 16 | uint32_t('l') << 8 | 't');
+                kp.script_lang_index = uint16_t(sli);
                 kp.adjust = SFDReadDeviceTable();
                 pairs.push_back(std::move(kp));
             }
@@ -687,9 +721,16 @@ void SfdParserImpl::SFDFixupRefs(SplineFont* font) {
             continue;
         for (std::list<KernPair>* pairs : {&sc->kern_pairs, &sc->vkern_pairs})
             for (KernPair& kp : *pairs)
-                kp.target = kp.target_index >= 0 && size_t(kp.target_index) < font->glyphs.size()
-                                ? font->glyphs[size_t(kp.target_index)]
-                                : nullptr;
+            {
+                int32_t gid = kp.target_index;
+                if (!kp.is_glyph_index) {
+                    const EncMap* map = font->encoding_map.get();
+                    gid = map && gid >= 0 && gid < map->enc_count && size_t(gid) < map->map.size()
+                              ? map->map[size_t(gid)]
+                              : -1;
+                }
+                kp.target = gid >= 0 && size_t(gid) < font->glyphs.size() ? font->glyphs[size_t(gid)] : nullptr;
+            }
     }
     int last = -1;
     for (int i = 0; i < font->glyph_count && size_t(i) < font->glyphs.size(); ++i)

@@ -348,6 +348,10 @@ struct KernPair {
     int16_t offset = 0;
     lookup_subtable* subtable = nullptr;
     std::unique_ptr<DeviceTable> adjust;
+    // Old formats name the second glyph by its encoding slot, and carry a script-language index.
+    bool is_glyph_index = true;
+    uint16_t script_lang_index = 0xffff;
+    uint16_t kern_flags = 0;
 };
 
 struct SplineChar {

@@ -167,3 +167,28 @@ TEST(SfdKerning, PairsMatchHarfBuzzOnFontForgesFont)
     EXPECT_EQ(compared, int(sizeof pairs / sizeof pairs[0]));
     EXPECT_GT(kerned, 8);
 }
+
+TEST(SfdKerning, GlyphPairKeywordsOfOldAndNewFiles)
+{
+    // A pair naming a subtable the font lacks ends the pairs of that line.
+    auto p = sfdtest::readText(font("", "Kerns2: 1 -60 \"nowhere\" 2 -7 \"pairs\"\n"));
+    double v = 0;
+    EXPECT_FALSE(value(p->font, "A", "V", v) && v != 0);
+    EXPECT_FALSE(value(p->font, "A", "T", v) && v != 0);
+    // Old files name the second glyph by its encoding slot, except in the "O" forms.
+    auto old = sfdtest::readText("SplineFontDB: 1.0\nFontName: Old\nAscent: 800\nDescent: 200\n"
+                                 "BeginChars: 256 3\n"
+                                 "StartChar: A\nEncoding: 65 65 0\nWidth: 500\nKernsSLIF: 86 -70 0 0 84 -30 0 0\n"
+                                 "EndChar\n"
+                                 "StartChar: V\nEncoding: 86 86 1\nWidth: 500\nKernsSLIFO: 0 -20 0 0\nEndChar\n"
+                                 "StartChar: T\nEncoding: 84 84 2\nWidth: 500\nKerns: 65 -15\nEndChar\n"
+                                 "EndChars\nEndSplineFont\n");
+    ASSERT_TRUE(value(old->font, "A", "V", v));
+    EXPECT_EQ(v, -70);
+    ASSERT_TRUE(value(old->font, "A", "T", v));
+    EXPECT_EQ(v, -30);
+    ASSERT_TRUE(value(old->font, "V", "A", v));
+    EXPECT_EQ(v, -20);
+    ASSERT_TRUE(value(old->font, "T", "A", v));
+    EXPECT_EQ(v, -15);
+}
