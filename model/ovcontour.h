@@ -304,6 +304,23 @@ public:
     bool isCW() const { return getSquare() > 0; }
     bool isCCW() const { return getSquare() < 0; }
 
+    // --- start point, selection flags, repaint areas and node names
+    // The on-curve node nearest to the lower left of the contour's box, the box's width counted
+    // as twice its height; -1 for open contours.
+    int findStartPoint(const QTransform& t) const;
+    bool setStartPoint(int i) const;
+    QList<bool> getSelection() const;
+    void setSelection(const QList<bool>& flags) const;
+    bool getSelectedNodes(QVector<ovNode>& out) const;
+    // At a node index the node's flag; between nodes whether both ends of that segment are selected.
+    bool isSelected(double t) const;
+    // The nodes whose drawing can change when the node at index moves.
+    QRectF getUpdateRect(double index) const;
+    void storeNodeNames(QVector<ovNode>& out) const;
+    // Each stored name goes to the nearest node of its type within tolerance.
+    void restoreNodeNames(QVector<ovNode>& stored, double tolerance) const;
+    void removeNodeNames() const;
+
     // --- nearest points and normals
     // The foot of a normal from p whose parameter lies nearest to t0.
     bool findNearestOn(const QPointF& p, double t0, double& t) const;
