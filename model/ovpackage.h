@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace ts {
+class Glyph;
 class Package;
 } // namespace ts
 
@@ -82,6 +83,28 @@ public:
                              ProgressNotifier* progress, QString* reason = nullptr);
     static void setFileReader(ovPackageFileReader* reader);
     static ovPackageFileReader* fileReader();
+
+    // Glyph management and lookup (packageglyphs.cpp).
+    void addGlyph(ts::Glyph* glyph) const;
+    void addGlyph(const ovGlyph& glyph) const;
+    // Takes the glyph out of the font's list; the glyph itself lives on (an undo may want it).
+    bool deleteGlyph(ts::Glyph* glyph) const;
+    bool deleteGlyph(const ovGlyph& glyph) const;
+    // A glyph that bears the name already is renamed to a free name (rename) or removed.
+    bool renameGlyph(ts::Glyph* glyph, const QString& name, bool rename, bool renameReferences,
+                     QList<ovObject>* changed) const;
+    void renameComponents(const QString& oldName, const QString& newName, QList<ovObject>* changed) const;
+    bool replaceGlyph(ts::Glyph* target, ts::Glyph* replacement, bool rename) const;
+    ovGlyph findNameId(unsigned int id) const;
+    ovGlyph findUnicode(unsigned int code) const;
+    ovGlyph findName(const QString& name, bool relaxed) const;
+    ovGlyph findSmartName(const QString& name, bool relaxed) const;
+    bool hasSmartName(const QString& name, bool relaxed) const;
+    int glyphsCount() const;
+    int layersCount() const;
+    int referencesCount(unsigned long long shapeDataId) const;
+    void setCurrentSearch(const QByteArray& text) const;
+    const QByteArray& getCurrentSearch() const;
 
     // Name helpers and custom tables (packagenames.cpp).
     // A glyph name the font does not have: the name's base with the first free ".N".

@@ -58,6 +58,7 @@ public:
     QString defaultMasterName;
     QMap<QString, QVariant> lib;
     QList<ovCustomTable> customTables;
+    QByteArray currentSearch;
     bool completeOnVisit = true;
     bool keyFont = false;
     int guidelineCounter = 0;
