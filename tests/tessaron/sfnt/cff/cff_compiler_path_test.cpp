@@ -3,10 +3,16 @@
 // names, widths and outlines) and by OTS on the font that carries it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "cff_test_util.h"
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Parser.h"
+#include "tessaron/sfnt/Writer.h"
 #include "tessaron/sfnt/CffImpl.h"
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/support/FileSystem.h"
@@ -84,7 +90,68 @@ std::string compare(std::string const& ours, std::string const& reference)
     return verdict;
 }
 
+// A font read by our OpenType reader and written again with PostScript outlines, through the
+// compiler path or the own writer.
+std::string rewrite(std::string const& path, bool compiler)
+{
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    ts::Package package(style, font);
+    style->remove();
+    font->remove();
+    std::ifstream in(path, std::ios::binary);
+    ot::Parser reader(package, &in, 0, 0);
+    if (!reader.go({})) return std::string();
+    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+    ot::Writer writer(package, &out);
+    ot::Writer::Settings settings;
+    settings.cff = true;
+    settings.adobe = compiler;
+    settings.silent = true;
+    settings.glyphNames = 1;
+    settings.curveMode = 2;
+    if (!writer.go(settings, false)) return std::string();
+    return out.str();
+}
+
 } // namespace
+
+// The whole writer with the compiler path on: OTS accepts the font, and fontTools finds the glyph
+// order, names, widths and outlines of the font the own writer makes from the same Type 1 font
+// (in a table of its own: the path was taken).
+TEST(CffCompilerPath, WholeFontsWrittenAgain)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+    } const cases[] = {{"cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Bold.otf"},
+                       {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf"}};
+    for (Case const& c : cases) {
+        std::string const name = c.name;
+        SCOPED_TRACE(name);
+        std::string const compiled = rewrite(c.path, true), own = rewrite(c.path, false);
+        ASSERT_FALSE(compiled.empty());
+        ASSERT_FALSE(own.empty());
+        std::string const a = tempPath(name + ".compiled.otf"), b = tempPath(name + ".own.otf");
+        sfnttest::writeFile(a, compiled);
+        sfnttest::writeFile(b, own);
+        std::string const ots = run("ots-sanitize " + a + " /dev/null; echo rc=$?");
+        EXPECT_NE(ots.find("rc=0"), std::string::npos) << ots;
+        std::string const ca = tempPath(name + ".a.cff"), cb = tempPath(name + ".b.cff");
+        EXPECT_EQ(sfnttest::python("from fontTools.ttLib import TTFont\n"
+                                   "a = TTFont('" + a + "'); b = TTFont('" + b + "')\n"
+                                   "print(a.getGlyphOrder() == b.getGlyphOrder(), a['maxp'].numGlyphs == len(a.getGlyphOrder()),\n"
+                                   "      a.getTableData('CFF ') != b.getTableData('CFF '))\n"
+                                   "open('" + ca + "', 'wb').write(a.getTableData('CFF '))\n"
+                                   "open('" + cb + "', 'wb').write(b.getTableData('CFF '))\n"),
+                  "True True True\n");
+        std::string const verdict = run(std::string(ORVANTA_PYTHON) + " " + ORVANTA_SOURCE_DIR +
+                                        "/tools/cff_outline_compare.py " + ca + " " + cb);
+        EXPECT_EQ(verdict.substr(0, 7), "glyphs ") << verdict;
+        EXPECT_EQ(verdict.find('\n'), verdict.size() - 1) << verdict;
+        for (std::string const& f : {a, b, ca, cb}) std::remove(f.c_str());
+    }
+}
 
 // Cantarell's glyphs through the Type 1 text and the builder: the same names, widths and outlines
 // as the own writer's table, a font OTS accepts, and the head box of the Type 1 writer.
