@@ -54,6 +54,7 @@ ot::Parser::Settings sfntSettings(const ts::Options::OTImport& o) {
     s.convertNames = o.convertNames;
     s.convertCurves = o.convertCurves;
     s.curveConvertPrecision = o.curveConvertPrecision;
+    s.feaFile = o.feaFile;
     return s;
 }
 

@@ -14,6 +14,7 @@
 #include "tessaron/sfnt/Fixed.h"
 #include "tessaron/sfnt/Gasp.h"
 #include "tessaron/sfnt/Glyf.h"
+#include "tessaron/sfnt/Hdmx.h"
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/sfnt/Hhea.h"
 #include "tessaron/sfnt/Hmtx.h"
@@ -25,6 +26,7 @@
 #include "tessaron/variation/Mvar.h"
 #include "tessaron/variation/Stat.h"
 #include "tessaron/sfnt/Loca.h"
+#include "tessaron/sfnt/Ltsh.h"
 #include "tessaron/sfnt/Maxp.h"
 #include "tessaron/sfnt/Name.h"
 #include "tessaron/sfnt/OS2.h"
@@ -348,6 +350,10 @@ Table* FontFile::createTable(Tag const& tag)
         t = new tStat;
     else if (tag.compare("gvar"))
         t = new tGvar;
+    else if (tag.compare("hdmx"))
+        t = new tHdmx;
+    else if (tag.compare("LTSH"))
+        t = new tLtsh;
     else if (tag.compare("kern"))
         t = new tKern;
     else if (tag.compare("gasp"))

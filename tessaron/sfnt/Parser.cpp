@@ -92,6 +92,7 @@ bool Parser::makeTables(FontFile& file)
                 if (g) g->remove();
             p->glyphs_.clear();
             p->usedNames_.clear();
+            p->featureVariations_.clear();
             p->head_ = nullptr;
             p->maxp_ = nullptr;
         }
@@ -117,14 +118,22 @@ bool Parser::makeTablesImpl(FontFile& file)
     outlineRecords(file);
     glyphVariations(file);
     convertCurves(file);
+    statValues(file);
     moveComponents();
     opticalBounds(file);
     svgLayers(file);
     addGlyphsToFont(file);
-    aatLayout(file);
     bitmapLayers(file);
     styleValues(file);
-    resolveComponents(file);
+    layoutTables(file);
+    gaspRecords(file);
+    storedTables(file);
+    fontValues(file);
+    featureOpticalBounds();
+    kerning(file);
+    masterRecords(file);
+    // Compiled layout that was only read for its kerning goes; the stored binary tables stay.
+    if (!settings_.featuresDecompile) font->getLayoutFea()->clearFeaturesData(false);
     // head's flags into the style and its dates into the font.
     style->flags.head.init(head_->flags);
     font->created = head_->created;
@@ -134,7 +143,10 @@ bool Parser::makeTablesImpl(FontFile& file)
 
 void Parser::hintingRecord(FontFile& file)
 {
-    if (file.cff != FontFile::Cff) return;
+    if (file.cff != FontFile::Cff) {
+        trueTypeHinting(file);
+        return;
+    }
     cff_ = true;
     Table* t = file.getTable(Tag("CFF "), true);
     if (!t) t = file.getTable(Tag("CFF2"), true);

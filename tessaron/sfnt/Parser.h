@@ -2,7 +2,9 @@
 // into the font and style of one package.
 #pragma once
 
+#include "tessaron/core/Options.h"
 #include "tessaron/geometry/Component.h"
+#include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/NameImport.h"
 
@@ -22,18 +24,14 @@ class Style;
 
 namespace ot {
 
+class LayoutGlyphOrder;
 class TableServer;
 class tHead;
 class tMaxp;
 
 class Parser {
 public:
-    // The reader's working copy of the OpenType import options. Only these take effect now:
-    // namesGrouping and readMacSpecificNaming (style names), convertNames and renameCID (glyph
-    // names), storeAAT (the morph tables), and convertCurves with curveConvertPrecision and
-    // roundCoordinates (quadratic contours of fonts without fvar become cubic) or, with it off,
-    // shortSplines. The kerning, feature, table-exclusion and hinting fields are carried for the
-    // layout and variation readers and not yet acted on.
+    // The reader's working copy of the OpenType import options.
     struct Settings {
         bool featuresDecompile = true;
         bool readKerningFromFeature = false;
@@ -51,6 +49,8 @@ public:
         bool convertCurves = false;
         bool roundCoordinates = false;
         double curveConvertPrecision = 3.0;
+        // How the compiled layout is written as feature text.
+        ts::Options::OTExportFeaFile feaFile;
     };
 
     ts::Font* font = nullptr;
@@ -93,10 +93,32 @@ private:
     // Before the components move into the layers: variation points count them per glyph.
     void glyphVariations(FontFile& file);
     void convertCurves(FontFile& file);
+    // STAT's axis values into the style's axes, unless the variation reader read it already.
+    void statValues(FontFile& file);
+    // One names, metrics and flags record per master (with MVAR's deltas), and kerning and
+    // hinting records where the font has none per master.
+    void masterRecords(FontFile& file);
     void moveComponents();
     void addGlyphsToFont(FontFile& file);
     void resolveComponents(FontFile& file);
+    // Names, metrics, weight, width, slope and flags of the style.
     void styleValues(FontFile& file);
+    // VDMX, hdmx, LTSH, the instruction tables and the maxp limits, when kept.
+    void trueTypeHinting(FontFile& file);
+    void gaspRecords(FontFile& file);
+    // OS/2, hhea and head values of the style and the font, once the layout is read.
+    void fontValues(FontFile& file);
+    // The file's layout glyph order, made over the glyph vector on first need.
+    LayoutGlyphOrder& layoutOrder(FontFile& file);
+    // GDEF, GSUB and GPOS into the layout data, TSIV, morph tables, renames after substitutions,
+    // component names, feature variations, feature text and the binary layout tables.
+    void layoutTables(FontFile& file);
+    // Every table not excluded, byte for byte, for writing back.
+    void storedTables(FontFile& file);
+    // Optical bounds from the lfbd and rtbd features, and the guides of all optical bounds.
+    void featureOpticalBounds();
+    // From the kern feature (per master in variable fonts), else from the kern table.
+    void kerning(FontFile& file);
 
     bool cff_ = false;
     Settings settings_;
@@ -104,7 +126,14 @@ private:
     tMaxp* maxp_ = nullptr;
     std::vector<ts::Glyph*> glyphs_; // one reference each
     std::unordered_map<std::string, int> usedNames_;
+    // GSUB's feature variations as loaded, renamed with the glyphs, until they become tags.
+    std::vector<otl::FeatureVariationsRecord> featureVariations_;
 };
+
+// Adds the delta to the value and answers the sum.
+double _apply_delta(double& value, double delta);
+// Adds the delta to the named value when the map has it; no entry is made.
+void _adjust_dict_value(std::map<std::string, double>& dict, std::string const& name, double delta);
 
 // Resolves one component that names its glyph by number; false when it cannot be resolved.
 bool processComponentName(FontFile::FontKind kind, std::vector<ts::Glyph*> const& glyphs, ts::Component& c);

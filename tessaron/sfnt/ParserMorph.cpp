@@ -2,7 +2,7 @@
 #include "tessaron/sfnt/Parser.h"
 
 #include "tessaron/aat/Mort.h"
-#include "tessaron/opentype/GlyphOrder.h"
+#include "tessaron/sfnt/LayoutGlyphOrder.h"
 
 namespace ot {
 
@@ -13,9 +13,8 @@ void Parser::aatLayout(FontFile& file)
     const Tag tag(file.hasTable(Tag("morx")) ? "morx" : "mort");
     auto* morph = dynamic_cast<tMort*>(file.getTable(tag, false));
     if (!morph || morph->state != Table::StateInFile) return;
-    otl::GlyphOrder order(glyphs_, font);
     morph->font = font;
-    morph->glyphOrder = &order;
+    morph->glyphOrder = &layoutOrder(file).order;
     // Features without an Apple-to-OpenType tag still come over, under made-up tags.
     morph->conversionFlags = 16;
     struct Detach {

@@ -98,7 +98,7 @@ void Parser::moveComponents()
     }
 }
 
-void Parser::addGlyphsToFont(FontFile&)
+void Parser::addGlyphsToFont(FontFile& file)
 {
     for (size_t i = 0; i < glyphs_.size(); ++i) {
         ts::Glyph* g = glyphs_[i];
@@ -110,6 +110,7 @@ void Parser::addGlyphsToFont(FontFile&)
         font->glyphs.push_back(static_cast<ts::Glyph*>(g->clone()));
     }
     font->clearMaps();
+    layoutOrder(file);
     for (ts::Glyph* g : glyphs_)
         if (g) g->remove();
     glyphs_.clear();
@@ -132,36 +133,6 @@ void Parser::resolveComponents(FontFile& file)
         filter(g->components);
         if (ts::TessaronData* d = g->tsData())
             for (ts::Layer& l : d->layers) filter(l.components);
-    }
-}
-
-void Parser::styleValues(FontFile& file)
-{
-    auto* name = dynamic_cast<tName*>(file.getTable(Tag("name"), true));
-    auto* os2 = dynamic_cast<tOS2*>(file.getTable(Tag("OS/2"), true));
-    parseNameTable(file.cff == FontFile::Cff, settings_.namesGrouping, settings_.readMacSpecificNaming, head_, name,
-                   os2, style->names, style->flags);
-    // The vertical metrics of the style in their least form: units per em, line metrics, slope
-    // and underline.
-    ts::StyleMetrics& m = style->metrics;
-    m.init(head_->unitsPerEm);
-    if (auto* hhea = dynamic_cast<tHhea*>(file.getTable(Tag("hhea"), true))) {
-        m.ascender = hhea->ascender;
-        m.descender = hhea->descender;
-        m.lineGap = hhea->lineGap;
-        m.caretOffset = hhea->caretOffset;
-    }
-    if (os2) {
-        m.weight = os2->usWeightClass;
-        m.width = os2->usWidthClass;
-        m.xHeight = os2->sxHeight;
-        m.capsHeight = os2->sCapHeight;
-    }
-    if (auto* post = dynamic_cast<tPost*>(file.getTable(Tag("post"), true))) {
-        m.italicAngle = TTFixed::toDouble(post->italicAngle);
-        m.underlinePosition = post->underlinePosition;
-        m.underlineThickness = post->underlineThickness;
-        style->flags.monospaced = post->isFixedPitch;
     }
 }
 

@@ -10,6 +10,9 @@
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/variation/Fvar.h"
 #include "tessaron/variation/Gvar.h"
+#include "tessaron/variation/Mvar.h"
+#include "tessaron/variation/Stat.h"
+#include "tessaron/core/Font.h"
 
 #include <ostream>
 
@@ -66,6 +69,121 @@ void Parser::glyphVariations(FontFile& file)
                 d->layers.back().active = false;
             }
         }
+    }
+}
+
+} // namespace ot
+
+namespace ot {
+
+double _apply_delta(double& value, double delta)
+{
+    value += delta;
+    return value;
+}
+
+void _adjust_dict_value(std::map<std::string, double>& dict, std::string const& name, double delta)
+{
+    auto it = dict.find(name);
+    if (it != dict.end()) it->second += delta;
+}
+
+void Parser::statValues(FontFile& file)
+{
+    if (!file.hasTable(Tag("STAT"))) return;
+    auto* stat = dynamic_cast<tStat*>(file.getTable(Tag("STAT"), false));
+    if (!stat || stat->state == Table::StateLoaded) return;
+    stat->setDataForGet(&style->axes);
+    struct Detach {
+        tStat* t;
+        ~Detach() { t->setDataForGet(nullptr); }
+    } detach{stat};
+    try {
+        file.loadTheTable(stat, true);
+    } catch (Exception const& e) {
+        // Axis value names are an extra of the design space: the font opens without them.
+        if (e.code == 34) throw;
+    }
+}
+
+void Parser::masterRecords(FontFile& file)
+{
+    ts::Axes const& axes = style->axes;
+    size_t const count = axes.masters.size();
+    if (!style->masterNames.empty() || count == 0) return;
+    style->masterNames.reserve(count);
+    style->masterMetrics.reserve(count);
+    style->masterFlags.reserve(count);
+    // Kerning records the kerning step made per master are kept.
+    bool const newKernings = font->masterKernings.size() != count;
+    if (newKernings) {
+        font->masterKernings.clear();
+        font->masterKernings.reserve(count);
+    }
+    bool const newHintings = font->masterHintings.size() != count;
+    if (newHintings) {
+        font->masterHintings.clear();
+        font->masterHintings.reserve(count);
+    }
+    tMvar* mvar = nullptr;
+    if (file.hasTable(Tag("MVAR"))) {
+        try {
+            mvar = dynamic_cast<tMvar*>(file.getTable(Tag("MVAR"), true));
+        } catch (Exception const& e) {
+            if (e.code == 34) throw;
+            mvar = nullptr;
+        }
+        if (mvar) mvar->prepareDeltaValues(axes);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        ts::Master const& master = axes.masters[i];
+        ts::StyleNames names = style->names;
+        ts::StyleMetrics metrics = style->metrics;
+        ts::StyleFlags flags = style->flags;
+        if (!master.weightWord.empty()) names.weight = master.weightWord;
+        if (!master.widthWord.empty()) names.width = master.widthWord;
+        if (!master.slopeWord.empty()) names.slope = master.slopeWord;
+        if (!master.extraWords.empty()) names.other = master.extraWords;
+        names.tsn = master.spacedName.empty() ? master.name : master.spacedName;
+        names.ffn.clear();
+        names.psn.clear();
+        if (master.weightClass > 0) metrics.weight = master.weightClass;
+        if (master.widthClass > 0) metrics.width = master.widthClass;
+        if (mvar && i < mvar->masterDeltas.size() && mvar->masterDeltas[i]) {
+            struct Field {
+                char const* tag;
+                double* value;
+            } const fields[] = {
+                {"hasc", &metrics.ascender},           {"hdsc", &metrics.descender},
+                {"hlgp", &metrics.lineGap},            {"hcla", &metrics.safeTop},
+                {"hcld", &metrics.safeBottom},         {"undo", &metrics.underlinePosition},
+                {"unds", &metrics.underlineThickness}, {"xhgt", &metrics.xHeight},
+                {"cpht", &metrics.capsHeight},
+            };
+            struct Named {
+                char const* tag;
+                char const* name;
+            } const named[] = {
+                {"hcrs", "hhea_caret_slope_rise"}, {"hcrn", "hhea_caret_slope_run"},
+                {"hcof", "hhea_caret_offset"},     {"stro", "strikeout_position"},
+                {"strs", "strikeout_size"},        {"sbxs", "subscript_x_size"},
+                {"sbys", "subscript_y_size"},      {"sbxo", "subscript_x_offset"},
+                {"sbyo", "subscript_y_offset"},    {"spxs", "superscript_x_size"},
+                {"spys", "superscript_y_size"},    {"spxo", "superscript_x_offset"},
+                {"spyo", "superscript_y_offset"},
+            };
+            for (auto const& d : *mvar->masterDeltas[i]) {
+                for (Field const& f : fields)
+                    if (d.first.compare(f.tag)) _apply_delta(*f.value, d.second);
+                for (Named const& n : named)
+                    if (d.first.compare(n.tag)) _adjust_dict_value(metrics.dict, n.name, d.second);
+            }
+        }
+        style->masterNames.push_back(names);
+        style->masterMetrics.push_back(metrics);
+        style->masterFlags.push_back(flags);
+        if (newKernings) font->masterKernings.push_back(font->kerning);
+        if (newHintings) font->masterHintings.push_back(font->hinting);
     }
 }
 
