@@ -31,12 +31,14 @@ class tMaxp;
 
 class Parser {
 public:
-    // The reader's working copy of the OpenType import options.
+    // The reader's working copy of the OpenType import options. The import request passes the
+    // options' own values; a caller that builds these alone gets no layout data: neither compiled
+    // data with feature text nor the binary layout tables.
     struct Settings {
-        bool featuresDecompile = true;
+        bool featuresDecompile = false;
         bool readKerningFromFeature = false;
         bool readKerningFromTable = false;
-        bool featuresStore = true;
+        bool featuresStore = false;
         bool storeAAT = true;
         bool decompileTables = false;
         std::map<std::string, bool> excludeTables;

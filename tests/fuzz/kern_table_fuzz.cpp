@@ -6,6 +6,7 @@
 #include "tessaron/sfnt/Kern.h"
 #include "tessaron/sfnt/LayoutGlyphOrder.h"
 #include "tessaron/sfnt/Stream.h"
+#include "tessaron/support/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,12 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The reader reports each odd subtable: thousands of lines a second slow the search down.
+    static bool quiet = [] {
+        ts::eLog.setstate(std::ios::badbit);
+        return true;
+    }();
+    (void)quiet;
     static ts::Font* font = [] {
         auto* f = new ts::Font;
         for (int i = 0; i < 6; ++i) {

@@ -93,6 +93,7 @@ std::string fontToolsKerning(std::string const& path, bool table)
 TEST(ParserLayout, KerningFromTheKernFeatureOrTheKernTable)
 {
     ot::Parser::Settings feature;
+    feature.featuresDecompile = true;
     feature.readKerningFromFeature = true;
     feature.readKerningFromTable = true;
     testpkg::FreshPackage a;
@@ -104,6 +105,7 @@ TEST(ParserLayout, KerningFromTheKernFeatureOrTheKernTable)
     // Without decompiled layout there is no kern feature to read: the kern table gives the kerning.
     ot::Parser::Settings table = feature;
     table.featuresDecompile = false;
+    table.featuresStore = true;
     testpkg::FreshPackage b;
     ASSERT_TRUE(readFont(kLiberation, *b.package, table));
     expectSameLines(kerningLines(b.font(), b.font().kerning), fontToolsKerning(kLiberation, true), "kern table");
@@ -120,8 +122,10 @@ TEST(ParserLayout, KerningFromTheKernFeatureOrTheKernTable)
 
 TEST(ParserLayout, FeatureTextHoldsTheFontsFeatures)
 {
+    ot::Parser::Settings s;
+    s.featuresDecompile = true;
     testpkg::FreshPackage p;
-    ASSERT_TRUE(readFont(kLiberation, *p.package, ot::Parser::Settings()));
+    ASSERT_TRUE(readFont(kLiberation, *p.package, s));
     ASSERT_TRUE(p.font().hasFeaBinary());
     std::string const& text = p.font().getLayoutFea()->feaText;
     std::string const tags = runPython("import sys\n"
@@ -140,6 +144,7 @@ TEST(ParserLayout, FeatureTextHoldsTheFontsFeatures)
 TEST(ParserLayout, VariableFontKerningPerMaster)
 {
     ot::Parser::Settings s;
+    s.featuresDecompile = true;
     s.readKerningFromFeature = true;
     testpkg::FreshPackage p;
     ASSERT_TRUE(readFont(kInterVariable, *p.package, s));
@@ -213,8 +218,10 @@ TEST(ParserLayout, FeatureVariationsBecomeTagsOfTheSubstitutes)
                                        "print(a.axisTag, a.minValue, a.defaultValue, a.maxValue)\n",
                                        std::string(kInterVariable) + "," + out);
     ASSERT_EQ(made.rfind("wght", 0), 0u) << made;
+    ot::Parser::Settings s;
+    s.featuresDecompile = true;
     testpkg::FreshPackage p;
-    ASSERT_TRUE(readFont(out, *p.package, ot::Parser::Settings()));
+    ASSERT_TRUE(readFont(out, *p.package, s));
     std::remove(out.c_str());
     ts::Axes const& axes = p.style().axes;
     ASSERT_FALSE(axes.axes.empty());
@@ -227,4 +234,32 @@ TEST(ParserLayout, FeatureVariationsBecomeTagsOfTheSubstitutes)
     // uni0062 does not start with "uni0061.": its tag names the source; uni0028.case does.
     EXPECT_EQ(b->tags.count("uni0061~" + design(0.5) + "<" + w.shortName), 1u) << b->tags.size();
     EXPECT_EQ(tf->tags.count("~" + w.shortName + "<" + design(-0.5)), 1u);
+}
+
+TEST(ParserLayout, StoredTablesNeverRunPastTheFile)
+{
+    // The table that lies last in DejaVu Sans is given a length past the end of the file.
+    std::string data = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_GT(data.size(), 1000u);
+    unsigned const count = get16(data, 4);
+    size_t last = 0;
+    uint32_t lastOffset = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        size_t const entry = 12 + 16 * size_t(i);
+        if (get32(data, entry + 8) >= lastOffset) {
+            lastOffset = get32(data, entry + 8);
+            last = entry;
+        }
+    }
+    put32(data, last + 12, uint32_t(data.size() - lastOffset + 64));
+    ot::Parser::Settings s;
+    s.decompileTables = true;
+    testpkg::FreshPackage p;
+    std::istringstream is(data);
+    ot::Parser parser(*p.package, &is, 0, 0);
+    testing::internal::CaptureStderr();
+    bool const read = parser.go(s);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(read);
+    for (auto const& t : p.font().tables) EXPECT_NE(t.first, data.substr(last, 4)) << "a short copy was kept";
 }
