@@ -132,8 +132,10 @@ bool Parser::makeTablesImpl(FontFile& file)
     featureOpticalBounds();
     kerning(file);
     masterRecords(file);
-    // Compiled layout that was only read for its kerning goes; the stored binary tables stay.
-    if (!settings_.featuresDecompile) font->getLayoutFea()->clearFeaturesData(false);
+    // Compiled layout that was only read for its kerning goes; the stored binary tables stay. The
+    // lookups converted from an Apple morph table were asked for on their own and stay too.
+    bool const morph = settings_.storeAAT && (file.hasTable(Tag("morx")) || file.hasTable(Tag("mort")));
+    if (!settings_.featuresDecompile && !morph) font->getLayoutFea()->clearFeaturesData(false);
     // head's flags into the style and its dates into the font.
     style->flags.head.init(head_->flags);
     font->created = head_->created;
