@@ -209,10 +209,9 @@ void Writer::layoutTables(FontFile& file, std::vector<ts::Glyph*>& list)
         textBefore = work.hasFeaText();
 
         bool const hasKern = hasFeature(work, "kern") && full;
-        if (hasKern && o.kernFeatureMode == 1) {
-            kernText = dump(work, "kern");
-            dropCompiled();
-        }
+        // The existing kern feature is taken as it is: the feature code does not change, so the
+        // stored tables it came with stay the ones to write.
+        if (hasKern && o.kernFeatureMode == 1) kernText = dump(work, "kern");
         try {
             if (!font->kerning.empty() && (o.kernFeatureMode == 2 || (o.kernFeatureMode != 3 && !hasKern))) {
                 work.makeKernFeatureFromKerningZEMB(&work.classes, font->kerning, &o.kernFeature, font);

@@ -443,3 +443,18 @@ TEST(ExportLayout, KerningBecomesAGeneratedKernFeature)
                                       file);
     EXPECT_EQ(got, "['kern']\n");
 }
+
+TEST(ExportLayout, AnExistingKernFeatureLeavesTheStoredTablesInPlace)
+{
+    auto p = readPackage(kTiny);
+    setFeatureCode(*p->font, "feature kern { pos A B -70; } kern;\n");
+    ot::Writer::Settings compile;
+    compile.featureSource = 2;
+    std::string const stored = unhex(tableBytes(written(*p, compile, "kern70.ttf"), "GPOS"));
+    ASSERT_FALSE(stored.empty());
+    // The feature code now says -50, the stored table -70: exporting the stored features keeps -70.
+    setFeatureCode(*p->font, "feature kern { pos A B -50; } kern;\n");
+    p->font->tables["GPOS"] = stored;
+    std::string const file = written(*p, {}, "kern_stored.ttf");
+    EXPECT_EQ(tableBytes(file, "GPOS"), hex(stored));
+}
