@@ -12,8 +12,7 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -45,9 +44,9 @@ constexpr double kZeroDelta = 1e-12;
 // Stored reals come back in single precision; a coordinate this close to a whole unit was one.
 constexpr double kSnap = 0.001;
 
-QMutex& storedNodesLock()
+std::mutex& storedNodesLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -362,7 +361,7 @@ void ContourImpl::writeDataBlock(BlockWriter& w)
     QByteArray stored;
     QVariant storedProperties;
     if (needComplete()) {
-        QMutexLocker locker(&storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock());
         stored = storedNodes;
         storedProperties = pendingProperties;
         names = pendingNames;
@@ -655,7 +654,7 @@ bool ContourImpl::readDataBlock(BlockReader& r)
     hasPendingData = false;
     setName(QString());
     {
-        QMutexLocker locker(&storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock());
         storedNodes.clear();
         undecoded.store(false, std::memory_order_release);
     }
@@ -741,7 +740,7 @@ bool ContourImpl::readDataBlock(BlockReader& r)
                 for (const ovNode& n : nodes)
                     detach(n);
                 nodes.clear();
-                QMutexLocker locker(&storedNodesLock());
+                std::lock_guard<std::mutex> locker(storedNodesLock());
                 storedNodes = bytes;
                 undecoded.store(!bytes.isEmpty(), std::memory_order_release);
             } else if (!readNodes(bytes)) {
@@ -776,7 +775,7 @@ bool ContourImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryForma
     pending = QTransform();
     closed = false;
     {
-        QMutexLocker locker(&storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock());
         storedNodes.clear();
         undecoded.store(false, std::memory_order_release);
     }
@@ -859,7 +858,7 @@ void ContourImpl::complete() const
 {
     auto* self = const_cast<ContourImpl*>(this);
     {
-        QMutexLocker locker(&storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock());
         if (!storedNodes.isEmpty()) {
             const QByteArray bytes = storedNodes;
             if (!self->readNodes(bytes))
