@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <strings.h>
 
 namespace fontforge_sfd {
@@ -251,14 +252,16 @@ void SFMatchGlyphs(SplineFont* sf, SplineFont* base, int fill) {
     for (int i = 0; i < sfCount; ++i)
         if (sf->glyphs[size_t(i)])
             sf->glyphs[size_t(i)]->ticked = false;
+    const std::set<SplineChar*> own(sf->glyphs.begin(), sf->glyphs.begin() + sfCount);
     std::vector<SplineChar*> glyphs(size_t(std::max(sfCount, baseCount)), nullptr);
     for (int i = 0; i < baseCount; ++i) {
         SplineChar* b = base->glyphs[size_t(i)];
         if (!b)
             continue;
         SplineChar* sc = SFGetChar(sf, b->unicode, b->name.c_str());
-        // A glyph already placed for an earlier base slot stays there.
-        if (sc && sc->ticked)
+        // Only the font's own glyphs move (a font with subfonts finds theirs too), and a glyph
+        // already placed for an earlier base slot stays there: either would own a glyph twice.
+        if (sc && (sc->ticked || !own.count(sc)))
             sc = nullptr;
         if (!sc && fill)
             sc = SplineCharMatch(sf, b);

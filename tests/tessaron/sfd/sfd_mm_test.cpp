@@ -273,7 +273,8 @@ TEST(SfdMultipleMaster, MastersReadNoSetOfTheirOwn)
 TEST(SfdMultipleMaster, FuzzRegressionsOpen)
 {
     const std::string dir = std::string(ORVANTA_SOURCE_DIR) + "/tests/fuzz/regressions/sfd";
-    for (const char* name : {"mm-set-inside-master.sfd", "macname-other-case-loops.sfd"}) {
+    for (const char* name : {"mm-set-inside-master.sfd", "macname-other-case-loops.sfd",
+                             "mm-master-subfont-glyph-matched.sfd"}) {
         SCOPED_TRACE(name);
         const std::string text = sfdtest::readFile(dir + "/" + name);
         ASSERT_FALSE(text.empty());
