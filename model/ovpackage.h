@@ -103,6 +103,10 @@ public:
     int glyphsCount() const;
     int layersCount() const;
     int referencesCount(unsigned long long shapeDataId) const;
+    // Makes the application glyph of every font-data glyph.
+    void ensureQuenariData() const;
+    // Family, then upright before italic, then width and weight classes.
+    bool operator<(const ovPackage& other) const;
     void setCurrentSearch(const QByteArray& text) const;
     const QByteArray& getCurrentSearch() const;
 

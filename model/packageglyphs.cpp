@@ -10,6 +10,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 
 #include <algorithm>
@@ -364,3 +365,34 @@ void ovPackage::setCurrentSearch(const QByteArray& text) const
 }
 
 const QByteArray& ovPackage::getCurrentSearch() const { return packageImplOf(*this)->currentSearch; }
+
+void ovPackage::ensureQuenariData() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p || !p->package || !p->package->font)
+        return;
+    for (ts::Glyph* g : p->package->font->glyphs) {
+        ovGlyph app(g, p->package);
+        if (app.isValid())
+            app.setTsPackage(p->package);
+    }
+}
+
+bool ovPackage::operator<(const ovPackage& other) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p || !p->package || !p->package->style)
+        return false;
+    if (!packageImplOf(other))
+        return true;
+    const ts::Style& a = *p->package->style;
+    const ts::Style& b = *other.tsPackage()->style;
+    if (a.names.tfn != b.names.tfn)
+        return a.names.tfn < b.names.tfn;
+    if (a.flags.italic != b.flags.italic)
+        return b.flags.italic;
+    // Comparisons with a value that is not a number fall through as unequal and answer false.
+    if (a.metrics.width != b.metrics.width)
+        return a.metrics.width < b.metrics.width;
+    return a.metrics.weight < b.metrics.weight;
+}

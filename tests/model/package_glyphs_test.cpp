@@ -131,6 +131,38 @@ TEST_F(PackageGlyphs, RenameComponentsAddDeleteReplace)
     EXPECT_EQ(font.getCurrentSearch(), QByteArray("abc"));
 }
 
+TEST_F(PackageGlyphs, ApplicationGlyphsForAllAndFontOrder)
+{
+    auto package = fontOf({"A:41:", "B:42:"});
+    ovPackage font(package.get());
+    EXPECT_FALSE(ovGlyph::hasInstance(package->font->findName("A")));
+    font.ensureQuenariData();
+    for (ts::Glyph* g : package->font->glyphs) {
+        ASSERT_TRUE(ovGlyph::hasInstance(g));
+        EXPECT_EQ(ovGlyph::instance(g->id).tsPackage(), package.get());
+    }
+
+    auto style = [&](const char* family, bool italic, double width, double weight) {
+        std::unique_ptr<ts::Package> p = newPackage();
+        p->style->names.tfn = family;
+        p->style->flags.italic = italic;
+        p->style->metrics.width = width;
+        p->style->metrics.weight = weight;
+        return p;
+    };
+    auto a = style("Alpha", false, 5, 400), b = style("Beta", false, 5, 400), ai = style("Alpha", true, 5, 400),
+         cond = style("Alpha", false, 3, 700), bold = style("Alpha", false, 5, 700);
+    ovPackage fa(a.get()), fb(b.get()), fai(ai.get()), fcond(cond.get()), fbold(bold.get());
+    EXPECT_TRUE(fa < fb);
+    EXPECT_TRUE(fa < fai) << "upright first";
+    EXPECT_FALSE(fai < fa);
+    EXPECT_TRUE(fcond < fa) << "narrower first";
+    EXPECT_TRUE(fa < fbold);
+    EXPECT_FALSE(fa < fa);
+    EXPECT_TRUE(fa < ovPackage());
+    EXPECT_FALSE(ovPackage() < fa);
+}
+
 class PackageLookups : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { ovGlyph::initStaticData(); }
