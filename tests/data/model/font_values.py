@@ -1,6 +1,6 @@
 # Font-wide names and values of an OpenType font as fontTools reads them, one "key value" a line:
 # family and style names (typographic first), full and PostScript names, head units per em,
-# hhea line metrics, OS/2 heights and classes, post slope and underline.
+# OS/2 (else hhea) line metrics, OS/2 heights and classes, post slope and underline.
 import sys
 from fontTools.ttLib import TTFont
 
@@ -27,9 +27,10 @@ values = {
     "ffn": english(4, mac_first="CFF " in font),
     "psn": english(6),
     "upm": font["head"].unitsPerEm,
-    "ascender": hhea.ascent,
-    "descender": hhea.descent,
-    "lineGap": hhea.lineGap,
+    # Line metrics: the OS/2 typographic value, the hhea one where that is zero.
+    "ascender": os2.sTypoAscender or hhea.ascent,
+    "descender": os2.sTypoDescender or hhea.descent,
+    "lineGap": os2.sTypoLineGap or hhea.lineGap,
     "xHeight": getattr(os2, "sxHeight", "-"),
     "capsHeight": getattr(os2, "sCapHeight", "-"),
     "weight": os2.usWeightClass,
