@@ -1,6 +1,9 @@
 #include "model/ovlayer.h"
 
 #include "model/ovglyph.h"
+#include "model/ovpackage.h"
+#include "model/ovshapebuilder.h"
+#include "model/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"
@@ -273,14 +276,55 @@ bool ovLayer::isServiceInstance() const
 
 bool ovLayer::isVisibleA() const
 {
-    if (!isVisible())
+    LayerImpl* l = d();
+    if (!l)
         return false;
-    if (isMaskLayer()) {
-        // A mask shows with the layer it masks.
-        const ovLayer base = getMaskLayer(false);
-        return !base.isValid() || base.isActive();
+    if (isInstance() && !ovPreferences::editorInstanceLayer())
+        return false;
+    if (isActive())
+        return true;
+    if (!l->visible)
+        return false;
+    const QString& n = name();
+    if (!n.startsWith(QLatin1String("mask"), Qt::CaseInsensitive))
+        return true;
+
+    // A mask is seen with the layer it masks; a bare "mask" belongs to the default master.
+    const ovGlyph g = glyph();
+    QList<ovLayer>* all = g.layers(false);
+    if (!all)
+        return false;
+    QString root = n.mid(4);
+    if (root.startsWith(QLatin1Char('.')))
+        root.remove(0, 1);
+    const int loc = hasLocation(root);
+    if (loc >= 0)
+        root.truncate(loc);
+    if (root.isEmpty()) {
+        const ovPackage package = ovPackage::existing(g.tsPackage());
+        if (PackageImpl* p = package.isValid() ? packageImplOf(package) : nullptr)
+            root = p->defaultMasterName;
+        if (root.isEmpty())
+            for (const ovLayer& o : *all)
+                if (o.isValid() && !o.isService()) {
+                    root = o.name();
+                    break;
+                }
     }
-    return true;
+    const ovLayer base = g.findLayerNoLocation(root, Qt::CaseInsensitive);
+    if (base.isValid() && !base.isMaskLayer() && base.isVisibleA())
+        return true;
+    for (const ovLayer& o : *all) {
+        if (!o.isValid() || o == *this || o == base || o.isMaskLayer())
+            continue;
+        QString other = o.nameNoLocation();
+        const int dot = other.indexOf(QLatin1Char('.'));
+        if (dot > 0)
+            other.truncate(dot);
+        if (other.compare(root, Qt::CaseInsensitive) == 0 && o.isVisibleA())
+            return true;
+    }
+    return false;
 }
 
 QColor ovLayer::wireframeColor() const
@@ -838,36 +882,107 @@ void ovLayer::unselectAllShapes() const { setAllShapesSelected(false); }
 
 ovLayer ovLayer::getMaskLayer(bool create) const
 {
-    if (!d())
+    const ovGlyph g = glyph();
+    QList<ovLayer>* all = d() ? g.layers(true) : nullptr;
+    if (!all)
         return ovLayer();
-    ovGlyph g = glyph();
+    const ovPackage package = ovPackage::existing(g.tsPackage());
+    PackageImpl* p = package.isValid() ? packageImplOf(package) : nullptr;
+    const QString& n = name();
     if (isMaskLayer()) {
-        const QString& n = name();
-        if (n.size() > 5)
-            return g.findLayer(n.mid(5));
-        // The glyph-wide mask belongs to the glyph's one base layer.
-        QList<ovLayer>* all = g.layers(false);
+        QString rest = n.mid(4);
+        if (rest.startsWith(QLatin1Char('.')))
+            rest.remove(0, 1);
+        if (!rest.isEmpty())
+            return g.findLayer(rest, Qt::CaseInsensitive);
+        // The glyph-wide mask belongs to the one ordinary layer, or to the default master.
         ovLayer only;
         int count = 0;
-        if (all)
-            for (const ovLayer& l : *all)
-                if (l.isValid() && !l.isMaskLayer()) {
-                    only = l;
-                    ++count;
-                }
-        return count == 1 ? only : ovLayer();
+        for (const ovLayer& o : *all)
+            if (o.isValid() && !o.isService()) {
+                only = o;
+                ++count;
+            }
+        if (count <= 1)
+            return only;
+        const QString master = p ? p->defaultMasterName : QString();
+        return g.findLayer(master.isEmpty() ? QStringLiteral("Regular") : master, Qt::CaseInsensitive);
     }
-    ovLayer mask = g.findLayer(QStringLiteral("mask.") + name());
-    if (!mask.isValid() && g.nonMaskLayersCount() == 1)
-        mask = g.findLayer(QStringLiteral("mask"));
-    if (!mask.isValid() && create && g.isValid()) {
-        mask = createInstance();
-        mask.setName(QStringLiteral("mask.") + name());
-        mask.setWireframeColor(maskWireframeColor());
-        mask.setAdvanceWidth(advanceWidth());
-        g.addLayer(mask, false, false, false);
+
+    ovLayer onlyMask;
+    int masks = 0;
+    int others = 0;
+    for (const ovLayer& o : *all) {
+        if (!o.isValid())
+            continue;
+        if (o.isService() && o.name().startsWith(QLatin1String("mask"), Qt::CaseInsensitive)) {
+            onlyMask = o;
+            ++masks;
+        } else {
+            ++others;
+        }
     }
+    if (masks == 1 && others == 1)
+        return onlyMask;
+
+    QString maskName = QStringLiteral("mask");
+    if (others >= 2) {
+        const QStringList masters = package.isValid() ? package.masterNames(false) : QStringList();
+        const QString body = masters.size() == 1 ? masters.front() : QStringLiteral("body");
+        if (n.compare(body, Qt::CaseInsensitive) != 0)
+            maskName = QStringLiteral("mask.") + n;
+    }
+    if (!create) {
+        ovLayer mask = g.findLayer(maskName, Qt::CaseInsensitive);
+        const int dot = n.indexOf(QLatin1Char('.'), 1);
+        if (!mask.isValid() && dot > 0)
+            mask = g.findLayer(QStringLiteral("mask.") + n.left(dot), Qt::CaseInsensitive);
+        return mask;
+    }
+
+    const ovLayer mask = g.findLayerCreate(maskName, Qt::CaseInsensitive);
+    if (!mask.isValid())
+        return mask;
+    if (others == 1)
+        setVisible(false);
+    // Kept just before its layer so that it draws beneath it and lists next to it.
+    all = g.layers(false);
+    const int from = all->indexOf(mask);
+    int to = all->indexOf(*this);
+    if (from >= 0 && to >= 0 && from != to - 1) {
+        all->takeAt(from);
+        to = all->indexOf(*this);
+        all->insert(to, mask);
+    }
+    mask.setAdvanceWidth(hasAdvanceWidth() ? d()->advanceWidth : g.glyphAdvanceWidth());
+    mask.setService(true);
+    mask.setWireframe(true);
+    mask.setWireframeColor(maskWireframeColor());
     return mask;
+}
+
+QString ovLayer::autoRecipe(const ovPackage& package) const
+{
+    LayerImpl* l = d();
+    if (!l || !package.isValid())
+        return QString();
+    QStringList names;
+    for (const ovShape& s : l->shapes) {
+        if (!s.isValid() || !(s.shapeType() & 1))
+            continue;
+        if (!s.isComponent())
+            return QString();
+        names << s.shapeData().componentGlyph();
+    }
+    if (names.isEmpty() || ovCompositeShapesBuilder::checkNonSpacingGlyph(names.front(), package))
+        return QString();
+    QString recipe = names.front();
+    for (int i = 1; i < names.size(); ++i) {
+        recipe += ovCompositeShapesBuilder::checkNonSpacingGlyph(names[i], package) ? QLatin1Char('+')
+                                                                                    : QLatin1Char('_');
+        recipe += names[i];
+    }
+    return recipe;
 }
 
 ovLayer ovLayer::getImgLayer(bool create) const

@@ -17,6 +17,7 @@
 #include <QVariantMap>
 
 class ovGlyph;
+class ovPackage;
 
 class LayerImpl : public HistObjectImpl {
 public:
@@ -143,6 +144,8 @@ public:
     // The layer's one shape is content named as the glyph and placed elsewhere too: the glyph
     // is used as a component.
     bool isComponent() const;
+    // "a+acutecomb" or "f_i" from a layer made only of components; empty otherwise.
+    QString autoRecipe(const ovPackage& package) const;
     // The layers an edit of the given kinds applies to: every ordinary layer (and an active mask)
     // when edits match across masters for those kinds, else the active layer.
     static void buildLayersList(unsigned kinds, const ovGlyph& glyph, QList<ovLayer>& list);
@@ -205,6 +208,8 @@ public:
     void unselectAllNodes() const;
     void unselectAllShapes() const;
 
+    // For a mask, the layer it masks; else the layer's mask, made (and placed before the layer as
+    // a wireframe service layer) when asked.
     ovLayer getMaskLayer(bool create) const;
     ovLayer getImgLayer(bool create) const;
 

@@ -1,6 +1,11 @@
 #include "model/ovshapebuilder.h"
 
 #include "model/ovshape.h"
+#include "model/ovglyph.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Nametable.h"
+#include "tessaron/core/Package.h"
 
 void ShapeBuilderImpl::clearDestIncludes(bool skipReleased)
 {
@@ -224,4 +229,32 @@ void ovShapeData::bindDependencies() const
 {
     if (ShapeDataImpl* d = live())
         d->bindDependencies(0);
+}
+
+bool ovCompositeShapesBuilder::checkNonSpacingGlyph(const QString& name, const ovPackage& package)
+{
+    const int dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    if (base.startsWith(QLatin1String("circumflex")) || base.startsWith(QLatin1String("caron")) ||
+        base.startsWith(QLatin1String("breve")))
+        return true;
+    uint32_t code = ts::Nametable::T.unc(base.toStdString());
+    if (code == ts::Nametable::kNoCode)
+        code = ts::Nametable::T.unc(base.toLower().toStdString());
+    if (code != ts::Nametable::kNoCode) {
+        if ((code >= 0x02B9 && code <= 0x02BD) || (code >= 0x02C6 && code <= 0x02CF) || code == 0x02EC)
+            return true;
+        const QChar::Category cat = QChar::category(code);
+        if (cat == QChar::Symbol_Modifier || cat == QChar::Mark_NonSpacing)
+            return true;
+    }
+    ts::Package* p = package.isValid() ? package.tsPackage() : nullptr;
+    ts::Glyph* tg = p && p->font ? p->font->findName(name.toStdString(), false) : nullptr;
+    if (!tg)
+        return false;
+    const ovGlyph g(tg, p);
+    if (g.otGlyphClass() == 3)
+        return true;
+    const std::set<QString>* tags = g.tags();
+    return tags && tags->count(QStringLiteral("nonspacing")) > 0;
 }

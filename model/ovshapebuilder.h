@@ -94,6 +94,9 @@ public:
     void setGlyphName(const QString& n) const;
     QString layerName() const { return c() ? c()->layerName : QString(); }
     void setLayerName(const QString& n) const;
+    // Accents and marks: by name ("circumflex…", "caron…", "breve…"), by the standard name's
+    // character, or by the font's glyph (mark class or the "nonspacing" tag).
+    static bool checkNonSpacingGlyph(const QString& name, const ovPackage& package);
 };
 
 // Groups the shape's included shapes; each keeps its own appearance.

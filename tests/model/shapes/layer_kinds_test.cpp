@@ -4,6 +4,8 @@
 
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
+#include "model/ovpackage.h"
+#include "model/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,187 @@ TEST_F(LayerSharing, EditTargets)
     EXPECT_TRUE(list.isEmpty());
     ovPreferences::_editorMatch = matchBefore;
     ovPreferences::_match = kindsBefore;
+}
+
+} // namespace
+
+namespace {
+
+class LayerMasks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shapestest::initStorage();
+        ovGlyph::initStaticData();
+        glyph = ovGlyph::createInstance();
+    }
+    void TearDown() override
+    {
+        glyph = ovGlyph();
+        ovGlyph::destroyStaticData();
+    }
+    ovLayer add(const char* name, bool service = false, bool visible = true)
+    {
+        ovLayer l = ovLayer::createInstance();
+        l.setName(QString::fromUtf8(name));
+        l.setService(service);
+        l.setVisible(visible);
+        glyph.addLayer(l, false, false, false);
+        return l;
+    }
+    int indexOf(const ovLayer& l) const { return glyph.layers(false)->indexOf(l); }
+    ovGlyph glyph;
+};
+
+TEST_F(LayerMasks, MasksFoundBothWays)
+{
+    for (const char* n : {"Regular", "Bold", "Bold.1", "Body", "Light"})
+        add(n);
+    for (const char* n : {"mask.Bold", "mask", "MASK.regular"})
+        add(n, true);
+    struct Case {
+        const char* layer;
+        const char* mask; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"Bold", "mask.Bold"},
+        {"Bold.1", "mask.Bold"}, // no mask.Bold.1: the mask of the layer before the dot
+        {"Regular", "MASK.regular"},
+        {"Body", "mask"}, // the body layer of a font without a single master
+        {"Light", ""},
+        {"mask.Bold", "Bold"},
+        {"MASK.regular", "Regular"},
+        {"mask", "Regular"}, // two or more ordinary layers, no default master
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        const ovLayer found = glyph.findLayer(QString::fromUtf8(c.layer)).getMaskLayer(false);
+        if (*c.mask)
+            EXPECT_EQ(found.name(), QString::fromUtf8(c.mask));
+        else
+            EXPECT_FALSE(found.isValid());
+    }
+    EXPECT_EQ(glyph.layers(false)->size(), 8) << "nothing made without create";
+    EXPECT_FALSE(ovLayer::createInstance().getMaskLayer(true).isValid()) << "no glyph";
+}
+
+TEST_F(LayerMasks, MaskOfTheOnlyLayerAndOfOneOfMany)
+{
+    const ovLayer regular = add("Regular");
+    regular.setAdvanceWidth(640);
+    const ovLayer mask = regular.getMaskLayer(true);
+    ASSERT_TRUE(mask.isValid());
+    EXPECT_EQ(mask.name(), QStringLiteral("mask"));
+    EXPECT_EQ(indexOf(mask), 0);
+    EXPECT_EQ(indexOf(regular), 1);
+    EXPECT_TRUE(mask.isService());
+    EXPECT_TRUE(mask.isWireframe());
+    EXPECT_EQ(mask.wireframeColor(), ovLayer::maskWireframeColor());
+    EXPECT_EQ(mask.wireframeColorIx(), -1);
+    EXPECT_TRUE(mask.hasAdvanceWidth());
+    EXPECT_EQ(mask.advanceWidth(), 640);
+    EXPECT_FALSE(regular.isVisible()) << "the only layer gives way to its mask";
+    regular.setVisible(true);
+    EXPECT_EQ(regular.getMaskLayer(true).impl(), mask.impl());
+    EXPECT_TRUE(regular.isVisible()) << "one mask and one layer: the mask comes back unchanged";
+    EXPECT_EQ(mask.getMaskLayer(false).impl(), regular.impl());
+
+    const ovLayer bold = add("Bold");
+    const ovLayer boldMask = bold.getMaskLayer(true);
+    EXPECT_EQ(boldMask.name(), QStringLiteral("mask.Bold"));
+    EXPECT_EQ(indexOf(boldMask) + 1, indexOf(bold)) << "placed before its layer";
+    EXPECT_TRUE(bold.isVisible()) << "more than one layer: visibility stays";
+    EXPECT_TRUE(boldMask.isWireframe());
+    EXPECT_EQ(glyph.layers(false)->size(), 4);
+}
+
+TEST_F(LayerMasks, MasksShowWithTheirLayers)
+{
+    const ovLayer regular = add("Regular");
+    add("Bold");
+    add("Light", false, false);
+    add("Semi.alt");
+    add("mask.Bold", true);
+    add("mask.bold:wght=700", true);
+    add("mask.Light", true);
+    add("mask.Semi", true);
+    add("mask", true);
+    add("mask.Bold.2", true);
+    add("mask.Regular", true, false);
+    add("mask.Gone", true);
+    add("#instance");
+    glyph.setActiveLayer(regular, false);
+    regular.setVisible(false);
+    struct Case {
+        const char* layer;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"Regular", true}, // active, though hidden
+        {"Bold", true},
+        {"Light", false},
+        {"mask.Bold", true},
+        {"mask.bold:wght=700", true}, // the location part is not part of the root
+        {"mask.Light", false},        // its layer is hidden
+        {"mask.Semi", true},          // a visible layer named Semi before its dot
+        {"mask", true},               // the first ordinary layer, shown as the active one
+        {"mask.Bold.2", false},       // no layer Bold.2, and none cut to it
+        {"mask.Regular", false},      // hidden itself
+        {"mask.Gone", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        EXPECT_EQ(glyph.findLayer(QString::fromUtf8(c.layer)).isVisibleA(), c.shown);
+    }
+    const ovLayer instance = glyph.findLayer("#instance");
+    const bool before = ovPreferences::_editorInstanceLayer;
+    ovPreferences::_editorInstanceLayer = false;
+    EXPECT_FALSE(instance.isVisibleA());
+    glyph.setActiveLayer(instance, false);
+    EXPECT_FALSE(instance.isVisibleA()) << "hidden even when active";
+    ovPreferences::_editorInstanceLayer = true;
+    EXPECT_TRUE(instance.isVisibleA());
+    ovPreferences::_editorInstanceLayer = before;
+    EXPECT_FALSE(ovLayer().isVisibleA());
+}
+
+TEST_F(LayerMasks, RecipesFromComponents)
+{
+    const ovPackage package = ovPackage::createInstance();
+    auto component = [](const char* name) {
+        ovShape s = ovShape::createInstance();
+        s.setShapeBuilder(ovCompositeShapesBuilder());
+        s.shapeData().setComponentGlyph(QString::fromUtf8(name));
+        return s;
+    };
+    struct Case {
+        std::vector<const char*> parts; // "" for a plain contour shape
+        const char* recipe;
+    };
+    const std::vector<Case> cases = {
+        {{"a", "acutecomb"}, "a+acutecomb"},
+        {{"f", "i"}, "f_i"},
+        {{"f", "f", "i"}, "f_f_i"},
+        {{"o", "circumflex.cap", "i"}, "o+circumflex.cap_i"},
+        {{"acutecomb"}, ""},
+        {{"caron", "a"}, ""},
+        {{"a", ""}, ""},
+        {{""}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        ovLayer l = ovLayer::createInstance();
+        std::string trace;
+        for (const char* p : c.parts) {
+            l.addShape(*p ? component(p) : ovShape::createInstance());
+            trace += std::string(p) + " ";
+        }
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(l.autoRecipe(package), QString::fromUtf8(c.recipe));
+    }
+    ovLayer l = ovLayer::createInstance();
+    l.addShape(component("a"));
+    EXPECT_TRUE(l.autoRecipe(ovPackage()).isEmpty()) << "no font";
 }
 
 } // namespace
