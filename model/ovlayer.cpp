@@ -327,6 +327,48 @@ bool ovLayer::isVisibleA() const
     return false;
 }
 
+bool ovLayer::isMasterLayer(bool interpolating) const
+{
+    Q_UNUSED(interpolating) // every master interpolates until masters can be left out
+    if (!d() || isService() || isMaskLayer())
+        return false;
+    QString s = name();
+    if (s.compare(QLatin1String("#instance"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (s.startsWith(QLatin1String("|temp|")))
+        s.remove(0, 6);
+    int cut = s.indexOf(QLatin1Char('@'));
+    if (cut < 0)
+        cut = s.indexOf(QLatin1Char('#'));
+    if (cut >= 0)
+        s.truncate(cut);
+    if (s.isEmpty())
+        return false;
+    const ovPackage package = ovPackage::existing(glyph().tsPackage());
+    return package.isValid() && package.masterNames(true).contains(s);
+}
+
+bool ovLayer::isWireframeInactive() const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    if (l->wireframe)
+        return true;
+    const ovGlyph g = glyph();
+    if (isInstance())
+        return !g.isValid() || !isActive();
+    if (!ovPreferences::_editorInactiveWireframe || !isMasterLayer(true) || isActive())
+        return false;
+    QList<ovLayer>* all = g.layers(false);
+    int masters = 0;
+    if (all)
+        for (const ovLayer& o : *all)
+            if (o.isValid() && o.isMasterLayer(true))
+                ++masters;
+    return masters > 1;
+}
+
 QColor ovLayer::wireframeColor() const
 {
     LayerImpl* l = d();

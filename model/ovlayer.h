@@ -126,6 +126,11 @@ public:
     bool isServiceMA() const;
     bool isServiceInstance() const;
     bool isVisibleA() const;
+    // The layer stands for one of the font's masters (by its name without "|temp|" and suffix).
+    bool isMasterLayer(bool interpolating) const;
+    // Drawn as an outline only: its own flag, an instance not being edited, or an inactive master
+    // among several when the preference asks for it.
+    bool isWireframeInactive() const;
     QColor wireframeColor() const;
     void setWireframeColor(const QColor& c) const;
     void setWireframeColorAuto(int n) const { setWireframeColor(auto_wireframe_color(n)); }

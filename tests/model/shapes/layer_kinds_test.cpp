@@ -8,6 +8,9 @@
 #include "model/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Style.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -452,6 +455,63 @@ TEST_F(LayerMasks, RecipesFromComponents)
     ovLayer l = ovLayer::createInstance();
     l.addShape(component("a"));
     EXPECT_TRUE(l.autoRecipe(ovPackage()).isEmpty()) << "no font";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayerMasks, InactiveMastersDrawAsWireframes)
+{
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    auto package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    style->axes.masters.emplace_back("Regular", 1, ts::DesignPosition{400});
+    style->axes.masters.emplace_back("Bold", 2, ts::DesignPosition{700});
+    const ovPackage fontObject(package.get());
+    glyph.setTsPackage(package.get());
+    const ovLayer regular = add("Regular");
+    add("Bold");
+    add("|temp|Bold@2");
+    add("Sketch");
+    add("mask.Bold", true);
+    add("#instance");
+    add("Outline").setWireframe(true);
+    glyph.setActiveLayer(regular, false);
+
+    const bool before = ovPreferences::_editorInactiveWireframe;
+    struct Case {
+        const char* layer;
+        bool preference;
+        bool wireframe;
+    };
+    const std::vector<Case> cases = {
+        {"Regular", true, false}, // active
+        {"Bold", true, true},
+        {"|temp|Bold@2", true, true},
+        {"Bold", false, false},
+        {"Sketch", true, false}, // not a master
+        {"mask.Bold", true, false},
+        {"#instance", false, true}, // not the one being edited
+        {"Outline", false, true},   // its own flag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + (c.preference ? " (on)" : " (off)"));
+        ovPreferences::_editorInactiveWireframe = c.preference;
+        EXPECT_EQ(glyph.findLayer(QString::fromUtf8(c.layer)).isWireframeInactive(), c.wireframe);
+    }
+    ovPreferences::_editorInactiveWireframe = true;
+    const ovLayer instance = glyph.findLayer("#instance");
+    glyph.setActiveLayer(instance, false);
+    EXPECT_FALSE(instance.isWireframeInactive()) << "the instance being edited";
+    EXPECT_TRUE(regular.isWireframeInactive());
+    glyph.removeLayer(glyph.findLayer("Bold"));
+    glyph.removeLayer(glyph.findLayer("|temp|Bold@2"));
+    EXPECT_FALSE(regular.isWireframeInactive()) << "the only master layer";
+    ovPreferences::_editorInactiveWireframe = before;
+    glyph.setTsPackage(nullptr);
 }
 
 } // namespace
