@@ -1,5 +1,6 @@
 // The export glyph set: cubic fonts converted to TrueType, excluded glyphs, component users kept,
 // colour indexes renumbered, existing TrueType records written as they are.
+#include "read_package.h"
 #include "sfnt_test_util.h"
 #include <unistd.h>
 
@@ -32,19 +33,6 @@
 using namespace sfnttest;
 
 namespace {
-
-std::unique_ptr<ts::Package> readPackage(std::string const& path)
-{
-    ts::Style* s = new ts::Style;
-    ts::Font* f = new ts::Font;
-    auto p = std::make_unique<ts::Package>(s, f);
-    s->remove();
-    f->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*p, &is, 0, 0);
-    EXPECT_TRUE(parser.go({})) << path;
-    return p;
-}
 
 // Glyphs FreeType could not load, or -1 when the font does not open.
 int freetypeFailures(std::string const& data)

@@ -1,6 +1,7 @@
 // Layout and export-choice tables of written fonts: stored binary layout passed through, feature
 // code compiled with its name records and context, generated optical bounds, custom, hinting and
 // style-attribute tables; read back by fontTools, checked by OTS, shaped by HarfBuzz.
+#include "read_package.h"
 #include "sfnt_test_util.h"
 
 #include "tessaron/core/Font.h"
@@ -28,19 +29,6 @@ namespace {
 
 std::string const kTiny = std::string(ORVANTA_TEST_DATA_DIR) + "/sfnt/tiny.ttf";
 std::string const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::unique_ptr<ts::Package> readPackage(std::string const& path)
-{
-    ts::Style* s = new ts::Style;
-    ts::Font* f = new ts::Font;
-    auto p = std::make_unique<ts::Package>(s, f);
-    s->remove();
-    f->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*p, &is, 0, 0);
-    EXPECT_TRUE(parser.go({})) << path;
-    return p;
-}
 
 // The raw bytes of one table of a font file, empty when it has none.
 std::string tableBytes(std::string const& path, std::string const& tag)

@@ -1,4 +1,5 @@
 // The writer driver: a package read from a real font written again, checked by OTS and fontTools.
+#include "read_package.h"
 #include "sfnt_test_util.h"
 #include <unistd.h>
 
@@ -22,19 +23,6 @@
 using namespace sfnttest;
 
 namespace {
-
-std::unique_ptr<ts::Package> readPackage(std::string const& path)
-{
-    ts::Style* s = new ts::Style;
-    ts::Font* f = new ts::Font;
-    auto p = std::make_unique<ts::Package>(s, f);
-    s->remove();
-    f->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*p, &is, 0, 0);
-    EXPECT_TRUE(parser.go({})) << path;
-    return p;
-}
 
 } // namespace
 
