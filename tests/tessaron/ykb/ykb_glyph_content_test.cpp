@@ -99,6 +99,8 @@ protected:
         top.y.value = 700;
         top.mark = 3;
         top.data = 7;
+        // The font brings anchors of its own from its mark positioning; this test follows only the one it sets.
+        l.anchors.clear();
         l.anchors.push_back(top);
         l.reference = ts::Point(12, -4);
         l.mark = 120;
