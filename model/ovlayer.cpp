@@ -11,9 +11,12 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/TessaronData.h"
 
+#include <QDateTime>
+#include <QRegExp>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -45,21 +48,63 @@ void LayerImpl::accept(Visitor* v)
 
 ovLayer ovLayer::createInstance() { return ovLayer(ovObject(new LayerImpl)); }
 
-int ovLayer::hasLocation(const QString& name)
+namespace {
+
+// The axis entries a location part (the text after the first ':') names. Items that cannot be read
+// are skipped rather than spoiling the whole part, so one typo does not hide the other axes.
+std::map<QString, double> locationItems(const QString& name)
 {
+    std::map<QString, double> location;
     const int colon = name.indexOf(QLatin1Char(':'));
     if (colon < 0)
+        return location;
+    static const QRegExp itemSeparators(QStringLiteral(",|;|\\s+"));
+    static const QRegExp keyEnd(QStringLiteral("=|<|>"));
+    const QStringList items = name.mid(colon + 1).split(itemSeparators, Qt::SkipEmptyParts);
+    for (const QString& item : items) {
+        const int op = keyEnd.indexIn(item);
+        if (op <= 0)
+            continue;
+        QString key = item.left(op).toLower();
+        if (key == QLatin1String("weight"))
+            key = QStringLiteral("wt");
+        bool ok = false;
+        const double value = item.mid(op + 1).toDouble(&ok);
+        if (ok)
+            location[key] = value;
+    }
+    return location;
+}
+
+} // namespace
+
+int ovLayer::hasLocation(const QString& name)
+{
+    if (locationItems(name).empty())
         return -1;
-    std::map<std::string, double> location;
-    if (!ts::Layer::parseLocation(name.toStdString(), location, ':') || location.empty())
-        return -1;
-    return colon;
+    return name.indexOf(QLatin1Char(':'));
 }
 
 QString ovLayer::nameNoLocation(const QString& name)
 {
     const int at = hasLocation(name);
-    return at < 0 ? name : name.left(at);
+    return at <= 0 ? name : name.left(at);
+}
+
+void ovLayer::trimLayerName(QString& name)
+{
+    for (int i = 0; i < name.size(); ++i)
+        if (name.at(i) == QLatin1Char('#') || name.at(i) == QLatin1Char('@')) {
+            name.truncate(i);
+            return;
+        }
+}
+
+QString ovLayer::trimmedLayerName(const QString& name)
+{
+    QString s = name;
+    trimLayerName(s);
+    return s;
 }
 
 QString ovLayer::shortName(const QString& name)
@@ -75,7 +120,24 @@ QString ovLayer::shortName(const QString& name)
 
 bool ovLayer::is_backup_layer_name(const QString& name)
 {
-    return name.startsWith(QLatin1String("backup"), Qt::CaseInsensitive);
+    // Backup copies carry the date they were taken, as in "Regular 12 Mar 21, 14" or
+    // "Mar 12 21, 14"; without the comma of the time there is no stamp.
+    if (!name.contains(QLatin1Char(',')))
+        return false;
+    const QString lower = QString::fromLatin1(name.toLatin1()).toLower();
+    static const char* const months[] = {"jan ", "feb ", "mar ", "apr ", "may ", "jun ",
+                                         "jul ", "aug ", "sep ", "oct ", "nov ", "dec "};
+    for (const char* month : months) {
+        const int at = lower.indexOf(QLatin1String(month));
+        if (at < 0)
+            continue;
+        const QString rest = lower.mid(at + 4);
+        const QDateTime stamp =
+            QDateTime::fromString(rest, at == 0 ? QStringLiteral("d yy, HH") : QStringLiteral("yy, HH"));
+        if (stamp.isValid())
+            return true;
+    }
+    return false;
 }
 
 QColor ovLayer::auto_wireframe_color(int n)

@@ -83,7 +83,11 @@ public:
     // Static name rules.
     // Position of the first ':' when what follows names at least one axis ("axis=value" items).
     static int hasLocation(const QString& name);
+    // The name before its location part; the whole name when the part is all there is.
     static QString nameNoLocation(const QString& name);
+    // Cut at the first '#' or '@': what follows tells copies of one layer apart.
+    static void trimLayerName(QString& name);
+    static QString trimmedLayerName(const QString& name);
     static QString shortName(const QString& name);
     static bool is_backup_layer_name(const QString& name);
     static QColor auto_wireframe_color(int n);

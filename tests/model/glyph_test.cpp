@@ -384,7 +384,7 @@ TEST_F(GlyphTest, SketchLayerLookup)
         {{"Regular"}, "Regular 5 jan", "Regular"},
         {{"Regular", "Bold"}, "Bold.sketch", "Bold"},
         {{"Regular:wght=400", "Bold"}, "Regular", "Regular:wght=400"},
-        {{"Regular", "backup 1"}, "Nothing", "Regular"},
+        {{"Regular", "Regular 12 Mar 21, 14"}, "Nothing", "Regular"},
     };
     for (const Case& c : cases) {
         ovGlyph g = glyphWithLayers(c.layers);
