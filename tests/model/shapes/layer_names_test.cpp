@@ -1,4 +1,5 @@
 // Layer name rules: location parts, copy suffixes and the date stamps of backup copies.
+#include "model/ovaxis.h"
 #include "model/ovlayer.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,24 @@ TEST(LayerNames, BackupCopiesCarryADateStamp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         EXPECT_EQ(ovLayer::is_backup_layer_name(QString(c.first)), c.second);
+    }
+}
+
+TEST(LayerNames, WeightAndWidthAxisNames)
+{
+    struct Case {
+        const char* name;
+        bool weight, width;
+    };
+    const std::vector<Case> cases = {
+        {"wt", true, false},     {"WG", true, false},  {"Weight", true, false}, {"wght", false, false},
+        {"wd", false, true},     {"WIDTH", false, true}, {"wdth", false, false}, {"", false, false},
+        {"weights", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ovAxis::isWeight(QString(c.name)), c.weight);
+        EXPECT_EQ(ovAxis::isWidth(QString(c.name)), c.width);
     }
 }
 
