@@ -122,6 +122,7 @@ bool Parser::makeTablesImpl(FontFile& file)
     moveComponents();
     opticalBounds(file);
     svgLayers(file);
+    colourLayers(file);
     addGlyphsToFont(file);
     bitmapLayers(file);
     styleValues(file);

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <istream>
+#include <list>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -18,7 +20,9 @@
 namespace ts {
 class Font;
 class Glyph;
+class Layer;
 class Package;
+struct Color;
 class Style;
 } // namespace ts
 
@@ -87,6 +91,10 @@ private:
     // The Apple morph table's substitutions and ligatures as GSUB lookups.
     void aatLayout(FontFile& file);
     void svgLayers(FontFile& file);
+    // COLR's layered glyphs into coloured layers; fills the base and colour-layer-only sets.
+    void colourLayers(FontFile& file);
+    // A colour glyph shows its coloured layer as its body, keeping the outline as "bw".
+    void finishColourGlyph(ts::Glyph* g);
     void applyUnicodes(FontFile& file);
     void hintingRecord(FontFile& file);
     void nameGlyphs(FontFile& file);
@@ -128,9 +136,19 @@ private:
     tMaxp* maxp_ = nullptr;
     std::vector<ts::Glyph*> glyphs_; // one reference each
     std::unordered_map<std::string, int> usedNames_;
+    std::set<uint32_t> colrBase_;
+    // Glyphs drawn only as layers of colour glyphs: they are left out of the font.
+    std::set<uint32_t> colourLayerOnly_;
     // GSUB's feature variations as loaded, renamed with the glyphs, until they become tags.
     std::vector<otl::FeatureVariationsRecord> featureVariations_;
 };
+
+// Flattens components into coloured shapes of the target layer: references to colour glyphs stay,
+// other glyphs give their shapes of the target's layer name (else the default master's), moved by
+// the component and filled with the colour. A component must still name its glyph by file index.
+void process_layer_components(ts::Layer& target, std::list<ts::Component> const& components,
+                              std::vector<ts::Glyph*> const& glyphs, std::set<uint32_t> const& baseSet,
+                              ts::Color const& colour, std::string const& defaultMaster);
 
 // Adds the delta to the value and answers the sum.
 double _apply_delta(double& value, double delta);

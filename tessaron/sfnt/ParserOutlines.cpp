@@ -100,11 +100,15 @@ void Parser::moveComponents()
 
 void Parser::addGlyphsToFont(FontFile& file)
 {
+    std::vector<int> fontIndex(glyphs_.size(), -1);
     for (size_t i = 0; i < glyphs_.size(); ++i) {
         ts::Glyph* g = glyphs_[i];
         if (!g) continue;
+        if (colourLayerOnly_.count(uint32_t(i)) && !colrBase_.count(uint32_t(i))) continue;
+        if (colrBase_.count(uint32_t(i))) finishColourGlyph(g);
+        fontIndex[i] = static_cast<int>(font->glyphs.size());
         g->generateID();
-        g->index = static_cast<int>(i);
+        g->index = fontIndex[i];
         // Appended directly: the glyphs are new to the font, and Font::addGlyph searches the whole
         // list for each one, which is quadratic over a font of tens of thousands of glyphs.
         font->glyphs.push_back(static_cast<ts::Glyph*>(g->clone()));
@@ -115,7 +119,16 @@ void Parser::addGlyphsToFont(FontFile& file)
         if (g) g->remove();
     glyphs_.clear();
     glyphs_.reserve(font->glyphs.size());
-    for (ts::Glyph* g : font->glyphs) glyphs_.push_back(static_cast<ts::Glyph*>(g->clone()));
+    if (colourLayerOnly_.empty()) {
+        for (ts::Glyph* g : font->glyphs) glyphs_.push_back(static_cast<ts::Glyph*>(g->clone()));
+        return;
+    }
+    // With glyphs left out, later steps still look glyphs up by their index in the file (bitmap
+    // records, hdmx widths, components by number): the left-out places stay empty.
+    std::vector<ts::Glyph*> const added(font->glyphs.begin(), font->glyphs.end());
+    glyphs_.assign(fontIndex.size(), nullptr);
+    for (size_t i = 0; i < fontIndex.size(); ++i)
+        if (fontIndex[i] >= 0) glyphs_[i] = static_cast<ts::Glyph*>(added[size_t(fontIndex[i])]->clone());
 }
 
 void Parser::resolveComponents(FontFile& file)
