@@ -130,7 +130,9 @@ public:
     bool isServiceMA() const;
     bool isServiceInstance() const;
     bool isVisibleA() const;
-    // The layer stands for one of the font's masters (by its name without "|temp|" and suffix).
+    // The layer stands for a master: named after one of the font's masters (without "|temp|" and
+    // suffix), or, when the preference lets names speak, after style words or with a location part.
+    // Backup copies never do.
     bool isMasterLayer(bool interpolating) const;
     // Drawn as an outline only: its own flag, an instance not being edited, or an inactive master
     // among several when the preference asks for it.

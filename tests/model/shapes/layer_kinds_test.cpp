@@ -514,4 +514,52 @@ TEST_F(LayerMasks, InactiveMastersDrawAsWireframes)
     glyph.setTsPackage(nullptr);
 }
 
+TEST_F(LayerMasks, MasterLayersByFontMasterStyleWordsOrLocation)
+{
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    auto package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    style->axes.masters.emplace_back("Light", 1, ts::DesignPosition{300});
+    style->axes.masters.emplace_back("Bold", 2, ts::DesignPosition{700});
+    const ovPackage fontObject(package.get());
+    glyph.setTsPackage(package.get());
+    const unsigned before = ovPreferences::_variationsInterpretLayerName;
+
+    struct Case {
+        const char* name;
+        bool master;        // with the default preference (style words count)
+        bool masterNoWords; // with style words turned off
+    };
+    const std::vector<Case> cases = {
+        {"Bold", true, true},                 // a master of the font
+        {"|temp|Bold", true, true},           // the temporary prefix is stripped
+        {"Bold@3", true, true},
+        {"Bold.1:wd=75", true, false},        // ".1" is no style word, but the location part reads
+        {"Sketch:wt=550", true, false},
+        {"Sketch:wt=abc", false, false},
+        {"SemiBold Condensed", true, false},  // style words only
+        {"Bold Italic", true, false},
+        {"Sans-Regular", true, false},
+        {"Sketch", false, false},
+        {"My Bold", false, false},
+        {"#instance", false, false},
+        {"Regular 12 Mar 21, 14:30", false, false}, // a backup copy
+        {"mask.Bold", false, false},          // masks never are
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ovLayer l = add(c.name);
+        ovPreferences::_variationsInterpretLayerName = 129;
+        EXPECT_EQ(l.isMasterLayer(true), c.master);
+        ovPreferences::_variationsInterpretLayerName = 1;
+        EXPECT_EQ(l.isMasterLayer(true), c.masterNoWords);
+        l.setService(true);
+        EXPECT_FALSE(l.isMasterLayer(true)) << "service layer";
+    }
+    ovPreferences::_variationsInterpretLayerName = before;
+    glyph.setTsPackage(nullptr);
+}
+
 } // namespace
