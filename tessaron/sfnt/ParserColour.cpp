@@ -28,9 +28,19 @@ ts::Layer& workingLayer(ts::TessaronData& d, std::string const& name)
     return l;
 }
 
+// Colour glyphs may paint other colour glyphs, whose shapes then multiply from glyph to glyph; a
+// hostile table could make that exponential, so the whole step has a shape budget.
+constexpr size_t kShapeBudget = 1u << 20;
+thread_local size_t shapesLeft = kShapeBudget;
+
 void appendColoured(ts::Layer& to, ts::Layer const& from, ts::Color const& colour, ts::Matrix const* m)
 {
-    for (ts::Shape const& s : from.shapes) {
+    if (from.shapes.size() > shapesLeft) throw Exception(1);
+    shapesLeft -= from.shapes.size();
+    // Counted first: appending a layer to itself must not run into its own new shapes.
+    size_t n = from.shapes.size();
+    for (auto it = from.shapes.begin(); n > 0; ++it, --n) {
+        ts::Shape const& s = *it;
         ts::Shape c = m ? s.transformed(*m) : s;
         c.body = ts::Brush(ts::Brush::Solid);
         c.body.solid = colour;
@@ -84,6 +94,7 @@ void Parser::colourLayers(FontFile& file)
     // such fonts keep their outlines and every glyph.
     if (style && (style->axes.masters.size() >= 2 || !style->axes.axes.empty())) return;
 
+    shapesLeft = kShapeBudget;
     for (auto const& rec : colr->glyphs) colrBase_.insert(rec.first);
     for (auto const& rec : colr->glyphs) {
         if (rec.first >= glyphs_.size()) throw Exception(1);
@@ -97,6 +108,8 @@ void Parser::colourLayers(FontFile& file)
                                    layer.color.alpha / 255.0);
             if (gi >= glyphs_.size() || !glyphs_[gi]) continue;
             ts::Glyph* g = glyphs_[gi];
+            // A glyph painting itself has nothing to add but would grow while it is read.
+            if (g == base) continue;
             ts::TessaronData* gd = g->tsData();
             if (!gd) continue;
             ts::Layer const* body = gd->findLayer("Body", true);

@@ -81,6 +81,7 @@ TEST(SfntRegressions, MutatedFontsFailCleanly)
         {"loca_out_of_order.ttf", true, ""},
         {"glyf_component_cycle.ttf", true, ""},
         {"overlapping_tables.ttf", false, nullptr},
+        {"colr_layer_glyph_is_its_base.ttf", false, nullptr},
     };
     for (auto const& c : cases) {
         Outcome o = readFixture(std::string("regressions/") + c.file);
