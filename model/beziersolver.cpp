@@ -89,52 +89,45 @@ template <class F, class Take> void BezierSolver::roots(F f, Take take, double e
     }
 }
 
+template <class F, class Dist>
+bool BezierSolver::nearestRoot(F f, Dist dist, double epsilon, double& t, double& distance) const
+{
+    bool found = false;
+    roots(f, [&](double s) {
+        const double d = dist(s);
+        if (!found || d < distance) {
+            found = true;
+            t = s;
+            distance = d;
+        }
+    }, epsilon);
+    return found;
+}
+
 bool BezierSolver::findNormalExT(const QPointF& point, double& t, double& distance, double epsilon) const
 {
     if (m_count < 2)
         return false;
-    bool found = false;
-    auto f = [&](double s) { return dot(calc(s) - point, derivative(s)); };
-    roots(f, [&](double s) {
-        const QPointF d = calc(s) - point;
-        const double dist = std::sqrt(dot(d, d));
-        if (!found || dist < distance) {
-            found = true;
-            t = s;
-            distance = dist;
-        }
-    }, epsilon);
-    return found;
+    return nearestRoot([&](double s) { return dot(calc(s) - point, derivative(s)); },
+                       [&](double s) {
+                           const QPointF d = calc(s) - point;
+                           return std::sqrt(dot(d, d));
+                       },
+                       epsilon, t, distance);
 }
 
 bool BezierSolver::findHorzExT(const QPointF& point, double& t, double& distance) const
 {
     if (m_count < 2)
         return false;
-    bool found = false;
-    roots([&](double s) { return calc(s).y() - point.y(); }, [&](double s) {
-        const double dist = std::fabs(calc(s).x() - point.x());
-        if (!found || dist < distance) {
-            found = true;
-            t = s;
-            distance = dist;
-        }
-    }, 0.001);
-    return found;
+    return nearestRoot([&](double s) { return calc(s).y() - point.y(); },
+                       [&](double s) { return std::fabs(calc(s).x() - point.x()); }, 0.001, t, distance);
 }
 
 bool BezierSolver::findVertExT(const QPointF& point, double& t, double& distance) const
 {
     if (m_count < 2)
         return false;
-    bool found = false;
-    roots([&](double s) { return calc(s).x() - point.x(); }, [&](double s) {
-        const double dist = std::fabs(calc(s).y() - point.y());
-        if (!found || dist < distance) {
-            found = true;
-            t = s;
-            distance = dist;
-        }
-    }, 0.001);
-    return found;
+    return nearestRoot([&](double s) { return calc(s).x() - point.x(); },
+                       [&](double s) { return std::fabs(calc(s).y() - point.y()); }, 0.001, t, distance);
 }

@@ -25,6 +25,8 @@ public:
 private:
     // Roots in [0, 1] of f, found by sampling and bisection; each is offered to take.
     template <class F, class Take> void roots(F f, Take take, double epsilon) const;
+    // The root of f nearest by dist, kept in t and distance; false when f has none.
+    template <class F, class Dist> bool nearestRoot(F f, Dist dist, double epsilon, double& t, double& distance) const;
 
     QPointF m_p[4];
     int m_count = 0;
