@@ -228,6 +228,7 @@ void Writer::makeTablesImpl(FontFile& file)
     statTable(file);
     state.restore();
     customTables(file);
+    withoutVariations(file);
     if (!file.getTable(Tag("head"), false)) throw Exception(10);
     if (!options_.cff && options_.colorFormats[2] && !carriesOutlines(list)) {
         // A font of pictures only: an outline table of empty glyphs is no valid table.

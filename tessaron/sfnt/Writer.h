@@ -150,6 +150,7 @@ private:
     void hintingTables(FontFile& file);
     void statTable(FontFile& file);
     void customTables(FontFile& file);
+    void withoutVariations(FontFile& file);
     // The PostScript autohinter, for the glyphs of a CFF export that have no hints of their own.
     void attachAutohinter(FontFile& file);
     void releaseAutohinter(FontFile& file);

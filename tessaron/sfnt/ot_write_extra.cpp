@@ -14,9 +14,12 @@
 #include "tessaron/sfnt/Maxp.h"
 #include "tessaron/sfnt/Name.h"
 #include "tessaron/sfnt/Stream.h"
+#include "tessaron/support/FileSystem.h"
 #include "tessaron/variation/Stat.h"
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace ot {
 
@@ -143,6 +146,51 @@ void Writer::customTables(FontFile& file)
         }
         addBinary(file, Tag(padded), bytes);
     }
+}
+
+namespace {
+
+uint32_t be32(std::vector<char> const& b, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+// Clears the 32-bit offset at `at` when the table's version is at least `version`; true when
+// there was one to clear.
+bool clearOffset(tBinary* table, uint32_t version, size_t at)
+{
+    std::vector<char>& b = table->bytes;
+    if (b.size() < at + 4 || be32(b, 0) < version || be32(b, at) == 0) return false;
+    std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4, '\0');
+    return true;
+}
+
+} // namespace
+
+void Writer::withoutVariations(FontFile& file)
+{
+    // The font goes out at its default location: without fvar, an item variation store, feature
+    // variations or delta tables refer to axes the file does not have, and readers refuse the font.
+    // Device records indexing the store stay; with no store they add nothing.
+    if (file.hasTable(Tag("fvar"))) return;
+    std::vector<std::string> cleared;
+    auto layout = [&](char const* tag, uint32_t version, size_t at) {
+        auto* t = dynamic_cast<tBinary*>(file.getTable(Tag(tag), false));
+        if (t && clearOffset(t, version, at)) cleared.push_back(tag);
+    };
+    layout("GDEF", 0x00010003u, 14); // item variation store
+    layout("GSUB", 0x00010001u, 10); // feature variations
+    layout("GPOS", 0x00010001u, 10);
+    for (char const* tag : {"avar", "gvar", "cvar", "HVAR", "VVAR", "MVAR"})
+        if (file.killTable(Tag(tag))) cleared.push_back(tag);
+    if (cleared.empty()) return;
+    std::string list;
+    for (std::string const& t : cleared) list += (list.empty() ? "" : ", ") + t;
+    ts::eLog << "No variation tables are written: the font goes out at its default location, without the variation data of "
+             << list << "." << std::endl;
 }
 
 } // namespace ot

@@ -374,6 +374,55 @@ TEST(ExportTables, VariableFontKeepsItsAxesInStyleAttributes)
     EXPECT_EQ(runPython(script, file), runPython(script, path));
 }
 
+TEST(ExportTables, VariationDataWithoutFvarIsLeftOut)
+{
+    // Inter variable with a feature variation added by fontTools: its GDEF holds an item
+    // variation store, its GSUB feature variations. The font goes out at its default location
+    // (no fvar), so both are cut, the delta tables stored with it are dropped, and what is left
+    // is byte for byte the stored tables with the two offsets cleared.
+    std::string const source = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+    std::string const path = testing::TempDir() + std::to_string(::getpid()) + "_featvar.ttf";
+    runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+              "from fontTools.varLib.featureVars import addFeatureVariations\n"
+              "f = TTFont(sys.argv[1])\n"
+              "addFeatureVariations(f, [([{'wght': (0.5, 1.0)}], {'uni0041': 'uni0042'})])\n"
+              "f.save(sys.argv[2])\n",
+              source + " " + path);
+    auto p = readPackage(path);
+    ts::Font& font = *p->font;
+    for (char const* tag : {"GSUB", "GPOS", "GDEF"}) font.tables[tag] = unhex(tableBytes(path, tag));
+    for (char const* tag : {"gvar", "HVAR"}) font.tables2[tag] = unhex(tableBytes(path, tag));
+    ot::Writer::Settings s;
+    s.glyphNames = 1;
+    std::string const file = written(*p, s, "novar.ttf");
+    EXPECT_TRUE(otsPasses(file));
+    EXPECT_EQ(runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                        "f = TTFont(sys.argv[1])\n"
+                        "print(sorted(t for t in ('fvar', 'gvar', 'HVAR', 'avar', 'MVAR') if t in f))\n"
+                        "print(f['GDEF'].table.VarStore, f['GSUB'].table.FeatureVariations)\n",
+                        file),
+              "[]\nNone None\n");
+    struct Cleared {
+        char const* tag;
+        size_t at; // where the cleared offset lies; 0: the table is unchanged
+    } const cases[] = {{"GDEF", 14}, {"GSUB", 10}, {"GPOS", 0}};
+    for (Cleared const& c : cases) {
+        std::string expected = font.tables[c.tag];
+        ASSERT_GT(expected.size(), c.at + 4) << c.tag;
+        if (c.at) {
+            EXPECT_NE(expected.substr(c.at, 4), std::string(4, '\0')) << c.tag;
+            expected.replace(c.at, 4, std::string(4, '\0'));
+        }
+        EXPECT_EQ(tableBytes(file, c.tag), hex(expected)) << c.tag;
+    }
+    // At the default location the variation data changes nothing: kerning through the device
+    // records and the substitutions shape as in the variable font.
+    for (char const* text : {"AVATAR Tx", "Ὀδυσσεύς", "Съешь"}) {
+        std::string const cmd = "hb-shape --no-glyph-names ";
+        EXPECT_EQ(shell(cmd + file + " '" + text + "'"), shell(cmd + source + " '" + text + "'")) << text;
+    }
+}
+
 TEST(ExportTables, LegacyKernTableFromTheKerning)
 {
     auto p = readPackage(kTiny);

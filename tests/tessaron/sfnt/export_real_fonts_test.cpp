@@ -61,6 +61,8 @@ TEST(ExportRealFonts, WrittenAgainTheyReadAndShapeTheSame)
         {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", false, false, "مرحبا بالعالم"},
         {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", true, false, "Affinity 1/2 Ὀδυσσεύς"},
         {"/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", true, false, "Waffle Toast"},
+        // Written at its default location: no fvar, gvar or HVAR, GDEF without its variation store.
+        {"/usr/share/fonts/truetype/inter-vf/Inter.var.ttf", false, false, "Affinity AVA Ὀδυσσεύς"},
         {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", true, false, "漢字かな交じり文"},
         // The reader names 2519 glyphs by its own rules (the glyph order by index and the cmap stay)
         // and gives bitmap-only glyphs the strike's advance (2555 for 136 pixels at 109 ppem,
