@@ -58,6 +58,10 @@ public:
     class tHmtx* hmtx = nullptr;
     class tHvar* hvar = nullptr;
     class tPost* post = nullptr;
+    // The axes record of fvar defines and names the masters; STAT, when the font has one, lends
+    // its axis value names. Both null when fvar cannot be read: masters are then named by position.
+    class tFvar* fvar = nullptr;
+    class tStat* stat = nullptr;
     int fvarAxisCount = 0;
     // Design position of every master (master 0 the default) and its name.
     std::vector<std::vector<double>> masterPositions;

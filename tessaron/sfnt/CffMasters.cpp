@@ -11,6 +11,8 @@
 #include "tessaron/sfnt/CffModel.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Hvar.h"
+#include "tessaron/variation/Fvar.h"
+#include "tessaron/variation/Stat.h"
 
 namespace ot {
 
@@ -18,7 +20,7 @@ namespace {
 
 std::string positionName(std::vector<double> const& position)
 {
-    // Names made from the position until the design axes of the font name the masters.
+    // Names made from the position when the font's fvar cannot be read.
     std::string name = "master";
     for (double v : position) {
         char buf[32];
@@ -59,13 +61,32 @@ void CffImpl::setupMasters(CffDict& cursor)
         for (size_t a = 0; a < axes.size() && a < vstore.axisCount; ++a) masterPositions[m][a] = axes[a].peakCoord;
     }
     masterNames.clear();
-    for (auto const& p : masterPositions) masterNames.push_back(positionName(p));
+    if (fvar) {
+        ts::Axes& axes = fvar->axes;
+        axes.masters.clear();
+        for (auto const& p : masterPositions) {
+            axes.defineMaster(ts::DesignPosition(p), 2);
+            masterNames.push_back(axes.masters.back().name);
+        }
+    } else {
+        for (auto const& p : masterPositions) masterNames.push_back(positionName(p));
+    }
     cursor.stack.init_mm(static_cast<int>(masters));
     table->masterHinting.resize(masters);
 }
 
 void CffImpl::masterNamesAndHinting()
 {
+    if (fvar && !fvar->axes.masters.empty()) {
+        // Readable style names (Bold, CondensedLight...) in place of the location names; the
+        // layers made from here on carry them.
+        std::map<std::string, std::string> readable;
+        fvar->buildLayerNames(stat, readable);
+        ts::Axes& axes = fvar->axes;
+        masterNames.clear();
+        for (ts::Master const& m : axes.masters) masterNames.push_back(m.name);
+        axes.defaultLayerName = masterNames.front();
+    }
     auto& records = table->masterHinting;
     int M = static_cast<int>(records.size());
     if (M <= 1) return;

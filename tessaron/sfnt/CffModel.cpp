@@ -11,6 +11,8 @@
 #include "tessaron/sfnt/Hvar.h"
 #include "tessaron/sfnt/Post.h"
 #include "tessaron/sfnt/Stream.h"
+#include "tessaron/variation/Fvar.h"
+#include "tessaron/variation/Stat.h"
 
 namespace ot::cffmodel {
 
@@ -47,13 +49,45 @@ void loadCompanions(CffImpl& impl, FontFile* file)
     fvarTag.set("fvar");
     if (Table* fvar = file->getTable(fvarTag, false)) {
         impl.hasVariations = true;
-        // Only the axis count is needed here; it sits at offset 8 of the fvar header.
-        if (fvar->state == Table::StateInMemory && fvar->rawData.size() >= 10) {
+        try {
+            impl.fvar = dynamic_cast<tFvar*>(file->loadTheTable(fvar, true));
+        } catch (Exception const& e) {
+            // The outlines are still readable: only the masters' names need the axes.
+            if (e.code == 34) throw;
+            impl.fvar = nullptr;
+        }
+        if (impl.fvar && impl.fvar->state != Table::StateLoaded) impl.fvar = nullptr;
+        if (impl.fvar) {
+            impl.fvarAxisCount = static_cast<int>(impl.fvar->axes.axes.size());
+        } else if (fvar->state == Table::StateInMemory && fvar->rawData.size() >= 10) {
+            // The axis count sits at offset 8 of the fvar header.
             impl.fvarAxisCount = (static_cast<unsigned char>(fvar->rawData[8]) << 8) |
                                  static_cast<unsigned char>(fvar->rawData[9]);
         } else if (file->in && fvar->length >= 10) {
             file->in->seekg(fvar->offset + 8);
             impl.fvarAxisCount = file->in->us();
+        }
+    }
+    Tag statTag;
+    statTag.set("STAT");
+    if (impl.fvar) {
+        if (auto* stat = dynamic_cast<tStat*>(file->getTable(statTag, false))) {
+            if (stat->state == Table::StateLoaded) {
+                impl.stat = stat;
+            } else {
+                stat->setDataForGet(&impl.fvar->axes);
+                try {
+                    file->loadTheTable(stat, true);
+                    if (stat->state == Table::StateLoaded) impl.stat = stat;
+                } catch (Exception const& e) {
+                    // Axis value names are an extra: the masters are named from their positions.
+                    if (e.code == 34) {
+                        stat->setDataForGet(nullptr);
+                        throw;
+                    }
+                }
+                stat->setDataForGet(nullptr);
+            }
         }
     }
     impl.hmtx = static_cast<tHmtx*>(loaded(file, "hmtx"));

@@ -180,6 +180,38 @@ TEST(ParserCff, VariableCff2OpensWithItsMasterLayers)
             << weight;
 }
 
+// The masters of a CFF2 font are defined in fvar's axes at the regions' peaks and take readable
+// style names, from STAT's axis values when the font has them (STAT added by fontTools).
+TEST(ParserCff, VariableCff2MastersAreNamedFromTheirAxes)
+{
+    std::string const withStat = testing::TempDir() + std::to_string(::getpid()) + "_cff2stat.otf";
+    runPython("import sys\nfrom fontTools.ttLib import TTFont\nfrom fontTools.otlLib.builder import buildStatTable\n"
+              "f = TTFont(sys.argv[1])\n"
+              "buildStatTable(f, [dict(tag='wght', name='Weight', values=[\n"
+              "    dict(value=100, name='Hairline'), dict(value=500, name='Mid'), dict(value=900, name='Heavy')])])\n"
+              "f.save(sys.argv[2])\n",
+              kVariable + " " + withStat);
+    struct Case {
+        std::string path;
+        std::vector<std::string> names; // default master first, then one per region
+    } const cases[] = {
+        {kVariable, {"Thin", "Black", "Medium"}},
+        {withStat, {"Hairline", "Heavy", "Mid"}},
+    };
+    for (Case const& c : cases) {
+        Read r = readFont(c.path);
+        ASSERT_TRUE(r.ok) << c.path;
+        for (ts::Glyph const* g : r.package->font->glyphs) {
+            ts::TessaronData const* d = g->tsData();
+            ASSERT_NE(d, nullptr);
+            std::vector<std::string> names;
+            for (ts::Layer const& l : d->layers) names.push_back(l.name);
+            EXPECT_EQ(names, c.names) << c.path << " " << g->name;
+        }
+    }
+    std::remove(withStat.c_str());
+}
+
 // The default master written as OTF keeps the contours drawn before the first blend: fontTools
 // draws the written glyphs as it draws the source at its default location.
 TEST(ParserCff, VariableCff2WrittenAsOtfKeepsEveryContour)
