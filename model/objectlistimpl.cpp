@@ -1,5 +1,7 @@
 #include "model/objectlistimpl.h"
 
+#include "model/ovshape.h"
+
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
 #include "model/storage/ovdomxml.h"
@@ -94,6 +96,32 @@ template <class T> bool ObjectListImpl<T>::readDataBlock(BlockReader& reader)
     return true;
 }
 
+template <class T> void ObjectListImpl<T>::clearContent()
+{
+    for (const T& m : members)
+        independent(m.impl());
+    members.clear();
+}
+
+template <class T> void ObjectListImpl<T>::insertLinked(int index, const T& member)
+{
+    if (index < 0 || index > members.size())
+        members.append(member);
+    else
+        members.insert(index, member);
+    if (member.isLive())
+        dependent(member.impl());
+}
+
+template <class T> void ObjectListImpl<T>::removeLinkedAt(int index)
+{
+    if (index < 0 || index >= members.size())
+        return;
+    const T gone = members.takeAt(index);
+    if (gone.impl() && !members.contains(gone))
+        independent(gone.impl());
+}
+
 template <class T> bool ObjectListImpl<T>::sameMembers(const ovObject& other) const
 {
     auto* o = dynamic_cast<const ObjectListImpl<T>*>(other.impl());
@@ -139,6 +167,7 @@ template <class T> void ObjectListImpl<T>::createHistoryState(unsigned int index
 }
 
 template class ObjectListImpl<ovObject>;
+template class ObjectListImpl<ovShape>;
 
 bool ObjectsImpl::isEqual(const ovObject& other) const
 {

@@ -1,5 +1,6 @@
 // Object lists: an ordered list of shared objects stored, compared, visited and kept in the undo
-// history like any object; ObjectsImpl is the list behind the ovObjects handle.
+// history like any object; ObjectsImpl is the list behind the ovObjects handle, and the shape
+// list holds the included shapes of a composite.
 #pragma once
 
 #include "model/histobjectimpl.h"
@@ -14,6 +15,8 @@ class StorageInfo;
 template <class T> class ObjectListImpl : public HistObjectImpl {
 public:
     ObjectListImpl() = default;
+    // Shares the members' objects; no dependency link is made.
+    explicit ObjectListImpl(const QList<T>& list) : members(list) {}
     ~ObjectListImpl() override = default;
 
     int type() const override { return -11; }
@@ -34,6 +37,13 @@ public:
     void createHistoryState(unsigned int index, unsigned long long glyphId, bool flag) override;
     using HistObjectImpl::createHistoryState;
 
+    // Unlinks every member and empties the list; the members themselves live on.
+    void clearContent();
+    // Adds the member at the index (appends when out of range) and depends on it.
+    void insertLinked(int index, const T& member);
+    // Takes out the member at the index and drops the link when no other place holds it.
+    void removeLinkedAt(int index);
+
     QList<T> members;
 
 protected:
@@ -41,6 +51,16 @@ protected:
 };
 
 extern template class ObjectListImpl<ovObject>;
+
+// A handle over a list object; copies share the list.
+template <class T> class ovObjectsList : public ovObject {
+public:
+    ovObjectsList() = default;
+    explicit ovObjectsList(const ovObject& o) : ovObject(o) {}
+    static ovObjectsList create(const QList<T>& list = QList<T>()) { return ovObjectsList(ovObject(new ObjectListImpl<T>(list))); }
+
+    ObjectListImpl<T>* list() const { return dynamic_cast<ObjectListImpl<T>*>(impl()); }
+};
 
 class ObjectsImpl : public ObjectListImpl<ovObject> {
 public:

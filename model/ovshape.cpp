@@ -150,7 +150,7 @@ bool ShapeImpl::update()
 
 void ShapeImpl::clearIncludedOwners(ShapeDataImpl* data)
 {
-    for (const ovObject& o : data->includes)
+    for (const ovObject& o : data->includesList())
         if (ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl()))
             if (s->owner.impl()) {
                 s->owner = ovObject();
@@ -277,7 +277,7 @@ void ShapeImpl::resetInkBox()
         static thread_local int depth = 0;
         if (depth < 64) {
             ++depth;
-            for (const ovObject& o : d->includes)
+            for (const ovObject& o : d->includesList())
                 if (ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl()))
                     s->resetInkBox();
             --depth;
@@ -630,7 +630,7 @@ bool ovShape::hasBody() const
     if (!c)
         return false;
     return !c->contours.isEmpty() || !c->image.isNull() || !c->svgCode.isEmpty() || c->sticker.isLive() ||
-           !c->includes.isEmpty();
+           !c->includesList().isEmpty();
 }
 
 bool ovShape::isSelected() const
@@ -789,7 +789,7 @@ bool ovShape::unselectAllNodes() const
     static thread_local int depth = 0;
     if (depth < 64) {
         ++depth;
-        for (const ovObject& o : c->includes)
+        for (const ovObject& o : c->includesList())
             any = ovShape(o).unselectAllNodes() || any;
         --depth;
     }

@@ -322,3 +322,5 @@ QRectF uniteRects(const QRectF& a, const QRectF& b);
 // Font-data paint as Qt paint and back.
 QBrush process_ts_brush(const ts::Brush& b);
 QPen process_ts_pen(const ts::Brush& pen);
+
+extern template class ObjectListImpl<ovShape>;

@@ -83,7 +83,7 @@ bool ShapeDataImpl::hasGlobalAnchoring(int depth) const
             return true;
     if (depth >= kMaxDepth)
         return false;
-    for (const ovObject& o : includes)
+    for (const ovObject& o : includesList())
         if (ShapeImpl* s = ovShape(o).d())
             if (ShapeDataImpl* d = s->content())
                 if (d->hasGlobalAnchoring(depth + 1))
@@ -106,7 +106,7 @@ void ShapeDataImpl::getTransformationPermissions(bool& horz, bool& vert, bool& r
     }
     if (depth >= kMaxDepth)
         return;
-    for (const ovObject& o : includes)
+    for (const ovObject& o : includesList())
         if (ShapeImpl* s = ovShape(o).d())
             if (ShapeDataImpl* d = s->content())
                 d->getTransformationPermissions(horz, vert, rotation, depth + 1);

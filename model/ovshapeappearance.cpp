@@ -126,7 +126,7 @@ bool ovShape::isVaricolored() const
     auto* b = dynamic_cast<ShapeBuilderImpl*>(data->builder.impl());
     if (!b || !(b->features & bfVaricolored))
         return false;
-    return b->type() == 85 || b->type() == 89 || !data->includes.isEmpty();
+    return b->type() == 85 || b->type() == 89 || !data->includesList().isEmpty();
 }
 
 void ovShape::setPenBrush(const QBrush& b) const

@@ -166,7 +166,7 @@ void ShapeDataImpl::writeDataBlock(BlockWriter& w)
         } else {
             w.dictCreate(kTagComposite);
             QList<ovObject> live;
-            for (const ovObject& s : includes)
+            for (const ovObject& s : includesList())
                 if (s.isLive())
                     live.append(s);
             writeObjectArray(w, kTagIncludes, live);
@@ -185,14 +185,14 @@ void ShapeDataImpl::writeDataBlock(BlockWriter& w)
 bool ShapeDataImpl::readDataBlock(BlockReader& r)
 {
     StorageInfo* st = r.storage();
-    for (const ovObject& s : includes)
+    for (const ovObject& s : includesList())
         if (ShapeImpl* si = dynamic_cast<ShapeImpl*>(s.impl()))
             if (si->owner.impl() == this) {
                 si->owner = ovObject();
                 si->ownerType = 0;
                 si->ownerCode = 0;
             }
-    includes.clear();
+    includes.list()->clearContent();
     clearContours();
     clearGuidelines();
     pinPoints.clear();
@@ -377,7 +377,7 @@ bool ShapeDataImpl::includeRead(const ovShape& shape, int code)
     s->owner.setWeakRef(true);
     s->ownerType = 60;
     s->ownerCode = code;
-    includes.append(shape);
+    includes.list()->insertLinked(-1, shape);
     return true;
 }
 
@@ -385,7 +385,7 @@ bool ShapeDataImpl::includesData(const ShapeDataImpl* data, int depth) const
 {
     if (depth > 64)
         return true;
-    for (const ovObject& o : includes) {
+    for (const ovObject& o : includesList()) {
         ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
         ShapeDataImpl* c = s ? s->content() : nullptr;
         if (!c)
@@ -398,7 +398,7 @@ bool ShapeDataImpl::includesData(const ShapeDataImpl* data, int depth) const
 
 bool ShapeDataImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& r)
 {
-    includes.clear();
+    includes.list()->clearContent();
     clearContours();
     clearGuidelines();
     builder = ovObject();

@@ -12,7 +12,7 @@ void ShapeBuilderImpl::clearDestIncludes(bool skipReleased)
     ShapeDataImpl* d = destShapeData.live();
     if (!d)
         return;
-    for (const ovObject& o : d->includes) {
+    for (const ovObject& o : d->includesList()) {
         if (skipReleased && !o.isLive())
             continue;
         ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
@@ -74,6 +74,8 @@ void ShapeDataImpl::activateBuilder()
     if (!b || b->isReleased() || builderActive)
         return;
     dependent(b);
+    if (b->type() != 85)
+        b->dependent(includes);
     b->setIgnoreChanges(false);
     b->setDestShapeData(ovShapeData(this));
     if (b->type() != 85)
@@ -87,6 +89,7 @@ void ShapeDataImpl::deactivateBuilder(bool keepIncludes)
     if (!b || b->isReleased() || !builderActive)
         return;
     independent(b);
+    b->independent(includes);
     b->deactivate();
     b->setDestShapeData(ovShapeData(ovObject()));
     b->setIgnoreChanges(true);
@@ -97,18 +100,18 @@ void ShapeDataImpl::deactivateBuilder(bool keepIncludes)
 
 void ShapeDataImpl::clearIncludes()
 {
-    if (includes.isEmpty())
+    if (includesList().isEmpty())
         return;
-    for (const ovObject& o : includes)
+    for (const ovObject& o : includesList())
         if (ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl())) {
-            independent(s);
             if (s->owner.impl() == this) {
                 s->owner = ovObject();
                 s->ownerType = 0;
                 s->ownerCode = 0;
             }
         }
-    includes.clear();
+    includes.list()->clearContent();
+    includes.changed();
     changed();
 }
 
@@ -118,7 +121,7 @@ void ShapeDataImpl::bindDependencies(int depth)
         for (const ovContour& c : contours)
             dependent(c);
     if (depth < 64)
-        for (const ovObject& o : includes) {
+        for (const ovObject& o : includesList()) {
             ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
             if (!s || s->isReleased())
                 continue;

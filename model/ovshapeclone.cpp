@@ -42,7 +42,7 @@ ovShapeData ShapeDataImpl::cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObjec
         c = hold(new ShapeDataImpl);
         if (flags & cloneContours) {
             if (flags & cloneComposite)
-                for (const ovObject& o : includes)
+                for (const ovObject& o : includesList())
                     if (ShapeImpl* s = ovShape(o).d()) {
                         const ovShape copy = s->cloneCustom(cloneAll, map);
                         if (copy.isLive()) {

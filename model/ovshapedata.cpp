@@ -28,7 +28,17 @@ bool isEqualObjects(const ovObject& a, const ovObject& b)
     return a.impl()->isEqual(b);
 }
 
-void ShapeDataImpl::initDefaults() { guidelinesNotifier = ovObject(new NotifierImpl); }
+void ShapeDataImpl::initDefaults()
+{
+    guidelinesNotifier = ovObject(new NotifierImpl);
+    // Every kind gets the link: content converted from font data may become a composite later.
+    includes = ovObjectsList<ovShape>::create();
+    dependent(includes);
+}
+
+QList<ovShape>& ShapeDataImpl::includesList() { return includes.list()->members; }
+
+const QList<ovShape>& ShapeDataImpl::includesList() const { return includes.list()->members; }
 
 ShapeDataImpl::ShapeDataImpl() { initDefaults(); }
 
@@ -75,7 +85,7 @@ ShapeDataImpl::~ShapeDataImpl()
 {
     for (const ovContour& c : contours)
         c.setOwner(nullptr);
-    for (const ovObject& o : includes)
+    for (const ovObject& o : includesList())
         if (ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl())) {
             s->owner = ovObject();
             s->ownerType = 0;
@@ -95,8 +105,7 @@ void ShapeDataImpl::accept(Visitor* v)
         for (const ovContour& c : contours)
             visit(c);
     if (builderType() != 85)
-        for (const ovObject& s : includes)
-            visit(s);
+        visit(includes);
     for (const ovObject& g : guidelines)
         visit(g);
     for (const ovObject& p : pinPoints)
@@ -141,7 +150,7 @@ bool ShapeDataImpl::getProperty(const char* name, ovObject& out) const
 void ShapeDataImpl::release()
 {
     HistObjectImpl::release();
-    for (const ovObject& o : includes) {
+    for (const ovObject& o : includesList()) {
         if (!o.isLive())
             continue;
         if (ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl())) {
@@ -151,7 +160,7 @@ void ShapeDataImpl::release()
         }
         o.release();
     }
-    includes.clear();
+    includes.list()->clearContent();
     ownersIdSet.clear();
     if (sticker.isLive())
         sticker.release();
@@ -190,7 +199,7 @@ ovObject ShapeDataImpl::clone() const
     c->svgViewBox = svgViewBox;
     if (sticker.isLive())
         c->sticker = sticker.impl()->clone();
-    for (const ovObject& s : includes)
+    for (const ovObject& s : includesList())
         if (s.isLive()) {
             ovShape copy(s.impl()->clone());
             if (ShapeImpl* si = copy.d()) {
@@ -199,7 +208,7 @@ ovObject ShapeDataImpl::clone() const
                 si->ownerType = 60;
                 si->ownerCode = 300;
             }
-            c->includes.append(copy);
+            c->includes.list()->insertLinked(-1, copy);
         }
     if (builder.isLive())
         c->builder = builder.impl()->clone();
@@ -214,11 +223,8 @@ bool ShapeDataImpl::isEqualContours(const ShapeDataImpl* o) const
         return false;
     if (!isEqualObjects(builder, o->builder))
         return false;
-    if (includes.size() != o->includes.size())
+    if (!includes.list()->isEqual(o->includes))
         return false;
-    for (int i = 0; i < includes.size(); ++i)
-        if (!isEqualObjects(includes[i], o->includes[i]))
-            return false;
     for (int i = 0; i < contours.size(); ++i)
         if (!isEqualObjects(contours[i], o->contours[i]))
             return false;
@@ -246,7 +252,7 @@ bool ShapeDataImpl::isComposite() const
     if (!builder.isLive())
         return false;
     const int t = builder.type();
-    return t == 85 || t == 89 || !includes.isEmpty();
+    return t == 85 || t == 89 || !includesList().isEmpty();
 }
 
 bool ShapeDataImpl::isEmpty(bool contentOnly) const
@@ -259,7 +265,7 @@ bool ShapeDataImpl::isEmpty(bool contentOnly) const
     if (builder.isLive()) {
         if (builder.type() == 85)
             return false;
-        for (const ovObject& s : includes) {
+        for (const ovObject& s : includesList()) {
             ovShape sh(s);
             ShapeImpl* si = sh.d();
             if (!si)
@@ -297,7 +303,7 @@ void ShapeDataImpl::checkInitHistoryState(unsigned int index)
         if (HistObjectImpl* h = HistObjectImpl::cast(o))
             h->checkInitHistoryState(index);
     };
-    for (const ovObject& s : includes)
+    for (const ovObject& s : includesList())
         pass(s);
     pass(builder);
     for (const ovObject& g : guidelines)
@@ -309,7 +315,7 @@ void ShapeDataImpl::checkInitHistoryState(unsigned int index)
 void ShapeDataImpl::createHistoryStateInfo(HistoryStateInfo& state)
 {
     if (state.storage) {
-        for (const ovObject& s : includes)
+        for (const ovObject& s : includesList())
             if (s.isLive())
                 state.storage->add2map(s);
         for (const ovObject& g : guidelines)
@@ -328,7 +334,7 @@ bool ShapeDataImpl::hasHistoryChanges() const
         HistObjectImpl* h = HistObjectImpl::cast(o);
         return h && h->hasHistoryChanges();
     };
-    for (const ovObject& s : includes)
+    for (const ovObject& s : includesList())
         if (changes(s))
             return true;
     if (changes(builder))
@@ -429,7 +435,7 @@ void ShapeDataImpl::fillTsContours(ts::Shape& t, ContourFilter filter, const Pen
             if (depth >= kMaxNesting)
                 return;
             ++depth;
-            for (const ovObject& o : includes) {
+            for (const ovObject& o : includesList()) {
                 ovShape s(o);
                 ShapeImpl* si = s.d();
                 if (!si || !si->content())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/objectlistimpl.h"
 #include "model/ovanchor.h"
 #include "model/ovcontour.h"
 #include "model/ovlinearinterpolation.h"
@@ -137,6 +138,8 @@ public:
     // Adds the layers that place this content, also through composites that include it.
     void layers(QSet<ovLayer>& out, int depth = 0) const;
     void resetCaches();
+    QList<ovShape>& includesList();
+    const QList<ovShape>& includesList() const;
     // Takes a read shape into the includes with the owner code; refuses one whose content holds
     // this data, which would make a cycle.
     bool includeRead(const ovShape& shape, int code);
@@ -198,8 +201,9 @@ public:
     QByteArray svgCode;
     QRectF svgViewBox;
     ovObject sticker;
-    // Included shapes of a composite, in stacking order.
-    QList<ovObject> includes;
+    // Included shapes of a composite, in stacking order, held by a list object that depends on
+    // each of them, so that a change of a part reaches the content through it.
+    ovObjectsList<ovShape> includes;
     ovObject builder;
     // The identities of the shapes that use the data, ascending.
     std::set<objId> ownersIdSet;

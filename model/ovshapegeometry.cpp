@@ -43,7 +43,7 @@ bool ShapeDataImpl::isIncludedContent() const
     auto* b = dynamic_cast<ShapeBuilderImpl*>(builder.impl());
     if (!b || b->isReleased() || !(b->features & bfVaricolored))
         return false;
-    return b->type() == 85 || b->type() == 89 || !includes.isEmpty();
+    return b->type() == 85 || b->type() == 89 || !includesList().isEmpty();
 }
 
 const QRectF& ShapeDataImpl::ensureBoundingBox(int depth)
@@ -54,7 +54,7 @@ const QRectF& ShapeDataImpl::ensureBoundingBox(int depth)
     if (isIncludedContent()) {
         if (depth >= kMaxNesting)
             return boundingBox;
-        for (const ovObject& o : includes) {
+        for (const ovObject& o : includesList()) {
             ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
             if (!s || s->isReleased())
                 continue;
@@ -84,7 +84,7 @@ const QRectF& ShapeDataImpl::ensureContourRect()
     if (!isEmptyBox(contourRect))
         return contourRect;
     contourRect = ensureBoundingBox(0);
-    for (const ovObject& o : includes) {
+    for (const ovObject& o : includesList()) {
         ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
         ShapeDataImpl* inner = s && !s->isReleased() ? s->content() : nullptr;
         if (!inner || inner == this)
@@ -112,11 +112,11 @@ double ShapeDataImpl::area(int depth) const
 {
     auto* b = dynamic_cast<ShapeBuilderImpl*>(builder.impl());
     const bool parts = b && !b->isReleased() && (b->features & bfVaricolored) &&
-                       (b->type() == 85 || !includes.isEmpty());
+                       (b->type() == 85 || !includesList().isEmpty());
     double sum = 0;
     if (parts) {
         if (depth < kMaxNesting)
-            for (const ovObject& o : includes) {
+            for (const ovObject& o : includesList()) {
                 ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
                 if (ShapeDataImpl* inner = s && !s->isReleased() ? s->content() : nullptr)
                     sum += inner->area(depth + 1);
@@ -134,7 +134,7 @@ double ShapeDataImpl::square(int depth) const
     double sum = 0;
     if (isIncludedContent()) {
         if (depth < kMaxNesting)
-            for (const ovObject& o : includes) {
+            for (const ovObject& o : includesList()) {
                 ShapeImpl* s = dynamic_cast<ShapeImpl*>(o.impl());
                 if (ShapeDataImpl* inner = s && !s->isReleased() ? s->content() : nullptr)
                     sum += inner->square(depth + 1);
@@ -306,7 +306,7 @@ QRectF ovShape::inkBoxOf(const QTransform& t, bool withStroke, bool spacingOnly,
     const QTransform m = s->transform * t;
     const bool included = data->isIncludedContent();
     if (depth < kMaxNesting)
-        for (const ovObject& o : data->includes) {
+        for (const ovObject& o : data->includesList()) {
             const ovShape inner(o);
             ShapeImpl* is = inner.d();
             if (!is || is->service)
@@ -317,7 +317,7 @@ QRectF ovShape::inkBoxOf(const QTransform& t, bool withStroke, bool spacingOnly,
             bool counts = included || (id && id->shapeType == ShapeImage);
             if (!counts && id) {
                 const int bt = id->builderType();
-                counts = bt == 85 || bt == 89 || (id->hasLiveBuilder() && !id->includes.isEmpty());
+                counts = bt == 85 || bt == 89 || (id->hasLiveBuilder() && !id->includesList().isEmpty());
             }
             if (counts)
                 s->inkBox = uniteRects(s->inkBox, inner.inkBoxOf(m, withStroke, spacingOnly, depth + 1));

@@ -20,7 +20,7 @@ void clearOwner(ShapeImpl* s, int code = 0)
     s->ownerCode = code;
 }
 
-int indexOfImpl(const QList<ovObject>& list, const ObjectImpl* impl)
+int indexOfImpl(const QList<ovShape>& list, const ObjectImpl* impl)
 {
     for (int i = 0; i < list.size(); ++i)
         if (list[i].impl() == impl)
@@ -41,7 +41,7 @@ bool ShapeDataImpl::canInclude(const ovShape& shape, int depth) const
     if (d == this)
         return false;
     if (d)
-        for (const ovObject& o : d->includes)
+        for (const ovObject& o : d->includesList())
             if (ovShape(o).d() && !canInclude(ovShape(o), depth + 1))
                 return false;
     return true;
@@ -57,11 +57,8 @@ bool ShapeDataImpl::include(const ovShape& shape, int code, int index)
         if (ShapeBuilderImpl* b = liveBuilder(d))
             if (b->type() == 73)
                 b->setOwnerShapeData(ovObject(this));
-    if (index < 0 || index > includes.size())
-        includes.append(shape);
-    else
-        includes.insert(index, shape);
-    dependent(s);
+    includes.list()->insertLinked(index, shape);
+    includes.changed();
     if (s->owner.impl() != this) {
         s->owner = ovObject(this);
         s->owner.setWeakRef(true);
@@ -75,15 +72,15 @@ bool ShapeDataImpl::include(const ovShape& shape, int code, int index)
 
 void ShapeDataImpl::clearIncludesList(const std::set<objId>& ids)
 {
-    if (includes.isEmpty())
+    if (includesList().isEmpty())
         return;
-    for (const ovObject& o : includes)
+    for (const ovObject& o : includesList())
         if (ShapeImpl* s = ovShape(o).d()) {
             if (ids.count(s->identity()) && s->owner.impl())
                 clearOwner(s, 1);
-            independent(s);
         }
-    includes.clear();
+    includes.list()->clearContent();
+    includes.changed();
     resetCaches();
     changed();
 }
@@ -91,11 +88,11 @@ void ShapeDataImpl::clearIncludesList(const std::set<objId>& ids)
 bool ShapeDataImpl::ejectOne(const ovShape& shape)
 {
     ShapeImpl* s = shape.d();
-    const int i = s ? indexOfImpl(includes, s) : -1;
+    const int i = s ? indexOfImpl(includesList(), s) : -1;
     if (i < 0)
         return false;
-    includes.removeAt(i);
-    independent(s);
+    includes.list()->removeLinkedAt(i);
+    includes.changed();
     clearOwner(s);
     resetCaches();
     changed();
@@ -104,45 +101,46 @@ bool ShapeDataImpl::ejectOne(const ovShape& shape)
 
 bool ShapeDataImpl::moveInclude(const ovShape& shape, int how)
 {
-    const int i = indexOfImpl(includes, shape.impl());
+    const int i = indexOfImpl(includesList(), shape.impl());
     if (i < 0 || !shape.impl())
         return false;
-    const int last = includes.size() - 1;
+    const int last = includesList().size() - 1;
     switch (how) {
     case 0: // to the back
         if (i == 0)
             return false;
-        includes.move(i, 0);
+        includesList().move(i, 0);
         break;
     case 1: // to the front
         if (i == last)
             return false;
-        includes.move(i, last);
+        includesList().move(i, last);
         break;
     case 2: // one up
         if (i == last)
             return false;
-        includes.swapItemsAt(i, i + 1);
+        includesList().swapItemsAt(i, i + 1);
         break;
     default: // one down
         if (i == 0)
             return false;
-        includes.swapItemsAt(i, i - 1);
+        includesList().swapItemsAt(i, i - 1);
         break;
     }
     if (how <= 1) {
-        independent(shape.impl());
-        dependent(shape.impl());
+        includes.list()->independent(shape.impl());
+        includes.list()->dependent(shape.impl());
     }
+    includes.changed();
     changed();
     return true;
 }
 
 QTransform ShapeDataImpl::mergeTopComposite(const QTransform& t)
 {
-    if (includes.size() != 1)
+    if (includesList().size() != 1)
         return t;
-    const ovShape only(includes.front());
+    const ovShape only(includesList().front());
     ShapeImpl* s = only.d();
     ShapeDataImpl* d2 = s ? s->content() : nullptr;
     if (!d2 || d2 == this)
@@ -163,12 +161,11 @@ QTransform ShapeDataImpl::mergeTopComposite(const QTransform& t)
     for (const ovObject& g : d2->guidelines)
         appendGuideline(g);
     d2->clearContours();
-    const QList<ovObject> moved = d2->includes;
+    const QList<ovShape> moved = d2->includesList();
     d2->clearIncludesList({});
-    for (const ovObject& o : moved)
-        if (ShapeImpl* m = ovShape(o).d()) {
-            includes.append(o);
-            dependent(m);
+    for (const ovShape& o : moved)
+        if (ShapeImpl* m = o.d()) {
+            includes.list()->insertLinked(-1, o);
             if (m->owner.impl() != this) {
                 m->owner = ovObject(this);
                 m->owner.setWeakRef(true);
@@ -176,6 +173,7 @@ QTransform ShapeDataImpl::mergeTopComposite(const QTransform& t)
                 m->ownerCode = 1;
             }
         }
+    includes.changed();
     resetCaches();
     changed();
     return placed * t;
@@ -212,7 +210,7 @@ bool ovShapeData::containsInInclude(objId id) const
     ShapeDataImpl* d = live();
     if (!d)
         return false;
-    for (const ovObject& o : d->includes)
+    for (const ovObject& o : d->includesList())
         if (o.impl() && o.identity() == id)
             return true;
     return false;
@@ -221,14 +219,14 @@ bool ovShapeData::containsInInclude(objId id) const
 bool ovShapeData::containsInInclude(const ovShape& shape) const
 {
     ShapeDataImpl* d = live();
-    return d && shape.impl() && indexOfImpl(d->includes, shape.impl()) >= 0;
+    return d && shape.impl() && indexOfImpl(d->includesList(), shape.impl()) >= 0;
 }
 
 QList<ovShape> ovShapeData::includesList() const
 {
     QList<ovShape> out;
     if (ShapeDataImpl* d = live())
-        for (const ovObject& o : d->includes)
+        for (const ovObject& o : d->includesList())
             out.append(ovShape(o));
     return out;
 }
@@ -256,7 +254,7 @@ bool ovShapeData::ejectOne(const ovShape& shape) const
 void ovShapeData::replaceInclude(const ovShape& oldShape, const ovShape& newShape) const
 {
     ShapeDataImpl* d = live();
-    const int i = d && oldShape.impl() ? indexOfImpl(d->includes, oldShape.impl()) : -1;
+    const int i = d && oldShape.impl() ? indexOfImpl(d->includesList(), oldShape.impl()) : -1;
     if (i < 0)
         return;
     if (oldShape.isLive())
@@ -401,7 +399,7 @@ QList<ovShape> ovShape::includesList() const { return shapeData().includesList()
 int ovShape::includesCount() const
 {
     ShapeImpl* s = d();
-    return s && s->content() ? s->content()->includes.size() : 0;
+    return s && s->content() ? s->content()->includesList().size() : 0;
 }
 
 void ovShape::eject(const ovShape& shape) const
@@ -421,7 +419,7 @@ void ovShape::ejectTo(QList<ovShape>& out, bool copy, bool applyTransform) const
     ShapeDataImpl* data = s ? s->content() : nullptr;
     if (!data)
         return;
-    const QList<ovObject> list = data->includes;
+    const QList<ovShape> list = data->includesList();
     for (const ovObject& o : list) {
         ShapeImpl* src = ovShape(o).d();
         if (!src)
@@ -446,7 +444,7 @@ void ovShape::replaceInclude(const ovShape& oldShape, const ovShape& newShape) c
 {
     ShapeImpl* s = d();
     ShapeDataImpl* data = s ? s->content() : nullptr;
-    const int i = data && oldShape.impl() ? indexOfImpl(data->includes, oldShape.impl()) : -1;
+    const int i = data && oldShape.impl() ? indexOfImpl(data->includesList(), oldShape.impl()) : -1;
     if (i < 0)
         return;
     eject(oldShape);
@@ -463,8 +461,8 @@ ovShape ovShape::cloneTopLevel() const
         return ovShape();
     ovShape r = createInstance();
     double viewBoxTop = 0;
-    if (!data->includes.isEmpty()) {
-        for (const ovObject& o : data->includes) {
+    if (!data->includesList().isEmpty()) {
+        for (const ovObject& o : data->includesList()) {
             ShapeImpl* src = ovShape(o).d();
             if (!src)
                 continue;
@@ -518,15 +516,15 @@ void ovShape::removeFilter() const
     ShapeDataImpl* data = s ? s->content() : nullptr;
     if (!data)
         return;
-    if (data->includes.size() == 1) {
-        const ovShape only(data->includes.front());
+    if (data->includesList().size() == 1) {
+        const ovShape only(data->includesList().front());
         if (ShapeImpl* o = only.d()) {
             const QTransform t = o->transform * s->transform;
             const ovShapeData inner = o->shapeData;
             s->setShapeData(inner);
             s->setTransform(t, false);
         }
-    } else if (data->includes.isEmpty()) {
+    } else if (data->includesList().isEmpty()) {
         s->setShapeBuilder(ovShapeBuilder());
     } else {
         s->setShapeBuilder(ovGroupShapesBuilder());
@@ -576,7 +574,7 @@ bool ovShape::hasComponentsAt(int depth) const
     if (data->builder.impl() && data->builder.type() == 85)
         return true;
     if (depth < kMaxDepth)
-        for (const ovObject& o : data->includes)
+        for (const ovObject& o : data->includesList())
             if (ovShape(o).d() && ovShape(o).hasComponentsAt(depth + 1))
                 return true;
     return false;

@@ -73,7 +73,7 @@ void ShapeDataImpl::applyTransform(const QTransform& t, bool roundNodes)
 bool ShapeDataImpl::applyTransformToShapes()
 {
     if (ShapeBuilderImpl* b = liveBuilder(this))
-        if (b->type() == 85 || b->type() == 89 || !includes.isEmpty())
+        if (b->type() == 85 || b->type() == 89 || !includesList().isEmpty())
             return false;
     const QList<ovShape> users = ovShapeData(this).owners();
     if (users.isEmpty())
@@ -135,7 +135,7 @@ bool ShapeDataImpl::prepareTransformationData(int depth)
         linearInterpolation = ovLinearInterpolation(list);
     }
     if (depth < kMaxDepth)
-        for (const ovObject& o : includes)
+        for (const ovObject& o : includesList())
             if (ShapeImpl* s = ovShape(o).d())
                 if (ShapeDataImpl* d = s->content()) {
                     d->prepareTransformationData(depth + 1);
@@ -152,7 +152,7 @@ void ShapeDataImpl::resetTransformationData(bool announce, int depth)
         linearInterpolation.release();
     linearInterpolation = ovObject();
     if (depth < kMaxDepth)
-        for (const ovObject& o : includes)
+        for (const ovObject& o : includesList())
             if (ShapeImpl* s = ovShape(o).d()) {
                 s->removeProperty("before_process");
                 s->removeProperty("after_process");
@@ -222,7 +222,7 @@ void ShapeImpl::applyTransform(const QTransform& t, bool roundNodes)
         transform = a;
         return;
     }
-    for (const ovObject& o : d->includes)
+    for (const ovObject& o : d->includesList())
         if (ShapeImpl* s = ovShape(o).d())
             s->setTransform(a, true);
     d->applyTransform(a, roundNodes);

@@ -299,8 +299,8 @@ TEST_F(ShapeBlocks, BuildersAndTheirIncludesComeBack)
             const ShapeDataImpl* data = shapes.first().shapeData().shapeData();
             ASSERT_TRUE(data);
             EXPECT_EQ(data->builderType(), name == "component" ? 85 : 80);
-            EXPECT_EQ(data->includes.size(), name == "component" ? 0 : 2);
-            for (const ovObject& o : data->includes)
+            EXPECT_EQ(data->includesList().size(), name == "component" ? 0 : 2);
+            for (const ovObject& o : data->includesList())
                 EXPECT_EQ(ovShape(o).owner().impl(), data);
         }
     }

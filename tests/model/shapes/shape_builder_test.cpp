@@ -76,11 +76,11 @@ TEST_F(ShapeBuilder, UnbindingClearsIncludesReplacingKeepsThem)
     EXPECT_TRUE(group.shapeData().isComposite());
 
     group.setShapeBuilder(ovGroupShapesBuilder());
-    EXPECT_EQ(data->includes.size(), 2) << "another builder keeps the included shapes";
+    EXPECT_EQ(data->includesList().size(), 2) << "another builder keeps the included shapes";
     EXPECT_TRUE(data->builderActive);
 
     group.deactivateBuilder();
-    EXPECT_TRUE(data->includes.isEmpty());
+    EXPECT_TRUE(data->includesList().isEmpty());
     EXPECT_TRUE(a.owner().isNull());
     EXPECT_EQ(a.ownerCode(), 0);
 }
@@ -132,7 +132,7 @@ TEST_F(ShapeBuilder, BindingDependenciesOwnsIncludesAndWatchesContours)
     ovShape group{ovGroupShapesBuilder()};
     ShapeDataImpl* data = group.shapeData().shapeData();
     ovShape part{square(0)};
-    data->includes.append(part); // as a builder leaves it: no owner yet
+    data->includesList().append(part); // as a builder leaves it: no owner yet
     group.bindDependencies();
     EXPECT_FALSE(group.isUnbindedDependencies());
     EXPECT_EQ(part.owner().impl(), data);

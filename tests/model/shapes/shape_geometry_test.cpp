@@ -179,8 +179,8 @@ TEST_F(ShapeGeometry, IncludedPartsStandForTheComposite)
 
     // A part that places this very content stops the walk, keeping what came before it.
     ovShape self(group.shapeData(), true);
-    data->includes.append(self);
-    data->includes.append(ovShape(squareShape(500, 500, 10)));
+    data->includesList().append(self);
+    data->includesList().append(ovShape(squareShape(500, 500, 10)));
     data->boundingBox = QRectF();
     EXPECT_EQ(group.shapeData().boundingBox(), QRectF(0, 0, 122, 72));
     EXPECT_EQ(group.shapeData().contourRect().right(), 510) << "the contour rectangle has no such stop";
@@ -191,7 +191,7 @@ TEST_F(ShapeGeometry, PicturesContoursAndPaths)
     // An image measures its picture rectangle under the transformation, even with parts included.
     ovShape img(QImage(30, 20, QImage::Format_ARGB32));
     img.setTransform(QTransform(-1, 0, 0, 2, 100, 0));
-    img.shapeData().shapeData()->includes.append(ovShape(squareShape(500, 500, 10)));
+    img.shapeData().shapeData()->includesList().append(ovShape(squareShape(500, 500, 10)));
     EXPECT_EQ(img.inkBox(QTransform(), false, false), QRectF(70, 0, 30, 40));
     EXPECT_EQ(img.shapeData().boundingBox(), QRectF(0, 0, 30, 20));
 

@@ -47,7 +47,7 @@ TEST_F(ShapeObject, EmptinessByContentNameAndOwners)
         {"includes without a builder",
          [] {
              ovShapeData d;
-             d.shapeData()->includes.append(ovShape(ts::Shape(triangle())));
+             d.shapeData()->includesList().append(ovShape(ts::Shape(triangle())));
              return d;
          },
          true, true},
