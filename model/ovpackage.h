@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "tessaron/core/Options.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +50,21 @@ public:
     virtual ~ovPackageFileReader() = default;
     // False with the reason when the file did not read.
     virtual bool go(ovPackage& font, const QString& path, StorageInfo* info, QString* reason) = 0;
+};
+
+// How a new master is made: the six switches of addMaster, in their stored order.
+struct AddMasterOptions {
+    bool createGlyphs = false;
+    bool createMissingGlyphs = false;
+    bool blankLayers = false;
+    bool duplicateMaster = false;
+    bool copyKerning = false;
+    bool copyMetrics = false;
+};
+
+struct SmartCornerParameters {
+    double cornerTension = 0.67;
+    double inktrapLen = 2;
 };
 
 class ovPackage : public ovObject {
@@ -232,6 +249,37 @@ public:
     // The file the font is saved to; made from the font data's path or full name when empty.
     QString fileName() const;
     void setFileName(const QString& name) const;
+
+    // Master management (packagemasterlist.cpp). A master name that matches none selects the
+    // current master where a name is taken.
+    bool hasMaster(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    void setMaster(const QString& name, bool notify) const;
+    QStringList masters(bool withoutInstance) const;
+    int mastersCount() const;
+    QString defaultMaster() const;
+    void setDefaultMaster(const QString& name) const;
+    QString addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
+                      const AddMasterOptions& options, const QMap<QString, double>* location,
+                      QList<ovObject>* changed) const;
+    void removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers) const;
+    QString renameMaster(const QString& oldName, const QString& newName) const;
+    bool reorderMasters(const QList<QString>& names) const;
+    void clearMasters(bool keepLayers) const;
+    void resetPackage() const;
+    QMap<QString, double>* location(const QString& master = QString()) const;
+    void setLocation(const QMap<QString, double>& location, const QString& master = QString()) const;
+    bool can_interpolate(const QString& master = QString()) const;
+    void set_interpolate(bool on, const QString& master = QString()) const;
+    QMap<QString, QVariant>* other_data() const;
+    SmartCornerParameters smartCornerParameters() const;
+    void setSmartCornerParameters(const SmartCornerParameters& p) const;
+    // Stem width limits from the current master's other data, scaled to the units per em.
+    void setAutohintingOptions(ts::Options::T1Autohint& options) const;
+    void filterLocation(QMap<QString, double>& location) const;
+    bool hasWeightAxis() const;
+    bool hasWidthAxis() const;
+    bool isKey() const;
+    void setIsKey(bool on) const;
 
     ovObject historyStack() const;
     void setHistoryStack(const ovObject& stack) const;

@@ -42,6 +42,24 @@ public:
     PackageMaster& currentMaster();
     int mastersCount(bool withInstance) const;
 
+    // Master management (packagemasterlist.cpp).
+    // "|temp|" before the name is stripped first, always case-sensitively.
+    int findMasterIndex(const QString& name, Qt::CaseSensitivity cs) const;
+    // The name itself when free (or equal to the exception), else with the first free number.
+    QString masterName(const QString& name, const QString& exception) const;
+    void setKeyLayer(const QString& name, bool notify);
+    QString addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
+                      const AddMasterOptions& options, const QMap<QString, double>* location,
+                      QList<ovObject>* changed);
+    void removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers);
+    // The name the master now bears, or "" when none is named old or nothing changed.
+    QString renameMaster(const QString& oldName, const QString& newName);
+    bool reorderMasters(const QList<QString>& names);
+    void resetPackage();
+    void filterLocation(QMap<QString, double>& location) const;
+    bool hasWeightAxis() const;
+    bool hasWidthAxis() const;
+
     QString fileName;
     ts::Package* package = nullptr;
     bool ownsPackage = false;

@@ -48,6 +48,7 @@ struct PackageMaster {
     QMap<QString, QVariant> otherData;
     QMap<QString, QVariant> lib;
     QMap<QString, double> location;
+    bool canInterpolate = true;
 
     // Empties what an update from the font data fills again.
     void clear();

@@ -1,0 +1,609 @@
+// The font object's master list: which master is current and which the default, lookup, adding,
+// removing, renaming and reordering, per-master values by name, and the tests of whether the font
+// varies in weight or width.
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
+#include "model/ovpackage.h"
+#include "model/packageimpl.h"
+
+#include "tessaron/core/DesignSpace.h"
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/Target.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kInstance = "#instance";
+const char* const kTemp = "|temp|";
+
+QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), int(s.size())); }
+std::string toStd(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+double roundAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+// An empty name or one that matches no master selects the current master.
+PackageMaster* masterNamed(PackageImpl* p, const QString& name)
+{
+    if (!p)
+        return nullptr;
+    if (!name.isEmpty())
+        for (PackageMaster& m : p->masters)
+            if (m.name == name)
+                return &m;
+    return &p->currentMaster();
+}
+
+struct Range {
+    bool seen = false;
+    double min = 0;
+    double max = 0;
+    void extend(double v)
+    {
+        if (!seen || std::isnan(min))
+            min = v;
+        if (!seen || std::isnan(max))
+            max = v;
+        seen = true;
+        min = std::min(min, v);
+        max = std::max(max, v);
+    }
+};
+
+// The masters that interpolate vary along the value when two of them differ or one is no number.
+bool variesAlong(const QList<PackageMaster>& masters, double PackageMaster::*field)
+{
+    double reference = -1;
+    for (const PackageMaster& m : masters) {
+        if (!m.canInterpolate)
+            continue;
+        const double v = m.*field;
+        if (reference < 0) {
+            reference = v;
+            if (std::isnan(v))
+                return true;
+            continue;
+        }
+        if (std::isnan(v) || v != reference)
+            return true;
+    }
+    return false;
+}
+
+bool axisNamed(const PackageImpl* p, const char* name)
+{
+    if (!p->package || !p->package->style)
+        return false;
+    for (const ts::Axis& a : p->package->style->axes.axes)
+        if (fromStd(a.name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// --- PackageImpl --------------------------------------------------------------------------------
+
+int PackageImpl::findMasterIndex(const QString& name, Qt::CaseSensitivity cs) const
+{
+    const QString wanted = name.startsWith(QLatin1String(kTemp)) ? name.mid(int(qstrlen(kTemp))) : name;
+    for (int i = 0; i < masters.size(); ++i)
+        if (masters[i].name.compare(wanted, cs) == 0)
+            return i;
+    return -1;
+}
+
+QString PackageImpl::masterName(const QString& name, const QString& exception) const
+{
+    if (name == QLatin1String(kInstance) || name == exception)
+        return name;
+    auto taken = [this](const QString& n) {
+        for (const PackageMaster& m : masters)
+            if (m.name == n)
+                return true;
+        return false;
+    };
+    if (!taken(name))
+        return name;
+    for (int i = 1;; ++i) {
+        const QString candidate = name + QString::number(i);
+        if (candidate == exception || !taken(candidate))
+            return candidate;
+    }
+}
+
+void PackageImpl::setKeyLayer(const QString& name, bool notify)
+{
+    PackageMaster* wanted = nullptr;
+    for (PackageMaster& m : masters)
+        if (m.name == name) {
+            wanted = &m;
+            break;
+        }
+    if (wanted && name == currentMasterName)
+        return;
+    if (wanted) {
+        currentMasterName = name;
+        currentMasterCache = wanted;
+    } else if (masters.isEmpty()) {
+        currentMasterName = QStringLiteral("Regular");
+        masters.append(PackageMaster(currentMasterName));
+        defaultMasterName = currentMasterName;
+        currentMasterCache = nullptr;
+    } else {
+        PackageMaster* fallback = &masters.front();
+        for (PackageMaster& m : masters)
+            if (m.name == defaultMasterName) {
+                fallback = &m;
+                break;
+            }
+        currentMasterName = fallback->name;
+        currentMasterCache = fallback;
+    }
+    if (notify) {
+        // The named values of metric expressions are the master's own: only the font's private
+        // "__" entries survive a change of master.
+        if (const ObjectImplExtData* ext = extData()) {
+            QList<QByteArray> drop;
+            for (auto it = ext->properties.cbegin(); it != ext->properties.cend(); ++it)
+                if (!it.key().startsWith("__"))
+                    drop << it.key();
+            for (const QByteArray& k : drop)
+                removeProperty(k.constData());
+        }
+        changed();
+    }
+}
+
+QString PackageImpl::addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
+                               const AddMasterOptions& options, const QMap<QString, double>* location,
+                               QList<ovObject>* changed)
+{
+    Q_UNUSED(changed);
+    const bool hadMasters = !masters.isEmpty();
+    PackageMaster record{QString()};
+    if (hadMasters)
+        record = currentMaster();
+    if (!options.duplicateMaster) {
+        record.clear();
+        record.note.clear();
+    }
+    if (defaultMasterName.isEmpty())
+        defaultMasterName = currentMasterName;
+    const QString newName = masterName(name, QString());
+
+    // The font keeps no current design-space point yet, and no name decodes into a location:
+    // without one given the new master starts without a location.
+    record.location = location ? *location : QMap<QString, double>();
+    if (!location)
+        filterLocation(record.location);
+
+    PackageImpl* src = packageImplOf(source);
+    if (src && !src->isReleased()) {
+        Target target;
+        target.weightValue = 400.0;
+        target.widthValue = 4.0;
+        if (package && package->style)
+            target.tfn = package->style->names.tfn;
+        QString sourceName = sourceLayer;
+        if (sourceName.isEmpty() && options.copyMetrics)
+            sourceName = src->currentMaster().name;
+        const int si = src->findMasterIndex(sourceName, Qt::CaseSensitive);
+        if (si >= 0) {
+            const PackageMaster from = src->masters[si];
+            if (record.location.isEmpty()) {
+                record.location = from.location;
+            } else {
+                for (auto it = from.location.cbegin(); it != from.location.cend(); ++it)
+                    if (!record.location.contains(it.key()))
+                        record.location.insert(it.key(), it.value());
+            }
+            if (!options.copyMetrics) {
+                record.weight = from.weight;
+                record.width = from.width;
+                record.italicAngle = from.italicAngle;
+                record.caretOffset = from.caretOffset;
+                record.weightName = from.weightName;
+                record.widthName = from.widthName;
+                record.otherName = from.otherName;
+                record.slopeName = from.slopeName;
+                record.tsn = from.tsn;
+                record.bold = from.bold;
+                record.italic = from.italic;
+                record.monospaced = from.monospaced;
+                record.panose = from.panose;
+                target.tsn = toStd(record.tsn);
+                target.weight = toStd(record.weightName);
+                target.width = toStd(record.widthName);
+                target.weightValue = record.weight;
+                target.widthValue = record.width;
+                record.psn = fromStd(target.makePSN(29));
+                record.ffn = fromStd(target.makeFFN(31));
+                record.sgn = fromStd(target.makeSGN(31, false));
+            } else {
+                const QMap<QString, double> kept = record.location;
+                record = from;
+                record.location = kept;
+                target.slope = toStd(record.slopeName);
+                target.other = toStd(record.otherName);
+                if (!kept.contains(QStringLiteral("wt"))) {
+                    target.weightValue = record.weight;
+                    target.weight = toStd(record.weightName);
+                } else {
+                    target.weightValue = kept.value(QStringLiteral("wt"));
+                    record.weightName = fromStd(target.calculateWeight());
+                    record.weight = target.weightValue;
+                }
+                if (!kept.contains(QStringLiteral("wd"))) {
+                    target.widthValue = record.width;
+                    target.width = toStd(record.widthName);
+                } else {
+                    target.widthValue = ts::Axis::mapWidth(kept.value(QStringLiteral("wd")));
+                    record.widthName = fromStd(target.calculateWidth());
+                    record.width = target.widthValue;
+                }
+                unsigned long length = 0;
+                int value = 0;
+                const std::string text = toStd(newName);
+                const long at = ts::Font::knownSlope(text, length, value);
+                if (at < 0) {
+                    record.italic = false;
+                    record.slopeName = QStringLiteral("Plain");
+                    target.slope.clear();
+                } else {
+                    record.slopeName = fromStd(text.substr(size_t(at), length));
+                    target.slope = toStd(record.slopeName);
+                    record.italic = value != 0;
+                }
+                record.bold = record.weight > 650.0;
+                target.flags = (record.italic ? 1 : 0) | (record.bold ? 2 : 0);
+                record.tsn = fromStd(target.makeTSN(31));
+                record.psn = fromStd(target.makePSN(29));
+                record.ffn = fromStd(target.makeFFN(31));
+            }
+            record.canInterpolate = from.canInterpolate;
+        }
+    }
+    if (package && package->font)
+        package->font->clearMaps();
+
+    record.name = newName;
+    if (record.mask.isValid())
+        record.mask = ovLayer(record.mask.impl()->clone());
+    const int existing = findMasterIndex(newName, Qt::CaseSensitive);
+    if (existing >= 0 && masters[existing].name == newName) {
+        if (currentMasterCache == &masters[existing])
+            currentMasterCache = nullptr;
+        masters[existing] = record;
+    } else {
+        // Appending may move the records: the cached pointer is looked up again.
+        currentMasterCache = nullptr;
+        masters.append(record);
+    }
+    return newName;
+}
+
+void PackageImpl::removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers)
+{
+    if (withLayers && package && package->font) {
+        for (ts::Glyph* g : package->font->glyphs) {
+            if (!g)
+                continue;
+            ovGlyph app = ovGlyph::hasInstance(g) ? ovGlyph::instance(g->id) : ovGlyph(g, package);
+            if (!app.isValid())
+                continue;
+            app.ensureComplete(true);
+            const ovLayer layer = app.findLayer(name, Qt::CaseSensitive);
+            if (layer.isValid()) {
+                app.removeLayer(layer);
+                changed.append(app);
+            }
+        }
+    }
+    for (int i = 0; i < masters.size(); ++i) {
+        if (masters[i].name != name)
+            continue;
+        currentMasterCache = nullptr;
+        masters.removeAt(i);
+        break;
+    }
+    setKeyLayer(currentMasterName, false);
+}
+
+QString PackageImpl::renameMaster(const QString& oldName, const QString& newName)
+{
+    const int i = findMasterIndex(oldName, Qt::CaseSensitive);
+    if (i < 0 || masters[i].name != oldName)
+        return QString();
+    const QString candidate = masterName(newName, oldName);
+    if (candidate == oldName)
+        return QString();
+    if (defaultMasterName == oldName)
+        defaultMasterName = candidate;
+    masters[i].name = candidate;
+    if (currentMasterName == oldName) {
+        currentMasterName = candidate;
+        currentMasterCache = nullptr;
+    }
+    return candidate;
+}
+
+bool PackageImpl::reorderMasters(const QList<QString>& names)
+{
+    QList<QString> present;
+    for (const PackageMaster& m : masters)
+        present << m.name;
+    if (present == names)
+        return false;
+    QList<PackageMaster> rest = masters;
+    QList<PackageMaster> ordered;
+    for (const QString& n : names)
+        for (int i = 0; i < rest.size(); ++i)
+            if (rest[i].name == n) {
+                ordered.append(rest.takeAt(i));
+                break;
+            }
+    ordered.append(rest);
+    masters = ordered;
+    currentMasterCache = nullptr;
+    return true;
+}
+
+void PackageImpl::filterLocation(QMap<QString, double>& location) const
+{
+    QMap<QString, Range> ranges;
+    for (const PackageMaster& m : masters) {
+        if (m.name.contains(QLatin1Char('#')))
+            continue;
+        for (auto it = m.location.cbegin(); it != m.location.cend(); ++it)
+            ranges[it.key()].extend(it.value());
+        if (m.width != 0)
+            ranges[QStringLiteral("wd")].extend(ts::Axis::unMapWidth(m.width));
+        if (m.weight != 0)
+            ranges[QStringLiteral("wt")].extend(m.weight);
+    }
+    for (const char* key : {"wd", "wt"}) {
+        const QString k = QLatin1String(key);
+        if (location.contains(k))
+            ranges[k].extend(location.value(k));
+        const Range r = ranges.value(k);
+        if (!(r.seen && r.max > r.min))
+            location.remove(k);
+    }
+}
+
+bool PackageImpl::hasWeightAxis() const
+{
+    return axisNamed(this, "weight") || variesAlong(masters, &PackageMaster::weight);
+}
+
+bool PackageImpl::hasWidthAxis() const
+{
+    return axisNamed(this, "width") || variesAlong(masters, &PackageMaster::width);
+}
+
+void PackageImpl::resetPackage()
+{
+    for (PackageMaster& m : masters)
+        m.clear();
+    masters.clear();
+    currentMasterCache = nullptr;
+    lib.clear();
+    colorFlag = 0;
+    if (!package)
+        return;
+    if (ts::Font* font = package->font) {
+        for (ts::Glyph* g : font->glyphs)
+            if (g && ovGlyph::hasInstance(g))
+                if (ObjectImpl* app = ovGlyph::instance(g->id).impl())
+                    app->remove();
+        font->clearGlyphs();
+        font->clearMaps();
+        font->hinting = ts::Font::Hinting();
+        font->kerning.clear();
+    }
+    glyphIds.clear();
+    if (ts::Style* style = package->style) {
+        style->names = ts::Style::Names();
+        style->metrics = ts::Style::Metrics();
+        style->metrics.init(1000);
+        style->metrics.width = 5.0;
+        style->metrics.weight = 400.0;
+        style->flags = ts::Style::Flags();
+    }
+}
+
+// --- ovPackage ----------------------------------------------------------------------------------
+
+bool ovPackage::hasMaster(const QString& name, Qt::CaseSensitivity cs) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p && p->findMasterIndex(name, cs) >= 0;
+}
+
+void ovPackage::setMaster(const QString& name, bool notify) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->setKeyLayer(name, notify);
+}
+
+QStringList ovPackage::masters(bool withoutInstance) const
+{
+    return masterNames(!withoutInstance);
+}
+
+int ovPackage::mastersCount() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? p->mastersCount(false) : 0;
+}
+
+QString ovPackage::defaultMaster() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? p->defaultMasterName : QString();
+}
+
+void ovPackage::setDefaultMaster(const QString& name) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->defaultMasterName = name;
+}
+
+QString ovPackage::addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
+                             const AddMasterOptions& options, const QMap<QString, double>* location,
+                             QList<ovObject>* changed) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? p->addMaster(name, source, sourceLayer, options, location, changed) : QString();
+}
+
+void ovPackage::removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->removeMaster(name, changed, withLayers);
+}
+
+QString ovPackage::renameMaster(const QString& oldName, const QString& newName) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? p->renameMaster(oldName, newName) : QString();
+}
+
+bool ovPackage::reorderMasters(const QList<QString>& names) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p && p->reorderMasters(names);
+}
+
+void ovPackage::resetPackage() const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->resetPackage();
+}
+
+void ovPackage::clearMasters(bool keepLayers) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p)
+        return;
+    for (PackageMaster& m : p->masters) {
+        if (keepLayers) {
+            const ovLayer mask = m.mask;
+            m.clear();
+            m.mask = mask;
+        } else {
+            m.clear();
+        }
+    }
+    p->masters.clear();
+    p->currentMasterCache = nullptr;
+}
+
+QMap<QString, double>* ovPackage::location(const QString& master) const
+{
+    PackageMaster* m = masterNamed(packageImplOf(*this), master);
+    return m ? &m->location : nullptr;
+}
+
+void ovPackage::setLocation(const QMap<QString, double>& location, const QString& master) const
+{
+    if (PackageMaster* m = masterNamed(packageImplOf(*this), master))
+        m->location = location;
+}
+
+bool ovPackage::can_interpolate(const QString& master) const
+{
+    PackageMaster* m = masterNamed(packageImplOf(*this), master);
+    return m && m->canInterpolate;
+}
+
+void ovPackage::set_interpolate(bool on, const QString& master) const
+{
+    if (PackageMaster* m = masterNamed(packageImplOf(*this), master))
+        m->canInterpolate = on;
+}
+
+QMap<QString, QVariant>* ovPackage::other_data() const
+{
+    PackageMaster* m = masterNamed(packageImplOf(*this), QString());
+    return m ? &m->otherData : nullptr;
+}
+
+SmartCornerParameters ovPackage::smartCornerParameters() const
+{
+    SmartCornerParameters out;
+    if (PackageMaster* m = masterNamed(packageImplOf(*this), QString())) {
+        out.cornerTension = m->cornerTension;
+        out.inktrapLen = m->inktrapLen;
+    }
+    return out;
+}
+
+void ovPackage::setSmartCornerParameters(const SmartCornerParameters& v) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p)
+        return;
+    PackageMaster& m = p->currentMaster();
+    m.cornerTension = v.cornerTension;
+    m.inktrapLen = v.inktrapLen;
+    p->cornerTension = v.cornerTension;
+    p->inktrapLen = v.inktrapLen;
+}
+
+void ovPackage::setAutohintingOptions(ts::Options::T1Autohint& options) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p)
+        return;
+    double upm = 1000;
+    if (p->package && p->package->style && !p->isReleased())
+        upm = p->package->style->metrics.upm;
+    const double s = upm / 1000;
+    const QMap<QString, QVariant>& other = p->currentMaster().otherData;
+    auto value = [&](const char* key, double fallback) {
+        return other.value(QLatin1String(key), roundAway(fallback)).toInt();
+    };
+    options.minHWidth = value("HintingMinH", 20 * s);
+    options.minVWidth = value("HintingMinV", 20 * s);
+    options.maxHWidth = value("HintingMaxH", 250 * s);
+    options.maxVWidth = value("HintingMaxV", 250 * s);
+}
+
+void ovPackage::filterLocation(QMap<QString, double>& location) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->filterLocation(location);
+}
+
+bool ovPackage::hasWeightAxis() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p && p->hasWeightAxis();
+}
+
+bool ovPackage::hasWidthAxis() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p && p->hasWidthAxis();
+}
+
+bool ovPackage::isKey() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p && p->keyFont;
+}
+
+void ovPackage::setIsKey(bool on) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->keyFont = on;
+}
