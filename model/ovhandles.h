@@ -5,6 +5,7 @@
 
 #include "model/ovcommand.h"
 #include "model/ovguideline.h"
+#include "model/ovlocation.h"
 #include "model/ovnode.h"
 #include "model/ovobject.h"
 #include "model/ovpackage.h"
@@ -31,7 +32,6 @@ class ttInterpreter;
 OV_EMPTY_HANDLE(ovNodeInfo)
 OV_EMPTY_HANDLE(ovShapeInfo)
 OV_EMPTY_HANDLE(ovTextBlock)
-OV_EMPTY_HANDLE(ovLocation)
 OV_EMPTY_HANDLE(ovPaper)
 // Workspace and tool handles belong to the application layer; the model names them only through
 // these declarations.
