@@ -804,10 +804,26 @@ void ovContour::removeAt(int i) const
     c->sync();
     if (i < 0 || i >= c->nodes.size())
         return;
-    // Smoothness of the neighbours is the continuity code's; here the node only leaves the list.
-    ContourImpl::detach(c->nodes[i]);
+    const ovNode gone = c->nodes[i];
+    ovNode before, after;
+    const bool hasBefore = gone.findPrev(before, ovNode::On, 3);
+    const bool hasAfter = gone.findNext(after, ovNode::On, 3);
+    const bool wasOn = gone.isOn();
+    ContourImpl::detach(gone);
     c->nodes.removeAt(i);
     c->clearSegments();
+    if (wasOn)
+        c->updateIndices();
+    // The neighbours' sides changed: an on-curve node left a new line or curve between them, a
+    // handle left a curve side that no longer is one.
+    for (const ovNode& n : {hasBefore ? before : ovNode(), hasAfter ? after : ovNode()}) {
+        if (n.isNull() || !hasNode(n))
+            continue;
+        if (wasOn)
+            n.canBeSmooth(true);
+        else
+            n.setSmooth(false, false);
+    }
     changed();
     c->updateIndices();
 }

@@ -150,7 +150,8 @@ void ConcreteNodeImpl::setContourLink(const ovObject& contour)
 
 bool ConcreteNodeImpl::update()
 {
-    // Handle realignment and the smoothness upkeep belong to the continuity code.
+    // A moved node or handle pulls the handles of its smooth neighbours back into line.
+    _updateSmooth(ovNode(this), true);
     return true;
 }
 
@@ -697,6 +698,8 @@ bool ovNode::isExtreme(bool x, bool open, double limit) const
     ovNode prev, next;
     if (!contour_impl() || !getPrev(prev, AnyNodeMask) || !getNext(next, AnyNodeMask))
         return open;
+    if (!open && !canBeSmooth(false, 0.25))
+        return false;
     const bool round = ovPreferences::editorRoundCoordinates();
     auto coord = [x, round](const QPointF& p) {
         const double v = x ? p.x() : p.y();

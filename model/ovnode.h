@@ -8,6 +8,11 @@
 #include <QString>
 
 class ovContour;
+class ovNode;
+class QTransform;
+namespace ts {
+struct Curve;
+}
 class ContourImpl;
 
 // The plain record of a node; copies of it carry no identity.
@@ -69,7 +74,34 @@ public:
 
     // Weak: a node never keeps its contour alive.
     ovObject contourLink;
+
+    // Smoothness: where the handles of an on-curve node go so that they lie on one line through
+    // it. round is cleared when the node itself is off the grid (its handles are then kept off too).
+    static bool _calculateSmoothOn(const ovNode& n, bool axisSnap, bool& round, bool& hasNext, bool& hasPrev,
+                                   QPointF& nextPos, QPointF& prevPos);
+    static bool _makeSmoothOn(const ovNode& n, bool axisSnap);
+    // The handle h of n, kept at its length, pointing away from the target.
+    static bool _calculateNextSmooth(const ovNode& n, const ovNode& h, const QPointF& target, QPointF& out,
+                                     bool round);
+    static bool _calculatePrevSmooth(const ovNode& n, const ovNode& h, const QPointF& target, QPointF& out,
+                                     bool round)
+    {
+        return _calculateNextSmooth(n, h, target, out, round);
+    }
+    static void _updateSmooth(const ovNode& n, bool extendedNeighbours);
+    // Hobby placement of the handles of n from a spline through its on-curve neighbours.
+    static bool _setSmoothOn(const ovNode& n);
+    static bool _canBeHobby(const ovNode& n);
+    // minLenSq: the least squared length of both sides for a bent node.
+    static bool canBeSmooth(const ovNode& n, bool apply, double minLenSq);
+
+    // Tunni's handle lengths of a cubic: a for the handle at its start, b for the one at its end.
+    static bool tunni_values(const ts::Curve& c, double& a, double& b);
 };
+
+// The distance of p from the infinite line, negative (minus the distance to the start) when p lies
+// behind the line's start.
+double distanceToVector(const QPointF& p, const QLineF& line);
 
 class ovNode : public ovObject {
 public:
@@ -188,6 +220,45 @@ public:
     // Whether the node's x (or y) is not exceeded by both neighbours on one side; open is the
     // answer at a contour's end, limit the least sum of distances to the neighbours (0: none).
     bool isExtreme(bool x, bool open, double limit) const;
+
+    // Smoothness and Hobby mode.
+    bool setSmooth(bool smooth, bool axisSnap) const;
+    bool canBeSmooth(bool apply) const;
+    bool canBeSmooth(bool apply, double minLenSq) const;
+    void updateSmooth(bool extendedNeighbours) const;
+    void setNextSmooth(const QPointF& base) const;
+    void setPrevSmooth(const QPointF& base) const;
+    void setNextSmooth() const;
+    void setPrevSmooth() const;
+    void correctSmoothCurve() const;
+    bool setHobby(bool on) const;
+    bool canBeHobby() const;
+    // Classification for tools, audits and scripts.
+    bool isCorner(double angleLimit) const;
+    bool isFlat(bool x) const;
+    bool isKeyNode() const;
+    bool isKeyNodeDirection(bool x) const;
+
+    // Curvature continuity and handle balancing around an on-curve node of a cubic outline.
+    bool curvePrev(ts::Curve* curve, const QTransform& t) const;
+    bool curveNext(ts::Curve* curve, const QTransform& t) const;
+    bool pointG2(QPointF& out) const;
+    bool isG2(double tolerance) const;
+    bool updateG2() const;
+    bool setG2(bool on) const;
+    bool setSmartSharp(double tension) const;
+    bool harmonizeHandles() const;
+    bool canHarmonizeHandles() const;
+    bool superHarmonizeHandles() const;
+    bool canSuperHarmonizeHandles() const;
+    bool equalizeHandles() const;
+    bool balanceHandles() const;
+    bool canBalanceHandles() const;
+    bool improve() const;
+    bool canImprove() const;
+    bool collapseHandles() const;
+    bool canCollapse() const;
+    bool checkVectors() const;
 
 private:
     ConcreteNodeImpl* concrete() const;

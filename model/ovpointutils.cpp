@@ -1,5 +1,7 @@
 #include "model/ovpointutils.h"
 
+#include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,4 +52,39 @@ bool ovFuzzyEqual(double a, double b)
     if (a == 0 || b == 0)
         return std::fabs(a - b) <= 1e-12;
     return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
+}
+
+bool isParallel(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
+{
+    return std::fabs((b.x() - a.x()) * (c.y() - d.y()) - (d.x() - c.x()) * (a.y() - b.y())) < 1e-9;
+}
+
+bool _intersect_lines(const QLineF& a, const QLineF& b, QPointF* out)
+{
+    if (!out)
+        return false;
+    QPointF p;
+    if (a.intersect(b, &p) == QLineF::NoIntersection)
+        return false;
+    auto near = [&p](const QPointF& q) { return std::fabs(p.x() - q.x()) + std::fabs(p.y() - q.y()) <= 10000; };
+    if (!near(a.p1()) || !near(a.p2()) || !near(b.p1()) || !near(b.p2()))
+        return false;
+    *out = p;
+    return true;
+}
+
+int quadrat_solve(double c0, double c1, double c2, double& r1, double& r2)
+{
+    const double d = c1 * c1 - 4 * c2 * c0;
+    if (d < 0)
+        return 0;
+    if (std::fabs(2 * c2) > 1e-5) {
+        r1 = (std::sqrt(d) - c1) / (2 * c2);
+        r2 = (-c1 - std::sqrt(d)) / (2 * c2);
+        return 2;
+    }
+    if (std::fabs(c1) <= 1e-12)
+        return 0;
+    r1 = r2 = -c0 / c1;
+    return 1;
 }

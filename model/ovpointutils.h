@@ -18,6 +18,16 @@ double angleAt(const QPointF& v);
 // The direction of a - b in radians.
 double angleAt(const QPointF& a, const QPointF& b);
 
+// Whether the lines a->b and c->d are parallel (cross product of the directions below 1e-9).
+bool isParallel(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d);
+
+class QLineF;
+// The crossing of the two infinite lines, accepted within Manhattan distance 10000 of all four end
+// points; false without an output point.
+bool _intersect_lines(const QLineF& a, const QLineF& b, QPointF* out);
+// The real roots of c2*x^2 + c1*x + c0 = 0 and their count (one root when nearly linear).
+int quadrat_solve(double c0, double c1, double c2, double& r1, double& r2);
+
 // Fuzzy equality of coordinates: an exact 0 allows 1e-12, otherwise the relative 1e-12 of the
 // smaller magnitude.
 bool ovFuzzyEqual(double a, double b);
