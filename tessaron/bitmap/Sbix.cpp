@@ -7,6 +7,8 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Matrix.h"
+#include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/FontFile.h"
@@ -225,6 +227,16 @@ void tSbix::recalc()
             ++histogram[r.ppem];
             r.bitmap.copy(shape.picture);
             if (shape.matrix.yScale > 0) r.bitmap.flipV();
+            double const w = shape.picture.width, h = shape.picture.height;
+            ts::Point const corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+            for (int c = 0; c < 4; ++c) {
+                ts::Point const q = corners[c].transformed(shape.matrix);
+                r.box[0] = c ? std::min(r.box[0], q.x) : q.x;
+                r.box[1] = c ? std::min(r.box[1], q.y) : q.y;
+                r.box[2] = c ? std::max(r.box[2], q.x) : q.x;
+                r.box[3] = c ? std::max(r.box[3], q.y) : q.y;
+            }
+            r.boxEmpty = r.bitmap.empty();
             break;
         }
     }

@@ -16,6 +16,10 @@ struct SbixRecord {
     ts::Bitmap bitmap;
     int ppem = 0;
     uint32_t offset = 0;
+    // Where the picture lies in font units (xMin, yMin, xMax, yMax); boxEmpty until recalc
+    // places a picture.
+    double box[4] = {0, 0, 0, 0};
+    bool boxEmpty = true;
 };
 
 class tSbix : public Table {

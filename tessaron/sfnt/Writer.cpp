@@ -226,6 +226,7 @@ void Writer::makeTablesImpl(FontFile& file)
     colourTable(file);
     hintingTables(file);
     statTable(file);
+    sbixFixups(file, list);
     state.restore();
     customTables(file);
     withoutVariations(file);
@@ -234,6 +235,73 @@ void Writer::makeTablesImpl(FontFile& file)
         // A font of pictures only: an outline table of empty glyphs is no valid table.
         for (char const* tag : {"glyf", "loca", "cvt ", "fpgm", "prep", "gasp"}) file.killTable(Tag(tag));
     }
+}
+
+void Writer::sbixFixups(FontFile& file, std::vector<ts::Glyph*>& list)
+{
+    // Glyphs drawn only as sbix pictures still need an outline record: two single points at the
+    // picture's corners give rasterisers and the metric tables the picture's extent.
+    if (options_.cff || !options_.colorFormats[0] || list.empty()) return;
+    auto* sbix = dynamic_cast<tSbix*>(file.getTable(Tag("sbix"), false));
+    auto* head = dynamic_cast<tHead*>(file.getTable(Tag("head"), false));
+    auto* hhea = dynamic_cast<tHhea*>(file.getTable(Tag("hhea"), false));
+    auto* hmtx = dynamic_cast<tHmtx*>(file.getTable(Tag("hmtx"), false));
+    auto* glyf = dynamic_cast<tGlyf*>(file.getTable(Tag("glyf"), false));
+    if (!sbix || !head || !hhea || !hmtx || !glyf) return;
+    double box[4] = {double(std::min(head->xMin, head->xMax)), double(std::min(head->yMin, head->yMax)),
+                     double(std::max(head->xMin, head->xMax)), double(std::max(head->yMin, head->yMax))};
+    double minLsb = hhea->minLeftSideBearing;
+    double minRsb = hhea->minRightSideBearing;
+    double maxExtent = hhea->xMaxExtent;
+    auto clamp16 = [](double v) { return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, std::trunc(v)))); };
+    for (size_t i = 0; i < list.size() && i < sbix->records.size(); ++i) {
+        SbixRecord const& r = sbix->records[i];
+        ts::Glyph* g = list[i];
+        if (!g || r.bitmap.empty() || r.ppem == 0) continue;
+        bool const valid = !r.boxEmpty && r.box[0] <= r.box[2] && r.box[1] <= r.box[3];
+        double const b[4] = {valid ? r.box[0] : 0, valid ? r.box[1] : 0, valid ? r.box[2] : 0, valid ? r.box[3] : 0};
+        double const advance = std::trunc(g->layerAdvanceWidth(std::string()));
+        ts::TrueTypeData* tt = g->ttDataCreate();
+        if (tt->state == ts::TrueTypeData::sEmpty) {
+            tt->advanceWidth = uint16(advance);
+            tt->xMin = clamp16(b[0]);
+            tt->yMin = clamp16(b[1]);
+            tt->xMax = clamp16(b[2]);
+            tt->yMax = clamp16(b[3]);
+            tt->points.clear();
+            tt->endpoint.clear();
+            for (int c = 0; c < 2; ++c) {
+                ts::TrueTypePoint p;
+                p.x = c ? tt->xMax : tt->xMin;
+                p.y = c ? tt->yMax : tt->yMin;
+                p.flags = ts::TrueTypePoint::onCurve;
+                tt->points.push_back(p);
+                tt->endpoint.push_back(static_cast<uint16_t>(c));
+            }
+            tt->state = ts::TrueTypeData::sValid;
+        }
+        if (box[2] < box[0] || box[3] < box[1]) {
+            std::copy(b, b + 4, box);
+        } else {
+            box[0] = std::min(box[0], b[0]);
+            box[1] = std::min(box[1], b[1]);
+            box[2] = std::max(box[2], b[2]);
+            box[3] = std::max(box[3], b[3]);
+        }
+        minLsb = std::min(minLsb, b[0]);
+        minRsb = std::min(minRsb, advance - b[2]);
+        maxExtent = std::max(maxExtent, b[2]);
+        if (i < hmtx->metrics.size()) hmtx->metrics[i].lsb = tt->xMin;
+    }
+    glyf->recalc();
+    bool const inverted = box[2] < box[0] || box[3] < box[1];
+    head->xMin = inverted ? 0 : clamp16(box[0]);
+    head->yMin = inverted ? 0 : clamp16(box[1]);
+    head->xMax = inverted ? 0 : clamp16(box[2]);
+    head->yMax = inverted ? 0 : clamp16(box[3]);
+    hhea->minLeftSideBearing = clamp16(minLsb);
+    hhea->minRightSideBearing = clamp16(minRsb);
+    hhea->xMaxExtent = clamp16(maxExtent);
 }
 
 } // namespace ot

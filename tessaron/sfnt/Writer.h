@@ -151,6 +151,7 @@ private:
     void statTable(FontFile& file);
     void customTables(FontFile& file);
     void withoutVariations(FontFile& file);
+    void sbixFixups(FontFile& file, std::vector<ts::Glyph*>& list);
     // The PostScript autohinter, for the glyphs of a CFF export that have no hints of their own.
     void attachAutohinter(FontFile& file);
     void releaseAutohinter(FontFile& file);

@@ -9,7 +9,10 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
+#include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Matrix.h"
+#include "tessaron/geometry/Shape.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Parser.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -420,6 +424,54 @@ TEST(ExportTables, VariationDataWithoutFvarIsLeftOut)
     for (char const* text : {"AVATAR Tx", "Ὀδυσσεύς", "Съешь"}) {
         std::string const cmd = "hb-shape --no-glyph-names ";
         EXPECT_EQ(shell(cmd + file + " '" + text + "'"), shell(cmd + source + " '" + text + "'")) << text;
+    }
+}
+
+TEST(ExportTables, SbixPicturesGiveOutlinelessGlyphsTheirCorners)
+{
+    // B loses its outline and gets a picture reaching past the font's box; A keeps its outline
+    // beside a small picture. Pixels are 10 units (100 ppem in 1000 units).
+    struct Picture {
+        char const* glyph;
+        bool dropOutline;
+        int w, h;
+        double x, top;
+    } const pictures[] = {{"B", true, 70, 40, -30, 1200}, {"A", false, 5, 5, 100, 500}};
+    for (bool sbix : {true, false}) {
+        auto p = readPackage(kTiny);
+        for (Picture const& pic : pictures) {
+            auto it = p->font->findGlyph(std::string(pic.glyph));
+            ASSERT_TRUE(it != p->font->glyphs.end());
+            ts::Glyph* g = *it;
+            ts::Layer* layer = g->tsData()->activeLayer();
+            if (pic.dropOutline) {
+                layer->shapes.clear();
+                if (ts::TrueTypeData* tt = g->ttData()) tt->init(true); // the outline read with the font
+            }
+            ts::Shape shape;
+            shape.picture.create(pic.w, pic.h, 32);
+            for (int y = 0; y < pic.h; ++y) std::fill(shape.picture.row(uint32_t(y)), shape.picture.row(uint32_t(y)) + pic.w * 4, 0x7f);
+            shape.matrix = ts::Matrix(10, 0, 0, -10, pic.x, pic.top);
+            layer->shapes.push_back(shape);
+        }
+        ot::Writer::Settings s;
+        s.glyphNames = 1;
+        s.colorFormats[0] = sbix;
+        std::string const file = written(*p, s, sbix ? "sbix_corners.ttf" : "no_sbix.ttf");
+        EXPECT_TRUE(otsPasses(file));
+        std::string const got =
+            runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                      "f = TTFont(sys.argv[1]); g = f['glyf']\n"
+                      "print('sbix' in f, list(g['B'].coordinates) if g['B'].numberOfContours else [], "
+                      "g['B'].endPtsOfContours if g['B'].numberOfContours else [])\n"
+                      "print(g['A'].numberOfContours, f['hmtx']['B'], f['hmtx']['A'])\n"
+                      "h = f['head']; v = f['hhea']\n"
+                      "print(h.xMin, h.yMax, h.xMax, v.minLeftSideBearing, v.xMaxExtent)\n",
+                      file);
+        if (sbix)
+            EXPECT_EQ(got, "True [(-30, 800), (670, 1200)] [0, 1]\n1 (600, -30) (600, 0)\n-30 1200 670 -30 670\n");
+        else
+            EXPECT_EQ(got.substr(0, got.find('\n')), "False [] []");
     }
 }
 
