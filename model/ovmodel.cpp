@@ -3,6 +3,8 @@
 #include "model/ovobject.h"
 #include "model/storage/objectfactory.h"
 
+#include <atomic>
+
 namespace {
 
 struct TypeRow {
@@ -29,11 +31,21 @@ QHash<QString, int> ovModel::_types_hash;
 ovModel::ovModel() : QObject(nullptr) { registerClasses(); }
 ovModel::~ovModel() = default;
 
+namespace {
+std::atomic<bool> g_modelMade{false};
+}
+
 ovModel* ovModel::instance()
 {
-    static ovModel* model = new ovModel;
+    static ovModel* model = [] {
+        auto* m = new ovModel;
+        g_modelMade = true;
+        return m;
+    }();
     return model;
 }
+
+bool ovModel::exists() { return g_modelMade; }
 
 void ovModel::registerObjectFactory(IObjectFactory* factory) { m_factory.reset(factory); }
 

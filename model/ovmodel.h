@@ -15,6 +15,8 @@ public:
     // Created on first call, on the main thread at start-up; the name table is filled then and
     // only read afterwards.
     static ovModel* instance();
+    // Whether instance() has made the model; reports made before are dropped.
+    static bool exists();
     ~ovModel() override;
 
     // Takes ownership; a factory registered before is freed. Start-up registers the factory
@@ -30,6 +32,11 @@ public:
     static int strToType(const QString& name, int def);
     // A deep copy by the object's clone(); empty for an empty or released object.
     static ovObject cloneObject(const ovObject& object);
+
+signals:
+    // Error and output reports for the main window's handlers.
+    void signalError(const QString& text);
+    void signalOutput(const QString& text, bool flag);
 
 private:
     ovModel();
