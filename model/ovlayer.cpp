@@ -765,64 +765,6 @@ void ovLayer::setAdvanceHeight(double h) const
         l->advanceHeight = std::max(0.0, h);
 }
 
-QList<ovShape> ovLayer::shapes() const
-{
-    LayerImpl* l = d();
-    return l ? l->shapes : QList<ovShape>();
-}
-
-int ovLayer::shapesCount() const
-{
-    LayerImpl* l = d();
-    return l ? l->shapes.size() : 0;
-}
-
-ovShape ovLayer::addShape(const ovShape& shape) const
-{
-    LayerImpl* l = d();
-    if (!l || !shape.isValid())
-        return ovShape();
-    if (!l->shapes.contains(shape)) {
-        l->shapes.append(shape);
-        shape.setOwner(*this);
-        resetInkBox();
-    }
-    return shape;
-}
-
-void ovLayer::addShapes(const QList<ovShape>& list) const
-{
-    for (const ovShape& s : list)
-        addShape(s);
-}
-
-bool ovLayer::removeShape(const ovShape& shape) const
-{
-    LayerImpl* l = d();
-    if (!l || !l->shapes.removeOne(shape))
-        return false;
-    shape.setOwner(ovObject());
-    resetInkBox();
-    return true;
-}
-
-bool ovLayer::hasShape(const ovShape& shape) const
-{
-    LayerImpl* l = d();
-    return l && shape.isValid() && l->shapes.contains(shape);
-}
-
-bool ovLayer::hasShapeId(objId id) const
-{
-    LayerImpl* l = d();
-    if (!l || id == 0)
-        return false;
-    for (const ovShape& s : l->shapes)
-        if (s.identity() == id)
-            return true;
-    return false;
-}
-
 bool ovLayer::hasBody() const
 {
     LayerImpl* l = d();

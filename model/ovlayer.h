@@ -39,6 +39,15 @@ public:
     // The layer's shapes become the given ones: shapes not among them leave, the others are
     // appended in order with the layer as their owner.
     void replaceShapes(const QList<ovShape>& shapes);
+    // The name cut before its location part, then before a dot that is not its first character.
+    QString base_name() const;
+    // Gives the shape's builders (and those of its parts) the font and the layer name they read;
+    // a component that does not resolve stops the walk when validate is set.
+    void updateComponentPackage(const ovShape& shape, bool validate, int depth = 0);
+    // Placing: a shape already on the layer is placed again as a second shape over its content.
+    ovShape addShape(const ovShape& shape, bool validate);
+    ovShape insertShape(int index, const ovShape& shape);
+    bool removeShape(const ovShape& shape, bool recursive, bool releaseIncluded);
 
     QList<ovShape> shapes;
     // The font-data parts the application does not hold as objects of its own (components,
@@ -186,13 +195,50 @@ public:
     double advanceHeight() const;
     void setAdvanceHeight(double h) const;
 
+    // Stacking order: index 0 is drawn first. Type masks select shapes sharing a bit with them.
     QList<ovShape> shapes() const;
-    int shapesCount() const;
-    ovShape addShape(const ovShape& shape) const;
+    QList<ovShape>* accessShapes() const;
+    QList<ovShape> getShapes(int shapeType) const;
+    // With AnyShape every entry counts, also a shape without content.
+    int shapesCount(int shapeType = AnyShape) const;
+    void getContours(QList<ovContour>& contours) const;
+    // Among the contour shapes only.
+    int shape2index(const ovShape& shape) const;
+    ovShape index2shape(int i) const;
+    // A refused shape (no shape data) gives a null shape.
+    ovShape addShape(const ovShape& shape, bool validate = true) const;
+    ovShape insertShape(int index, const ovShape& shape) const;
     void addShapes(const QList<ovShape>& shapes) const;
-    bool removeShape(const ovShape& shape) const;
+    bool removeShape(const ovShape& shape, bool recursive = false, bool releaseIncluded = false) const;
+    void removeAllShapes(int shapeType, bool releaseIncluded) const;
+    void replaceShape(const ovShape& oldShape, const ovShape& newShape) const;
+    // Takes the matching shapes out as they are, owners and links untouched.
+    QList<ovShape> takeShapes(int shapeType) const;
+    // With releaseIncluded, the parts of a composite used once go first; with recursive, a shape
+    // not in the list is looked for inside its composites.
+    static bool removeShapeFromList(QList<ovShape>& list, const ovShape& shape, bool recursive, bool releaseIncluded,
+                                    int depth = 0);
     bool hasShape(const ovShape& shape) const;
+    // Also among the parts of composites, at any depth.
     bool hasShapeId(objId id) const;
+    bool hasShapeData(const ovShapeData& data) const;
+    bool hasShapeDataId(objId id, bool deep) const;
+    bool checkOwners() const;
+    void updateComponentsPackage() const;
+    // Around a copy of shapes: shared content is remembered by identity and taken up again.
+    static void _store_shape_id(const ovShape& shape);
+    static void _process_layers_references(const ovShape& shape, bool keepData, int minReferences, bool lockShared);
+    bool sendToBack(const ovShape& shape) const;
+    bool sendToFront(const ovShape& shape) const;
+    bool goUp(const ovShape& shape) const;
+    bool goDown(const ovShape& shape) const;
+    // In the list the shape is stacked in: the layer's, or its composite's parts.
+    bool isBack(const ovShape& shape) const;
+    bool isFront(const ovShape& shape) const;
+    // The listed shapes first in that order, the others behind them in theirs.
+    void reorderShapes(const QList<unsigned long long>& ids) const;
+    // Rows above the baseline bottom up, then rows below it top down, each left to right.
+    void sortShapes() const;
     bool hasBody() const;
     QTransform transform() const;
 

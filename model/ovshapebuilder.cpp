@@ -66,6 +66,39 @@ void ovCompositeShapesBuilder::setLayerName(const QString& n) const
         b->layerName = n;
 }
 
+QString ovCompositeShapesBuilder::onlyLayerName() const
+{
+    const QString n = layerName();
+    const int at = n.indexOf(QLatin1Char('@'));
+    return at < 0 ? n : n.left(at);
+}
+
+bool ovCompositeShapesBuilder::validate(int* error) const
+{
+    auto fail = [error](int code) {
+        if (error)
+            *error = code;
+        return false;
+    };
+    CompositeShapesBuilderImpl* b = c();
+    const ovPackage p = b ? b->package() : ovPackage();
+    ts::Package* tp = p.isValid() ? p.getTsPackage() : nullptr;
+    if (!tp || !tp->font || b->glyphName.isEmpty())
+        return fail(1);
+    ts::Font* font = tp->font;
+    if (!font->mapsValid)
+        font->rebuildMaps();
+    auto it = font->glyphsByName.find(b->glyphName.toStdString());
+    if (it == font->glyphsByName.end() || !it->second)
+        return fail(1);
+    const QString layer = onlyLayerName();
+    if (layer.isEmpty())
+        return true;
+    const ovGlyph g = ovGlyph::instance(it->second->id);
+    const bool found = g.isValid() ? g.findLayer(layer).isValid() : it->second->findLayer(layer.toStdString()) != nullptr;
+    return found || fail(2);
+}
+
 // --- binding content and builder -----------------------------------------------------------------
 
 void ShapeDataImpl::activateBuilder()

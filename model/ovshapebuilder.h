@@ -94,6 +94,11 @@ public:
     void setGlyphName(const QString& n) const;
     QString layerName() const { return c() ? c()->layerName : QString(); }
     void setLayerName(const QString& n) const;
+    // The layer reference without its "@" node part.
+    QString onlyLayerName() const;
+    // Whether the reference resolves: the font has the glyph (error 1 otherwise) and the glyph the
+    // layer (error 2); an empty layer name stands for the glyph's active layer.
+    bool validate(int* error = nullptr) const;
     // Accents and marks: by name ("circumflex…", "caron…", "breve…"), by the standard name's
     // character, or by the font's glyph (mark class or the "nonspacing" tag).
     static bool checkNonSpacingGlyph(const QString& name, const ovPackage& package);
