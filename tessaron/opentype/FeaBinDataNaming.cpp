@@ -14,6 +14,8 @@
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/support/FileSystem.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -26,6 +28,17 @@ namespace {
 NamedCoverages& storeOf(const NamedCoverages& store)
 {
     return const_cast<NamedCoverages&>(store);
+}
+
+// Single substitutions pair their two lists by position, alternate sets are read by index, and
+// so are a reverse substitution's input and substitutes. A named class of feature text that is
+// loaded ends up among the layout's classes, which keep their glyphs as a set in id order: only a
+// list already in that order, without repeats, comes back the same from there. Other lists stay
+// written out in their rules, or the text would compile to other substitutions, or not at all.
+bool keepsOrderAsSet(const GlyphIDsArr& list)
+{
+    const std::list<unsigned>& ids = list.glyphs();
+    return std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<unsigned>()) == ids.end();
 }
 
 void registerContextRules(const FeaBinData& data, LsChainedContext& c, std::list<GlyphIDsArr*>& deferred)
@@ -107,7 +120,8 @@ void FeaBinData::registerLookupCoverages(const LookupsTable& table, std::list<Gl
                 break;
             case GSubSingle:
                 if (auto* s = dynamic_cast<LsSingle*>(st))
-                    if (!namedCoverages.settings.simplify_substitution_rules) {
+                    if (!namedCoverages.settings.simplify_substitution_rules && keepsOrderAsSet(s->coverage) &&
+                        keepsOrderAsSet(s->substitutes)) {
                         registerCoverage(&s->coverage, true, false);
                         registerCoverage(&s->substitutes, true, false);
                     }
@@ -115,13 +129,15 @@ void FeaBinData::registerLookupCoverages(const LookupsTable& table, std::list<Gl
             case GSubAlternate:
                 if (auto* a = dynamic_cast<LsAlternate*>(st))
                     for (Coverage* set : a->sequences.elements)
-                        if (set)
+                        if (set && keepsOrderAsSet(*set))
                             deferred.push_back(set);
                 break;
             case GSubReverseChainedContext:
                 if (auto* r = dynamic_cast<LsReverseChainedContext*>(st)) {
-                    registerCoverage(&r->input, true, false);
-                    registerCoverage(&r->substitutes, true, false);
+                    if (keepsOrderAsSet(r->input) && keepsOrderAsSet(r->substitutes)) {
+                        registerCoverage(&r->input, true, false);
+                        registerCoverage(&r->substitutes, true, false);
+                    }
                     for (const CoveragesList* side : {&r->backtrack, &r->lookahead})
                         for (Coverage* cov : side->elements)
                             if (cov)
@@ -213,8 +229,12 @@ void FeaBinData::renameGroupsBasedOnUsageInFeatures(bool keepNames) const
                                                              ts::GlyphGroup::genMainGlyphName(c.glyphIds, nullptr),
                                                              nullptr);
         } else if (tags != setTags.end() && !tags->second.empty()) {
-            for (const ot::Tag& tag : tags->second)
-                name += (name.empty() ? "" : "_") + std::string(tag.getText(), 4);
+            for (const ot::Tag& tag : tags->second) {
+                // Spaces of a tag (" RQD" is one fonts use) cannot stand in a class name.
+                std::string text = tag.text();
+                text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+                name += (name.empty() ? "" : "_") + text;
+            }
         } else {
             name = "class_" + _names.name(c.glyphIds.front());
         }

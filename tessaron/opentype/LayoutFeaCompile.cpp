@@ -262,7 +262,11 @@ bool LayoutFea::writeFea(const ts::Options::OTExportFeaFile& options, std::ostre
 {
     if (!hasFeaText())
         return binData.writeFea(options, out);
-    loadTextStorage()->dumpFeaFile(out, nullptr);
+    // The layout's classes that the prefix does not define go first, as they do for the compile:
+    // the file must compile on its own.
+    const std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    out << undefinedClassesText(*storage);
+    storage->dumpFeaFile(out, nullptr);
     return true;
 }
 

@@ -308,6 +308,25 @@ void FeaFeaturesData::optimizeExclusions()
         else if (!first.languages.empty())
             a.defaultLanguage = std::move(first.languages.front());
     }
+    // Feature text has one "aalt" for every script: fonts that give each script its own aalt
+    // lookups keep all of them there, in the order met, rather than the first script's alone.
+    if (a.defaultLanguage) {
+        std::set<int32_t> present;
+        for (const LookupInfo& i : a.defaultLanguage->gsubLookups)
+            present.insert(i.lookupID);
+        auto take = [&](const LanguageInfo* l) {
+            if (!l)
+                return;
+            for (const LookupInfo& i : l->gsubLookups)
+                if (present.insert(i.lookupID).second)
+                    a.defaultLanguage->gsubLookups.push_back(i);
+        };
+        for (const auto& script : a.scripts) {
+            take(script->defaultLanguage.get());
+            for (const auto& l : script->languages)
+                take(l.get());
+        }
+    }
     a.scripts.clear();
 }
 
@@ -426,13 +445,22 @@ std::string rstrip(std::string s)
     return s;
 }
 
+// A tag as part of a lookup name: spaces dropped wherever they stand (" RQD" is a tag fonts
+// use), since a name cannot hold them.
+std::string nameText(const ot::Tag& t)
+{
+    std::string s = tagText(t);
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
 std::string createName(const NamedLookup& r, bool withScripts, bool withLanguages)
 {
     std::string name;
     for (const auto& f : r.contexts) {
         if (!name.empty())
             name += "_";
-        name += tagText(f.first);
+        name += nameText(f.first);
         if (!withScripts)
             continue;
         ot::Tag last;
@@ -442,11 +470,11 @@ std::string createName(const NamedLookup& r, bool withScripts, bool withLanguage
                 break;
             if (!withLanguages && haveLast && p.first == last)
                 continue;
-            name = rstrip(name + "_" + tagText(p.first));
+            name = rstrip(name + "_" + nameText(p.first));
             last = p.first;
             haveLast = true;
             if (withLanguages && !isDefaultLanguage(p.second))
-                name = rstrip(name + tagText(p.second));
+                name = rstrip(name + nameText(p.second));
         }
     }
     return name;

@@ -51,7 +51,8 @@ TEST(FeaWriterRecords, InheritedLookupsAreStrippedAndExclusionsMarked)
     const FeatureInfo& aalt = *w.features.features[0];
     EXPECT_EQ(std::string(aalt.tag), "aalt");
     ASSERT_TRUE(aalt.defaultLanguage);
-    EXPECT_EQ(ids(aalt.defaultLanguage->gsubLookups), "5,6");
+    // Feature text has one aalt for all scripts: the other languages' aalt lookups join it.
+    EXPECT_EQ(ids(aalt.defaultLanguage->gsubLookups), "5,6,7");
     EXPECT_TRUE(aalt.scripts.empty());
 
     const FeatureInfo& liga = *w.features.features[1];

@@ -84,6 +84,29 @@ TEST(LayoutFeaText, WrittenFromTextWhenThereIsTextElseFromCompiledData)
     EXPECT_EQ(layout->feaText, "feature liga { sub f i by f_i; } liga;\n");
 }
 
+TEST(LayoutFeaText, WrittenTextDefinesTheClassesTakenOutOfIt)
+{
+    TextFont f;
+    otl::LayoutFea* layout = f.font.getLayoutFea();
+    // Loading the text moves its class definitions into the layout's classes.
+    std::istringstream in("languagesystem DFLT dflt;\n@low = [a b];\n"
+                          "feature smcp { sub @low by [a.sc b.sc]; } smcp;\n");
+    layout->setFeaText(in, true, true);
+    ASSERT_EQ(layout->feaText.find("@low ="), std::string::npos) << layout->feaText;
+    ts::Options::OTExportFeaFile options;
+    std::ostringstream file;
+    ASSERT_TRUE(layout->writeFea(options, file));
+    EXPECT_LT(file.str().find("@low = [a b];"), file.str().find("feature smcp")) << file.str();
+
+    // The file compiles on its own.
+    TextFont g;
+    otl::LayoutFea* other = g.font.getLayoutFea();
+    std::stringstream again(file.str());
+    std::list<std::string> missing;
+    EXPECT_TRUE(other->binData.readFea(again, "none", {}, missing, nullptr)) << file.str();
+    EXPECT_TRUE(other->binData.hasFeature(ot::Tag("smcp")));
+}
+
 TEST(LayoutFeaText, LayoutWithoutFeaturesWritesAnEmptyFeatureFile)
 {
     TextFont f;

@@ -265,3 +265,30 @@ TEST(NamedCoverages, NamingSettingsLimitWhatIsRegistered)
     // Three glyphs used once print glyph by glyph: named after the first glyph.
     EXPECT_EQ(setOf(plain.namedCoverages, {"A", "B", "C"})->name, "class_A");
 }
+
+TEST(NamedCoverages, PositionalListsOutOfSetOrderStayInTheirRules)
+{
+    // Loaded feature text keeps its classes as sets: a class of a single substitution whose
+    // targets repeat or run against the glyph order would pair other glyphs once loaded, and an
+    // alternate set would change which alternate comes first.
+    struct Case {
+        const char* rule;
+        bool named;
+    } const cases[] = {
+        {"sub [A B C] by [D E F];", true},
+        {"sub [A B C] by [D D E];", false},
+        {"sub [A B C] by [F E D];", false},
+        {"sub A from [F E D];", false},
+        {"sub A from [D E F];", true},
+    };
+    for (const Case& c : cases) {
+        otl::FeaBinData data(nullptr, nullptr);
+        compile(data, std::string("languagesystem DFLT dflt;\nfeature salt { ") + c.rule + " } salt;\n", "positional");
+        data.namedCoverages.settings.value0 = 1;
+        data.namingCoverages(otl::FeaBinData::NamingForFea);
+        bool named = false;
+        for (const otl::NamedCoverage& n : data.namedCoverages.coverages)
+            named = named || !n.name.empty();
+        EXPECT_EQ(named, c.named) << c.rule;
+    }
+}
