@@ -1,4 +1,5 @@
 // The finished SFD record tree into the font and style of a package: glyphs, tables and font info.
+#include "tessaron/sfd/SfdDumpFea.h"
 #include "tessaron/sfd/SfdKerning.h"
 #include "tessaron/sfd/SfdParser.h"
 #include "tessaron/sfd/SfdMath.h"
@@ -6,6 +7,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/Maxp.h"
 #include "tessaron/sfnt/Stream.h"
 
@@ -394,6 +396,13 @@ void SfdParserImpl::SFD_2_TS(SplineFont* sf, ts::Font* font, ts::Style* style) {
                 font->hinting.maxp.maxInstructionDefs = maxp.maxInstructionDefs;
                 font->hinting.maxp.maxStackElements = maxp.maxStackElements;
             }
+        }
+        {
+            std::stringstream text(std::ios::in | std::ios::out);
+            SfdDumpFeaImpl writer;
+            if (writer.go(&text, sf))
+                if (otl::LayoutFea* fea = font->getLayoutFea())
+                    fea->setFeaText(text, false, true);
         }
         SFDOutputGroups(sf, font);
         SFDOutputKerning(sf, font, 0);
