@@ -215,6 +215,7 @@ void Writer::makeTablesImpl(FontFile& file)
         setupCff(file);
     else
         prepareTrueType(list);
+    compileTrueTypeHinting(file, list);
     releaseAutohinter(file);
     fillOutlineValues(file);
     fillCommonValues(file);

@@ -1,6 +1,7 @@
 // The writer driver: one package out as an OpenType or TrueType font.
 #pragma once
 
+#include "tessaron/core/FontHinting.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/opentype/Lookup.h"
 #include "tessaron/sfnt/FontFile.h"
@@ -87,6 +88,9 @@ public:
         bool hinting = true;
         bool writeImportedHinting = true;
         int autohintMode = 1; // 0 off, 1 on, 2 also over visual TrueType hinting commands
+        int ttHinter = 0;     // 1: the visual TrueType hinter (stem statistics, not built)
+        bool compileVisualHinting = true; // TrueType instructions compiled for glyphs without their own
+        bool xDirectionHints = true;
         ts::Options::T1Autohint t1Autohint;
         ts::Options::TTAutohint ttAutohint;
     };
@@ -152,6 +156,8 @@ private:
     void customTables(FontFile& file);
     void withoutVariations(FontFile& file);
     void sbixFixups(FontFile& file, std::vector<ts::Glyph*>& list);
+    // The font-wide TrueType programs and every glyph's instructions, for the hinting tables.
+    void compileTrueTypeHinting(FontFile& file, std::vector<ts::Glyph*>& list);
     // The PostScript autohinter, for the glyphs of a CFF export that have no hints of their own.
     void attachAutohinter(FontFile& file);
     void releaseAutohinter(FontFile& file);
@@ -172,6 +178,10 @@ private:
     // The kern table reads its limits from here when the file is written, after the build.
     tKern::Options kernOptions_;
     std::unique_ptr<ts::AutohintGlyph> autohinter_;
+    // What the TrueType instruction compiler made: the three programs and the maxp limits.
+    bool ttCompiled_ = false;
+    std::vector<char> ttCvt_, ttPrep_, ttFpgm_;
+    ts::MaxpHinting ttLimits_;
 };
 
 } // namespace ot

@@ -4,9 +4,15 @@
 
 #include "tessaron/color/Colr.h"
 #include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/core/TrueTypeData.h"
+#include "tessaron/geometry/Layer.h"
 #include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/hinting/AutohintGlyphAdobe.h"
+#include "tessaron/hinting/TtCompiler.h"
+#include "tessaron/hinting/TtInterpreter.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Cff.h"
 #include "tessaron/sfnt/Gasp.h"
@@ -18,6 +24,8 @@
 #include "tessaron/variation/Stat.h"
 
 #include <algorithm>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -77,6 +85,89 @@ void Writer::colourTable(FontFile& file)
     }
 }
 
+void Writer::compileTrueTypeHinting(FontFile& file, std::vector<ts::Glyph*>& list)
+{
+    ttCompiled_ = false;
+    ttCvt_.clear();
+    ttPrep_.clear();
+    ttFpgm_.clear();
+    ttLimits_ = ts::MaxpHinting{};
+    if (options_.cff) return;
+    bool const hinterOne = options_.ttHinter == 1 && options_.autohintMode != 0;
+    bool const compile = options_.hinting && (options_.compileVisualHinting || hinterOne);
+    if (!compile) return;
+    ts::FontHinting const& h = font->hinting;
+    bool const keepImported = options_.hinting && options_.writeImportedHinting;
+    auto bytes = [](std::vector<char> const& v) { return std::vector<uint8_t>(v.begin(), v.end()); };
+    auto chars = [](std::vector<uint8_t> const& v) { return std::vector<char>(v.begin(), v.end()); };
+    if (keepImported) ttLimits_ = h.maxp;
+
+    ts::ttInterpreter in;
+    in.font_begin("", -1);
+    if (style) style->metrics.send(in);
+    for (ts::Stem const& stem : h.stemsH) in.stem(stem.value, true, false, stem.name, stem.program);
+    for (ts::Stem const& stem : h.stemsV) in.stem(stem.value, false, false, stem.name, stem.program);
+    for (ts::Zone const& zone : h.zones) zone.send(in, false, false);
+
+    auto* head = dynamic_cast<tHead*>(file.getTable(Tag("head"), false));
+    unsigned const upm = head ? head->unitsPerEm : 1000;
+    ts::ttCompiler compiler;
+    compiler.initTables(keepImported ? bytes(h.prep) : std::vector<uint8_t>(),
+                        keepImported ? bytes(h.fpgm) : std::vector<uint8_t>(),
+                        keepImported ? bytes(h.cvt) : std::vector<uint8_t>(), keepImported, ttLimits_.maxFunctionDefs,
+                        static_cast<uint16_t>(h.stemSnapLimit),
+                        static_cast<uint16_t>(h.zonePPM ? upm / (2 * h.zonePPM) : 0), static_cast<uint16_t>(h.codePPM),
+                        static_cast<uint16_t>(h.dropoutPPM));
+    compiler.interpreter = &in;
+    compiler.makeTables();
+    std::vector<uint8_t> out;
+    compiler.prep.getProgram(out);
+    ttPrep_ = chars(out);
+    compiler.fpgm.getProgram(out);
+    ttFpgm_ = chars(out);
+    compiler.cvt.getData(out);
+    ttCvt_ = chars(out);
+    ttLimits_.maxZones = std::max(ttLimits_.maxZones, compiler.maxZones);
+    ttLimits_.maxStorage = std::max(ttLimits_.maxStorage, compiler.maxStorage);
+    ttLimits_.maxStackElements = std::max(ttLimits_.maxStackElements, compiler.maxStackElements);
+    ttLimits_.maxFunctionDefs = compiler.maxFunctionDefs;
+    ttCompiled_ = true;
+
+    bool const console = !options_.silent && list.size() > 10000;
+    if (console) std::cout << "Autohinting glyphs: " << std::flush;
+    in.setFontPPM(12);
+    size_t processed = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        tick(i, list.size());
+        ts::Glyph* g = list[i];
+        if (!g) continue;
+        ts::TrueTypeData* tt = g->ttDataCreate();
+        if (keepImported && !tt->instructions.empty()) continue;
+        auto flag = g->flags.find("no_autohinting");
+        if (flag != g->flags.end() && flag->second) continue;
+        ts::Layer* layer = getBlackLayer(g->tsData());
+        bool const hasCommands = layer && !layer->tthData.empty();
+        tt->instructions.clear();
+        tt->send_contour(in, g);
+        in.setPPM(12);
+        bool const small = tt->points.size() < 1000;
+        if (!hasCommands || options_.autohintMode == 2) {
+            if (options_.autohintMode != 0 && small) in.generate(options_.ttAutohint);
+        } else {
+            in.restoreProgram(layer->tthData, 0);
+            std::map<int, int> indexes;
+            _create_ttg_maps(nullptr, &indexes, tt, layer);
+            in.remapProgram(indexes);
+        }
+        compiler.makeProgram(options_.xDirectionHints);
+        compiler.program.getOptimizedProgram(out);
+        tt->instructions = chars(out);
+        if (console && processed % 1000 == 0) std::cout << "=" << std::flush;
+        ++processed;
+    }
+    if (console) std::cout << std::endl;
+}
+
 void Writer::hintingTables(FontFile& file)
 {
     if (options_.cff) return;
@@ -88,7 +179,7 @@ void Writer::hintingTables(FontFile& file)
         // Limits that the programs written do not need would only mislead a rasteriser; maxZones
         // is 1 at least, as the format asks.
         ts::MaxpHinting const none{};
-        ts::MaxpHinting const& limits = keepImported && write ? h.maxp : none;
+        ts::MaxpHinting const& limits = !write ? none : ttCompiled_ ? ttLimits_ : keepImported ? h.maxp : none;
         maxp->maxZones = std::max<uint16_t>(1, std::min<uint16_t>(2, limits.maxZones ? limits.maxZones : 2));
         maxp->maxTwilightPoints = limits.maxTwilightPoints;
         maxp->maxStorage = limits.maxStorage;
@@ -106,10 +197,16 @@ void Writer::hintingTables(FontFile& file)
             gasp->setPPM(14);
         }
     }
-    if (!keepImported) return;
     auto program = [&](char const* tag, std::vector<char> const& bytes) {
         if (!bytes.empty()) addBinary(file, Tag(tag), std::string(bytes.begin(), bytes.end()));
     };
+    if (ttCompiled_) {
+        program("cvt ", ttCvt_);
+        program("prep", ttPrep_);
+        program("fpgm", ttFpgm_);
+        return;
+    }
+    if (!keepImported) return;
     program("cvt ", h.cvt);
     program("prep", h.prep);
     program("fpgm", h.fpgm);

@@ -288,7 +288,11 @@ TEST(ExportGlyphs, ConsoleProgressOfLargeTrueTypeExports)
         std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
         w.makeTables(ot::Writer::Settings(), file);
         std::cout.rdbuf(saved);
-        EXPECT_EQ(console.str(), count > 10000 ? "Preparing glyphs  : " + std::string(11, '-') + "\n" : "") << count;
+        // One mark per thousand glyphs in each pass: outlines, then instructions.
+        EXPECT_EQ(console.str(), count > 10000 ? "Preparing glyphs  : " + std::string(11, '-') + "\n" +
+                                                     "Autohinting glyphs: " + std::string(11, '=') + "\n"
+                                               : "")
+            << count;
     }
 }
 

@@ -18,6 +18,9 @@
 #include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/Writer.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,6 +306,7 @@ TEST(ExportTables, HintingProgramsAndGasp)
         ot::Writer::Settings s;
         s.hinting = c.hinting;
         s.writeImportedHinting = c.imported;
+        s.compileVisualHinting = false; // the imported programs alone, nothing compiled
         std::string const file = written(*p, s, "hinting.ttf");
         std::string const got = runPython(
             "import sys\nfrom fontTools.ttLib import TTFont\n"
@@ -320,6 +324,70 @@ TEST(ExportTables, HintingProgramsAndGasp)
     std::string const own = written(*p, {}, "gasp.ttf");
     EXPECT_EQ(runPython("import sys\nfrom fontTools.ttLib import TTFont\nprint(TTFont(sys.argv[1])['gasp'].gaspRange)\n", own),
               "{65535: 15}\n");
+}
+
+// Glyphs without instructions of their own get compiled ones: Cantarell's PostScript-hinted
+// outlines written as TrueType. FreeType runs the programs at many sizes; the hinted tops and
+// bottoms of "H" sit on whole pixels.
+TEST(ExportTables, TrueTypeInstructionsCompiledForGlyphsWithoutTheirOwn)
+{
+    std::string const path = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+    struct Case {
+        bool compile;
+        char const* expected; // fontTools: programs present; H instructed; "I" (flagged) instructed
+    } const cases[] = {
+        {true, "fpgm True prep True cvt True H True I False\n"},
+        {false, "fpgm False prep False cvt False H False I False\n"},
+    };
+    for (Case const& c : cases) {
+        auto p = readPackage(path);
+        for (ts::Glyph* g : p->font->glyphs)
+            if (g->name == "I") g->flags["no_autohinting"] = true;
+        ot::Writer::Settings s;
+        s.glyphNames = 1;
+        s.compileVisualHinting = c.compile;
+        std::stringstream out;
+        ot::Writer w(*p, &out);
+        ASSERT_TRUE(w.go(s, true));
+        std::string const file = testing::TempDir() + std::to_string(::getpid()) + "_instructed.ttf";
+        writeFile(file, out.str());
+        EXPECT_TRUE(otsPasses(file));
+        EXPECT_EQ(runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                            "f = TTFont(sys.argv[1]); g = f['glyf']\n"
+                            "has = lambda n: hasattr(g[n], 'program') and len(g[n].program.getBytecode()) > 0\n"
+                            "print('fpgm', 'fpgm' in f, 'prep', 'prep' in f, 'cvt', 'cvt ' in f, 'H', has('H'), 'I', has('I'))\n",
+                            file),
+                  c.expected);
+        std::string const data = out.str();
+        FT_Library lib;
+        ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+        FT_Face face;
+        ASSERT_EQ(FT_New_Memory_Face(lib, reinterpret_cast<FT_Byte const*>(data.data()), FT_Long(data.size()), 0, &face), 0);
+        FT_UInt const h = FT_Get_Char_Index(face, 'H');
+        ASSERT_NE(h, 0u);
+        int failures = 0, offGrid = 0;
+        for (int ppem = 9; ppem <= 40; ++ppem) {
+            ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem)), 0);
+            for (FT_Long i = 0; i < face->num_glyphs; ++i)
+                if (FT_Load_Glyph(face, FT_UInt(i), FT_LOAD_NO_AUTOHINT)) ++failures;
+            ASSERT_EQ(FT_Load_Glyph(face, h, FT_LOAD_NO_AUTOHINT), 0);
+            FT_Outline const& o = face->glyph->outline;
+            FT_Pos top = o.points[0].y, bottom = o.points[0].y;
+            for (int k = 0; k < o.n_points; ++k) {
+                top = std::max(top, o.points[k].y);
+                bottom = std::min(bottom, o.points[k].y);
+            }
+            if (top % 64 || bottom % 64) ++offGrid;
+        }
+        EXPECT_EQ(failures, 0);
+        // Unhinted, the same edges fall between pixels at some sizes.
+        if (c.compile)
+            EXPECT_EQ(offGrid, 0);
+        else
+            EXPECT_GT(offGrid, 0);
+        FT_Done_Face(face);
+        FT_Done_FreeType(lib);
+    }
 }
 
 TEST(ExportTables, ColourTablesOnlyWithColourGlyphs)
