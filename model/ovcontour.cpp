@@ -66,8 +66,25 @@ bool ContourImpl::update()
     polygonSquare = 0;
     areaValue = 0;
     areaValid = false;
-    if (nodes.size() > 1)
+    if (nodes.size() > 1) {
         updateIndices();
+        // G2 nodes follow their handles; a node that had to move is a change of the contour.
+        bool moved = false;
+        for (const ovNode& n : nodes) {
+            if (!n.isG2())
+                continue;
+            ovNode before, after;
+            n.getPrev(before, ovNode::AnyNodeMask);
+            n.getNext(after, ovNode::AnyNodeMask);
+            auto where = [](const ovNode& k) { return k.isNull() ? QPointF() : k.point(); };
+            const QPointF p = n.point(), b = where(before), a = where(after);
+            n.updateG2();
+            if (n.point() != p || where(before) != b || where(after) != a)
+                moved = true;
+        }
+        if (moved)
+            changed();
+    }
     return true;
 }
 

@@ -347,7 +347,7 @@ TEST_F(ContourList, FontDataFormCarriesTypesFlagsAndEditsBack)
                                                             : "on 0 0, curve 5 0, curve 10 5, on 10.4 10, off 0 10");
     EXPECT_TRUE(c.first().isSmooth());
     EXPECT_TRUE(c.first().name().isEmpty()) << "names of the hidden form are not taken";
-    EXPECT_TRUE(c.nodes()[1].isG2());
+    EXPECT_FALSE(c.nodes()[1].isG2()) << "G2 is for on-curve nodes: a handle loses it at the contour's update";
     EXPECT_TRUE(c.nodes()[3].isInterpolatedX() && c.nodes()[3].isInterpolatedY());
     EXPECT_FALSE(c.nodes()[3].isSelected()) << "a stored contour has no selection";
     EXPECT_EQ(c.nodes()[3].name(), "top");
