@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -281,6 +282,20 @@ public:
     bool isKey() const;
     void setIsKey(bool on) const;
 
+    // Composite update and layer renames (packagecomposites.cpp).
+    // Rebuilds composite layers, each after the layers it draws from; false for a null font or a
+    // component cycle.
+    bool updateComposites(const QString& layerName, bool allLayers, const QSet<unsigned int>& glyphIds,
+                          QSet<unsigned int>& changed, bool interpolate) const;
+    // The master's new name, or "" when no master bore the old name.
+    QString renameLayer(const QString& oldName, const QString& newName) const;
+    // The map's values become the names the masters really got.
+    bool renameLayers(QMap<QString, QString>& names) const;
+    void rename_components_glyphs(const QString& oldName, const QString& newName, const QSet<QString>& glyphNames) const;
+    void rename_components_glyphs(const QMap<QString, QString>& names, const QSet<QString>& glyphNames) const;
+    // The glyph name as a link in messages.
+    static QString _glyph_name_to_url(const QString& glyphName);
+
     ovObject historyStack() const;
     void setHistoryStack(const ovObject& stack) const;
     QMap<unsigned int, HistoryStorage>* historyStorages() const;
@@ -313,6 +328,22 @@ public:
     // and for an empty handle.
     bool breakQuickSave() const;
 };
+
+class ovShape;
+// Checks the components of a layer's shapes: messages for references that cannot be drawn,
+// references to a mask pointed at its base (and listed for decomposing), and the glyphs tied to
+// a watched glyph added to the working set.
+void _process_components(const ovPackage& font, const ovGlyph& glyph, const ovLayer& layer,
+                         const QSet<unsigned int>& ids, QSet<unsigned int>& workingIds,
+                         const QList<ovShape>& shapes, QList<ovShape>& toDecompose, QStringList& messages);
+// The layers the components draw from, and "glyph" or "glyph:layer" for those that are missing.
+void storeComponents(const ovPackage& font, const QString& glyphName, const QString& layerName,
+                     QSet<QString>& missing, const QList<ovShape>& shapes, QSet<unsigned long long>& layerIds);
+// Component layer references follow a layer rename; the dot and hash suffixes stay.
+void _rename_components(const QList<ovShape>& shapes, const QString& oldName, const QString& newName,
+                        const QSet<QString>& glyphNames);
+void _rename_components(const QList<ovShape>& shapes, const QMap<QString, QString>& names,
+                        const QSet<QString>& glyphNames);
 
 // Orders fonts by the weight of their current masters, then by full name; empty handles last.
 struct PackageWeightSortHelper {
