@@ -282,6 +282,7 @@ TEST_F(PackageComposites, RenamedLayersBearTheNameTheMasterGot)
 TEST_F(PackageComposites, SeveralRenamesWriteBackTheNamesTheMastersGot)
 {
     Fixture f({{"A", {"B"}}, {"B", {}}}, QStringLiteral("Bold"));
+    f.glyphs["A"].layers(false)->front().shapes().front().shapeData().setComponentLayer(QStringLiteral("Bold.alt#1"));
     PackageImpl* p = packageImplOf(f.font);
     p->masters = {PackageMaster(QStringLiteral("Bold")), PackageMaster(QStringLiteral("Light"))};
     p->currentMasterCache = nullptr;
@@ -290,7 +291,7 @@ TEST_F(PackageComposites, SeveralRenamesWriteBackTheNamesTheMastersGot)
     EXPECT_EQ(names.value(QStringLiteral("Bold")), QStringLiteral("Light1"));
     EXPECT_TRUE(f.glyphs["B"].findLayer(QStringLiteral("Light1")).isValid());
     EXPECT_EQ(f.glyphs["A"].findLayer(QStringLiteral("Light1")).shapes().front().shapeData().componentLayer(),
-              QString()) << "a reference without a layer name stays without one";
+              QStringLiteral("Light1.alt#1"));
     QMap<QString, QString> same{{QStringLiteral("Light"), QStringLiteral("Light")}};
     EXPECT_FALSE(f.font.renameLayers(same));
 }
