@@ -48,6 +48,8 @@ public:
     ovShape addShape(const ovShape& shape, bool validate);
     ovShape insertShape(int index, const ovShape& shape);
     bool removeShape(const ovShape& shape, bool recursive, bool releaseIncluded);
+    // A locked expression ("=" and a number) of the metric the code names scales by t's m11.
+    void scaleLockedMetrics(int code, const QTransform& t);
 
     QList<ovShape> shapes;
     // The font-data parts the application does not hold as objects of its own (components,
@@ -74,6 +76,8 @@ public:
     int wireframeColorIndex = -1;
     QVariantMap lib;
     std::unique_ptr<ts::TrueTypeData> ttData;
+    // Where the last successful nearest-node search found its node, in layer coordinates.
+    QPointF nearestPoint;
     QRectF inkBoxCache;
     QTransform inkBoxTransform;
     bool inkBoxWithStroke = false;
@@ -239,6 +243,37 @@ public:
     void reorderShapes(const QList<unsigned long long>& ids) const;
     // Rows above the baseline bottom up, then rows below it top down, each left to right.
     void sortShapes() const;
+
+    // The active shape, with deep the innermost one inside composites.
+    bool getActiveShape(ovShape& shape, const QTransform& parent, bool deep) const;
+    bool getActiveShape(ovShape& shape, bool deep) const;
+    // The active shape, or else the first unlocked shape (or plain composite's part) with
+    // contours or a picture.
+    bool findActiveShape(ovShape& shape, bool deep) const;
+    // Activates the path down to the shape; an automatic layer keeps nothing active.
+    void setActiveShape(const ovShape& shape) const;
+    void deactivateAllShapes() const;
+    bool getActiveComposite(ovShape& shape, bool flag) const;
+    bool haveActiveComposite(bool flag) const;
+    bool hasComposites() const;
+    // The content of the composite that includes the shape directly, at any depth.
+    bool getOwnerComposite(const ovShape& shape, ovShapeData& data) const;
+    ovNode findNode(const QString& name, QPointF* position) const;
+    // Counted over every contour of every shape; curve nodes only when asked.
+    ovNode findNode(int index, ovShape& shape, QPointF* position, bool countCurveNodes) const;
+    // Narrows maxd; the found node's layer position becomes the nearest point.
+    ovShape findNearestNode(const QPointF& point, ovNode& node, ovNode::NodeType type, double& maxd) const;
+    QPointF nearestPoint() const;
+    // Names go to the other layer's nearest node of the same type within 32 units.
+    void transferNames(const ovLayer& layer) const;
+    // Flags, opacity and wireframe colour (not its index).
+    void assignStyle(const ovLayer& layer) const;
+    void setTransform(const QTransform& t) const;
+    // Plainly placed shapes with content of their own take t into their contours, others into
+    // their transformation; metrics scale, and the layer transformation goes back to the identity.
+    void applyTransform(const QTransform& t, bool shapes, bool metrics, bool guides, bool anchors) const;
+    void prepareTransformationData() const;
+    void resetTransformationData() const;
     bool hasBody() const;
     QTransform transform() const;
 
