@@ -4,6 +4,7 @@
 
 #include "model/histobjectimpl.h"
 #include "model/historystorage.h"
+#include "model/kerningrecord.h"
 #include "model/ovpackage.h"
 #include "model/packagemaster.h"
 
@@ -13,6 +14,10 @@
 
 #include <map>
 #include <set>
+
+class BlockWriter;
+class BlockReader;
+class ovGuideLine;
 
 class PackageImpl : public HistObjectImpl {
 public:
@@ -33,6 +38,76 @@ public:
     static void leave(unsigned int id, const PackageImpl* impl);
 
     void init();
+
+    // Process-wide tables: measurement code to name, and the accepted other-value names.
+    static const QMap<int, QString>& _measure_keys();
+    static const QSet<QString>& _other_keys();
+
+    // Master naming: the wanted name, else it followed by 1, 2, ... ("|temp|" ignored).
+    QString makeMasterName(const QString& wanted) const;
+    // Default other values: an existing entry is never changed.
+    static void _set_other_data(QMap<QString, QVariant>& map, const QString& key, double value, bool round);
+    static void _set_other_data(QMap<QString, QVariant>& map, const QString& key, bool value);
+    // A measurement, or the sum (b > 0) or difference (b < 0) of two, equals the value.
+    static bool check_value(const QMap<int, double>& measures, int a, int b, double value);
+
+    // The master block and the master list (packagemasterblock.cpp).
+    void writePackageMaster(const PackageMaster& m, BlockWriter& w);
+    bool readPackageMaster(PackageMaster& m, BlockReader& r);
+    void writeOtherData(const PackageMaster& m, BlockWriter& w);
+    bool readOtherData(BlockReader& r, PackageMaster& m);
+    bool readOther(BlockReader& r, QMap<QString, QVariant>& other);
+    void writeMeasure(const QMap<int, double>& measures, BlockWriter& w);
+    bool readMeasure(BlockReader& r, QMap<int, double>& measures);
+    void _read_mask_layer(PackageMaster& m, BlockReader& r);
+    bool _accept_masters_tag(int tag, BlockReader& r, QString& pendingName);
+    bool readPackageMasters_2016_2_ykc(BlockReader& r);
+    bool readPackageMasters_2016_2_json(BlockReader& r);
+    bool readPackageMasters_2016_1(BlockReader& r);
+    // The "masters" array; a master named "#instance" is never written.
+    void writePackageMasters(BlockWriter& w, bool currentOnly);
+    // Empties the masters, then reads the array (tag 1020) or the older dictionary.
+    bool readPackageMasters(BlockReader& r, int tag);
+    static void writeLocation(const QMap<QString, double>& location, BlockWriter& w);
+    static bool readLocation(BlockReader& r, QMap<QString, double>& location);
+
+    // Hinting (packagehintingblock.cpp).
+    void writeHinting(BlockWriter& w);
+    bool readHinting(BlockReader& r);
+    void writeHintingParameters(const ovHintingParameters& p, BlockWriter& w) const;
+    static bool readHintingParameters(BlockReader& r, ovHintingParameters& p);
+    bool readZonesData(BlockReader& r, QList<ovZone>& first, QList<ovZone>& second, bool side);
+    bool readStemsData(BlockReader& r, QList<ovStem>& first, QList<ovStem>& second, int side);
+    bool readStems_json(BlockReader& r, QList<ovStem>& first, QList<ovStem>& second, bool side);
+    bool readZonesStems(PackageMaster& m, BlockReader& r);
+    bool readZonesStemsTag(PackageMaster& m, BlockReader& r);
+    bool acceptZonesStemsTag(int tag, BlockReader& r);
+    void clearZonesStems();
+    static void readBuffer(BlockReader& r, std::vector<char>& out);
+    void _convert_zones_to_guidelines(PackageMaster& m, const QList<ovZone>& top, const QList<ovZone>& bottom);
+    void _zone2guide(const ovZone& zone, const ovGuideLine& g, bool top);
+    void _update_zones_from_guidelines(const PackageMaster& m, QList<ovZone>& top, QList<ovZone>& bottom) const;
+
+    // Kerning (packagekerningblock.cpp).
+    void writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning, StorageInfo* storage) const;
+    bool readKerningInfo(BlockReader& r, ts::Kerning* kerning);
+    void writeKerningPairs(BlockWriter& w, const ts::Kerning* kerning, const ts::KerningIDPairs* pairs,
+                           StorageInfo* storage) const;
+    static void writeKerningPairsData(BlockWriter& w, const ts::Kerning* kerning, const ts::KerningIDPairs* pairs,
+                                      StorageInfo* storage);
+    bool readKerningGroups_2016_2(BlockReader& r, ts::Kerning* kerning);
+    bool readKerningGroup_2016_2(BlockReader& r, ts::Kerning* kerning);
+    bool readKerningGroupContent(BlockReader& r, ts::Kerning* kerning);
+    bool readKerningGroupsData(BlockReader& r, ts::Kerning* kerning);
+    bool readKerningPairs_2016_2(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
+    void read_kerning_pair(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
+    bool readKerningPairsList(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
+
+    // What reading dropped, for the user: records that could not be resolved.
+    void loadMessage(const QString& text);
+    QStringList loadMessages;
+    int droppedKerningPairs = 0;
+    int droppedKerningGroups = 0;
     // Masters from the font data's master records, names, metrics and flags.
     void _update_masters();
     void _update_default_master();

@@ -1,7 +1,13 @@
-// One master of a font: its metrics, names, flags, PANOSE values, measures, libs and location.
+// One master of a font: its metrics, names, flags, PANOSE values, measures, hinting, kerning,
+// guidelines, libs and location.
 #pragma once
 
+#include "model/ovhinting.h"
 #include "model/ovlayer.h"
+
+#include "tessaron/variation/layout_kerning.h"
+
+#include <QList>
 
 #include <QMap>
 #include <QString>
@@ -14,7 +20,17 @@ struct PackageMaster {
     explicit PackageMaster(const QString& name) : name(name) {}
 
     QString name;
+    // Handles: a copied record shares these objects with its source.
+    QList<ovObject> guidelines;
     ovLayer mask;
+    ovHintingParameters hintingParameters;
+    ts::Kerning kerning;
+    QList<ovStem> ttStemsH, ttStemsV;
+    QList<ovZone> ttZonesT, ttZonesB;
+    QList<ovStem> fontStemsH, fontStemsV;
+    QList<ovZone> fontZonesT, fontZonesB;
+    QList<ovZone> familyZonesT, familyZonesB;
+    QList<ovObject> variables;
     QString tsn, ffn, psn, sgn;
     QString weightName, widthName, otherName, slopeName, note;
     bool bold = false;
@@ -50,6 +66,8 @@ struct PackageMaster {
     QMap<QString, double> location;
     bool canInterpolate = true;
 
-    // Empties what an update from the font data fills again.
-    void clear();
+    // Empties what an update from the font data fills again: guidelines, variables, mask, other
+    // values, lib, location, zones and stems. With release, the objects behind the handles are
+    // released for everyone holding them.
+    void clear(bool release = false);
 };
