@@ -815,6 +815,26 @@ void SfdDumpFeaImpl::dump_anchors(lookup_subtable* sub)
         for (SplineChar* sc : f->glyphs)
             if (sc)
                 sc->ticked = false;
+    auto sameBases = [](const SplineChar* a, const SplineChar* b, const lookup_subtable* in) {
+        size_t na = 0, nb = 0;
+        for (const AnchorPoint& p : b->anchor_points)
+            if (inSubtable(p, in) && p.kind != at_mark)
+                ++nb;
+        for (const AnchorPoint& p : a->anchor_points) {
+            if (!inSubtable(p, in) || p.kind == at_mark)
+                continue;
+            ++na;
+            const AnchorPoint* q = nullptr;
+            for (const AnchorPoint& c : b->anchor_points)
+                if (c.anchor_class == p.anchor_class && c.kind != at_mark && c.lig_index == p.lig_index) {
+                    q = &c;
+                    break;
+                }
+            if (!q || !sameAnchor(&p, q))
+                return false;
+        }
+        return na == nb;
+    };
     auto baseOf = [sub](const SplineChar* sc) -> const AnchorPoint* {
         for (const AnchorPoint& ap : sc->anchor_points)
             if (inSubtable(ap, sub) && (ap.kind == at_basechar || ap.kind == at_basemark))
@@ -865,20 +885,13 @@ void SfdDumpFeaImpl::dump_anchors(lookup_subtable* sub)
                 }
             } else {
                 putc('[');
+                // Glyphs share the statement only when all their attachment points agree: the
+                // statement gives each of them every point of the first.
                 for (size_t hi = gi; hi < f->glyphs.size(); ++hi) {
                     SplineChar* h = f->glyphs[hi];
-                    if (!h || h->ticked)
+                    if (!h || h->ticked || !baseOf(h))
                         continue;
-                    const AnchorPoint* hb = baseOf(h);
-                    if (!hb)
-                        continue;
-                    const AnchorPoint* gb = nullptr;
-                    for (const AnchorPoint& ap : g->anchor_points)
-                        if (ap.anchor_class == hb->anchor_class && (ap.kind == at_basechar || ap.kind == at_basemark)) {
-                            gb = &ap;
-                            break;
-                        }
-                    if (gb && sameAnchor(gb, hb)) {
+                    if (h == g || sameBases(g, h, sub)) {
                         dump_glyphname(h);
                         putc(' ');
                         h->ticked = true;
@@ -952,7 +965,12 @@ bool fea_bad_contextual_nestedlookup(SplineFont* sf, FPST_Elem* fpst, OTLookup* 
     }
     if (type == 258 || type == 259)
         return !glyphFormat;
-    if (type == 4 || type == 257) {
+    if (type == 4) {
+        // Outside glyph rules and rules of single glyphs the ligature spelt out could only be
+        // guessed from the lookup.
+        return !(glyphFormat || (fpst && fpst->ticked));
+    }
+    if (type == 257) {
         if (glyphFormat || (fpst && fpst->ticked))
             return false;
         const PST* reference = nullptr;
@@ -988,11 +1006,13 @@ void SfdDumpFeaImpl::dump_needednestedlookups(OTLookup* otl)
         FPST_Elem* fpst = sub.fpst;
         if (!fpst)
             continue;
+        // Ticked: every match coverage is one glyph, so a ligature's components can be named.
         bool single = fpst->format == pst_coverage;
         if (single)
             for (const fpst_rule& r : fpst->rules)
-                if (r.match_count > 0 && !r.ncovers.empty() && r.ncovers[0].find(' ') != std::string::npos)
-                    single = false;
+                for (const std::string& c : r.ncovers)
+                    if (words(c).size() != 1)
+                        single = false;
         fpst->ticked = single;
         for (fpst_rule& r : fpst->rules) {
             for (fpst_lookup& e : r.lookups) {

@@ -356,6 +356,13 @@ TEST(SfdFeatureText, FontsShapeAsFontForgeGeneratesThem)
     const ShapeCase cases[] = {
         {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "ttf",
          "AVATAR To. office fluffy|Ta\xCC\x81\xCC\x88 n\xCC\x83o\xCC\x82|\xD0\x91\xD1\x83\xD0\xBA\xD0\xB2\xD0\xB0"},
+        {"noto", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "ttf",
+         "AVATAR To. office fluffy|Ta\xCC\x81\xCC\x88 n\xCC\x83o\xCC\x82|1/2 H2O"},
+        {"arabic", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "ttf",
+         "\xD8\xA8\xD8\xB3\xD9\x85 \xD8\xA7\xD9\x84\xD9\x84\xD9\x87|\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E"
+         "|\xD9\x84\xD8\xA7 \xD8\xB9\xD9\x8E\xD8\xB1\xD9\x8E\xD8\xA8\xD9\x90\xD9\x8A\xD9\x91"},
+        {"inter", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "otf",
+         "AVATAR To. office fluffy|Ta\xCC\x81\xCC\x88 n\xCC\x83o\xCC\x82|->  1/2 12:30"},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,4 +417,40 @@ TEST(SfdFeatureText, FontsShapeAsFontForgeGeneratesThem)
             "    if a != b: print('differs', text, a.strip(), b.strip())\n");
         EXPECT_EQ(verdict, "parsed\ntables True True\n");
     }
+}
+
+TEST(SfdFeatureText, FormsFeatureTextCompilersAccept)
+{
+    // A mark lookup of two subtables is two blocks, the last subtable first; bases share a
+    // statement only when all their points agree; aalt names its lookups without scripts; a rule
+    // calling a lookup with features whose block comes later calls a copy written before it.
+    const std::string head =
+        "Lookup: 6 0 0 \"ctx\" { \"ctx-1\" } ['calt' ('latn' <'dflt' > ) ]\n"
+        "Lookup: 1 0 0 \"alts\" { \"alts-1\" } ['aalt' ('latn' <'dflt' > ) 'salt' ('latn' <'dflt' > ) ]\n"
+        "Lookup: 260 0 0 \"mark\" { \"m-1\" \"m-2\" } ['mark' ('latn' <'dflt' > ) ]\n"
+        "AnchorClass2: \"top\" \"m-1\" \"bottom\" \"m-1\" \"any\" \"m-2\"\n"
+        "ChainSub2: glyph \"ctx-1\" 0 0 0 1\n"
+        " String: 3 a b\n BString: 0 \n FString: 0 \n 1\n  SeqLookup: 1 \"alts\"\n"
+        "EndFPST\n";
+    const std::string glyphs =
+        glyph("a", 97, 0,
+              "AnchorPoint: \"top\" 250 600 basechar 0\nAnchorPoint: \"bottom\" 250 0 basechar 0\n"
+              "AnchorPoint: \"any\" 250 600 basechar 0\n") +
+        glyph("b", 98, 1,
+              "AnchorPoint: \"top\" 250 600 basechar 0\nAnchorPoint: \"bottom\" 300 0 basechar 0\n"
+              "Substitution2: \"alts-1\" x\n") +
+        glyph("m", 0x301, 2, "AnchorPoint: \"top\" 0 500 mark 0\nAnchorPoint: \"any\" 0 500 mark 0\n") +
+        glyph("x", 120, 3);
+    const std::string text = featureText(head, glyphs, 4);
+    EXPECT_LT(text.find("\nlookup mark_1 {"), text.find("\nlookup mark_0 {"));
+    EXPECT_EQ(block(text, "\nlookup mark_0 {", "} mark_0;"),
+              "\nlookup mark_0 {\n  lookupflag 0;\n  markClass [\\m ] <anchor 0 500> @top;\n"
+              "  pos base [\\a ] <anchor 250 600> mark @top\n\t<anchor 250 0> mark @bottom;\n"
+              "  pos base [\\b ] <anchor 250 600> mark @top\n\t<anchor 300 0> mark @bottom;\n");
+    EXPECT_EQ(block(text, "\nfeature mark", "} mark;"),
+              "\nfeature mark {\n\n script latn;\n     language dflt ;\n      lookup mark_1;\n      lookup mark_0;\n");
+    EXPECT_EQ(block(text, "\nfeature aalt", "} aalt;"), "\nfeature aalt {\n      lookup alts;\n");
+    EXPECT_LT(text.find("\nlookup alts_nested {"), text.find("\nlookup ctx {"));
+    EXPECT_LT(text.find("\nlookup ctx {"), text.find("\nlookup alts {"));
+    EXPECT_NE(text.find("    sub \\a' \\b' lookup alts_nested  ;\n"), std::string::npos) << text;
 }
