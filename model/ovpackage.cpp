@@ -129,6 +129,10 @@ void PackageImpl::init()
             _update_default_master();
             break;
         }
+        const int kind = style.source.kind;
+        if ((kind >= 4 && kind <= 7) || kind == 24)
+            if (package->font)
+                customTables = ovCustomTable::decompileAll(package->font->tables);
     }
     glyphIds.clear();
     initialised = true;
