@@ -211,6 +211,11 @@ bool GlyphImpl::placeShapes(const QPen& pen, const QBrush& brush, const QList<un
     // The metrics rectangle: the advance across, the outline's height (at least the baseline) up.
     QRectF metrics(0, std::min(0.0, body.top()), advance, std::max(body.bottom(), 0.0) - std::min(0.0, body.top()));
     metrics.adjust(-200, -200, 200, 200);
+    const bool wasEmpty = target.shapesCount() == 0;
+    const ovPackage font = ovPackage::existing(tsPackage);
+    bool keepSides = false;
+    double lsb = 0;
+    double rsb = 0;
     for (unsigned long long id : sorted) {
         ovShapeData data(ovObject(static_cast<objId>(id)));
         if (!data.live())
@@ -226,11 +231,26 @@ bool GlyphImpl::placeShapes(const QPen& pen, const QBrush& brush, const QList<un
                 true);
         } else if (keepPlace || !box.intersects(metrics)) {
             element.setTransform(QTransform::fromTranslate(-box.x(), -box.y()), true);
+        } else if (font.isValid()) {
+            // Content that is a glyph of the font drawn as a component goes where that glyph has
+            // it; dropped into an empty glyph it brings the glyph's side-bearings along.
+            QTransform placed;
+            ovGlyph source = font.isComponent(data, placed, target.name());
+            if (source.isValid()) {
+                element.setTransform(placed);
+                if (wasEmpty) {
+                    source.ensureComplete(true);
+                    if (const ovLayer from = source.activeLayer(); from.isValid()) {
+                        from.getSB(lsb, rsb, nullptr, QTransform());
+                        keepSides = true;
+                    }
+                }
+            }
         }
-        // Near the glyph the element keeps its place: the font cannot yet say whether the content
-        // is one of its glyphs drawn as a component.
         target.addShape(element);
     }
+    if (keepSides)
+        ovGlyph(this).setSB(lsb, rsb, true, false, nullptr, QTransform());
     inkBox = QRectF();
     for (const ovLayer& l : layers)
         l.resetInkBox();

@@ -27,6 +27,8 @@ class Package;
 
 class ovGlyph;
 class ovLayer;
+class ovShape;
+class ovShapeData;
 class ovPackage;
 class ProgressNotifier;
 class StorageInfo;
@@ -293,6 +295,9 @@ public:
     bool renameLayers(QMap<QString, QString>& names) const;
     void rename_components_glyphs(const QString& oldName, const QString& newName, const QSet<QString>& glyphNames) const;
     void rename_components_glyphs(const QMap<QString, QString>& names, const QSet<QString>& glyphNames) const;
+    // The glyph whose layer of that name (the active one for an empty name) is the content alone,
+    // drawn elsewhere as a component; its placement in t. A null glyph when none.
+    ovGlyph isComponent(const ovShapeData& data, QTransform& t, const QString& layerName) const;
     // The glyph name as a link in messages.
     static QString _glyph_name_to_url(const QString& glyphName);
 
@@ -329,7 +334,6 @@ public:
     bool breakQuickSave() const;
 };
 
-class ovShape;
 // Checks the components of a layer's shapes: messages for references that cannot be drawn,
 // references to a mask pointed at its base (and listed for decomposing), and the glyphs tied to
 // a watched glyph added to the working set.

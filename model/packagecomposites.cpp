@@ -515,3 +515,21 @@ bool ovPackage::renameLayers(QMap<QString, QString>& names) const
     rename_components_glyphs(effective, {});
     return result;
 }
+
+ovGlyph ovPackage::isComponent(const ovShapeData& data, QTransform& t, const QString& layerName) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p || !data.live())
+        return ovGlyph();
+    for (const ovGlyph& g : applicationGlyphsInOrder(p->package)) {
+        const ovLayer l = layerName.isEmpty() ? g.activeLayer(false) : g.findLayer(layerName, Qt::CaseSensitive);
+        if (!l.isValid() || l.shapesCount() != 1)
+            continue;
+        const ovShape s = l.shapes().front();
+        if (s.isValid() && s.shapeData() == data) {
+            t = s.transform();
+            return g;
+        }
+    }
+    return ovGlyph();
+}

@@ -296,4 +296,42 @@ TEST_F(PackageComposites, SeveralRenamesWriteBackTheNamesTheMastersGot)
     EXPECT_FALSE(f.font.renameLayers(same));
 }
 
+// Content of a glyph of the font dropped near another glyph goes where that glyph has it, and into
+// an empty glyph brings the glyph's side-bearings along.
+TEST_F(PackageComposites, DroppedGlyphContentTakesTheComponentsPlace)
+{
+    Fixture f({{"acute", {}}, {"target", {}}, {"busy", {}}});
+    ovGlyph source = f.glyphs["acute"];
+    ovShape drawn = source.activeLayer(false).shapes().front();
+    drawn.setTransform(QTransform::fromTranslate(40, 30));
+    source.setGlyphAdvanceWidth(200);
+    double lsb = 0, rsb = 0;
+    source.activeLayer(false).getSB(lsb, rsb, nullptr, QTransform());
+
+    QTransform placed;
+    EXPECT_EQ(f.font.isComponent(drawn.shapeData(), placed, QStringLiteral("Regular")), source);
+    EXPECT_EQ(placed, QTransform::fromTranslate(40, 30));
+    EXPECT_FALSE(f.font.isComponent(drawn.shapeData(), placed, QStringLiteral("Bold")).isValid());
+    EXPECT_FALSE(f.font.isComponent(ovShape(plain()).shapeData(), placed, QString()).isValid());
+
+    ovGlyph target = f.glyphs["target"];
+    target.activeLayer(false).removeShape(target.activeLayer(false).shapes().front());
+    target.setGlyphAdvanceWidth(500);
+    ASSERT_TRUE(target.placeShapes(QPen(), QBrush(), {drawn.shapeData().identity()}, nullptr, false));
+    const QList<ovShape> shapes = target.activeLayer(false).shapes();
+    ASSERT_EQ(shapes.size(), 1);
+    EXPECT_EQ(shapes.front().transform(), QTransform::fromTranslate(40, 30));
+    double l = 0, r = 0;
+    target.activeLayer(false).getSB(l, r, nullptr, QTransform());
+    EXPECT_DOUBLE_EQ(l, lsb);
+    EXPECT_DOUBLE_EQ(r, rsb);
+
+    // A glyph that has elements keeps its metrics.
+    ovGlyph busy = f.glyphs["busy"];
+    busy.setGlyphAdvanceWidth(700);
+    ASSERT_TRUE(busy.placeShapes(QPen(), QBrush(), {drawn.shapeData().identity()}, nullptr, false));
+    EXPECT_EQ(busy.activeLayer(false).shapes().back().transform(), QTransform::fromTranslate(40, 30));
+    EXPECT_EQ(busy.advanceWidth(), 700);
+}
+
 } // namespace
