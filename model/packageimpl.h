@@ -18,6 +18,9 @@
 class BlockWriter;
 class BlockReader;
 class ovGuideLine;
+namespace ts {
+struct StyleNames;
+}
 
 class PackageImpl : public HistObjectImpl {
 public:
@@ -102,6 +105,12 @@ public:
     bool readKerningPairs_2016_2(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
     void read_kerning_pair(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
     bool readKerningPairsList(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
+
+    // Font info (packageinfoblock.cpp): naming, legal, version, ranges and embedding of the style.
+    void writeInfo(BlockWriter& w);
+    bool readInfo(BlockReader& r);
+    void _append_dict(BlockWriter& w, int tag, const ts::StyleNames& names, const char* key) const;
+    void _append_string(BlockWriter& w, int tag, const std::string& utf8) const;
 
     // What reading dropped, for the user: records that could not be resolved.
     void loadMessage(const QString& text);

@@ -82,6 +82,8 @@ TEST(KerningBlock, RoundTripsInEveryFormAndNameMode)
                                              f.mode, &storage);
         };
         const QByteArray bytes = write(k);
+        modeltest::saveSeed("package_records", QStringLiteral("kerning%1").arg(f.mode),
+                            QByteArray(1, f.mode == 5 ? '\1' : f.mode == 3 ? '\2' : '\0') + bytes);
         ts::Kerning back;
         const auto body = [&](BlockReader& r) { return readKerningBlock(font.impl, r, back); };
         ASSERT_TRUE(f.mode == 5 ? readJson(bytes, body) : readBinary(bytes, body, f.mode, &storage));

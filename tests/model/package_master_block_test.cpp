@@ -285,6 +285,11 @@ TEST(MasterBlock, CutFilesFailWithoutReadingPastTheirEnd)
     m.kerning.setKerningValue(std::string("A"), std::string("V"), -40, false);
     font.impl->masters = {m, PackageMaster("Light")};
     const QByteArray bin = writeBinary([&](BlockWriter& w) { font.impl->writePackageMasters(w, false); });
+    modeltest::saveSeed("package_records", "masters.bin", QByteArray(1, '\0') + bin);
+    modeltest::saveSeed("package_records", "masters.json", QByteArray(1, '\1') + writeJson([&](BlockWriter& w) {
+                                                               font.impl->writePackageMasters(w, false);
+                                                               font.impl->writeHinting(w);
+                                                           }));
     for (int cut = 1; cut < bin.size(); cut += 7) {
         Font other;
         readBinary(bin.left(cut), [&](BlockReader& r) {
