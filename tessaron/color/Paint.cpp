@@ -587,14 +587,17 @@ void moveAll(bool ok, Components& from, Components& to)
     if (ok && !from.empty()) to.splice(to.end(), from);
 }
 
-// Changes M by X around the centre: the centre leaves M's offset, M is followed by X, the centre returns.
+// A transform paint acts on what its child draws, and the transforms around it act after it: the
+// accumulated outer transform M becomes X followed by M.
+void inner(ts::Matrix& m, ts::Matrix const& x)
+{
+    m = x * m;
+}
+
+// X about the centre (the centre moved to the origin, X, the centre moved back), then M.
 void aroundCentre(ts::Matrix& m, ts::Matrix const& x, double cx, double cy)
 {
-    m.xOffset -= cx;
-    m.yOffset -= cy;
-    m *= x;
-    m.xOffset += cx;
-    m.yOffset += cy;
+    inner(m, ts::Matrix(1, 0, 0, 1, -cx, -cy) * x * ts::Matrix(1, 0, 0, 1, cx, cy));
 }
 
 } // namespace
@@ -703,15 +706,28 @@ bool PaintTable::decode(PaintBase* paint, Components& output, Components& pendin
     }
     if (f <= 13) {
         auto* t = static_cast<PaintTransformed*>(paint);
-        bareCurrent(pending).transform = t->transform;
+        Affine2x3& a = bareCurrent(pending).transform;
+        if (a.isDefault) {
+            a = t->transform;
+        } else {
+            ts::Matrix m = a.mtx();
+            inner(m, t->transform.mtx());
+            a.assign(m);
+        }
         return decodeChild(t->paint, output, pending);
     }
     if (f <= 15) {
         auto* t = static_cast<PaintTranslate*>(paint);
         Affine2x3& a = bareCurrent(pending).transform;
-        a.dx = VarFixed(TTFixed(double(t->dx.value)));
-        a.dy = VarFixed(TTFixed(double(t->dy.value)));
-        a.isDefault = false;
+        if (a.isDefault) {
+            a.dx = VarFixed(TTFixed(double(t->dx.value)));
+            a.dy = VarFixed(TTFixed(double(t->dy.value)));
+            a.isDefault = false;
+        } else {
+            ts::Matrix m = a.mtx();
+            inner(m, ts::Matrix(1, 0, 0, 1, t->dx.value, t->dy.value));
+            a.assign(m);
+        }
         return decodeChild(t->paint, output, pending);
     }
     if (f <= 31) {
@@ -730,7 +746,7 @@ bool PaintTable::decode(PaintBase* paint, Components& output, Components& pendin
             double const cy = p->centerY.value;
             double const c = std::cos(t);
             double const s = std::sin(t);
-            m *= ts::Matrix(c, s, -s, c, cx - cx * c + cy * s, cy - cx * s - cy * c);
+            inner(m, ts::Matrix(c, s, -s, c, cx - cx * c + cy * s, cy - cx * s - cy * c));
             child = p->paint;
         } else {
             auto* p = static_cast<PaintSkew*>(paint);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tessaron/core/Options.h"
+#include "tessaron/geometry/Brush.h"
 #include "tessaron/geometry/Component.h"
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/sfnt/FontFile.h"
@@ -24,12 +25,15 @@ class Layer;
 class Package;
 struct Color;
 class Style;
+class TessaronData;
 } // namespace ts
 
 namespace ot {
 
+struct COLRglyph;
 class LayoutGlyphOrder;
 class TableServer;
+class tCpal;
 class tHead;
 class tMaxp;
 
@@ -95,6 +99,8 @@ private:
     void colourLayers(FontFile& file);
     // A colour glyph shows its coloured layer as its body, keeping the outline as "bw".
     void finishColourGlyph(ts::Glyph* g);
+    // The version 1 paint components of a COLR record into the base glyph's "Color" layer.
+    void paintComponents(uint32_t base, COLRglyph const& record, ts::TessaronData& work, tCpal const* cpal);
     void applyUnicodes(FontFile& file);
     void hintingRecord(FontFile& file);
     void nameGlyphs(FontFile& file);
@@ -139,6 +145,9 @@ private:
     std::set<uint32_t> colrBase_;
     // Glyphs drawn only as layers of colour glyphs: they are left out of the font.
     std::set<uint32_t> colourLayerOnly_;
+    // Fills of paint components, keyed "<base glyph index> <component position>": the position
+    // counts in the component list of the layer that received the component.
+    std::map<std::string, ts::Brush> brushes_;
     // GSUB's feature variations as loaded, renamed with the glyphs, until they become tags.
     std::vector<otl::FeatureVariationsRecord> featureVariations_;
 };

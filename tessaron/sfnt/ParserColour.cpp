@@ -2,6 +2,7 @@
 #include "tessaron/sfnt/Parser.h"
 
 #include "tessaron/color/Colr.h"
+#include "tessaron/color/Cpal.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Style.h"
@@ -87,6 +88,7 @@ void Parser::colourLayers(FontFile& file)
 {
     colrBase_.clear();
     colourLayerOnly_.clear();
+    brushes_.clear();
     if (!file.hasTable(Tag("COLR"))) return;
     tColr* colr = colr_of(&file, true);
     if (!colr) return;
@@ -136,7 +138,53 @@ void Parser::colourLayers(FontFile& file)
                 if (rb) appendColoured(to, *rb, colour, &c.matrix);
             }
         }
+        paintComponents(rec.first, rec.second, *work, cpal_of(&file, true));
         work->updated();
+    }
+}
+
+void Parser::paintComponents(uint32_t base, COLRglyph const& record, ts::TessaronData& work, tCpal const* cpal)
+{
+    for (COLRcomponentV1 const& c : record.componentsV1) {
+        ts::Layer& to = workingLayer(work, "Color");
+        to.components.insert(to.components.end(), c.components.begin(), c.components.end());
+        ts::Brush brush;
+        c.brush.brush(brush, cpal);
+        ts::Shape clip;
+        bool clipped = false;
+        for (uint32_t gi : c.glyphs) {
+            if (!colrBase_.count(gi)) colourLayerOnly_.insert(gi);
+            if (gi >= glyphs_.size()) throw Exception(1);
+            ts::Glyph* g = glyphs_[gi];
+            if (!g) continue;
+            ts::TessaronData* gd = g->tsData();
+            ts::Layer const* source = gd ? gd->findLayer("Body", true) : nullptr;
+            // A composite paint glyph keeps its references; finishing resolves them with this fill.
+            std::list<ts::Component> const& comps =
+                source && !source->components.empty() ? source->components : g->components;
+            if (comps.size() > shapesLeft) throw Exception(1);
+            shapesLeft -= comps.size();
+            // Copied first: the paint glyph may be the base glyph itself.
+            std::list<ts::Component> const moved = comps;
+            for (ts::Component const& k : moved) {
+                brushes_[std::to_string(base) + " " + std::to_string(to.components.size())] = brush;
+                to.components.push_back(k);
+            }
+            if (!source || source->shapes.empty()) continue;
+            // Several glyphs of one component paint where all of them cover.
+            if (!clipped) {
+                clip = source->shapes.front();
+                clipped = true;
+            } else {
+                clip.clip(source->shapes.front(), 0);
+            }
+        }
+        if (clip.contours.empty()) continue;
+        if (shapesLeft == 0) throw Exception(1);
+        --shapesLeft;
+        ts::Shape painted = clip.transformed(c.transform.mtx());
+        painted.body = brush;
+        to.shapes.push_back(std::move(painted));
     }
 }
 
@@ -146,6 +194,30 @@ void Parser::finishColourGlyph(ts::Glyph* g)
     if (!d) return;
     ts::Layer* body = d->findLayer("Body", true);
     if (ts::Layer* colour = d->findLayer("Color", true)) {
+        // References to glyphs drawn only as colour layers become their shapes, in the fill the
+        // paint gave them; references to other colour glyphs and plain glyphs stay.
+        std::list<ts::Component> kept;
+        size_t position = 0;
+        for (ts::Component const& c : colour->components) {
+            size_t const at = position++;
+            ts::Glyph* ref = byIndex(glyphs_, c.name);
+            size_t const n = ref ? std::stoul(c.name) : 0;
+            if (!ref || !colourLayerOnly_.count(uint32_t(n)) || colrBase_.count(uint32_t(n))) {
+                kept.push_back(c);
+                continue;
+            }
+            ts::TessaronData const* rd = ref->tsData();
+            ts::Layer const* from = rd ? rd->findLayer("Color", true) : nullptr;
+            if (!from && rd) from = rd->findLayer("Body", true);
+            if (!from) continue;
+            auto brush = brushes_.find(std::to_string(g->index) + " " + std::to_string(at));
+            for (ts::Shape const& s : from->shapes) {
+                ts::Shape t = s.transformed(c.matrix);
+                if (brush != brushes_.end()) t.body = brush->second;
+                colour->shapes.push_back(std::move(t));
+            }
+        }
+        colour->components = std::move(kept);
         colour->name = "Body";
         colour->visible = false;
         colour->active = true;

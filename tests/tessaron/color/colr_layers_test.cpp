@@ -92,3 +92,70 @@ TEST(ColrLayers, LayerOnlyGlyphsLeaveTheFontEvenWhenMapped)
 }
 
 } // namespace
+
+namespace {
+
+ts::Rect boxOf(ts::Shape const& s) { return s.boundingBox(ts::Matrix(), false); }
+
+} // namespace
+
+TEST(ColrLayers, PaintComponentsFillTheirGlyphsWithTheirBrushes)
+{
+    auto p = sfnttest::readPackage(colrtest::fixtures() + "/colr1.ttf");
+    auto layer = [&](char const* glyph, char const* name) -> ts::Layer const* {
+        ts::Glyph* g = glyphNamed(p->font, glyph);
+        return g && g->tsData() ? g->tsData()->findLayer(name, true) : nullptr;
+    };
+    // g1 paints g2 in palette entry 0; its own square stays as "bw".
+    ts::Layer const* g1 = layer("g1", "Body");
+    ASSERT_TRUE(g1 && layer("g1", "bw"));
+    EXPECT_TRUE(g1->active);
+    ASSERT_EQ(g1->shapes.size(), 1u);
+    expectSquareOf(g1->shapes.front(), 2);
+    expectColour(g1->shapes.front(), 1.0, 0.0, 0.0, 1.0);
+    expectSquareOf(layer("g1", "bw")->shapes.front(), 1);
+
+    // Layers bottom first: a solid fill at half alpha, a linear and a radial gradient.
+    ts::Layer const* g3 = layer("g3", "Body");
+    ASSERT_TRUE(g3);
+    ASSERT_EQ(g3->shapes.size(), 3u);
+    int i = 4;
+    // Brush kind and gradient kind (1 linear, 2 radial).
+    std::pair<ts::Brush::BrushType, int> const kinds[] = {
+        {ts::Brush::Solid, 0}, {ts::Brush::Gradient, 1}, {ts::Brush::Gradient, 2}};
+    auto kind = std::begin(kinds);
+    for (ts::Shape const& s : g3->shapes) {
+        expectSquareOf(s, i++);
+        EXPECT_EQ(s.body.kind, kind->first);
+        if (kind->second) EXPECT_EQ(s.body.gradient.kind, kind->second);
+        ++kind;
+    }
+    EXPECT_NEAR(g3->shapes.front().body.solid.a, 0.5 * 128 / 255.0, 1e-3);
+
+    // Translate (10, 20) of a scale (2 - 1/16384, 1.5) of g8's square (80, 80)-(260, 280): the
+    // scale acts first.
+    ts::Layer const* g7 = layer("g7", "Body");
+    ASSERT_TRUE(g7);
+    ASSERT_EQ(g7->shapes.size(), 1u);
+    double const sx = 2.0 - 1 / 16384.0;
+    ts::Rect const r = boxOf(g7->shapes.front());
+    EXPECT_NEAR(r.left, 80 * sx + 10, 0.01);
+    EXPECT_NEAR(r.bottom, 80 * 1.5 + 20, 0.01);
+    EXPECT_NEAR(r.right, 260 * sx + 10, 0.01);
+    EXPECT_NEAR(r.top, 280 * 1.5 + 20, 0.01);
+    expectColour(g7->shapes.front(), 0.2, 0.8, 0.2, 1.0);
+
+    // A colour glyph reused by another stays a reference; the other layer is g14 in entry 0.
+    ts::Layer const* g13 = layer("g13", "Body");
+    ASSERT_TRUE(g13);
+    ASSERT_EQ(g13->components.size(), 1u);
+    EXPECT_EQ(g13->components.front().name, "g1");
+    ASSERT_EQ(g13->shapes.size(), 1u);
+    expectSquareOf(g13->shapes.front(), 14);
+
+    // Glyphs only painted are left out; base glyphs and unused glyphs stay.
+    for (char const* gone : {"g2", "g4", "g5", "g6", "g8", "g10", "g12", "g14", "g19", "g20", "g21"})
+        EXPECT_FALSE(glyphNamed(p->font, gone)) << gone;
+    for (char const* kept : {".notdef", "g1", "g3", "g7", "g9", "g11", "g13", "g18", "g22", "g23"})
+        EXPECT_TRUE(glyphNamed(p->font, kept)) << kept;
+}

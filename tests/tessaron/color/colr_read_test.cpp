@@ -182,14 +182,15 @@ TEST(ColrRead, FlattensTheFixtureGlyphsIntoComponents)
     EXPECT_EQ(rad.gradient.spread, ts::Gradient::Repeat);
     EXPECT_EQ(rad.gradient.center_radius, 300);
 
-    // Translate then scale: the glyph carries both.
+    // Translate over scale: the glyph carries both, the scale acting first and the translation
+    // after it, unscaled.
     auto const& g7 = t->glyphs.at(7).componentsV1;
     ASSERT_EQ(g7.size(), 1u);
     ts::Matrix const m7 = g7.front().transform.mtx();
     EXPECT_NEAR(m7.xScale, 2.0, 1e-3);
     EXPECT_NEAR(m7.yScale, 1.5, 1e-9);
-    EXPECT_NEAR(m7.xOffset, 20, 1e-2);
-    EXPECT_NEAR(m7.yOffset, 30, 1e-9);
+    EXPECT_NEAR(m7.xOffset, 10, 1e-2);
+    EXPECT_NEAR(m7.yOffset, 20, 1e-9);
 
     // A transform under the glyph moves the gradient, not the outline.
     auto const& g9 = t->glyphs.at(9).componentsV1;
@@ -225,7 +226,8 @@ TEST(ColrRead, FlattensTheFixtureGlyphsIntoComponents)
 
 TEST(ColrRead, TransformsComposeInGraphOrder)
 {
-    // Translate(10, 20) -> Scale(2, 2) -> Glyph 5 -> Solid 1.
+    // Translate(10, 20) -> Scale(2, 2) -> Glyph 5 -> Solid 1: a paint transforms what its child
+    // draws, so the glyph is scaled, then moved by the unscaled translation.
     std::string p = translatePaint(8, 10, 20) + scalePaint(8, 0x8000 - 1, 0x8000 - 1) + glyphPaint(6, 5) + solidPaint(1);
     auto f = fontWith(colr1({{3, 0}}, p));
     ot::tColr* t = readColr(*f);
@@ -234,8 +236,8 @@ TEST(ColrRead, TransformsComposeInGraphOrder)
     ts::Matrix const m = c.front().transform.mtx();
     double const s = (0x8000 - 1) / 16384.0;
     EXPECT_NEAR(m.xScale, s, 1e-9);
-    EXPECT_NEAR(m.xOffset, 10 * s, 1e-3);
-    EXPECT_NEAR(m.yOffset, 20 * s, 1e-3);
+    EXPECT_NEAR(m.xOffset, 10, 1e-3);
+    EXPECT_NEAR(m.yOffset, 20, 1e-3);
     EXPECT_FALSE(c.front().transform.isDefault);
     EXPECT_EQ(c.front().brush.kind, ot::ColorBrush::Solid);
     EXPECT_EQ(c.front().brush.color.paletteIndex, 1);
@@ -345,7 +347,8 @@ TEST(ColrRead, DeepChainsAreCutOff)
     ot::tColr* t = readColr(*f);
     EXPECT_EQ(t->glyphs.count(3), 0u);
     ASSERT_EQ(t->glyphs.count(4), 1u);
-    EXPECT_NEAR(t->glyphs.at(4).componentsV1.front().transform.mtx().xOffset, 1, 1e-9);
+    // Ten translations by one add up.
+    EXPECT_NEAR(t->glyphs.at(4).componentsV1.front().transform.mtx().xOffset, 10, 1e-9);
 }
 
 TEST(ColrRead, TruncatedAndHostileTablesFailWithTheStreamError)
