@@ -32,8 +32,8 @@ std::vector<unsigned> makeGroups(const ClassSets& classes, ts::KerningGroupMode 
         const std::list<unsigned> members(c.begin(), c.end());
         const std::string base = members.empty() ? std::string() : ts::GlyphGroup::genMainGlyphName(members, nullptr);
         const std::string name = ts::KerningGlyphGroup::makeUniqueGroupName(1, side, base, &names);
-        const ts::GlyphGroup* g = kerning.addGroup(name, c, side);
-        ids.push_back(g ? g->id : 0);
+        const ts::KerningGlyphGroup* g = kerning.addGroup(name, c, side);
+        ids.push_back(g ? g->nameId : 0);
     }
     return ids;
 }

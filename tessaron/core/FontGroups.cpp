@@ -65,7 +65,7 @@ bool Font::findGroup(unsigned id, NamedGlyphGroup& out)
         g = getLayoutFea()->classes.getGroup(id);
     if (!g)
         return false;
-    out.id = g->id;
+    out.id = g->nameId;
     out.name = g->name();
     out.group = g;
     return true;
@@ -81,15 +81,15 @@ void Font::getKerningGroupIDs(const Kerning* k, std::list<unsigned>& ids)
 {
     if (!k)
         return;
-    for (const GlyphGroup& g : k->groups)
-        ids.push_back(g.id);
+    for (const KerningGlyphGroup& g : k->groups)
+        ids.push_back(g.nameId);
 }
 
 void Font::getFeaGroupIDs(std::list<unsigned>& ids) const
 {
     if (const otl::FeaClasses* c = getFeaGlyphGroups())
-        for (const GlyphGroup& g : *c)
-            ids.push_back(g.id);
+        for (const FeaClass& g : c->classes)
+            ids.push_back(g.nameId);
 }
 
 void Font::getGroupIDs(std::list<unsigned>& ids) const
@@ -103,15 +103,15 @@ void Font::getAllGlyphGroups(std::list<NamedGlyphGroup>& out)
 {
     auto add = [&](GlyphGroup& g) {
         NamedGlyphGroup n;
-        n.id = g.id;
+        n.id = g.nameId;
         n.name = g.name();
         n.group = &g;
         out.push_back(n);
     };
-    for (GlyphGroup& g : kerning.groups)
+    for (KerningGlyphGroup& g : kerning.groups)
         add(g);
     if (getLayoutFeaConst())
-        for (GlyphGroup& g : getLayoutFea()->classes)
+        for (FeaClass& g : getLayoutFea()->classes.classes)
             add(g);
 }
 
@@ -122,15 +122,15 @@ void Font::getGroupGlyphs(unsigned id, std::list<unsigned>& members) const
     if (!g && hasFea())
         g = getFeaGlyphGroups()->getGroupConst(id);
     if (g)
-        members.assign(g->glyphs.begin(), g->glyphs.end());
+        members = g->glyphs();
 }
 
 bool Font::getGroup(unsigned id, GlyphGroupData& data) const
 {
-    if (const GlyphGroup* g = kerning.groups.getGroupConst(id)) {
+    if (const KerningGlyphGroup* g = kerning.groups.getGroupConst(id)) {
         data.mainGlyph = g->getMainGlyphName();
-        data.mode = GlyphGroups::makeGroupMode(g->kernMode);
-        data.glyphs.assign(g->glyphs.begin(), g->glyphs.end());
+        data.mode = GlyphGroups::makeGroupMode(g->mode);
+        data.glyphs = g->glyphs();
         return true;
     }
     const otl::FeaClasses* c = getFeaGlyphGroups();
@@ -139,18 +139,19 @@ bool Font::getGroup(unsigned id, GlyphGroupData& data) const
         return false;
     data.mainGlyph = g->getMainGlyphName();
     data.mode = FeaClassGroupMode;
-    data.glyphs.assign(g->glyphs.begin(), g->glyphs.end());
+    data.glyphs = g->glyphs();
     return true;
 }
 
 bool Font::setGroup(unsigned id, const GlyphGroupData& data)
 {
-    GlyphGroup* g = kerning.groups.getGroup(id);
-    if (g) {
+    GlyphGroup* g = nullptr;
+    if (KerningGlyphGroup* k = kerning.groups.getGroup(id)) {
         if (!kernMode(data.mode))
             return false;
-        g->setMainGlyph(data.mainGlyph);
-        g->kernMode = GlyphGroups::makeKernMode(data.mode);
+        k->setMainGlyph(data.mainGlyph);
+        k->mode = GlyphGroups::makeKernMode(data.mode);
+        g = k;
     } else {
         if (!kernMode(data.mode) && !hasFea())
             return false;
@@ -165,13 +166,19 @@ bool Font::setGroup(unsigned id, const GlyphGroupData& data)
 
 GlyphGroup* Font::addGroup(const std::string& groupName, const std::list<unsigned>& members, const GlyphGroupMode& mode)
 {
-    if (mode == FeaClassGroupMode)
-        return getLayoutFea()->addGroup(groupName, members, 0);
+    if (mode == FeaClassGroupMode) {
+        // The layout would extend a class of that name; the font refuses it instead.
+        otl::LayoutFea* fea = getLayoutFea();
+        const unsigned id = otl::_names.id(groupName);
+        if (id == 0 || fea->classes.getGroup(id))
+            return nullptr;
+        return fea->addGroup(groupName, members, FeaClassFromFea);
+    }
     const KerningGroupMode km = GlyphGroups::makeKernMode(mode);
     // The kerning would number a taken name; the font refuses it instead.
     if (kerning.groups.contains(groupName))
         return nullptr;
-    GlyphGroup* g = kerning.addGroup(groupName, members, km);
+    KerningGlyphGroup* g = kerning.addGroup(groupName, members, km);
     if (!g)
         return nullptr;
     for (unsigned m : members) {
@@ -181,9 +188,9 @@ GlyphGroup* Font::addGroup(const std::string& groupName, const std::list<unsigne
         if (!glyph)
             continue;
         if (km == KerningLeft || km == KerningBoth)
-            glyph->kerningLeft = g->id;
+            glyph->kerningLeft = g->nameId;
         if (km == KerningRight || km == KerningBoth)
-            glyph->kerningRight = g->id;
+            glyph->kerningRight = g->nameId;
     }
     return g;
 }
@@ -229,8 +236,8 @@ void Font::deleteGroups(const std::set<unsigned>& ids, bool flag)
 {
     otl::LayoutFea* fea = getLayoutFea();
     for (unsigned id : ids) {
-        if (const GlyphGroup* g = kerning.groups.getGroupConst(id)) {
-            for (unsigned m : g->glyphs) {
+        if (const KerningGlyphGroup* g = kerning.groups.getGroupConst(id)) {
+            for (unsigned m : g->glyphSet) {
                 if (m == 0)
                     continue;
                 if (Glyph* glyph = findNameID(m)) {
@@ -265,14 +272,14 @@ void Font::updateKerningInfo(const Kerning* k)
     if (!k)
         return;
     std::map<unsigned, unsigned> left, right;
-    for (const GlyphGroup& g : k->groups) {
+    for (const KerningGlyphGroup& g : k->groups) {
         if (!g.isKerningGroup())
             continue;
-        for (unsigned m : g.glyphs) {
-            if (g.kernMode == KerningLeft || g.kernMode == KerningBoth)
-                left[m] = g.id;
-            if (g.kernMode == KerningRight || g.kernMode == KerningBoth)
-                right[m] = g.id;
+        for (unsigned m : g.glyphSet) {
+            if (g.mode == KerningLeft || g.mode == KerningBoth)
+                left[m] = g.nameId;
+            if (g.mode == KerningRight || g.mode == KerningBoth)
+                right[m] = g.nameId;
         }
     }
     for (const auto& e : left) {

@@ -599,7 +599,7 @@ void GlyphsWriter::writeClasses()
     if (!fea || fea->classes.empty())
         return;
     listIn("classes", true);
-    for (const ts::GlyphGroup& g : fea->classes)
+    for (const ts::FeaClass& g : fea->classes.classes)
         writeClass(g);
     listOut(true);
 }
@@ -608,7 +608,7 @@ void GlyphsWriter::writeClass(const ts::GlyphGroup& group)
 {
     dictInName(std::string());
     std::string code;
-    for (unsigned id : group.glyphs)
+    for (unsigned id : group.glyphs())
         code += (code.empty() ? "" : " ") + prepare_glyph_name(otl::_names.name(id));
     writeArg("code", code, false, true);
     writeArg("name", group.name(), false, true);

@@ -2,6 +2,7 @@
 // prefix, from which list, and how classes the prefix already defines are reconciled.
 #pragma once
 
+#include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/GlyphGroups.h"
 
 #include <ostream>
@@ -21,18 +22,18 @@ struct ClassesToFeaData {
     bool useLayoutClasses = false;
     bool selectByOptions = false;
     ClassesToFeaOptions options;
-    GroupList allClasses;
-    GroupList classesToDump;
+    FeaClasses allClasses;
+    FeaClasses classesToDump;
 
-    void getSelectedClassesFromAllClasses(GroupList& out) const;
-    void getSelectedClassesFromClassesToDump(GroupList& out) const;
+    void getSelectedClassesFromAllClasses(FeaClasses& out) const;
+    void getSelectedClassesFromClassesToDump(FeaClasses& out) const;
 };
 
 } // namespace ts
 
 namespace otl {
 
-using FeaClasses = ts::GroupList;
+using FeaClasses = ts::FeaClasses;
 
 enum ImportClassesFromClassesPanelToFeaPrefix_Mode { ImportNothing = 0, ImportMerge = 1, ImportNewOnly = 2 };
 enum ImportClassesFromClassesPanelToFeaPrefix_PriorityMode {
@@ -41,10 +42,9 @@ enum ImportClassesFromClassesPanelToFeaPrefix_PriorityMode {
     PreferFeaPrefix = 2
 };
 
-// Kinds of class and the name of each kind's section in the prefix. The class model knows
-// OpenType classes and kerning classes; tags and virtual tags have no classes of their own yet.
+// Kinds of class (a class's `ts::FeaClassType`) and the name of each kind's section in the prefix.
 enum FeaClassType { OpenTypeClass = 0, KerningClass = 1, TagClass = 2, VirtualTagClass = 3 };
-int feaClassType(const ts::GlyphGroup& group);
+int feaClassType(const ts::FeaClass& c);
 const char* feaClassSectionName(int kind);
 
 // Kind flags in the order of the kinds; with all four set, every kind (also unknown ones) passes.
@@ -56,7 +56,7 @@ struct FeaClassKinds {
     bool selects(int k) const { return all() || k < 0 || k > 3 || kind[k]; }
 };
 
-bool _filter_class(const ts::GlyphGroup& group, const ts::ClassesToFeaOptions* options);
+bool _filter_class(const ts::FeaClass& c, const ts::ClassesToFeaOptions* options);
 
 // Copies of the named classes of the selected kinds, unless left out by name or already in `out`.
 void getFeaClasses(const FeaClasses& classes, FeaClasses& out, const std::set<std::string>* skip,
@@ -67,8 +67,7 @@ void dumpFeaClassesText(const FeaClasses& classes, std::ostream& out, const std:
 // The definitions one section per kind, each between its "#/> " and "#/< " lines.
 void dumpClasses(const FeaClasses& classes, std::ostream& out);
 // The class of that name gets the ids it lacks, or a new class is appended.
-ts::GlyphGroup* addClassByName(FeaClasses& classes, const std::string& name, const std::list<unsigned>& ids,
-                               int kind);
+ts::FeaClass* addClassByName(FeaClasses& classes, const std::string& name, const std::list<unsigned>& ids, int kind);
 void sortAlphabetically(FeaClasses& classes);
 
 } // namespace otl

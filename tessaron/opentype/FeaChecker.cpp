@@ -171,9 +171,9 @@ void FeaChecker::deleteWrongFeaGlyphNames(FeaClasses& classes, bool report, std:
 {
     std::map<std::string, std::set<std::string>> badByClass;
     std::set<unsigned> badIDs;
-    for (const ts::GlyphGroup& g : classes) {
+    for (const ts::FeaClass& g : classes.classes) {
         std::set<std::string> bad;
-        for (unsigned id : g.glyphs) {
+        for (unsigned id : g.glyphList) {
             const std::string& name = _names.name(id);
             if (!isFeaSyntaxCorrectGlyphName(name)) {
                 bad.insert(name);
@@ -183,9 +183,9 @@ void FeaChecker::deleteWrongFeaGlyphNames(FeaClasses& classes, bool report, std:
         if (!bad.empty())
             badByClass[g.name()] = std::move(bad);
     }
-    for (ts::GlyphGroup& g : classes)
+    for (ts::FeaClass& g : classes.classes)
         for (unsigned id : badIDs)
-            g.glyphs.erase(id);
+            g.deleteGlyph(id);
     std::ostream* messages = LayoutFea::stdoutput;
     if (!report || !messages)
         return;

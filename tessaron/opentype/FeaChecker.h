@@ -3,6 +3,7 @@
 // definition of a glyph or class name that feature code can hold.
 #pragma once
 
+#include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/GlyphGroups.h"
 #include "tessaron/opentype/GlyphIDsSet.h"
 #include "tessaron/opentype/LayoutErrors.h"
@@ -17,7 +18,7 @@ namespace otl {
 
 class FeaBinData;
 class GlyphOrder;
-using FeaClasses = ts::GroupList;
+using FeaClasses = ts::FeaClasses;
 using RuleErrorsMap = std::map<std::pair<int32_t, int32_t>, std::map<int32_t, ProblemsMap>>;
 
 class FeaChecker {

@@ -8,44 +8,9 @@
 
 namespace ts {
 
-FeaClass::FeaClass(const std::string& name) : nameId(otl::_names.id(name)) {}
-
-std::string FeaClass::name() const { return otl::_names.name(nameId); }
-
-unsigned FeaClass::getMainGlyphID() const { return mainGlyphName.empty() ? 0 : otl::_names.id(mainGlyphName); }
-
-bool FeaClass::hasMainGlyph() const
-{
-    const unsigned id = getMainGlyphID();
-    return id != 0 && contains(id);
-}
-
-bool FeaClass::setMainGlyph(const std::string& name)
-{
-    if (name.empty()) {
-        mainGlyphName.clear();
-        return true;
-    }
-    if (!contains(otl::_names.id(name)))
-        return false;
-    mainGlyphName = name;
-    return true;
-}
-
-void FeaClass::assignMainGlyph(const std::set<unsigned>* preferred)
-{
-    if (hasMainGlyph())
-        return;
-    const std::string made = GlyphGroup::genMainGlyphName(glyphs(), preferred);
-    if (made.empty())
-        mainGlyphName.clear();
-    else if (contains(otl::_names.id(made)))
-        mainGlyphName = made;
-}
-
 void FeaClass::clear()
 {
-    mainGlyphName.clear();
+    GlyphGroup::clear();
     glyphList.clear();
 }
 

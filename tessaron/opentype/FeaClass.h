@@ -2,6 +2,7 @@
 // "@name", with the key glyph and the mark a group carries and where the class came from.
 #pragma once
 
+#include "tessaron/opentype/GlyphGroup.h"
 #include "tessaron/opentype/GlyphIDsSet.h"
 
 #include <cstdint>
@@ -19,45 +20,29 @@ enum FeaClassType : int32_t {
     FeaClassFromGlyphTags2 = 3,
 };
 
-class FeaClass {
+class FeaClass : public GlyphGroup {
 public:
-    std::string mainGlyphName; // empty: none
-    unsigned nameId = 0;       // in otl::_names
-    int32_t mark = 0;
     std::list<unsigned> glyphList;
     FeaClassType type = FeaClassFromFea;
 
     FeaClass() = default;
-    explicit FeaClass(const std::string& name);
-    virtual ~FeaClass() = default;
+    explicit FeaClass(const std::string& name) : GlyphGroup(name) {}
     FeaClass(const FeaClass&) = default;
     FeaClass& operator=(const FeaClass&) = default;
 
-    std::string name() const;
-    const std::string& getMainGlyphName() const { return mainGlyphName; }
-    // 0 without a key glyph; the name is registered when new.
-    unsigned getMainGlyphID() const;
-    bool hasMainGlyph() const;
-    // An empty name clears the key glyph; a name that is no member is refused.
-    bool setMainGlyph(const std::string& name);
-    void killMainGlyph() { mainGlyphName.clear(); }
-    // Keeps a key glyph that is a member; otherwise picks one from the members.
-    void assignMainGlyph(const std::set<unsigned>* preferred);
-    void setMark(int32_t m) { mark = m; }
-
-    virtual void addGlyph(unsigned id) { glyphList.push_back(id); }
-    virtual void set(const std::list<unsigned>& glyphs) { glyphList = glyphs; }
-    virtual void clear();
-    virtual size_t size() const { return glyphList.size(); }
-    virtual bool empty() const { return glyphList.empty(); }
-    virtual const std::list<unsigned>& glyphs() const { return glyphList; }
-    virtual bool contains(unsigned id) const;
+    void addGlyph(unsigned id) override { glyphList.push_back(id); }
+    void set(const std::list<unsigned>& glyphs) override { glyphList = glyphs; }
+    void clear() override;
+    size_t size() const override { return glyphList.size(); }
+    bool empty() const override { return glyphList.empty(); }
+    const std::list<unsigned>& glyphs() const override { return glyphList; }
+    bool contains(unsigned id) const override;
     // Suffixed variants follow their glyph (a.sc for a).
-    virtual bool replaceGlyph(unsigned from, unsigned to);
-    virtual bool replaceGlyph(const std::map<unsigned, unsigned>& map);
-    virtual void deleteGlyph(unsigned id) { glyphList.remove(id); }
-    virtual bool isKerningGroup() const { return false; }
-    virtual bool isFeaClass() const { return true; }
+    bool replaceGlyph(unsigned from, unsigned to) override;
+    bool replaceGlyph(const std::map<unsigned, unsigned>& map) override;
+    void deleteGlyph(unsigned id) override { glyphList.remove(id); }
+    bool isKerningGroup() const override { return false; }
+    bool isFeaClass() const override { return true; }
     void getGlyphSet(otl::GlyphIDsSet& set) const;
 };
 

@@ -16,35 +16,18 @@ namespace {
 
 std::string bareName(const std::string& name) { return !name.empty() && name[0] == '@' ? name.substr(1) : name; }
 
-// Lists compare by content and order; a class keeps its glyphs as a set, so its order is the ids'.
-std::list<unsigned> idsOf(const ts::GlyphGroup& g) { return std::list<unsigned>(g.glyphs.begin(), g.glyphs.end()); }
-
-ts::GlyphGroup* findByName(FeaClasses& classes, const std::string& name)
-{
-    if (name.empty())
-        return nullptr;
-    for (ts::GlyphGroup& g : classes)
-        if (g.name() == name)
-            return &g;
-    const std::string other = name[0] == '@' ? name.substr(1) : "@" + name;
-    for (ts::GlyphGroup& g : classes)
-        if (g.name() == other)
-            return &g;
-    return nullptr;
-}
-
 // Adds a copy unless a class of that name id is there.
-bool addCopy(FeaClasses& classes, const ts::GlyphGroup& g)
+bool addCopy(FeaClasses& classes, const ts::FeaClass& c)
 {
-    if (classes.contains(g.id))
+    if (classes.contains(c.nameId))
         return false;
-    classes.push_back(g);
+    classes.classes.push_back(c);
     return true;
 }
 
 } // namespace
 
-int feaClassType(const ts::GlyphGroup& group) { return group.isKerningGroup() ? KerningClass : OpenTypeClass; }
+int feaClassType(const ts::FeaClass& c) { return c.type; }
 
 const char* feaClassSectionName(int kind)
 {
@@ -80,11 +63,11 @@ FeaClassKinds FeaClassKinds::of(const ts::ClassesToFeaOptions& o)
     return kinds;
 }
 
-bool _filter_class(const ts::GlyphGroup& group, const ts::ClassesToFeaOptions* options)
+bool _filter_class(const ts::FeaClass& c, const ts::ClassesToFeaOptions* options)
 {
     if (!options)
         return true;
-    switch (feaClassType(group)) {
+    switch (feaClassType(c)) {
     case OpenTypeClass:
         return options->addOpenTypeClasses;
     case KerningClass:
@@ -101,7 +84,7 @@ bool _filter_class(const ts::GlyphGroup& group, const ts::ClassesToFeaOptions* o
 void getFeaClasses(const FeaClasses& classes, FeaClasses& out, const std::set<std::string>* skip,
                    const FeaClassKinds& kinds)
 {
-    for (const ts::GlyphGroup& g : classes) {
+    for (const ts::FeaClass& g : classes.classes) {
         const std::string name = g.name();
         if (name.empty() || !kinds.selects(feaClassType(g)))
             continue;
@@ -116,12 +99,12 @@ void dumpFeaClassesText(const FeaClasses& classes, std::ostream& out, const std:
 {
     FeaClasses selected;
     getFeaClasses(classes, selected, skip, kinds);
-    for (const ts::GlyphGroup& g : selected) {
-        if (g.glyphs.empty())
+    for (const ts::FeaClass& g : selected.classes) {
+        if (g.empty())
             continue;
         out << "@" << bareName(g.name()) << " = [";
         bool first = true;
-        for (unsigned id : g.glyphs) {
+        for (unsigned id : g.glyphs()) {
             out << (first ? "" : " ") << dumpFeaGlyphName(id);
             first = false;
         }
@@ -145,35 +128,23 @@ void dumpClasses(const FeaClasses& classes, std::ostream& out)
     }
 }
 
-ts::GlyphGroup* addClassByName(FeaClasses& classes, const std::string& name, const std::list<unsigned>& ids, int kind)
+ts::FeaClass* addClassByName(FeaClasses& classes, const std::string& name, const std::list<unsigned>& ids, int kind)
 {
-    if (ts::GlyphGroup* g = findByName(classes, name)) {
-        g->glyphs.insert(ids.begin(), ids.end());
-        return g;
-    }
-    ts::GlyphGroup g;
-    g.id = _names.id(name);
-    g.kerning = kind == KerningClass;
-    g.set(ids);
-    classes.push_back(g);
-    return &classes.back();
+    return classes.addGroup(name, ids, ts::FeaClassType(kind));
 }
 
-void sortAlphabetically(FeaClasses& classes)
-{
-    classes.sort([](const ts::GlyphGroup& a, const ts::GlyphGroup& b) { return a.name() < b.name(); });
-}
+void sortAlphabetically(FeaClasses& classes) { classes.sortAlphabetically(); }
 
 } // namespace otl
 
 namespace ts {
 
-void ClassesToFeaData::getSelectedClassesFromAllClasses(GroupList& out) const
+void ClassesToFeaData::getSelectedClassesFromAllClasses(FeaClasses& out) const
 {
     otl::getFeaClasses(allClasses, out, nullptr, otl::FeaClassKinds::of(options));
 }
 
-void ClassesToFeaData::getSelectedClassesFromClassesToDump(GroupList& out) const
+void ClassesToFeaData::getSelectedClassesFromClassesToDump(FeaClasses& out) const
 {
     otl::getFeaClasses(classesToDump, out, nullptr, otl::FeaClassKinds::of(options));
 }
@@ -184,23 +155,23 @@ namespace otl {
 
 void FeaTextStorage::analyzeConflictClasses(const FeaClasses& given, int mode, int priority, FeaClasses& out) const
 {
-    out.clear();
+    out = FeaClasses();
     std::map<std::string, std::list<unsigned>> prefix;
     if (!getClassesFromFeaPrefix(prefix))
         prefix.clear();
     std::map<std::string, std::list<unsigned>> onlyPrefix = prefix;
     std::set<unsigned> fresh, equal, conflict;
-    for (const ts::GlyphGroup& c : given) {
+    for (const ts::FeaClass& c : given.classes) {
         const std::string name = bareName(c.name());
         auto it = prefix.find(name);
         if (it == prefix.end()) {
-            fresh.insert(c.id);
+            fresh.insert(c.nameId);
             continue;
         }
-        (it->second == idsOf(c) ? equal : conflict).insert(c.id);
+        (it->second == c.glyphs() ? equal : conflict).insert(c.nameId);
         onlyPrefix.erase(name);
     }
-    auto givenOf = [&given](unsigned id) -> const ts::GlyphGroup* { return given.getGroupConst(id); };
+    auto givenOf = [&given](unsigned id) -> const ts::FeaClass* { return given.getGroupConst(id); };
     if (mode == ImportMerge)
         for (const auto& entry : onlyPrefix)
             addClassByName(out, entry.first, entry.second, OpenTypeClass);
@@ -211,14 +182,14 @@ void FeaTextStorage::analyzeConflictClasses(const FeaClasses& given, int mode, i
         for (unsigned id : equal)
             addCopy(out, *givenOf(id));
         for (unsigned id : conflict) {
-            const ts::GlyphGroup* c = givenOf(id);
+            const ts::FeaClass* c = givenOf(id);
             if (priority == PreferClassesPanel) {
                 addCopy(out, *c);
             } else if (priority == PreferFeaPrefix && !out.contains(id)) {
-                ts::GlyphGroup g;
-                g.id = id;
+                ts::FeaClass g;
+                g.nameId = id;
                 g.set(prefix[bareName(c->name())]);
-                out.push_back(g);
+                out.classes.push_back(g);
             }
         }
     }

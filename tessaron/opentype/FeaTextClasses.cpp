@@ -130,14 +130,16 @@ bool FeaTextStorage::loadFeaClassesFromFeaPrefix(std::istream& text)
         if (entry.second.empty())
             continue;
         const unsigned id = _names.id(entry.first);
-        if (ts::GlyphGroup* existing = classes->getGroup(id)) {
-            existing->glyphs.insert(entry.second.begin(), entry.second.end());
+        if (ts::FeaClass* existing = classes->getGroup(id)) {
+            for (unsigned glyph : entry.second)
+                if (!existing->contains(glyph))
+                    existing->addGlyph(glyph);
             continue;
         }
-        ts::GlyphGroup g;
-        g.id = id;
+        ts::FeaClass g;
+        g.nameId = id;
         g.set(entry.second);
-        classes->push_back(g);
+        classes->classes.push_back(g);
     }
     return true;
 }

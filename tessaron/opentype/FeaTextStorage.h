@@ -3,6 +3,7 @@
 // of the written feature file back to its block.
 #pragma once
 
+#include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/GlyphGroups.h"
 #include "tessaron/sfnt/NameTableRecordData.h"
 #include "tessaron/sfnt/Tag.h"
@@ -29,7 +30,7 @@ class Style;
 
 namespace otl {
 
-using FeaClasses = ts::GroupList;
+using FeaClasses = ts::FeaClasses;
 struct FeaErrorDescription;
 
 // Line ends: LF, or a CR not followed by LF. Characters after the last line end are no line.

@@ -1,39 +1,43 @@
 // Glyph groups: names through the glyph-name engine and the key glyph.
-#include "tessaron/opentype/GlyphGroups.h"
+#include "tessaron/opentype/GlyphGroup.h"
 
 #include "tessaron/opentype/GlyphNamesEngine.h"
 
 namespace ts {
 
-std::string GlyphGroup::name() const
+GlyphGroup::GlyphGroup(const std::string& name) : nameId(otl::_names.id(name)) {}
+
+std::string GlyphGroup::name() const { return otl::_names.name(nameId); }
+
+unsigned GlyphGroup::getMainGlyphID() const { return mainGlyphName.empty() ? 0 : otl::_names.id(mainGlyphName); }
+
+bool GlyphGroup::hasMainGlyph() const
 {
-    return otl::_names.name(id);
+    const unsigned id = getMainGlyphID();
+    return id != 0 && contains(id);
 }
 
-std::string GlyphGroup::getMainGlyphName() const
+bool GlyphGroup::setMainGlyph(const std::string& name)
 {
-    return mainGlyph ? otl::_names.name(mainGlyph) : std::string();
-}
-
-bool GlyphGroup::setMainGlyph(const std::string& glyphName)
-{
-    if (glyphName.empty()) {
-        mainGlyph = 0;
+    if (name.empty()) {
+        mainGlyphName.clear();
         return true;
     }
-    const unsigned id = otl::_names.id(glyphName);
-    if (!glyphs.count(id))
+    if (!contains(otl::_names.id(name)))
         return false;
-    mainGlyph = id;
+    mainGlyphName = name;
     return true;
 }
 
-const GlyphGroup* GroupList::getGroupConst(unsigned id) const
+void GlyphGroup::assignMainGlyph(const std::set<unsigned>* preferred)
 {
-    for (const GlyphGroup& g : *this)
-        if (g.id == id)
-            return &g;
-    return nullptr;
+    if (hasMainGlyph())
+        return;
+    const std::string made = genMainGlyphName(glyphs(), preferred);
+    if (made.empty())
+        mainGlyphName.clear();
+    else if (contains(otl::_names.id(made)))
+        mainGlyphName = made;
 }
 
 std::string GlyphGroup::genMainGlyphName(const std::list<unsigned>& glyphs, const std::set<unsigned>* skip)
@@ -64,96 +68,6 @@ std::string GlyphGroup::makeSureUniqueGroupName(const std::string& name, const s
         if (!names.count(candidate))
             return candidate;
     }
-}
-
-bool GroupList::findGroupByContent(const std::set<unsigned>& glyphs, KerningGroupMode side, std::string& name) const
-{
-    for (const GlyphGroup& g : *this) {
-        bool sideMatches = true;
-        if (side == KernLeft)
-            sideMatches = g.kernMode == KernLeft || g.kernMode == KernBothSide;
-        else if (side == KernRight)
-            sideMatches = g.kernMode == KernRight || g.kernMode == KernBothSide;
-        if (sideMatches && g.glyphs == glyphs) {
-            name = g.name();
-            return true;
-        }
-    }
-    return false;
-}
-
-void GroupList::getNames(std::set<std::string>& names) const
-{
-    for (const GlyphGroup& g : *this)
-        names.insert(g.name());
-}
-
-namespace {
-
-// The group-name prefixes of the source formats: 2 generated kern classes, 3 UFO, 4 "@MMK".
-std::string kernGroupPrefix(int alg, KerningGroupMode mode)
-{
-    switch (alg) {
-    case 2:
-        return "_";
-    case 3:
-        return mode == KernLeft ? "public.kern1." : mode == KernRight ? "public.kern2." : "public.kern.";
-    case 4:
-        return mode == KernLeft ? "@MMK_L_" : mode == KernRight ? "@MMK_R_" : "@MMK_";
-    default:
-        return std::string();
-    }
-}
-
-} // namespace
-
-int KerningGlyphGroup::hasSpecificPrefix(const std::string& name)
-{
-    if (name.compare(0, 11, "public.kern") == 0)
-        return 3;
-    if (name.compare(0, 5, "@MMK_") == 0)
-        return 4;
-    return 0;
-}
-
-std::string KerningGlyphGroup::makeUniqueGroupName(int alg, KerningGroupMode mode, const std::string& current,
-                                                   const std::string& base, std::set<std::string>* names)
-{
-    const std::string prefix = kernGroupPrefix(alg, mode);
-    std::string tested, result;
-    bool done = false;
-    if (!current.empty()) {
-        tested = current;
-        if (current.compare(0, prefix.size(), prefix) == 0) {
-            result = current;
-            done = true;
-        } else if (hasSpecificPrefix(current) == 0) {
-            result = prefix + current;
-            done = true;
-        }
-    }
-    if (!done) {
-        tested = base;
-        result = prefix + base;
-    }
-    if (names) {
-        const bool underscore = tested.compare(0, 3, "uni") == 0 &&
-                                tested.find_first_not_of("0123456789abcdefABCDEF", 3) == std::string::npos;
-        result = GlyphGroup::makeSureUniqueGroupName(result, *names, underscore);
-        names->insert(result);
-    }
-    return result;
-}
-
-std::string KerningGlyphGroup::makeUniqueGroupName(int alg, KerningGroupMode mode, const std::string& base,
-                                                   std::set<std::string>* names)
-{
-    return makeUniqueGroupName(alg, mode, std::string(), base, names);
-}
-
-GlyphGroup* GroupList::getGroup(unsigned id)
-{
-    return const_cast<GlyphGroup*>(getGroupConst(id));
 }
 
 } // namespace ts

@@ -32,10 +32,10 @@ void GlyphGroups::getList(std::list<const GlyphGroup*>& list) const
 {
     if (!font_)
         return;
-    for (const GlyphGroup& g : font_->kerning.groups)
+    for (const KerningGlyphGroup& g : font_->kerning.groups)
         list.push_back(&g);
     if (const otl::LayoutFea* fea = font_->getLayoutFeaConst())
-        for (const GlyphGroup& g : fea->classes)
+        for (const FeaClass& g : fea->classes.classes)
             list.push_back(&g);
 }
 
@@ -44,18 +44,18 @@ bool GlyphGroups::setToKerningGroupMode(const std::string& name, KerningGroupMod
     if (!font_)
         return false;
     const unsigned id = otl::_names.id(name);
-    if (GlyphGroup* g = font_->kerning.groups.getGroup(id)) {
-        g->kernMode = mode;
+    if (KerningGlyphGroup* g = font_->kerning.groups.getGroup(id)) {
+        g->mode = mode;
         font_->updateKerningInfo(&font_->kerning);
         return true;
     }
     if (!font_->hasFea())
         return false;
     otl::LayoutFea* fea = font_->getLayoutFea();
-    const GlyphGroup* c = fea->classes.getGroupConst(id);
+    const FeaClass* c = fea->classes.getGroupConst(id);
     if (!c)
         return false;
-    const std::list<unsigned> members(c->glyphs.begin(), c->glyphs.end());
+    const std::list<unsigned> members = c->glyphs();
     const std::string key = c->getMainGlyphName();
     GlyphGroup* k = font_->addGroup(name, members, makeGroupMode(mode));
     if (!k)
@@ -71,20 +71,16 @@ bool GlyphGroups::setToFeaClassGroupMode(const std::string& name)
     if (!font_)
         return false;
     const unsigned id = otl::_names.id(name);
-    const GlyphGroup* g = font_->kerning.groups.getGroupConst(id);
+    const KerningGlyphGroup* g = font_->kerning.groups.getGroupConst(id);
     if (!g) {
         const otl::LayoutFea* fea = font_->getLayoutFeaConst();
         return font_->hasFea() && fea->classes.contains(id);
     }
-    const std::list<unsigned> members(g->glyphs.begin(), g->glyphs.end());
+    const std::list<unsigned> members = g->glyphs();
     const std::string key = g->getMainGlyphName();
     otl::LayoutFea* fea = font_->getLayoutFea();
     // A class of the name gains the group's glyphs instead of a second class of one name.
-    GlyphGroup* c = fea->classes.getGroup(id);
-    if (c)
-        c->glyphs.insert(members.begin(), members.end());
-    else
-        c = fea->addGroup(name, members, 0);
+    FeaClass* c = fea->classes.addGroup(name, members, FeaClassFromFea);
     if (c)
         takeKeyGlyph(c, key);
     font_->kerning.deleteGroup(id, false);

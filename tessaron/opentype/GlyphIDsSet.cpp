@@ -5,6 +5,13 @@
 
 namespace otl {
 
+const std::list<unsigned>& GlyphIDsSet::glyphs() const
+{
+    byName_.assign(begin(), end());
+    byName_.sort(::lex_compare);
+    return byName_;
+}
+
 void deleteGlyphs(std::list<unsigned>& glyphs, const GlyphIDsSet& set)
 {
     if (set.empty())

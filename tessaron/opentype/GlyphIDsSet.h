@@ -14,6 +14,11 @@ public:
     bool contains(unsigned id) const { return count(id) != 0; }
     // The members in ascending order.
     std::list<unsigned> sorted() const { return std::list<unsigned>(begin(), end()); }
+    // The members ordered by glyph name (lex_compare), in the set's own list, made anew at each call.
+    const std::list<unsigned>& glyphs() const;
+
+private:
+    mutable std::list<unsigned> byName_;
 };
 
 // Removes every identifier the set holds; the rest keep their order.

@@ -98,20 +98,18 @@ void kernData::import_ts_data_classes(const ts::Font* font, const ts::Kerning* k
     if (!kerning && font)
         kerning = font->layout.getKerningConst();
     if (kerning) {
-        for (const ts::GlyphGroup& g : kerning->groups) {
-            namesList& entry = kernClasses[classIdOfGroup(g.id)];
+        for (const ts::KerningGlyphGroup& g : kerning->groups) {
+            namesList& entry = kernClasses[classIdOfGroup(g.nameId)];
             // The group's set is ascending by id already.
-            entry.ids.insert(entry.ids.end(), g.glyphs.begin(), g.glyphs.end());
-            entry.firstSide = g.kernMode == ts::KerningLeft || g.kernMode == ts::KerningBoth;
-            entry.secondSide = g.kernMode == ts::KerningRight || g.kernMode == ts::KerningBoth;
+            entry.ids.insert(entry.ids.end(), g.glyphSet.begin(), g.glyphSet.end());
+            entry.firstSide = g.mode == ts::KerningLeft || g.mode == ts::KerningBoth;
+            entry.secondSide = g.mode == ts::KerningRight || g.mode == ts::KerningBoth;
         }
     }
     if (font && font->hasFea()) {
-        for (const ts::GlyphGroup& c : font->getLayoutFeaConst()->classes) {
-            if (c.isKerningGroup())
-                continue;
+        for (const ts::FeaClass& c : font->getLayoutFeaConst()->classes.classes) {
             namesList& entry = feaClasses[otl::_names.id(c.name())];
-            entry.ids.insert(entry.ids.end(), c.glyphs.begin(), c.glyphs.end());
+            entry.ids.insert(entry.ids.end(), c.glyphList.begin(), c.glyphList.end());
         }
     }
 }
@@ -307,7 +305,7 @@ std::string writePair(const kerningItem& item, bool rightToLeft, const std::set<
     return buf;
 }
 
-std::string kernData::generateAFDKOKernFeature(ts::GroupList& feaClasses, const kernLookups& lookups,
+std::string kernData::generateAFDKOKernFeature(ts::FeaClasses& feaClasses, const kernLookups& lookups,
                                                const kernClassList& classes, bool useExtension, bool writeOpening,
                                                bool writeClosing, bool forceRightToLeft) const
 {
@@ -316,7 +314,7 @@ std::string kernData::generateAFDKOKernFeature(ts::GroupList& feaClasses, const 
     std::ostringstream out;
     if (writeOpening)
         out << "feature kern {\n";
-    feaClasses.remove_if([](const ts::GlyphGroup& g) { return g.isKerningGroup(); });
+    feaClasses.kernFeatureClasses.clear();
     std::set<uint32_t> classIds;
     for (const kernClass& c : classes) {
         const std::string& name = otl::_names.name(c.first);
@@ -329,23 +327,13 @@ std::string kernData::generateAFDKOKernFeature(ts::GroupList& feaClasses, const 
             first = false;
         }
         out << "];\n";
-        const std::string bare = name.compare(0, 1, "@") == 0 ? name.substr(1) : name;
-        ts::GlyphGroup* present = nullptr;
-        for (ts::GlyphGroup& g : feaClasses) {
-            const std::string n = g.name();
-            if (n == bare || n == "@" + bare) {
-                present = &g;
-                break;
-            }
-        }
-        if (present) {
+        if (ts::FeaClass* present = feaClasses.getGroup(name)) {
             present->set(sorted);
         } else {
-            ts::GlyphGroup g;
-            g.id = c.first;
+            ts::FeaClass g;
+            g.nameId = c.first;
             g.set(sorted);
-            g.kerning = true;
-            feaClasses.push_back(g);
+            feaClasses.kernFeatureClasses.push_back(g);
         }
         classIds.insert(c.first);
     }

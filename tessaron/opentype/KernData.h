@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tessaron/opentype/MakeFeatureData.h"
+#include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/GlyphGroups.h"
 
 #include <cstdint>
@@ -103,7 +104,7 @@ public:
     static bool anySubtablesThere(const kernLookups& lookups);
     void assignSmartClassNames(kernLookups& lookups, kernClassList& classes) const;
     // The kern code; the special classes of `feaClasses` become the classes written here.
-    std::string generateAFDKOKernFeature(ts::GroupList& feaClasses, const kernLookups& lookups,
+    std::string generateAFDKOKernFeature(ts::FeaClasses& feaClasses, const kernLookups& lookups,
                                          const kernClassList& classes, bool useExtension, bool writeOpening,
                                          bool writeClosing, bool forceRightToLeft) const;
     void addAFDKOFeatureToVMRFont(void* package, const std::string&, const std::string&,

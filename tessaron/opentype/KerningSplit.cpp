@@ -9,11 +9,11 @@ void _process_rtl_object_groups(std::set<unsigned>& done, const KerningObject& s
 {
     if (!target || side.mode == glyphMode || !done.insert(side.id).second)
         return;
-    const GlyphGroup* g = source.groups.getGroupConst(side.id);
+    const KerningGlyphGroup* g = source.groups.getGroupConst(side.id);
     if (!g)
         return;
-    GlyphGroup copy = *g;
-    copy.kernMode = Kerning::flip_group_mode(g->kernMode, flip);
+    KerningGlyphGroup copy = *g;
+    copy.mode = Kerning::flip_group_mode(g->mode, flip);
     target->groups.addGroup(&copy);
 }
 

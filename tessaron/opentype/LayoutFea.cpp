@@ -162,7 +162,7 @@ void LayoutFea::clearFeaturesData(bool alsoClasses)
 {
     feaText.clear();
     if (alsoClasses)
-        classes.clear();
+        classes.classes.clear();
     binData.clear();
 }
 
@@ -319,26 +319,19 @@ bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* d
     return (compiled ? scratch : binData).loadKerningFromKernFeature(kerning, KernConvByFormat, delta);
 }
 
-ts::GlyphGroup* LayoutFea::addGroup(const std::string& name, const std::list<unsigned>& members, int)
+ts::FeaClass* LayoutFea::addGroup(const std::string& name, const std::list<unsigned>& members, int type)
 {
-    const unsigned id = _names.id(name);
-    if (id == 0 || classes.contains(id))
-        return nullptr;
-    ts::GlyphGroup g;
-    g.id = id;
-    g.set(members);
-    classes.push_back(g);
-    return &classes.back();
+    return classes.addGroup(name, members, ts::FeaClassType(type));
 }
 
 bool LayoutFea::renameGroup(unsigned from, unsigned to)
 {
     if (classes.contains(to))
         return false;
-    ts::GlyphGroup* g = classes.getGroup(from);
+    ts::FeaClass* g = classes.getGroup(from);
     if (!g)
         return false;
-    g->id = to;
+    g->nameId = to;
     return true;
 }
 
@@ -347,14 +340,7 @@ bool LayoutFea::renameGroup(const std::string& from, const std::string& to)
     return renameGroup(_names.id(from), _names.id(to));
 }
 
-void LayoutFea::deleteGroup(unsigned id, bool)
-{
-    for (auto it = classes.begin(); it != classes.end(); ++it)
-        if (it->id == id) {
-            classes.erase(it);
-            return;
-        }
-}
+void LayoutFea::deleteGroup(unsigned id, bool) { classes.deleteGroup(id); }
 
 void LayoutFea::send(ts::Transfer& t) const
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tessaron/opentype/FeaBinData.h"
+#include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/GlyphGroups.h"
 #include "tessaron/core/Options.h"
 
@@ -35,7 +36,7 @@ struct VarDeltaInfo;
 struct FeaErrorDescription;
 class FeaTextStorage;
 class GlyphOrder;
-using FeaClasses = ts::GroupList;
+using FeaClasses = ts::FeaClasses;
 
 class LayoutFea {
 public:
@@ -180,11 +181,12 @@ public:
     bool renameGlyph(unsigned from, unsigned to, bool inClasses, bool inFeatures);
     bool renameGlyph(const std::map<unsigned, unsigned>& map, bool inClasses, bool inFeatures);
 
-    ts::GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& members, int type);
+    ts::FeaClass* addGroup(const std::string& name, const std::list<unsigned>& members, int type);
     bool renameGroup(unsigned from, unsigned to);
     bool renameGroup(const std::string& from, const std::string& to);
     void deleteGroup(unsigned id, bool);
-    void deleteAllGroups() { classes.clear(); }
+    // The kern-feature classes stay.
+    void deleteAllGroups() { classes.classes.clear(); }
 
     // The feature text as one feature event.
     void send(ts::Transfer& t) const;

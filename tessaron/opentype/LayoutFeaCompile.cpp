@@ -188,9 +188,9 @@ std::string LayoutFea::undefinedClassesText(const FeaTextStorage& storage) const
 {
     const std::string prefix = storage.prefixBlock ? storage.prefixBlock->str() : std::string();
     std::ostringstream out;
-    for (const ts::GlyphGroup& g : classes) {
+    for (const ts::FeaClass& g : classes.classes) {
         std::string name = g.name();
-        if (name.empty() || g.isKerningGroup())
+        if (name.empty())
             continue;
         if (name[0] != '@')
             name = "@" + name;
@@ -198,7 +198,7 @@ std::string LayoutFea::undefinedClassesText(const FeaTextStorage& storage) const
             continue;
         out << name << " = [";
         bool first = true;
-        for (unsigned id : g.glyphs) {
+        for (unsigned id : g.glyphList) {
             out << (first ? "" : " ") << dumpFeaGlyphName(id);
             first = false;
         }

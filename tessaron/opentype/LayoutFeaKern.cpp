@@ -44,8 +44,8 @@ bool LayoutFea::makeKernFeatureFromKerningZEMB(FeaClasses* target, const ts::Ker
     if (split) {
         lookups.clear();
         list.clear();
-        for (ts::GlyphGroup& g : parts.rtl->groups)
-            g.kernMode = ts::KernBothSide;
+        for (ts::KerningGlyphGroup& g : parts.rtl->groups)
+            g.mode = ts::KernBothSide;
         mkf::kernData second(source, parts.rtl.get(), options);
         second.import(parts.rtl.get(), lookups, list, useExtension, true);
         if (mkf::kernData::anySubtablesThere(lookups)) {

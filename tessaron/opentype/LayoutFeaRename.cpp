@@ -14,18 +14,14 @@ namespace {
 template <class Rename> bool renameInClasses(FeaClasses& classes, Rename rename)
 {
     bool changed = false;
-    for (ts::GlyphGroup& g : classes) {
-        if (g.kerning)
-            continue;
-        std::set<unsigned> renamed;
-        for (unsigned id : g.glyphs) {
+    for (ts::FeaClass& g : classes.classes) {
+        for (unsigned& id : g.glyphList) {
             const unsigned to = rename(id);
             changed |= to != id;
-            renamed.insert(to);
+            id = to;
         }
-        g.glyphs.swap(renamed);
-        if (g.mainGlyph)
-            g.mainGlyph = rename(g.mainGlyph);
+        if (!g.mainGlyphName.empty())
+            g.mainGlyphName = _names.name(rename(g.getMainGlyphID()));
     }
     return changed;
 }

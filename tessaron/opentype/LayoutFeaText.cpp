@@ -192,7 +192,7 @@ void LayoutFea::clearFeaText(bool clearClasses)
     feaText.clear();
     // The layout's class list holds only normal classes.
     if (clearClasses)
-        classes.clear();
+        classes.classes.clear();
 }
 
 void LayoutFea::getFeatureLinesInFeaFile(const std::string& tag, int& first, int& count) const

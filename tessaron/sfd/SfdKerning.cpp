@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace fontforge_sfd {
@@ -88,8 +89,11 @@ int SFDOutputGroups(SplineFont* sf, ts::Font* font)
         return 1;
     std::set<std::string> inUse;
     font->kerning.groups.getNames(inUse);
-    if (const otl::FeaClasses* classes = font->getFeaGlyphGroups())
-        classes->getNames(inUse);
+    if (const otl::FeaClasses* classes = font->getFeaGlyphGroups()) {
+        std::unordered_set<std::string> names;
+        classes->getNames(names);
+        inUse.insert(names.begin(), names.end());
+    }
     std::set<std::string> left, right;
     for (const std::list<ff_rawoffsets>* list : {&sf->group_kerns, &sf->group_vkerns})
         for (const ff_rawoffsets& k : *list)
@@ -128,8 +132,8 @@ int SFDOutputKerning(SplineFont* sf, ts::Font* font, int vertical)
     if (!sf || !font)
         return 1;
     auto modeOf = [font](const std::string& name) {
-        const ts::GlyphGroup* g = font->kerning.groups.getGroupConst(name);
-        return g ? g->kernMode : ts::NoKerningMode;
+        const ts::KerningGlyphGroup* g = font->kerning.groups.getGroupConst(name);
+        return g ? g->mode : ts::NoKerningMode;
     };
     for (const ff_rawoffsets& k : vertical ? sf->group_vkerns : sf->group_kerns) {
         if (k.left.empty() || k.right.empty())

@@ -498,10 +498,10 @@ void UfoFontParser::saveKerning(const PListDocument& kerning)
     auto side = [&](const std::string& name, bool first) {
         if (k.groups.getGroupConst(name))
             return ts::KerningObject(ts::groupMode, name);
-        for (const ts::GlyphGroup& g : k.groups)
-            if ((g.kernMode == (first ? ts::KerningLeft : ts::KerningRight) || g.kernMode == ts::KerningBoth) &&
+        for (const ts::KerningGlyphGroup& g : k.groups)
+            if ((g.mode == (first ? ts::KerningLeft : ts::KerningRight) || g.mode == ts::KerningBoth) &&
                 g.getMainGlyphName() == name)
-                return ts::KerningObject(ts::groupMode, g.id);
+                return ts::KerningObject(ts::groupMode, g.nameId);
         return ts::KerningObject(ts::glyphMode, name);
     };
     std::map<unsigned, ts::TextDirection> groupDirections, glyphDirections;

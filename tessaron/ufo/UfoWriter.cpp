@@ -243,10 +243,10 @@ void UfoFontWriter::prepareKerning()
         return;
     // Right-to-left pairs are written in logical order, the split has exchanged their sides.
     kerning_ = *parts.ltr;
-    for (const ts::GlyphGroup& g : source.groups)
-        if (!parts.ltr->groups.contains(g.id) && !parts.rtl->groups.contains(g.id))
+    for (const ts::KerningGlyphGroup& g : source.groups)
+        if (!parts.ltr->groups.contains(g.nameId) && !parts.rtl->groups.contains(g.nameId))
             kerning_.groups.addGroup(&g);
-    for (const ts::GlyphGroup& g : parts.rtl->groups)
+    for (const ts::KerningGlyphGroup& g : parts.rtl->groups)
         kerning_.groups.addGroup(&g);
     for (const auto& p : parts.rtl->pairs)
         kerning_.appendKerningValue(p.first.left, p.first.right, p.second);
@@ -265,16 +265,16 @@ bool UfoFontWriter::writeGroups(const std::map<std::string, std::string>& first,
     std::vector<Entry> entries;
     auto memberNames = [](const ts::GlyphGroup& g, bool sorted) {
         std::vector<std::string> names;
-        for (unsigned id : g.glyphs)
+        for (unsigned id : g.glyphs())
             names.push_back(otl::_names.name(id));
         if (sorted)
             std::sort(names.begin(), names.end());
         return names;
     };
     if (const otl::FeaClasses* classes = package_->font->getFeaGlyphGroups())
-        for (const ts::GlyphGroup& g : *classes)
+        for (const ts::FeaClass& g : classes->classes)
             entries.push_back({g.name(), memberNames(g, false)});
-    for (const ts::GlyphGroup& g : kerning_.groups) {
+    for (const ts::KerningGlyphGroup& g : kerning_.groups) {
         const std::string name = g.name();
         auto a = first.find(name);
         auto b = second.find(name);

@@ -12,13 +12,13 @@ namespace otl {
 namespace {
 
 // The shortest member name outside `avoid`, the lowest id among equals; none clears the key glyph.
-void assignMainGlyph(ts::GlyphGroup& g, const std::set<unsigned>& avoid)
+void assignMainGlyph(ts::KerningGlyphGroup& g, const std::set<unsigned>& avoid)
 {
     if (ts::KerningGroups::hasKeyGlyph(g))
         return;
     unsigned best = 0;
     size_t bestSize = 0;
-    for (unsigned id : g.glyphs) {
+    for (unsigned id : g.glyphSet) {
         if (avoid.count(id))
             continue;
         const size_t n = _names.name(id).size();
@@ -29,7 +29,7 @@ void assignMainGlyph(ts::GlyphGroup& g, const std::set<unsigned>& avoid)
         if (bestSize == 1)
             break;
     }
-    g.mainGlyph = best;
+    g.mainGlyphName = _names.name(best);
 }
 
 } // namespace
@@ -40,8 +40,8 @@ bool KerningConvertor::makeYkbMainGlyphGroupsKerning(const ts::Kerning& source, 
         return false;
     result.setGlyphGroups(source.groups);
     bool allKeyed = true;
-    for (const ts::GlyphGroup& g : result.groups)
-        if (!g.glyphs.empty() && !ts::KerningGroups::hasKeyGlyph(g))
+    for (const ts::KerningGlyphGroup& g : result.groups)
+        if (!g.empty() && !ts::KerningGroups::hasKeyGlyph(g))
             allKeyed = false;
     if (allKeyed && replaceYkbGroupsByMainGlyphs(source, result.groups, result))
         return true;
@@ -55,43 +55,44 @@ bool KerningConvertor::makeYkbMainGlyphGroupsKerning(const ts::Kerning& source, 
     }
     // A key glyph with glyph pairs of its own on its side would make those pairs stand for the
     // whole group in the key-glyph form; such a key glyph is dropped so that another member serves.
-    for (ts::GlyphGroup& g : result.groups) {
-        if (!g.mainGlyph)
+    for (ts::KerningGlyphGroup& g : result.groups) {
+        const unsigned key = g.getMainGlyphID();
+        if (!key)
             continue;
-        const bool left = g.kernMode == ts::KernLeft || g.kernMode == ts::KernBothSide;
-        const bool right = g.kernMode == ts::KernRight || g.kernMode == ts::KernBothSide;
-        if ((left && usedLeft.count(g.mainGlyph)) || (right && usedRight.count(g.mainGlyph))) {
-            g.mainGlyph = 0;
+        const bool left = g.mode == ts::KernLeft || g.mode == ts::KernBothSide;
+        const bool right = g.mode == ts::KernRight || g.mode == ts::KernBothSide;
+        if ((left && usedLeft.count(key)) || (right && usedRight.count(key))) {
+            g.killMainGlyph();
             continue;
         }
         if (left)
-            usedLeft.insert(g.mainGlyph);
+            usedLeft.insert(key);
         if (right)
-            usedRight.insert(g.mainGlyph);
+            usedRight.insert(key);
     }
     std::set<unsigned> usedBoth = usedLeft;
     usedBoth.insert(usedRight.begin(), usedRight.end());
-    for (ts::GlyphGroup& g : result.groups) {
+    for (ts::KerningGlyphGroup& g : result.groups) {
         if (ts::KerningGroups::hasKeyGlyph(g))
             continue;
-        switch (g.kernMode) {
+        switch (g.mode) {
         case ts::KernBothSide:
             assignMainGlyph(g, usedBoth);
-            if (g.mainGlyph) {
-                usedLeft.insert(g.mainGlyph);
-                usedRight.insert(g.mainGlyph);
-                usedBoth.insert(g.mainGlyph);
+            if (const unsigned key = g.getMainGlyphID()) {
+                usedLeft.insert(key);
+                usedRight.insert(key);
+                usedBoth.insert(key);
             }
             break;
         case ts::KernLeft:
             assignMainGlyph(g, usedLeft);
-            if (g.mainGlyph)
-                usedLeft.insert(g.mainGlyph);
+            if (const unsigned key = g.getMainGlyphID())
+                usedLeft.insert(key);
             break;
         case ts::KernRight:
             assignMainGlyph(g, usedRight);
-            if (g.mainGlyph)
-                usedRight.insert(g.mainGlyph);
+            if (const unsigned key = g.getMainGlyphID())
+                usedRight.insert(key);
             break;
         default:
             break;
@@ -110,19 +111,19 @@ bool KerningConvertor::replaceYkbGroupsByMainGlyphs(const ts::Kerning& source, c
         for (int i = 0; i < 2; ++i) {
             const ts::KerningObject& s = *objects[i];
             unsigned resolved = s.id;
-            const ts::GlyphGroup* g = nullptr;
+            const ts::KerningGlyphGroup* g = nullptr;
             if (s.mode == ts::groupMode) {
                 g = groups.getGroupConst(s.id);
                 if (!g)
                     return false;
-                resolved = g->mainGlyph;
+                resolved = g->getMainGlyphID();
             }
             if (resolved) {
                 sides[i].push_back(resolved);
             } else {
                 direct = false;
                 if (g)
-                    sides[i].assign(g->glyphs.begin(), g->glyphs.end());
+                    sides[i].assign(g->glyphSet.begin(), g->glyphSet.end());
             }
         }
         for (unsigned l : sides[0])

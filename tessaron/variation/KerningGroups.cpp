@@ -14,31 +14,69 @@ namespace ts {
 
 const std::set<unsigned> KerningGroups::emptyGlyphSet;
 
+const KerningGlyphGroup* KerningGroups::getGroupConst(unsigned id) const
+{
+    for (const KerningGlyphGroup& g : *this)
+        if (g.nameId == id)
+            return &g;
+    return nullptr;
+}
+
+KerningGlyphGroup* KerningGroups::getGroup(unsigned id) { return const_cast<KerningGlyphGroup*>(getGroupConst(id)); }
+
+void KerningGroups::getNames(std::unordered_set<std::string>& names) const
+{
+    for (const KerningGlyphGroup& g : *this)
+        names.insert(g.name());
+}
+
+void KerningGroups::getNames(std::set<std::string>& names) const
+{
+    for (const KerningGlyphGroup& g : *this)
+        names.insert(g.name());
+}
+
+bool KerningGroups::findGroupByContent(const std::set<unsigned>& glyphs, KerningGroupMode side,
+                                       std::string& name) const
+{
+    for (const KerningGlyphGroup& g : *this) {
+        bool sideMatches = true;
+        if (side == KernLeft)
+            sideMatches = g.mode == KernLeft || g.mode == KernBothSide;
+        else if (side == KernRight)
+            sideMatches = g.mode == KernRight || g.mode == KernBothSide;
+        if (sideMatches && g.glyphSet == glyphs) {
+            name = g.name();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool KerningGroups::contains(const std::string& name) const
 {
     return contains(otl::_names.id(name));
 }
 
-GlyphGroup* KerningGroups::getGroup(const std::string& name)
+KerningGlyphGroup* KerningGroups::getGroup(const std::string& name)
 {
     return getGroup(otl::_names.id(name));
 }
 
-const GlyphGroup* KerningGroups::getGroupConst(const std::string& name) const
+const KerningGlyphGroup* KerningGroups::getGroupConst(const std::string& name) const
 {
     return getGroupConst(otl::_names.id(name));
 }
 
-bool KerningGroups::addGroup(const GlyphGroup* group)
+bool KerningGroups::addGroup(const KerningGlyphGroup* group)
 {
-    if (!group || contains(group->id))
+    if (!group || contains(group->nameId))
         return false;
     push_back(*group);
-    back().kerning = true;
     return true;
 }
 
-GlyphGroup* KerningGroups::addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode)
+KerningGlyphGroup* KerningGroups::addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode)
 {
     std::string unique = name;
     for (int n = 1; contains(unique); ++n) {
@@ -46,65 +84,61 @@ GlyphGroup* KerningGroups::addGroup(const std::string& name, const std::list<uns
         std::snprintf(digits, sizeof digits, "%d", n);
         unique = name + digits;
     }
-    GlyphGroup g;
-    g.id = otl::_names.id(unique);
-    g.kerning = true;
-    g.kernMode = mode;
+    KerningGlyphGroup g(unique);
+    g.mode = mode;
     g.set(ids);
     push_back(g);
     return &back();
 }
 
-GlyphGroup* KerningGroups::addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode)
+KerningGlyphGroup* KerningGroups::addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode)
 {
-    if (GlyphGroup* g = getGroup(name)) {
-        if (g->kernMode != mode)
+    if (KerningGlyphGroup* g = getGroup(name)) {
+        if (g->mode != mode)
             return nullptr;
-        g->glyphs.insert(glyphs.begin(), glyphs.end());
+        g->glyphSet.insert(glyphs.begin(), glyphs.end());
         return g;
     }
-    GlyphGroup g;
-    g.id = otl::_names.id(name);
-    g.kerning = true;
-    g.kernMode = mode;
-    g.glyphs = glyphs;
+    KerningGlyphGroup g(name);
+    g.mode = mode;
+    g.glyphSet.insert(glyphs.begin(), glyphs.end());
     push_back(g);
     return &back();
 }
 
-void KerningGroups::addGroups(const std::list<GlyphGroup>& list)
+void KerningGroups::addGroups(const std::list<KerningGlyphGroup>& list)
 {
     const bool wasEmpty = empty();
-    for (const GlyphGroup& g : list)
-        if (wasEmpty || !contains(g.id))
+    for (const KerningGlyphGroup& g : list)
+        if (wasEmpty || !contains(g.nameId))
             push_back(g);
 }
 
 const std::set<unsigned>& KerningGroups::getGlyphSet(unsigned id) const
 {
-    const GlyphGroup* g = getGroupConst(id);
-    return g ? g->glyphs : emptyGlyphSet;
+    const KerningGlyphGroup* g = getGroupConst(id);
+    return g ? g->glyphSet : emptyGlyphSet;
 }
 
 void KerningGroups::deleteGroup(unsigned id)
 {
     for (auto it = begin(); it != end(); ++it)
-        if (it->id == id) {
+        if (it->nameId == id) {
             erase(it);
             return;
         }
 }
 
-bool KerningGroups::hasKeyGlyph(const GlyphGroup& group)
+bool KerningGroups::hasKeyGlyph(const KerningGlyphGroup& group)
 {
-    return group.mainGlyph != 0 && group.glyphs.count(group.mainGlyph) != 0;
+    return group.hasMainGlyph();
 }
 
 unsigned KerningGroups::findGroupByKeyGlyph(const std::string& keyGlyphName) const
 {
-    for (const GlyphGroup& g : *this)
-        if (hasKeyGlyph(g) && otl::_names.name(g.mainGlyph) == keyGlyphName)
-            return g.id;
+    for (const KerningGlyphGroup& g : *this)
+        if (hasKeyGlyph(g) && g.mainGlyphName == keyGlyphName)
+            return g.nameId;
     return 0;
 }
 
@@ -118,7 +152,7 @@ bool KerningGroups::replaceGlyph(unsigned from, unsigned to)
     if (from == 0 || to == 0)
         return false;
     bool changed = false;
-    for (GlyphGroup& g : *this)
+    for (KerningGlyphGroup& g : *this)
         changed = replaceGlyph(g, from, to) || changed;
     return changed;
 }
@@ -126,51 +160,31 @@ bool KerningGroups::replaceGlyph(unsigned from, unsigned to)
 bool KerningGroups::replaceGlyph(const std::map<unsigned, unsigned>& map)
 {
     bool changed = false;
-    for (GlyphGroup& g : *this)
+    for (KerningGlyphGroup& g : *this)
         changed = replaceGlyph(g, map) || changed;
     return changed;
 }
 
-namespace {
-
-template <class Rename> bool rewriteMembers(GlyphGroup& group, Rename rename)
+bool KerningGroups::replaceGlyph(KerningGlyphGroup& group, unsigned from, unsigned to)
 {
-    std::set<unsigned> next;
-    bool changed = false;
-    for (unsigned id : group.glyphs) {
-        unsigned out = id;
-        if (rename(id, out))
-            changed = true;
-        next.insert(out);
-    }
-    if (changed)
-        group.glyphs.swap(next);
-    return changed;
+    return group.replaceGlyph(from, to);
 }
 
-} // namespace
-
-bool KerningGroups::replaceGlyph(GlyphGroup& group, unsigned from, unsigned to)
+bool KerningGroups::replaceGlyph(KerningGlyphGroup& group, const std::map<unsigned, unsigned>& map)
 {
-    return rewriteMembers(group, [&](unsigned id, unsigned& out) { return otl::rename_id(id, out, from, to, true); });
+    return group.replaceGlyph(map);
 }
 
-bool KerningGroups::replaceGlyph(GlyphGroup& group, const std::map<unsigned, unsigned>& map)
+void KerningGroups::clearGroup(KerningGlyphGroup& group)
 {
-    return rewriteMembers(group, [&](unsigned id, unsigned& out) { return otl::rename_id_by_map(id, out, map, true); });
+    group.clear();
+    group.mode = KernBothSide;
 }
 
-void KerningGroups::clearGroup(GlyphGroup& group)
-{
-    group.mainGlyph = 0;
-    group.glyphs.clear();
-    group.kernMode = KernBothSide;
-}
-
-TextDirection KerningGroups::get_direction(const GlyphGroup& group)
+TextDirection KerningGroups::get_direction(const KerningGlyphGroup& group)
 {
     unsigned rtl = 0, ltr = 0;
-    for (unsigned id : group.glyphs) {
+    for (unsigned id : group.glyphSet) {
         const TextDirection d = get_direction_name(otl::_names.name(id));
         if (d == tdRightToLeft)
             ++rtl;

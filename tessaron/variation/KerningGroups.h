@@ -2,12 +2,14 @@
 #pragma once
 
 #include "tessaron/core/TextDirection.h"
-#include "tessaron/opentype/GlyphGroups.h"
+#include "tessaron/opentype/GlyphGroupsBase.h"
+#include "tessaron/opentype/KerningGlyphGroup.h"
 
 #include <list>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 namespace ts {
 
@@ -15,26 +17,33 @@ class Font;
 
 // Groups are found by a linear scan, first match; ids are meant to be unique but a reader may have
 // appended duplicates, which the lookups then ignore.
-class KerningGroups : public GroupList {
+class KerningGroups : public std::list<KerningGlyphGroup>, public GlyphGroupsBase {
 public:
     // What every lookup of a missing group's glyphs answers with, so callers never get null.
     static const std::set<unsigned> emptyGlyphSet;
 
-    using GroupList::contains;
-    bool contains(const std::string& name) const;
-    using GroupList::getGroup;
-    using GroupList::getGroupConst;
-    GlyphGroup* getGroup(const std::string& name);
-    const GlyphGroup* getGroupConst(const std::string& name) const;
+    bool contains(unsigned id) const override { return getGroupConst(id) != nullptr; }
+    bool contains(const std::string& name) const override;
+    bool empty() const override { return std::list<KerningGlyphGroup>::empty(); }
+    size_t size() const override { return std::list<KerningGlyphGroup>::size(); }
+    void getNames(std::unordered_set<std::string>& names) const override;
+    void getNames(std::set<std::string>& names) const;
+    const KerningGlyphGroup* getGroupConst(unsigned id) const;
+    KerningGlyphGroup* getGroup(unsigned id);
+    KerningGlyphGroup* getGroup(const std::string& name);
+    const KerningGlyphGroup* getGroupConst(const std::string& name) const;
+    // The first group of a matching side (KernLeft: left or both; KernRight: right or both; else any)
+    // whose glyphs equal the set.
+    bool findGroupByContent(const std::set<unsigned>& glyphs, KerningGroupMode side, std::string& name) const;
 
     // Refuses null and a group whose id is present.
-    bool addGroup(const GlyphGroup* group);
+    bool addGroup(const KerningGlyphGroup* group);
     // Never refuses: a taken name gets the first free number appended ("O", "O1", "O2").
-    GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode);
+    KerningGlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode);
     // A group of that name and mode takes the glyphs in; of another mode, the answer is null.
-    GlyphGroup* addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode);
+    KerningGlyphGroup* addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode);
     // Into an empty collection the whole list, duplicates included; otherwise only ids not present.
-    void addGroups(const std::list<GlyphGroup>& list);
+    void addGroups(const std::list<KerningGlyphGroup>& list);
 
     const std::set<unsigned>& getGlyphSet(unsigned id) const;
     void deleteGroup(unsigned id);
@@ -42,17 +51,17 @@ public:
     unsigned findGroupByKeyGlyph(const std::string& keyGlyphName) const;
 
     // Rewrites members named `from` (and its dot-suffixed variants) in every group.
-    bool replaceGlyph(const std::string& from, const std::string& to);
-    bool replaceGlyph(unsigned from, unsigned to);
-    bool replaceGlyph(const std::map<unsigned, unsigned>& map);
+    bool replaceGlyph(const std::string& from, const std::string& to) override;
+    bool replaceGlyph(unsigned from, unsigned to) override;
+    bool replaceGlyph(const std::map<unsigned, unsigned>& map) override;
 
     // Operations on one group.
-    static bool replaceGlyph(GlyphGroup& group, unsigned from, unsigned to);
-    static bool replaceGlyph(GlyphGroup& group, const std::map<unsigned, unsigned>& map);
-    static bool hasKeyGlyph(const GlyphGroup& group);
+    static bool replaceGlyph(KerningGlyphGroup& group, unsigned from, unsigned to);
+    static bool replaceGlyph(KerningGlyphGroup& group, const std::map<unsigned, unsigned>& map);
+    static bool hasKeyGlyph(const KerningGlyphGroup& group);
     // Empties members and key glyph and makes the group serve both sides; name and mark stay.
-    static void clearGroup(GlyphGroup& group);
-    static TextDirection get_direction(const GlyphGroup& group);
+    static void clearGroup(KerningGlyphGroup& group);
+    static TextDirection get_direction(const KerningGlyphGroup& group);
     // Stable: glyphs of the font first in font order, then the others by id.
     static void sortGlyphs(std::list<unsigned>& ids, Font* font);
 };

@@ -69,7 +69,7 @@ bool Kerning::renameGlyph(const std::map<unsigned, unsigned>& map)
 
 bool Kerning::renameGroup(unsigned from, unsigned to)
 {
-    GlyphGroup* g = groups.getGroup(from);
+    KerningGlyphGroup* g = groups.getGroup(from);
     if (!g || groups.contains(to))
         return false;
     const KerningObject old(groupMode, from);
@@ -89,7 +89,7 @@ bool Kerning::renameGroup(unsigned from, unsigned to)
     }
     for (const auto& m : moved)
         pairs.emplace(m.first, m.second);
-    g->id = to;
+    g->nameId = to;
     return true;
 }
 
@@ -160,9 +160,9 @@ void Kerning::subsetKerning(const otl::GlyphOrder& order, bool keep, bool subset
             ++it;
     }
     if (subsetGroups)
-        for (GlyphGroup& g : groups)
-            for (auto m = g.glyphs.begin(); m != g.glyphs.end();)
-                m = survives(*m) ? std::next(m) : g.glyphs.erase(m);
+        for (KerningGlyphGroup& g : groups)
+            for (auto m = g.glyphSet.begin(); m != g.glyphSet.end();)
+                m = survives(*m) ? std::next(m) : g.glyphSet.erase(m);
 }
 
 void Kerning::deleteAbsentGlyphs(const std::list<Glyph*>& glyphs, bool subsetGroups)
@@ -170,28 +170,28 @@ void Kerning::deleteAbsentGlyphs(const std::list<Glyph*>& glyphs, bool subsetGro
     subsetKerning(otl::GlyphOrder(glyphs), true, subsetGroups);
 }
 
-GlyphGroup* Kerning::addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode)
+KerningGlyphGroup* Kerning::addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode)
 {
     return groups.addGroup(name, ids, mode);
 }
 
-GlyphGroup* Kerning::addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode)
+KerningGlyphGroup* Kerning::addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode)
 {
     return groups.addGroup(name, glyphs, mode);
 }
 
-void Kerning::setGlyphGroups(const std::list<GlyphGroup>& list)
+void Kerning::setGlyphGroups(const std::list<KerningGlyphGroup>& list)
 {
     groups.clear();
-    for (const GlyphGroup& g : list)
+    for (const KerningGlyphGroup& g : list)
         groups.push_back(g);
 }
 
 void Kerning::killKeyGlyphs()
 {
-    for (GlyphGroup& g : groups)
+    for (KerningGlyphGroup& g : groups)
         if (KerningGroups::hasKeyGlyph(g))
-            g.mainGlyph = 0;
+            g.killMainGlyph();
 }
 
 void Kerning::analyzeGroupName(const std::string& name, KerningGroupMode& mode, std::string& base)
@@ -264,8 +264,8 @@ bool Kerning::hasGroupKerning() const
 void Kerning::getGlyphsUsedInKerning(std::set<unsigned>& out) const
 {
     out.clear();
-    for (const GlyphGroup& g : groups)
-        out.insert(g.glyphs.begin(), g.glyphs.end());
+    for (const KerningGlyphGroup& g : groups)
+        out.insert(g.glyphSet.begin(), g.glyphSet.end());
     for (const auto& p : pairs)
         for (const KerningObject* s : {&p.first.left, &p.first.right})
             if (s->mode == glyphMode)
@@ -286,9 +286,9 @@ void Kerning::getGroupsNonUsedInKerning(std::set<unsigned>& out) const
     std::set<unsigned> used;
     getGroupsUsedInKerning(used);
     out.clear();
-    for (const GlyphGroup& g : groups)
-        if (!used.count(g.id))
-            out.insert(g.id);
+    for (const KerningGlyphGroup& g : groups)
+        if (!used.count(g.nameId))
+            out.insert(g.nameId);
 }
 
 void Kerning::getWrongFeaGlyphNames(std::list<std::string>& out) const
@@ -321,11 +321,11 @@ TextDirection Kerning::get_direction(std::map<unsigned, TextDirection>& groupDir
         auto known = groupDirections.find(side.id);
         if (known != groupDirections.end())
             return known->second;
-        const GlyphGroup* g = groups.getGroupConst(side.id);
+        const KerningGlyphGroup* g = groups.getGroupConst(side.id);
         if (!g)
             return tdNone;
         unsigned ltr = 0, rtl = 0;
-        for (unsigned id : g->glyphs) {
+        for (unsigned id : g->glyphSet) {
             const TextDirection d = get_direction_name(otl::_names.name(id));
             ltr += d == tdLeftToRight;
             rtl += d == tdRightToLeft;

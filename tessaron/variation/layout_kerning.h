@@ -19,7 +19,7 @@ class GlyphOrder;
 }
 
 namespace ts {
-class GroupList;
+class FeaClasses;
 }
 
 namespace ts {
@@ -209,9 +209,9 @@ public:
     void subsetKerning(const otl::GlyphOrder& order, bool keep, bool subsetGroups);
     void deleteAbsentGlyphs(const std::list<Glyph*>& glyphs, bool subsetGroups);
 
-    GlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode);
-    GlyphGroup* addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode);
-    void setGlyphGroups(const std::list<GlyphGroup>& list);
+    KerningGlyphGroup* addGroup(const std::string& name, const std::list<unsigned>& ids, KerningGroupMode mode);
+    KerningGlyphGroup* addGroup(const std::string& name, const std::set<unsigned>& glyphs, KerningGroupMode mode);
+    void setGlyphGroups(const std::list<KerningGlyphGroup>& list);
     void killKeyGlyphs();
     // The side a group name shows by the conventions of UFO, MetricsMachine and FontLab.
     static void analyzeGroupName(const std::string& name, KerningGroupMode& mode, std::string& base);
@@ -239,7 +239,7 @@ public:
     // The kern feature: one class per non-empty group, one rule per pair in pair order, so each
     // exception stands before the pairs it overrides. With addNewClasses, the classes named anew
     // join `classes` as kern feature classes. Always true.
-    bool dumpKernFeature(std::ostream& out, GroupList& classes, bool withHeader, bool addNewClasses) const;
+    bool dumpKernFeature(std::ostream& out, FeaClasses& classes, bool withHeader, bool addNewClasses) const;
     // The UFO 3 name of every group, by the side it serves ("public.kern1." left, "public.kern2." right).
     void makeGroupUfo3NamesMap(std::map<std::string, std::string>& leftNames,
                                std::map<std::string, std::string>& rightNames) const;

@@ -1,6 +1,7 @@
 // Kerning leaving the library: kern feature text and the UFO 3 group names.
 #include "tessaron/variation/layout_kerning.h"
 
+#include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
@@ -18,71 +19,56 @@ bool isFeaGroupName(const std::string& name)
            otl::FeaChecker::isFeaSyntaxCorrectGlyphName(name.substr(1));
 }
 
-std::string keyGlyphName(const GlyphGroup& g)
+std::string keyGlyphName(const KerningGlyphGroup& g)
 {
     if (KerningGroups::hasKeyGlyph(g))
-        return otl::_names.name(g.mainGlyph);
-    return GlyphGroup::genMainGlyphName(std::list<unsigned>(g.glyphs.begin(), g.glyphs.end()), nullptr);
+        return g.mainGlyphName;
+    return GlyphGroup::genMainGlyphName(std::list<unsigned>(g.glyphSet.begin(), g.glyphSet.end()), nullptr);
 }
 
-// Feature classes are the groups of the list that are no kerning groups; a name matches with or
-// without its leading "@".
-const GlyphGroup* findNormalClass(const GroupList& classes, const std::string& name)
+// A class of an existing name is taken only with the same glyphs.
+void addKernFeatureClass(FeaClasses& classes, const std::string& name, const std::set<unsigned>& glyphs)
 {
-    const std::string bare = name.compare(0, 1, "@") == 0 ? name.substr(1) : name;
-    for (const GlyphGroup& g : classes) {
-        if (g.kerning)
-            continue;
-        const std::string n = g.name();
-        if (n == bare || n == "@" + bare)
-            return &g;
-    }
-    return nullptr;
-}
-
-void addKernFeatureClass(GroupList& classes, const std::string& name, const std::set<unsigned>& glyphs)
-{
-    // A class of an existing name is taken only with the same glyphs.
-    for (const GlyphGroup& g : classes)
-        if (g.name() == name)
-            return;
-    GlyphGroup c;
-    c.id = otl::_names.id(name);
-    c.glyphs = glyphs;
-    c.kerning = true;
-    classes.push_back(c);
+    for (const std::list<FeaClass>* list : {&classes.classes, &classes.kernFeatureClasses})
+        for (const FeaClass& c : *list)
+            if (c.name() == name)
+                return;
+    FeaClass c(name);
+    c.glyphList.assign(glyphs.begin(), glyphs.end());
+    classes.kernFeatureClasses.push_back(c);
 }
 
 } // namespace
 
-bool Kerning::dumpKernFeature(std::ostream& out, GroupList& target, bool withHeader, bool addNewClasses) const
+bool Kerning::dumpKernFeature(std::ostream& out, FeaClasses& target, bool withHeader, bool addNewClasses) const
 {
     // Kept without a leading "@": a class written "@A" takes the name A as much as one written "A".
     std::unordered_set<std::string> inUse;
     auto bare = [](const std::string& n) { return n.compare(0, 1, "@") == 0 ? n.substr(1) : n; };
-    for (const GlyphGroup& g : target)
-        if (!g.kerning)
-            inUse.insert(bare(g.name()));
-    GroupList toWrite;
+    for (const FeaClass& c : target.classes)
+        inUse.insert(bare(c.name()));
+    FeaClasses toWrite;
     std::map<std::string, std::string> classOfGroup;
-    for (const GlyphGroup& g : groups) {
-        if (g.glyphs.empty())
+    for (const KerningGlyphGroup& g : groups) {
+        if (g.empty())
             continue;
         std::string name = g.name();
         if (!isFeaGroupName("@" + name))
             name = "_" + keyGlyphName(g);
-        const GlyphGroup* existing = findNormalClass(target, name);
-        const bool same = existing && existing->glyphs == g.glyphs;
+        // Feature classes only, with or without the leading "@".
+        const FeaClass* existing = target.getGroupConst(name);
+        const bool same =
+            existing && std::set<unsigned>(existing->glyphList.begin(), existing->glyphList.end()) == g.glyphSet;
         if (existing && !same) {
             const std::string base = name;
             for (int n = 2; inUse.count(bare(name)); ++n)
                 name = base + std::to_string(n);
         }
         classOfGroup[g.name()] = name;
-        addKernFeatureClass(toWrite, name, g.glyphs);
+        addKernFeatureClass(toWrite, name, g.glyphSet);
         if (!same) {
             if (addNewClasses)
-                addKernFeatureClass(target, name, g.glyphs);
+                addKernFeatureClass(target, name, g.glyphSet);
             inUse.insert(bare(name));
         }
     }
@@ -104,14 +90,14 @@ bool Kerning::dumpKernFeature(std::ostream& out, GroupList& target, bool withHea
     }
     out << "feature kern {\n"
         << "# GPOS feature: Kerning\n";
-    const bool lookup = !toWrite.empty();
+    const bool lookup = !toWrite.kernFeatureClasses.empty();
     if (lookup)
         out << "  lookup kern_1 useExtension {\n";
     auto at = [](const std::string& n) { return n.compare(0, 1, "@") == 0 ? n : "@" + n; };
-    for (const GlyphGroup& c : toWrite) {
+    for (const FeaClass& c : toWrite.kernFeatureClasses) {
         out << at(c.name()) << " = [";
         bool first = true;
-        for (unsigned id : c.glyphs) {
+        for (unsigned id : c.glyphList) {
             const std::string glyph = otl::dumpFeaGlyphName(otl::_names.name(id));
             if (glyph.empty())
                 continue;
@@ -158,7 +144,7 @@ bool isUniHex(const std::string& base)
            base.find_first_not_of("0123456789abcdefABCDEF", 3) == std::string::npos;
 }
 
-std::string ufo3Name(const GlyphGroup& g, bool left, std::set<std::string>& inUse)
+std::string ufo3Name(const KerningGlyphGroup& g, bool left, std::set<std::string>& inUse)
 {
     const std::string prefix = left ? "public.kern1." : "public.kern2.";
     const std::string name = g.name();
@@ -195,11 +181,11 @@ void Kerning::makeGroupUfo3NamesMap(std::map<std::string, std::string>& leftName
             usedRight.insert(p.first.right.id);
     }
     std::set<std::string> inUse;
-    for (const GlyphGroup& g : groups) {
-        const bool asLeft = usedLeft.count(g.id) != 0, asRight = usedRight.count(g.id) != 0;
-        if (asLeft || (!asRight && (g.kernMode == KernLeft || g.kernMode == KernBothSide)))
+    for (const KerningGlyphGroup& g : groups) {
+        const bool asLeft = usedLeft.count(g.nameId) != 0, asRight = usedRight.count(g.nameId) != 0;
+        if (asLeft || (!asRight && (g.mode == KernLeft || g.mode == KernBothSide)))
             leftNames[g.name()] = ufo3Name(g, true, inUse);
-        if (asRight || (!asLeft && (g.kernMode == KernRight || g.kernMode == KernBothSide)))
+        if (asRight || (!asLeft && (g.mode == KernRight || g.mode == KernBothSide)))
             rightNames[g.name()] = ufo3Name(g, false, inUse);
     }
 }

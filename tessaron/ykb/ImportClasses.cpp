@@ -230,11 +230,11 @@ void ImportYkb::makeClasses(int index)
                 if (unsigned id = otl::_names.id(n)) ids.push_back(id);
                 if (ts::get_direction_name(n) == ts::tdRightToLeft) rtl = true;
             }
-            ts::GlyphGroup* group = font_->kerning.groups.addGroup(name, ids, rtl ? kind.rtlMode : kind.mode);
+            ts::KerningGlyphGroup* group = font_->kerning.groups.addGroup(name, ids, rtl ? kind.rtlMode : kind.mode);
             if (!group) continue;
-            rtlGroups[group->id] = rtl;
+            rtlGroups[group->nameId] = rtl;
             group->setMainGlyph(names.front());
-            (*kind.keys)[names.front()] = group->id;
+            (*kind.keys)[names.front()] = group->nameId;
         }
     if (index < 0)
         for (ts::Kerning& k : font_->masterKernings) k.groups = font_->kerning.groups;

@@ -42,14 +42,16 @@ int metricValue(std::map<std::string, double> const& d, char const* key)
     return it == d.end() ? 0 : int(it->second);
 }
 
-// Members in ascending identifier order, the key glyph marked with an apostrophe.
-std::string classContent(ts::GlyphGroup const& g)
+// Members in the given order (a kerning group's ascending by identifier), the key glyph marked
+// with an apostrophe.
+template <class Ids> std::string classContent(ts::GlyphGroup const& g, Ids const& ids)
 {
+    unsigned const key = g.getMainGlyphID();
     std::string out;
-    for (unsigned id : g.glyphs) {
+    for (unsigned id : ids) {
         if (!out.empty()) out += ' ';
         out += otl::_names.name(id);
-        if (id == g.mainGlyph) out += '\'';
+        if (id == key) out += '\'';
     }
     return out;
 }
@@ -117,15 +119,15 @@ void YkbWriter::ykbMakeClassKerning()
         ts::Kerning const& all = font_->kerning;
         source = *parts.ltr;
         std::map<unsigned, ts::TextDirection> groupDirections, glyphDirections;
-        for (ts::GlyphGroup const& g : all.groups) {
-            if (parts.ltr->groups.contains(g.id) || parts.rtl->groups.contains(g.id)) continue;
-            ts::GlyphGroup copy = g;
-            ts::KerningObject const side(ts::groupMode, g.id);
+        for (ts::KerningGlyphGroup const& g : all.groups) {
+            if (parts.ltr->groups.contains(g.nameId) || parts.rtl->groups.contains(g.nameId)) continue;
+            ts::KerningGlyphGroup copy = g;
+            ts::KerningObject const side(ts::groupMode, g.nameId);
             bool const rtl = all.get_direction(groupDirections, glyphDirections, side, font) == ts::tdRightToLeft;
-            copy.kernMode = ts::Kerning::flip_group_mode(g.kernMode, rtl);
+            copy.mode = ts::Kerning::flip_group_mode(g.mode, rtl);
             source.groups.addGroup(&copy);
         }
-        for (ts::GlyphGroup const& g : parts.rtl->groups) source.groups.addGroup(&g);
+        for (ts::KerningGlyphGroup const& g : parts.rtl->groups) source.groups.addGroup(&g);
         for (auto const& p : parts.rtl->pairs) source.appendKerningValue(p.first.left, p.first.right, p.second);
     }
     ts::Kerning keyed;
@@ -143,14 +145,14 @@ void YkbWriter::ykbMakeClassKerning()
     flags.autoExpand = true;
     if (!used.groups.empty()) {
         flags.addInteger(int(used.groups.size()));
-        for (ts::GlyphGroup const& g : used.groups) {
+        for (ts::KerningGlyphGroup const& g : used.groups) {
             std::string name = g.name();
             if (name.empty() || name[0] != '_') name = "_" + name;
-            kerningClasses_[name] = classContent(g);
-            int const side = g.kernMode == ts::KerningLeft    ? 0x400
-                             : g.kernMode == ts::KerningRight ? 0x800
-                             : g.kernMode == ts::KerningBoth  ? 0xC00
-                                                              : 0;
+            kerningClasses_[name] = classContent(g, g.glyphSet);
+            int const side = g.mode == ts::KerningLeft    ? 0x400
+                             : g.mode == ts::KerningRight ? 0x800
+                             : g.mode == ts::KerningBoth  ? 0xC00
+                                                          : 0;
             flags.addString(name);
             flags.addInteger(side);
             flags.addInteger(0);
@@ -159,7 +161,7 @@ void YkbWriter::ykbMakeClassKerning()
     }
     if (font_->hasFea())
         if (otl::FeaClasses const* classes = font_->getFeaGlyphGroups())
-            for (ts::GlyphGroup const& g : *classes) featureClasses_[g.name()] = classContent(g);
+            for (ts::FeaClass const& g : classes->classes) featureClasses_[g.name()] = classContent(g, g.glyphList);
 }
 
 } // namespace ykb

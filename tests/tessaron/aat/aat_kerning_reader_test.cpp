@@ -48,9 +48,9 @@ using GroupPair = std::tuple<std::set<int>, std::set<int>, int>;
 
 std::set<int> indices(const ts::Kerning& k, unsigned group, const otl::GlyphOrder& o) {
     std::set<int> out;
-    const ts::GlyphGroup* g = k.groups.getGroupConst(group);
+    const ts::KerningGlyphGroup* g = k.groups.getGroupConst(group);
     if (g)
-        for (unsigned id : g->glyphs)
+        for (unsigned id : g->glyphSet)
             out.insert(o.indexByGlyphID(id));
     return out;
 }
@@ -143,8 +143,8 @@ TEST(AATKerning, Format2ClassesBecomeGroupsAndPairs) {
     // Cross-stream horizontal subtables are read like ordinary ones.
     Read r = readTable(table({format2(0x4002, {0, -50, 10, 0, 0, -30, 20, 0, 0})}));
     std::set<std::set<int>> left, right;
-    for (const ts::GlyphGroup& g : r.kerning.groups)
-        (g.kernMode == ts::KernLeft ? left : right).insert(indices(r.kerning, g.id, order()));
+    for (const ts::KerningGlyphGroup& g : r.kerning.groups)
+        (g.mode == ts::KernLeft ? left : right).insert(indices(r.kerning, g.nameId, order()));
     EXPECT_EQ(left, (std::set<std::set<int>>{{1}, {2}, {3}}));
     EXPECT_EQ(right, (std::set<std::set<int>>{{2}, {3}, {4}}));
     EXPECT_EQ(groupPairs(r.kerning, order()), (std::set<GroupPair>{

@@ -38,10 +38,11 @@ TEST_F(Groups, AddMarksMembersBySide)
     members.push_back(0);
     GlyphGroup* both = font->addGroup("public.kern_A", members, KernBothSideGroupMode);
     ASSERT_NE(both, nullptr);
-    EXPECT_EQ(g["A"]->kerningLeft, both->id);
-    EXPECT_EQ(g["Aacute"]->kerningRight, both->id);
+    EXPECT_TRUE(both->isKerningGroup());
+    EXPECT_EQ(g["A"]->kerningLeft, both->nameId);
+    EXPECT_EQ(g["Aacute"]->kerningRight, both->nameId);
     GlyphGroup* left = font->addGroup("left_V", ids({"V", "W"}), KernLeftGroupMode);
-    EXPECT_EQ(g["V"]->kerningLeft, left->id);
+    EXPECT_EQ(g["V"]->kerningLeft, left->nameId);
     EXPECT_EQ(g["V"]->kerningRight, 0u);
     EXPECT_EQ(font->addGroup("left_V", ids({"o"}), KernLeftGroupMode), nullptr); // taken
     EXPECT_EQ(font->allGroupsSize(), 2u);                                     // no feature code

@@ -221,9 +221,9 @@ std::string facts(const ts::Package& package)
                 out.push_back("kern " + i + " " + sideName(p.first.left) + " " + sideName(p.first.right) + " " +
                               num(p.second));
     }
-    for (const ts::GlyphGroup& g : font.kerning.groups) {
+    for (const ts::KerningGlyphGroup& g : font.kerning.groups) {
         std::vector<std::string> members;
-        for (unsigned id : g.glyphs)
+        for (unsigned id : g.glyphSet)
             members.push_back(otl::_names.name(id));
         std::sort(members.begin(), members.end());
         std::string text;

@@ -22,11 +22,11 @@ std::vector<std::pair<std::string, unsigned>> named(std::initializer_list<const 
 
 std::string classMembers(const otl::LayoutFea& fea, const std::string& name)
 {
-    const ts::GlyphGroup* g = fea.classes.getGroupConst(otl::_names.id(name));
+    const ts::FeaClass* g = fea.classes.getGroupConst(otl::_names.id(name));
     if (!g)
         return "none";
     std::string out;
-    for (unsigned id : g->glyphs)
+    for (unsigned id : g->glyphs())
         out += (out.empty() ? "" : " ") + otl::_names.name(id);
     return out;
 }

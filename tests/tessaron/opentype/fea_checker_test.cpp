@@ -152,12 +152,11 @@ TEST(FeaChecker, LookupsUsingAGlyphInTableThenNumberOrder)
 
 TEST(FeaChecker, IllNamedGlyphsLeaveEveryClass)
 {
-    ts::GroupList classes;
-    auto add = [&](const std::string& name, std::set<unsigned> glyphs) {
-        ts::GlyphGroup g;
-        g.id = id(name);
-        g.glyphs = std::move(glyphs);
-        classes.push_back(g);
+    ts::FeaClasses classes;
+    auto add = [&](const std::string& name, std::list<unsigned> glyphs) {
+        ts::FeaClass g(name);
+        g.set(glyphs);
+        classes.classes.push_back(g);
     };
     add("wc_one", {id("a"), id("a+b")});
     add("wc_two", {id("a+b"), id("b b"), id("c")});
@@ -166,10 +165,10 @@ TEST(FeaChecker, IllNamedGlyphsLeaveEveryClass)
     otl::LayoutFea::stdoutput = &messages;
     FeaChecker::deleteWrongFeaGlyphNames(classes, true, "[PREPROCESSING WARNING] ");
     otl::LayoutFea::stdoutput = nullptr;
-    auto it = classes.begin();
-    EXPECT_EQ(it->glyphs, (std::set<unsigned>{id("a")}));
-    EXPECT_EQ((++it)->glyphs, (std::set<unsigned>{id("c")}));
-    EXPECT_EQ((++it)->glyphs, (std::set<unsigned>{id("c")}));
+    auto it = classes.classes.begin();
+    EXPECT_EQ(it->glyphs(), (std::list<unsigned>{id("a")}));
+    EXPECT_EQ((++it)->glyphs(), (std::list<unsigned>{id("c")}));
+    EXPECT_EQ((++it)->glyphs(), (std::list<unsigned>{id("c")}));
     EXPECT_EQ(messages.str(),
               "[PREPROCESSING WARNING] Wrong fea-syntax glyph names were excluded from the class @wc_one: a+b \n"
               "[PREPROCESSING WARNING] Wrong fea-syntax glyph names were excluded from the class @wc_two: a+b , b b \n");

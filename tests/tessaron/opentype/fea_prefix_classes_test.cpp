@@ -36,13 +36,12 @@ struct TestFont {
     ~TestFont() { font.glyphs.clear(); }
 };
 
-ts::GlyphGroup cls(const std::string& name, const std::list<std::string>& glyphs, bool kerning = false)
+ts::FeaClass cls(const std::string& name, const std::list<std::string>& glyphs, bool kerning = false)
 {
-    ts::GlyphGroup g;
-    g.id = id(name);
-    g.kerning = kerning;
+    ts::FeaClass g(name);
+    g.type = kerning ? ts::FeaClassFromKerning : ts::FeaClassFromFea;
     for (const std::string& n : glyphs)
-        g.glyphs.insert(id(n));
+        g.addGlyph(id(n));
     return g;
 }
 
@@ -50,10 +49,10 @@ ts::GlyphGroup cls(const std::string& name, const std::list<std::string>& glyphs
 std::string describe(const FeaClasses& classes)
 {
     std::string out;
-    for (const ts::GlyphGroup& g : classes) {
+    for (const ts::FeaClass& g : classes.classes) {
         out += (out.empty() ? "" : ", ") + g.name() + ":";
         bool first = true;
-        for (unsigned gl : g.glyphs) {
+        for (unsigned gl : g.glyphs()) {
             out += (first ? "" : " ") + otl::_names.name(gl);
             first = false;
         }
@@ -68,9 +67,9 @@ TEST(FeaPrefixClasses, ConflictsByModeAndPriority)
     FeaTextStorage s(&layoutClasses, &f.font);
     s.setPrefixText("@PA = [a b];\n@PB = [a c];\n@PZ = [d];\nlanguagesystem DFLT dflt;\n", false);
     FeaClasses given;
-    given.push_back(cls("PA", {"a", "b"}));  // equal
-    given.push_back(cls("PB", {"b", "c"}));  // conflict
-    given.push_back(cls("PC", {"c"}));       // new
+    given.classes.push_back(cls("PA", {"a", "b"}));  // equal
+    given.classes.push_back(cls("PB", {"b", "c"}));  // conflict
+    given.classes.push_back(cls("PC", {"c"}));       // new
 
     struct Case {
         int mode, priority;
@@ -84,7 +83,7 @@ TEST(FeaPrefixClasses, ConflictsByModeAndPriority)
     };
     for (const Case& c : cases) {
         FeaClasses out;
-        out.push_back(cls("STALE", {"a"}));
+        out.classes.push_back(cls("STALE", {"a"}));
         s.analyzeConflictClasses(given, c.mode, c.priority, out);
         EXPECT_EQ(describe(out), c.expected) << c.mode << " " << c.priority;
     }
@@ -99,9 +98,9 @@ TEST(FeaPrefixClasses, ConflictsByModeAndPriority)
 TEST(FeaPrefixClasses, DumpClassesWritesOneSectionPerKind)
 {
     FeaClasses classes;
-    classes.push_back(cls("OT", {"a", "b"}));
-    classes.push_back(cls("@KERN_A", {"c"}, true));
-    classes.push_back(cls("EMPTY", {}));
+    classes.classes.push_back(cls("OT", {"a", "b"}));
+    classes.classes.push_back(cls("@KERN_A", {"c"}, true));
+    classes.classes.push_back(cls("EMPTY", {}));
     std::ostringstream out;
     otl::dumpClasses(classes, out);
     EXPECT_EQ(out.str(), "#/> otclasses\n@OT = [a b];\n#/< otclasses\n\n#/> kernclasses\n@KERN_A = [c];\n"
@@ -116,8 +115,8 @@ TEST(FeaPrefixClasses, IncludingClassesMakesAndRegeneratesAutomaticBlocks)
     TestFont f({"a", "b", "c"});
     FeaClasses layoutClasses;
     ts::ClassesToFeaData data;
-    data.allClasses.push_back(cls("OT", {"a", "b"}));
-    data.allClasses.push_back(cls("KK", {"c"}, true));
+    data.allClasses.classes.push_back(cls("OT", {"a", "b"}));
+    data.allClasses.classes.push_back(cls("KK", {"c"}, true));
     data.classesToDump = data.allClasses;
     // Read only once a "classes" block exists: it then takes every class of the selected kinds.
     data.options.addOpenTypeClasses = true;
@@ -132,7 +131,7 @@ TEST(FeaPrefixClasses, IncludingClassesMakesAndRegeneratesAutomaticBlocks)
                                         "#/> kernclasses\n@KK = [c];\n#/< kernclasses\n#< classes\n\n"
                                         "languagesystem DFLT dflt;\n");
         // Included again: the block is replaced in place, not added.
-        data.allClasses.front().glyphs.insert(id("c"));
+        data.allClasses.classes.front().addGlyph(id("c"));
         data.classesToDump = data.allClasses;
         s.includeClassesToPrefix(data, false);
         const std::string p = s.prefixBlock->str();
@@ -170,7 +169,7 @@ TEST(FeaPrefixClasses, LayoutIncludesClassesAndUpdatesKeys)
     otl::LayoutFea layout(&f.font, nullptr);
     layout.feaText = "languagesystem DFLT dflt;\nfeature liga {\n  sub a by b;\n} liga;\n";
     ts::ClassesToFeaData data;
-    data.classesToDump.push_back(cls("AB", {"a", "b"}));
+    data.classesToDump.classes.push_back(cls("AB", {"a", "b"}));
     layout.includeClassesToPrefix(data, false);
     EXPECT_EQ(layout.feaText.rfind("#> classes\n", 0), 0u) << layout.feaText;
     EXPECT_NE(layout.feaText.find("@AB = [a b];"), std::string::npos);

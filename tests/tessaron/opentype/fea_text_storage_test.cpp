@@ -446,9 +446,9 @@ TEST(FeaTextStorage, PrefixClassesLoadIntoTheLayoutClasses)
     FeaTextStorage s(&classes, &f.font);
     EXPECT_EQ(s.setPrefixText("@A = [a b];\nlanguagesystem DFLT dflt;\n", true), 1);
     EXPECT_EQ(s.prefixBlock->str(), "languagesystem DFLT dflt;\n");
-    const ts::GlyphGroup* a = classes.getGroup(otl::_names.id("A"));
+    const ts::FeaClass* a = classes.getGroup(otl::_names.id("A"));
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->glyphs, (std::set<unsigned>{otl::_names.id("a"), otl::_names.id("b")}));
+    EXPECT_EQ(a->glyphs(), (std::list<unsigned>{otl::_names.id("a"), otl::_names.id("b")}));
 
     // A definition that does not compile keeps the whole prefix.
     EXPECT_EQ(s.setPrefixText("@C = [c @NONE];\nlanguagesystem DFLT dflt;\n", true), 2);

@@ -51,7 +51,8 @@ TEST(GlyphGroupsModes, KerningGroupBecomesFeatureClassAndBack)
     EXPECT_EQ(f.glyph("A")->kerningLeft, 0u);
     const ts::GlyphGroup* c = f.font.getLayoutFeaConst()->classes.getGroupConst(f.id("@K_A"));
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->glyphs, (std::set<unsigned>{f.id("A"), f.id("Aacute")}));
+    EXPECT_TRUE(c->isFeaClass());
+    EXPECT_EQ(c->glyphs(), (std::list<unsigned>{f.id("A"), f.id("Aacute")}));
     EXPECT_EQ(c->getMainGlyphName(), "Aacute");
     EXPECT_TRUE(groups.setToFeaClassGroupMode("@K_A")); // a class already: unchanged
     std::list<const ts::GlyphGroup*> all;
@@ -60,15 +61,16 @@ TEST(GlyphGroupsModes, KerningGroupBecomesFeatureClassAndBack)
 
     ASSERT_TRUE(groups.setToKerningGroupMode("@K_A", ts::KernRight));
     EXPECT_TRUE(f.font.getLayoutFeaConst()->classes.empty());
-    const ts::GlyphGroup* back = f.font.kerning.groups.getGroupConst(f.id("@K_A"));
+    const ts::KerningGlyphGroup* back = f.font.kerning.groups.getGroupConst(f.id("@K_A"));
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->kernMode, ts::KernRight);
+    EXPECT_TRUE(back->isKerningGroup());
+    EXPECT_EQ(back->mode, ts::KernRight);
     EXPECT_EQ(back->getMainGlyphName(), "Aacute");
     EXPECT_EQ(f.glyph("Aacute")->kerningRight, f.id("@K_A"));
 
     // A kerning group changes side in place; unknown names change nothing.
     ASSERT_TRUE(groups.setToKerningGroupMode("@K_A", ts::KernBothSide));
-    EXPECT_EQ(f.font.kerning.groups.getGroupConst(f.id("@K_A"))->kernMode, ts::KernBothSide);
+    EXPECT_EQ(f.font.kerning.groups.getGroupConst(f.id("@K_A"))->mode, ts::KernBothSide);
     EXPECT_EQ(f.glyph("A")->kerningLeft, f.id("@K_A"));
     EXPECT_FALSE(groups.setToKerningGroupMode("@none", ts::KernLeft));
     EXPECT_FALSE(groups.setToFeaClassGroupMode("@none"));

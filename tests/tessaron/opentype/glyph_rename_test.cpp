@@ -85,13 +85,13 @@ TEST(GlyphRename, LayoutTextClassesAndCompiledDataFollow)
                       "feature liga { sub f i by f_i; } liga;\n";
     otl::FeaErrorDescription d;
     ASSERT_TRUE(layout->compileFeaText("", &d, false, false));
-    ts::GlyphGroup g;
-    g.id = id("low");
-    g.glyphs = {id("a"), id("b")};
-    layout->classes.push_back(g);
+    ts::FeaClass g("low");
+    g.set({id("b"), id("a")});
+    layout->classes.classes.push_back(g);
 
     EXPECT_TRUE(layout->renameGlyph("a", "alpha", true, true));
-    EXPECT_EQ(layout->classes.front().glyphs, (std::set<unsigned>{id("alpha"), id("b")}));
+    // In place: the class keeps its order.
+    EXPECT_EQ(layout->classes.classes.front().glyphs(), (std::list<unsigned>{id("b"), id("alpha")}));
     EXPECT_NE(layout->feaText.find("[alpha b]"), std::string::npos) << layout->feaText;
     EXPECT_NE(layout->feaText.find("[alpha.sc b.sc]"), std::string::npos) << layout->feaText;
     otl::GlyphIDsSet used;

@@ -493,15 +493,12 @@ TEST(KernDataText, FeatureTextAndClasses)
     lookups["KERN_LTR"].first = {{{id("A"), id("V"), -80}}, {{id("V"), id("A"), -70}}};
     lookups["KERN_LTR"].second = {{{id("@KL"), id("bare_class"), -40}}, {{id("@KL"), id("bare_class"), -30}}};
     mkf::kernClassList classes = {{id("@KL"), left}, {id("bare_class"), right}};
-    ts::GroupList fea;
-    ts::GlyphGroup normal;
-    normal.id = id("KL"); // found with or without the "@"
-    normal.glyphs = {id("A")};
-    fea.push_back(normal);
-    ts::GlyphGroup oldSpecial;
-    oldSpecial.id = id("@KERN_old");
-    oldSpecial.kerning = true;
-    fea.push_back(oldSpecial);
+    ts::FeaClasses fea;
+    ts::FeaClass normal("KL"); // found with or without the "@"
+    normal.set({id("A")});
+    fea.classes.push_back(normal);
+    ts::FeaClass oldSpecial("@KERN_old");
+    fea.kernFeatureClasses.push_back(oldSpecial);
 
     const std::string text = gen.generateAFDKOKernFeature(fea, lookups, classes, false, true, true, false);
     EXPECT_EQ(text, "feature kern {\n"
@@ -518,11 +515,10 @@ TEST(KernDataText, FeatureTextAndClasses)
                     "  } KERN_LTR;\n"
                     "\n"
                     "} kern;\n");
-    ASSERT_EQ(fea.size(), 2u);
-    EXPECT_EQ(fea.front().glyphs, (std::set<unsigned>{id("V"), id("W")}));
-    EXPECT_FALSE(fea.front().kerning);
-    EXPECT_EQ(fea.back().name(), "bare_class");
-    EXPECT_TRUE(fea.back().kerning);
+    ASSERT_EQ(fea.classes.size(), 1u);
+    EXPECT_EQ(fea.classes.front().glyphs(), (std::list<unsigned>{id("V"), id("W")}));
+    ASSERT_EQ(fea.kernFeatureClasses.size(), 1u);
+    EXPECT_EQ(fea.kernFeatureClasses.back().name(), "bare_class");
 
     // Right to left, forced or by name; both lines off; extension on.
     mkf::kernLookups rtl;
@@ -543,7 +539,7 @@ TEST(KernDataText, FeatureTextAndClasses)
     };
     EXPECT_EQ(gen.generateAFDKOKernFeature(fea, rtl, {}, true, false, false, false), with("RTL"));
     EXPECT_EQ(gen.generateAFDKOKernFeature(fea, ltr, {}, true, false, false, true), with("LTR"));
-    EXPECT_TRUE(fea.size() == 1u && !fea.front().kerning); // the special classes went
+    EXPECT_TRUE(fea.size() == 1u && fea.kernFeatureClasses.empty()); // the special classes went
     EXPECT_NE(gen.logStream.str().find("... compiling 'kern' feature in AFDKO syntax ...\n"), std::string::npos);
 
     EXPECT_EQ(mkf::writePair({id("A"), id("@KL"), -3}, false, {id("@KL")}), "    pos A @KL -3;");

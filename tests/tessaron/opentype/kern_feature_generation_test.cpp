@@ -106,10 +106,10 @@ TEST(KerningSplit, PairsGoByTheDirectionOfTheirSides)
     EXPECT_EQ(pairsOf(*parts.ltr), (std::map<std::string, double>{{"A V", -50}, {"ksnone1 ksnone2", -20}, {"L KsLat", -25}}));
     // The right-to-left group now stands on the second side, with its side flipped.
     ASSERT_NE(parts.rtl->groups.getGroupConst(id("KsBeh")), nullptr);
-    EXPECT_EQ(parts.rtl->groups.getGroupConst(id("KsBeh"))->kernMode, ts::KernRight);
+    EXPECT_EQ(parts.rtl->groups.getGroupConst(id("KsBeh"))->mode, ts::KernRight);
     EXPECT_EQ(parts.rtl->groups.getGroupConst(id("KsLat")), nullptr);
     ASSERT_NE(parts.ltr->groups.getGroupConst(id("KsLat")), nullptr);
-    EXPECT_EQ(parts.ltr->groups.getGroupConst(id("KsLat"))->kernMode, ts::KernRight);
+    EXPECT_EQ(parts.ltr->groups.getGroupConst(id("KsLat"))->mode, ts::KernRight);
 
     ts::KerningSplit strict;
     ASSERT_TRUE(k.split(strict, false, nullptr));

@@ -112,8 +112,8 @@ TEST(KernZembOracle, HarfBuzzKernsEveryPairOfASmallFont)
     EXPECT_NE(text.find("@_V_1ST = [V W Y];"), std::string::npos) << text;
     // The generated classes are the layout's kern classes now.
     bool special = false;
-    for (const ts::GlyphGroup& g : fea->classes)
-        special |= g.isKerningGroup() && g.name() == "@_V_1ST";
+    for (const ts::FeaClass& g : fea->classes.kernFeatureClasses)
+        special |= g.name() == "@_V_1ST";
     EXPECT_TRUE(special);
 
     const std::string glyphsFile = tmp("kz_glyphs"), feaFile = tmp("kz.fea"), dir = tmp("kz_out");

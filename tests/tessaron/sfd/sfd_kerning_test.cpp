@@ -37,7 +37,7 @@ bool value(ts::Font* f, const char* left, const char* right, double& v)
     return f->kerning.getKerningPairValue(otl::_names.id(left), otl::_names.id(right), v);
 }
 
-const ts::GlyphGroup* group(ts::Font* f, const char* name)
+const ts::KerningGlyphGroup* group(ts::Font* f, const char* name)
 {
     return f->kerning.groups.getGroupConst(std::string(name));
 }
@@ -49,14 +49,14 @@ TEST(SfdKerning, GroupRecordsMakeKerningGroupsOrFeatureClasses)
     auto p = sfdtest::readText(font("Group: \"round\" \"O Q D\"\nGroup: \"other\" \"A V\"\n"
                                     "GroupKern: \"round\" \"T\" -40\n"));
     ts::Font* f = p->font;
-    const ts::GlyphGroup* round = group(f, "round");
+    const ts::KerningGlyphGroup* round = group(f, "round");
     ASSERT_NE(round, nullptr);
-    EXPECT_EQ(round->kernMode, ts::KerningLeft);
-    EXPECT_EQ(round->glyphs.size(), 3u);
+    EXPECT_EQ(round->mode, ts::KerningLeft);
+    EXPECT_EQ(round->glyphSet.size(), 3u);
     EXPECT_EQ(group(f, "other"), nullptr);
     const otl::FeaClasses* classes = f->getFeaGlyphGroups();
     ASSERT_NE(classes, nullptr);
-    std::set<std::string> names;
+    std::unordered_set<std::string> names;
     classes->getNames(names);
     EXPECT_EQ(names.count("other"), 1u);
     double v = 0;
@@ -73,11 +73,11 @@ TEST(SfdKerning, ClassTablesNameTheirClassesAndStoreEveryPair)
     auto p = sfdtest::readText(font("Group: \"O\" \"A\"\nGroupKern: \"O\" \"V\" -5\n" + table));
     ts::Font* f = p->font;
     // "O" is taken by the group record, so the class of O, Q and D becomes "O2".
-    const ts::GlyphGroup* o2 = group(f, "O2");
+    const ts::KerningGlyphGroup* o2 = group(f, "O2");
     ASSERT_NE(o2, nullptr);
-    EXPECT_EQ(o2->kernMode, ts::KerningLeft);
+    EXPECT_EQ(o2->mode, ts::KerningLeft);
     ASSERT_NE(group(f, "uni0041"), nullptr);
-    EXPECT_EQ(group(f, "uni0041")->kernMode, ts::KerningRight);
+    EXPECT_EQ(group(f, "uni0041")->mode, ts::KerningRight);
     double v = 0;
     ASSERT_TRUE(value(f, "Q", "o", v));
     EXPECT_EQ(v, -30);

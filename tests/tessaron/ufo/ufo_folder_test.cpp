@@ -178,13 +178,13 @@ TEST(UfoFolder, GroupsAndKerning)
                                    "<key>O</key><real>-10.4</real></dict></dict>")}});
     Read r(u);
     ASSERT_TRUE(r.ok) << r.log;
-    const ts::GlyphGroup* kern = r.font->kerning.groups.getGroupConst(std::string("public.kern1.O"));
+    const ts::KerningGlyphGroup* kern = r.font->kerning.groups.getGroupConst(std::string("public.kern1.O"));
     ASSERT_NE(kern, nullptr);
-    EXPECT_EQ(kern->kernMode, ts::KerningLeft);
+    EXPECT_EQ(kern->mode, ts::KerningLeft);
     EXPECT_EQ(kern->getMainGlyphName(), "O");
     ASSERT_NE(r.font->getFeaGlyphGroups(), nullptr);
     bool caps = false;
-    for (const ts::GlyphGroup& g : *r.font->getFeaGlyphGroups())
+    for (const ts::FeaClass& g : r.font->getFeaGlyphGroups()->classes)
         caps |= g.name() == "caps";
     EXPECT_TRUE(caps);
     EXPECT_EQ(r.font->kerning.groups.getGroupConst(std::string("empty")), nullptr);

@@ -273,17 +273,17 @@ std::string facts(const ts::Font& font, const ts::Style& style)
     std::vector<std::string> groups;
     auto addGroup = [&](const ts::GlyphGroup& g) {
         std::set<std::string> names;
-        for (unsigned id : g.glyphs)
+        for (unsigned id : g.glyphs())
             names.insert(ts::KerningObject(ts::glyphMode, id).name());
         std::string members;
         for (const std::string& s : names)
             members += (members.empty() ? "" : ",") + s;
         groups.push_back("group " + g.name() + " " + members);
     };
-    for (const ts::GlyphGroup& g : font.kerning.groups)
+    for (const ts::KerningGlyphGroup& g : font.kerning.groups)
         addGroup(g);
     if (const otl::FeaClasses* classes = font.getFeaGlyphGroups())
-        for (const ts::GlyphGroup& g : *classes)
+        for (const ts::FeaClass& g : classes->classes)
             addGroup(g);
     std::sort(groups.begin(), groups.end());
     out.insert(out.end(), groups.begin(), groups.end());

@@ -1,5 +1,6 @@
 // The kern feature text and UFO 3 group names written from kerning: exact text for the cases that
 // fix its form, and feaLib plus HarfBuzz as the oracle that the text means what the kerning says.
+#include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/variation/layout_kerning.h"
@@ -19,7 +20,7 @@ unsigned id(const std::string& n) { return otl::_names.id(n); }
 KerningObject glyph(const std::string& n) { return KerningObject(ts::glyphMode, n); }
 KerningObject group(const std::string& n) { return KerningObject(ts::groupMode, n); }
 
-std::string dump(const ts::Kerning& k, ts::GroupList& classes, bool header = false, bool add = true)
+std::string dump(const ts::Kerning& k, ts::FeaClasses& classes, bool header = false, bool add = true)
 {
     std::ostringstream out;
     EXPECT_TRUE(k.dumpKernFeature(out, classes, header, add));
@@ -28,15 +29,14 @@ std::string dump(const ts::Kerning& k, ts::GroupList& classes, bool header = fal
 
 std::string dump(const ts::Kerning& k)
 {
-    ts::GroupList classes;
+    ts::FeaClasses classes;
     return dump(k, classes);
 }
 
-ts::GlyphGroup featureClass(const std::string& name, const std::set<unsigned>& glyphs)
+ts::FeaClass featureClass(const std::string& name, const std::list<unsigned>& glyphs)
 {
-    ts::GlyphGroup c;
-    c.id = id(name);
-    c.glyphs = glyphs;
+    ts::FeaClass c(name);
+    c.set(glyphs);
     return c;
 }
 
@@ -61,7 +61,7 @@ TEST(KernFeature, PairsWithoutGroupsAndTheEmptyKerning)
     k.setKerningValue(glyph("kfT"), glyph("kfo"), -50, true);
     EXPECT_EQ(dump(k), "feature kern {\n# GPOS feature: Kerning\n\n    pos kfT kfo -50;\n} kern;\n\n");
 
-    ts::GroupList classes;
+    ts::FeaClasses classes;
     const std::string text = dump(ts::Kerning(), classes, true);
     const std::regex header("###\n# OpenType Layout feature definitions\n"
                             "# Format: Adobe FDK for OpenType \\(AFDKO\\) version 2.5\n"
@@ -108,19 +108,20 @@ TEST(KernFeature, ExistingFeatureClasses)
     k.addGroup("kxSame", std::list<unsigned>{id("kx1"), id("kx2")}, ts::KernLeft);
     k.addGroup("kxOther", std::list<unsigned>{id("kx1")}, ts::KernRight);
     k.setKerningValue(group("kxSame"), group("kxOther"), -5, true);
-    ts::GroupList classes;
-    classes.push_back(featureClass("kxSame", {id("kx1"), id("kx2")}));
-    classes.push_back(featureClass("@kxOther", {id("kx9")}));
+    ts::FeaClasses classes;
+    classes.classes.push_back(featureClass("kxSame", {id("kx2"), id("kx1")}));
+    classes.classes.push_back(featureClass("@kxOther", {id("kx9")}));
     const std::string text = dump(k, classes);
     EXPECT_NE(text.find("@kxSame = [kx1 kx2];\n"), std::string::npos) << text;
     EXPECT_NE(text.find("@kxOther2 = [kx1];\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    pos @kxSame @kxOther2 -5;\n"), std::string::npos) << text;
-    ASSERT_EQ(classes.size(), 3u) << "only the newly named class joins the font's classes";
-    EXPECT_EQ(classes.back().name(), "kxOther2");
+    ASSERT_EQ(classes.size(), 2u);
+    ASSERT_EQ(classes.kernFeatureClasses.size(), 1u) << "only the newly named class joins the font's classes";
+    EXPECT_EQ(classes.kernFeatureClasses.back().name(), "kxOther2");
 
-    ts::GroupList untouched;
+    ts::FeaClasses untouched;
     dump(k, untouched, false, false);
-    EXPECT_TRUE(untouched.empty());
+    EXPECT_TRUE(untouched.empty() && untouched.kernFeatureClasses.empty());
 }
 
 TEST(KernFeature, InvalidGlyphNamesAreReportedAndWritten)
@@ -186,7 +187,7 @@ TEST(KernFeature, CompiledTextShapesLikeTheKerning)
         for (const std::string& n : names)
             g << n << "\n";
         std::ofstream f(dir + "/kern.fea");
-        ts::GroupList classes;
+        ts::FeaClasses classes;
         f << "languagesystem DFLT dflt;\n" << dump(k, classes);
     }
     int status = -1;
@@ -233,7 +234,7 @@ TEST(KernFeature, Ufo3GroupsAndKerningKeepEveryValue)
         spec << (i ? "," : "") << '"' << names[i] << '"';
     spec << "],\"groups\":{";
     bool first = true;
-    for (const ts::GlyphGroup& g : k.groups)
+    for (const ts::KerningGlyphGroup& g : k.groups)
         for (const auto* side : {&left, &right}) {
             auto it = side->find(g.name());
             if (it == side->end())
@@ -241,7 +242,7 @@ TEST(KernFeature, Ufo3GroupsAndKerningKeepEveryValue)
             spec << (first ? "" : ",") << '"' << it->second << "\":[";
             first = false;
             bool firstGlyph = true;
-            for (unsigned m : g.glyphs) {
+            for (unsigned m : g.glyphSet) {
                 spec << (firstGlyph ? "" : ",") << '"' << otl::_names.name(m) << '"';
                 firstGlyph = false;
             }

@@ -32,7 +32,7 @@ ts::Kerning groupA(const char* key)
 {
     id("ycA"), id("ycAacute");
     ts::Kerning k;
-    ts::GlyphGroup* g = k.addGroup("ycGroupA", std::list<unsigned>{id("ycA"), id("ycAacute")}, ts::KernLeft);
+    ts::KerningGlyphGroup* g = k.addGroup("ycGroupA", std::list<unsigned>{id("ycA"), id("ycAacute")}, ts::KernLeft);
     if (key)
         g->setMainGlyph(key);
     return k;
@@ -71,7 +71,7 @@ TEST(KerningConvertor, KeyGlyphForm)
         ASSERT_TRUE(otl::KerningConvertor::makeYkbMainGlyphGroupsKerning(source, out, nullptr));
         EXPECT_EQ(storedPairs(out), c.expected) << (c.key ? c.key : "no key");
         EXPECT_EQ(out.groups.front().getMainGlyphName(), c.expectedKey);
-        EXPECT_EQ(source.groups.front().mainGlyph, c.key ? id(c.key) : 0u) << "the source keeps its key glyphs";
+        EXPECT_EQ(source.groups.front().getMainGlyphID(), c.key ? id(c.key) : 0u) << "the source keeps its key glyphs";
     }
 }
 
@@ -86,7 +86,7 @@ TEST(KerningConvertor, KeyGlyphsChosenForBothSidesAreAvoidedByLaterGroups)
     ts::Kerning out;
     ASSERT_TRUE(otl::KerningConvertor::makeYkbMainGlyphGroupsKerning(source, out, nullptr));
     std::vector<std::string> keys;
-    for (const ts::GlyphGroup& g : out.groups)
+    for (const ts::KerningGlyphGroup& g : out.groups)
         keys.push_back(g.getMainGlyphName());
     EXPECT_EQ(keys, (std::vector<std::string>{"ycb", "ycbb", "ycbb", "ycbbb"})) << "a left key glyph is no right one";
 }

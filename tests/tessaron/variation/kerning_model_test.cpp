@@ -65,27 +65,27 @@ TEST(KerningGroups, AddingNamingAndLookups)
     ts::KerningGroups groups;
     groups.addGroup("kgO", std::list<unsigned>{id("kgx")}, ts::KernLeft);
     groups.addGroup("kgO1", std::list<unsigned>{id("kgx")}, ts::KernLeft);
-    ts::GlyphGroup* g = groups.addGroup("kgO", std::list<unsigned>{id("kga"), id("kga")}, ts::KernRight);
+    ts::KerningGlyphGroup* g = groups.addGroup("kgO", std::list<unsigned>{id("kga"), id("kga")}, ts::KernRight);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->name(), "kgO2");
-    EXPECT_EQ(g->glyphs.size(), 1u);
+    EXPECT_EQ(g->glyphSet.size(), 1u);
 
-    ts::GlyphGroup* left = groups.addGroup("kgL", std::set<unsigned>{id("kga")}, ts::KernLeft);
+    ts::KerningGlyphGroup* left = groups.addGroup("kgL", std::set<unsigned>{id("kga")}, ts::KernLeft);
     EXPECT_EQ(groups.addGroup("kgL", std::set<unsigned>{id("kgb")}, ts::KernRight), nullptr);
-    EXPECT_EQ(left->glyphs, (std::set<unsigned>{id("kga")}));
+    EXPECT_EQ(left->glyphSet, (std::set<unsigned>{id("kga")}));
     groups.addGroup("kgL", std::set<unsigned>{id("kgb")}, ts::KernLeft);
-    EXPECT_EQ(left->glyphs, (std::set<unsigned>{id("kga"), id("kgb")}));
+    EXPECT_EQ(left->glyphSet, (std::set<unsigned>{id("kga"), id("kgb")}));
 
     EXPECT_EQ(&groups.getGlyphSet(id("kgNoSuchGroup")), &ts::KerningGroups::emptyGlyphSet);
-    ts::GlyphGroup dup;
-    dup.id = id("kgL");
+    ts::KerningGlyphGroup dup;
+    dup.nameId = id("kgL");
     EXPECT_FALSE(groups.addGroup(&dup));
     EXPECT_FALSE(groups.addGroup(nullptr));
 
     // Key glyph counts only while it is a member.
-    left->mainGlyph = id("kgb");
+    left->mainGlyphName = "kgb";
     EXPECT_EQ(groups.findGroupByKeyGlyph("kgb"), id("kgL"));
-    left->mainGlyph = id("kgz");
+    left->mainGlyphName = "kgz";
     EXPECT_EQ(groups.findGroupByKeyGlyph("kgz"), 0u);
 
     std::string name;
@@ -100,19 +100,19 @@ TEST(KerningGroups, AddingNamingAndLookups)
 TEST(KerningGroups, RenamingGlyphsWithSuffixesAndDirections)
 {
     ts::KerningGroups groups;
-    ts::GlyphGroup* g = groups.addGroup("krG", std::list<unsigned>{id("kra"), id("kra.sc"), id("krb")}, ts::KernLeft);
+    ts::KerningGlyphGroup* g = groups.addGroup("krG", std::list<unsigned>{id("kra"), id("kra.sc"), id("krb")}, ts::KernLeft);
     EXPECT_TRUE(groups.replaceGlyph(id("kra"), id("krb")));
-    EXPECT_EQ(g->glyphs, (std::set<unsigned>{id("krb"), id("krb.sc")}));
+    EXPECT_EQ(g->glyphSet, (std::set<unsigned>{id("krb"), id("krb.sc")}));
     EXPECT_FALSE(groups.replaceGlyph(0, 5));
     EXPECT_FALSE(groups.replaceGlyph(id("krzzz"), id("kryyy")));
 
     loadNames();
-    ts::GlyphGroup mixed;
-    mixed.glyphs = {id("uni0627"), id("uni0628"), id("uni0041"), id("uni0042")};
+    ts::KerningGlyphGroup mixed;
+    mixed.glyphSet = {id("uni0627"), id("uni0628"), id("uni0041"), id("uni0042")};
     EXPECT_EQ(ts::KerningGroups::get_direction(mixed), ts::tdRightToLeft);
-    mixed.glyphs = {id("uni0627"), id("uni0041"), id("uni0042")};
+    mixed.glyphSet = {id("uni0627"), id("uni0041"), id("uni0042")};
     EXPECT_EQ(ts::KerningGroups::get_direction(mixed), ts::tdLeftToRight);
-    ts::GlyphGroup none;
+    ts::KerningGlyphGroup none;
     EXPECT_EQ(ts::KerningGroups::get_direction(none), ts::tdNone);
 }
 
@@ -330,12 +330,12 @@ TEST(KerningExceptions, IndexListsEveryKind)
 TEST(KerningMaintenance, RenamingGlyphsAndGroups)
 {
     ts::Kerning k;
-    ts::GlyphGroup* g = k.addGroup("kmG", std::list<unsigned>{id("kma")}, ts::KernLeft);
+    ts::KerningGlyphGroup* g = k.addGroup("kmG", std::list<unsigned>{id("kma")}, ts::KernLeft);
     k.setKerningValue(glyph("kma"), glyph("kmc"), -10, true);
     k.setKerningValue(glyph("kma.sc"), glyph("kmc"), -12, true);
     EXPECT_TRUE(k.renameGlyph("kma", "kmb"));
     EXPECT_EQ(pairsOf(k), (GlyphPairs{{{id("kmb"), id("kmc")}, -10}, {{id("kmb.sc"), id("kmc")}, -12}}));
-    EXPECT_EQ(g->glyphs, (std::set<unsigned>{id("kmb")}));
+    EXPECT_EQ(g->glyphSet, (std::set<unsigned>{id("kmb")}));
 
     // Two pairs meeting: the one later in the old order stays.
     ts::Kerning meet;

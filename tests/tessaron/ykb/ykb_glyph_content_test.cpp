@@ -53,10 +53,10 @@ protected:
 
         f.kerning.appendKerningValue(ts::KerningObject(ts::glyphMode, id("A")), ts::KerningObject(ts::glyphMode, id("V")),
                                      -80);
-        ts::GlyphGroup* round = f.kerning.addGroup("round", std::list<unsigned>{id("O"), id("Q")}, ts::KerningLeft);
+        ts::KerningGlyphGroup* round = f.kerning.addGroup("round", std::list<unsigned>{id("O"), id("Q")}, ts::KerningLeft);
         ASSERT_TRUE(round);
         round->setMainGlyph("O");
-        f.kerning.appendKerningValue(ts::KerningObject(ts::groupMode, round->id),
+        f.kerning.appendKerningValue(ts::KerningObject(ts::groupMode, round->nameId),
                                      ts::KerningObject(ts::glyphMode, id("A")), -30);
 
         auto* composite = new ts::Glyph("Aacute.test");
@@ -149,13 +149,13 @@ protected:
 TEST_F(Content, KerningGroupsAndPairs)
 {
     ts::Kerning const& k = back->font->kerning;
-    ts::GlyphGroup const* round = k.groups.getGroupConst("_round");
+    ts::KerningGlyphGroup const* round = k.groups.getGroupConst("_round");
     ASSERT_TRUE(round);
-    EXPECT_EQ(round->kernMode, ts::KerningLeft);
-    EXPECT_EQ(round->glyphs, (std::set<unsigned>{otl::_names.id("O"), otl::_names.id("Q")}));
+    EXPECT_EQ(round->mode, ts::KerningLeft);
+    EXPECT_EQ(round->glyphSet, (std::set<unsigned>{otl::_names.id("O"), otl::_names.id("Q")}));
     EXPECT_EQ(round->getMainGlyphName(), "O");
     double value = 0;
-    EXPECT_TRUE(k.findKerningValue(ts::KerningObject(ts::groupMode, round->id),
+    EXPECT_TRUE(k.findKerningValue(ts::KerningObject(ts::groupMode, round->nameId),
                                    ts::KerningObject(ts::glyphMode, otl::_names.id("A")), value));
     EXPECT_EQ(value, -30);
     EXPECT_TRUE(k.findKerningValue(ts::KerningObject(ts::glyphMode, otl::_names.id("A")),
@@ -260,9 +260,9 @@ TEST_F(Content, FeatureTextAndClasses)
     otl::LayoutFea const* fea = back->font->getLayoutFeaConst();
     ASSERT_TRUE(fea);
     EXPECT_EQ(fea->feaText, "feature liga {\n  sub f i by fi;\n} liga;\n");
-    ts::GlyphGroup const* lc = fea->classes.getGroupConst(otl::_names.id("lc"));
+    ts::FeaClass const* lc = fea->classes.getGroupConst(otl::_names.id("lc"));
     ASSERT_TRUE(lc);
-    EXPECT_EQ(lc->glyphs, (std::set<unsigned>{otl::_names.id("a"), otl::_names.id("b"), otl::_names.id("c")}));
+    EXPECT_EQ(lc->glyphs(), (std::list<unsigned>{otl::_names.id("a"), otl::_names.id("b"), otl::_names.id("c")}));
     // A kerning class is not also a feature class.
     EXPECT_FALSE(fea->classes.getGroupConst(otl::_names.id("_round")));
 }

@@ -15,8 +15,8 @@ namespace {
 std::string sideName(ts::KerningObject const& o, ts::Kerning const& k)
 {
     if (!o.isGroup()) return otl::_names.name(o.id);
-    for (ts::GlyphGroup const& g : k.groups)
-        if (g.id == o.id) {
+    for (ts::KerningGlyphGroup const& g : k.groups)
+        if (g.nameId == o.id) {
             std::string n = g.name();
             return "@" + (n.rfind('_', 0) == 0 ? n.substr(1) : n);
         }
@@ -34,12 +34,12 @@ std::set<std::string> kerningFacts(ts::Kerning const& k, bool onlyUsed)
         for (ts::KerningObject const* o : {&p.first.left, &p.first.right})
             if (o->isGroup()) used.insert(o->id);
     }
-    for (ts::GlyphGroup const& g : k.groups) {
-        if (onlyUsed && !used.count(g.id)) continue;
+    for (ts::KerningGlyphGroup const& g : k.groups) {
+        if (onlyUsed && !used.count(g.nameId)) continue;
         std::string members;
-        for (unsigned id : g.glyphs) members += " " + otl::_names.name(id);
+        for (unsigned id : g.glyphSet) members += " " + otl::_names.name(id);
         std::string n = g.name();
-        out.insert("@" + (n.rfind('_', 0) == 0 ? n.substr(1) : n) + " " + std::to_string(int(g.kernMode)) + members);
+        out.insert("@" + (n.rfind('_', 0) == 0 ? n.substr(1) : n) + " " + std::to_string(int(g.mode)) + members);
     }
     return out;
 }
@@ -55,16 +55,16 @@ TEST(YkbRtlKerning, RightToLeftPairsAndGroupsComeBackAsTheyWere)
     auto glyph = [&](char const* n) { return ts::KerningObject(ts::glyphMode, id(n)); };
     f.kerning.appendKerningValue(glyph("A"), glyph("V"), -80);
     f.kerning.appendKerningValue(glyph("uni062C"), glyph("uni062A"), -30);
-    ts::GlyphGroup* behs = f.kerning.addGroup("behs", std::list<unsigned>{id("uni0628"), id("uni062A")}, ts::KerningLeft);
+    ts::KerningGlyphGroup* behs = f.kerning.addGroup("behs", std::list<unsigned>{id("uni0628"), id("uni062A")}, ts::KerningLeft);
     ASSERT_TRUE(behs);
     behs->setMainGlyph("uni0628");
-    f.kerning.appendKerningValue(ts::KerningObject(ts::groupMode, behs->id), glyph("uni062C"), -20);
-    ts::GlyphGroup* alefs = f.kerning.addGroup("alefs", std::list<unsigned>{id("uni0627")}, ts::KerningRight);
+    f.kerning.appendKerningValue(ts::KerningObject(ts::groupMode, behs->nameId), glyph("uni062C"), -20);
+    ts::KerningGlyphGroup* alefs = f.kerning.addGroup("alefs", std::list<unsigned>{id("uni0627")}, ts::KerningRight);
     ASSERT_TRUE(alefs);
     alefs->setMainGlyph("uni0627");
-    f.kerning.appendKerningValue(glyph("V"), ts::KerningObject(ts::groupMode, alefs->id), 12);
+    f.kerning.appendKerningValue(glyph("V"), ts::KerningObject(ts::groupMode, alefs->nameId), 12);
     // A group that no pair uses keeps its side too.
-    ts::GlyphGroup* hahs = f.kerning.addGroup("hahs", std::list<unsigned>{id("uni062D")}, ts::KerningLeft);
+    ts::KerningGlyphGroup* hahs = f.kerning.addGroup("hahs", std::list<unsigned>{id("uni062D")}, ts::KerningLeft);
     ASSERT_TRUE(hahs);
     hahs->setMainGlyph("uni062D");
     std::set<std::string> const expected = kerningFacts(f.kerning, false);
