@@ -144,7 +144,7 @@ void PackageImpl::writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning, S
     const bool json = jsonWriter(w);
     const bool text = textNamesForWriting(w, storage);
     if (!kerning->groups.empty() && w.arrayCreate(kTagKerningClasses, static_cast<int>(kerning->groups.size()))) {
-        for (const ts::GlyphGroup& g : kerning->groups) {
+        for (const ts::KerningGlyphGroup& g : kerning->groups) {
             w.dictCreate(json ? 0 : kTagKerningGroup);
             const QString name = QString::fromStdString(g.name());
             if (text) {
@@ -153,7 +153,7 @@ void PackageImpl::writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning, S
             } else {
                 w.appendValue(kTagNameIx, storage ? storage->getNameIx(name) : -1, -1);
             }
-            const int mode = static_cast<int>(g.kernMode);
+            const int mode = static_cast<int>(g.mode);
             if (json) {
                 w.appendValue(kTag1st, (mode & 1) != 0, false);
                 w.appendValue(kTag2nd, (mode & 2) != 0, false);
@@ -161,8 +161,8 @@ void PackageImpl::writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning, S
                 w.appendValue(kTagMode, mode, 0);
             }
             const int tag = json ? kTagNames : kTagKerningGlyphs;
-            if (w.arrayCreate(tag, static_cast<int>(g.glyphs.size()))) {
-                for (unsigned id : g.glyphs)
+            if (w.arrayCreate(tag, static_cast<int>(g.glyphSet.size()))) {
+                for (unsigned id : g.glyphSet)
                     writeName(w, nameOf(id), text, storage);
                 w.arrayClose();
             }
@@ -491,8 +491,8 @@ void PackageImpl::read_kerning_pair(BlockReader& r, ts::Kerning* kerning, ts::Ke
         (*detached)[pair] = value;
     } else {
         auto fits = [kerning](unsigned id, int side) {
-            const ts::GlyphGroup* g = kerning->groups.getGroupConst(id);
-            return g && (static_cast<int>(g->kernMode) == side || static_cast<int>(g->kernMode) == 3);
+            const ts::KerningGlyphGroup* g = kerning->groups.getGroupConst(id);
+            return g && (static_cast<int>(g->mode) == side || static_cast<int>(g->mode) == 3);
         };
         if ((!leftGlyph && !fits(left, 1)) || (!rightGlyph && !fits(right, 2))) {
             drop(QStringLiteral("its group is missing or serves the other side"));

@@ -43,11 +43,11 @@ ts::Kerning sampleKerning()
 std::map<std::string, std::pair<int, std::set<std::string>>> groupsOf(const ts::Kerning& k)
 {
     std::map<std::string, std::pair<int, std::set<std::string>>> out;
-    for (const ts::GlyphGroup& g : k.groups) {
+    for (const ts::KerningGlyphGroup& g : k.groups) {
         std::set<std::string> names;
-        for (unsigned id : g.glyphs)
+        for (unsigned id : g.glyphSet)
             names.insert(otl::_names.name(id));
-        out[g.name()] = {int(g.kernMode), names};
+        out[g.name()] = {int(g.mode), names};
     }
     return out;
 }
@@ -239,7 +239,7 @@ TEST(KerningBlock, NameIndexesOutsideTheTableAreDroppedWithAMessage)
     ASSERT_TRUE(readBinary(bin, [&](BlockReader& r) { return readKerningBlock(font.impl, r, k); }, 2, &storage));
     ASSERT_EQ(k.groups.size(), 1u);
     EXPECT_EQ(k.groups.front().name(), "G");
-    EXPECT_EQ(k.groups.front().glyphs, (std::set<unsigned>{otl::_names.id("A")}));
+    EXPECT_EQ(k.groups.front().glyphSet, (std::set<unsigned>{otl::_names.id("A")}));
     EXPECT_EQ(k.pairs.size(), 1u);
     EXPECT_EQ(font.impl->droppedKerningGroups, 1);
     EXPECT_EQ(font.impl->droppedKerningPairs, 1);
@@ -254,7 +254,7 @@ TEST(KerningBlock, OlderJsonGroupsAndUnexpectedGroupEntries)
     ts::Kerning k;
     ASSERT_TRUE(readJson(json, [&](BlockReader& r) { return readKerningBlock(font.impl, r, k); }));
     ASSERT_EQ(k.groups.size(), 1u);
-    EXPECT_EQ(int(k.groups.front().kernMode), 3);
+    EXPECT_EQ(int(k.groups.front().mode), 3);
     EXPECT_EQ(font.impl->droppedKerningGroups, 1);
 
     // A group record with an entry it does not know fails the block.
@@ -277,7 +277,7 @@ TEST(KerningBlock, OlderJsonGroupsAndUnexpectedGroupEntries)
     ts::Kerning k3;
     ASSERT_TRUE(readJson(twice, [&](BlockReader& r) { return readKerningBlock(font.impl, r, k3); }));
     std::set<std::string> names;
-    for (const ts::GlyphGroup& g : k3.groups)
+    for (const ts::KerningGlyphGroup& g : k3.groups)
         names.insert(g.name());
     EXPECT_EQ(names, (std::set<std::string>{"A", "A1"}));
 }

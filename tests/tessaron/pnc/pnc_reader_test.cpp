@@ -646,9 +646,9 @@ TEST(Pennacrafter, KerningClasses)
     for (const Expected& e : expected) {
         EXPECT_EQ(group->name(), e.name);
         std::set<std::string> members;
-        for (unsigned id : group->glyphs) members.insert(otl::_names.name(id));
+        for (unsigned id : group->glyphSet) members.insert(otl::_names.name(id));
         EXPECT_EQ(members, e.members);
-        EXPECT_EQ(group->kernMode, e.side);
+        EXPECT_EQ(group->mode, e.side);
         ++group;
     }
     EXPECT_EQ(glyphNamed(*o.package, "B")->kerningLeft, otl::_names.id("_A1"));
