@@ -3,6 +3,7 @@
 
 #include "model/curveex.h"
 
+#include <QList>
 #include <QPointF>
 
 class BezierSolver {
@@ -21,6 +22,16 @@ public:
     // horizontal (vertical) distance.
     bool findHorzExT(const QPointF& point, double& t, double& distance) const;
     bool findVertExT(const QPointF& point, double& t, double& distance) const;
+
+    // Appends the crossings of this segment with other (points, parameters on this segment, on
+    // other) and returns their number; the flags clear the lists first. Segments of one kind with
+    // the same points, in either order, have none.
+    int intersections(const CurveEx& other, QList<QPointF>* points, QList<double>* own, QList<double>* others,
+                      bool clearPoints, bool clearOwn, bool clearOthers) const;
+    // Whether one segment lies along the other: every sample of it within tolerance of the other.
+    static bool runAlong(const CurveEx& a, const CurveEx& b, double tolerance);
+    // The least distance from p to the segment, and the parameter where it is reached.
+    double distanceTo(const QPointF& p, double* t = nullptr) const;
 
 private:
     // Roots in [0, 1] of f, found by sampling and bisection; each is offered to take.

@@ -22,6 +22,8 @@ PACKAGES=(
   # overlap removal peer timed beside ours by tools/overlap_compare.py
   python3-booleanoperations
   ghostscript
+  # dense polyline crossings beside fontTools for curve pairs
+  python3-numpy
   # the XML the model writes is checked by xmllint
   libxml2-utils
   # fonts the tests read
