@@ -1,5 +1,6 @@
 // The body of an SFD font record: its own keywords, the glyph loop, the trailer and the fix-ups.
 #include "tessaron/sfd/SfdParser.h"
+#include "tessaron/sfd/SfdAssignLookups.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
@@ -408,6 +409,8 @@ int SfdParserImpl::SFD_GetFont(SplineFont* cid_master, float version, SplineFont
             }
         }
     }
+    if (oldFile && !cid_master)
+        SFD_AssignLookups(&font);
     if (!font.encoding_map)
         font.encoding_map = EncMapNew(font.glyph_count, font.glyph_count, CustomEncoding());
     if (font.uni_interp == -1) {

@@ -4,6 +4,7 @@
 
 #include "tessaron/core/Parser.h"
 #include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/sfd/SfdAssignLookups.h"
 #include "tessaron/sfd/SfdDumpFea.h"
 #include "tessaron/sfnt/Writer.h"
 
@@ -453,4 +454,111 @@ TEST(SfdFeatureText, FormsFeatureTextCompilersAccept)
     EXPECT_LT(text.find("\nlookup alts_nested {"), text.find("\nlookup ctx {"));
     EXPECT_LT(text.find("\nlookup ctx {"), text.find("\nlookup alts {"));
     EXPECT_NE(text.find("    sub \\a' \\b' lookup alts_nested  ;\n"), std::string::npos) << text;
+}
+
+TEST(SfdOldLookups, LookupsMatchWhatFontForgeMakesOfOldFiles)
+{
+    if (sfdtest::fixtureDir().empty())
+        GTEST_SKIP() << "FontForge's Python module is missing";
+    // Old files carry tags, script-language indexes and flags; FontForge groups them into the
+    // lookups it reports. Script names are compared without their translation context.
+    const std::string sfd = std::string(ORVANTA_TEST_DATA_DIR) + "/sfd/old-lookups.sfd";
+    const std::string out = sfdtest::python(
+        "import fontforge\n"
+        "f = fontforge.open('" + sfd + "')\n"
+        "for name in f.gsub_lookups + f.gpos_lookups:\n"
+        "    kind, flags, feats = f.getLookupInfo(name)\n"
+        "    fs = '|'.join(t + ':' + ';'.join(s + '=' + ','.join(l) for s, l in sl) for t, sl in feats)\n"
+        "    print('%s\\t%s\\t%d' % (name, fs, len(f.getLookupSubtables(name))))\n");
+    std::vector<std::string> theirs;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find('\t') != std::string::npos)
+            theirs.push_back(line);
+    ASSERT_GT(theirs.size(), 8u) << out;
+
+    SfdParserImpl reader;
+    SplineFont font;
+    reader.setInput(sfdtest::readFile(sfd));
+    reader.SFDRead(font);
+    std::vector<std::string> ours;
+    for (const auto* list : {&font.gsub_lookups, &font.gpos_lookups})
+        for (const OTLookup& l : *list) {
+            std::string name = l.lookup_name;
+            for (size_t p; (p = name.find("Script|")) != std::string::npos;)
+                name.erase(p, 7);
+            std::string fs;
+            for (const FeatureScriptLangList& f : l.features) {
+                fs += (fs.empty() ? "" : "|") + std::string{char(f.feature_tag >> 24), char(f.feature_tag >> 16),
+                                                            char(f.feature_tag >> 8), char(f.feature_tag)} + ":";
+                bool firstScript = true;
+                for (const scriptlanglist& s : f.scripts) {
+                    fs += (firstScript ? "" : ";") + std::string{char(s.script >> 24), char(s.script >> 16),
+                                                                 char(s.script >> 8), char(s.script)} + "=";
+                    firstScript = false;
+                    for (int k = 0; k < s.lang_count; ++k) {
+                        const uint32_t t = s.lang(k);
+                        fs += (k ? "," : "") + std::string{char(t >> 24), char(t >> 16), char(t >> 8), char(t)};
+                    }
+                }
+            }
+            ours.push_back(name + "\t" + fs + "\t" + std::to_string(l.subtables.size()));
+        }
+    EXPECT_EQ(ours, theirs);
+    // Every record left with a subtable; the rule kept only the entry whose tag names a lookup.
+    for (SplineChar* sc : font.glyphs)
+        if (sc) {
+            for (const PST& p : sc->pst_list)
+                EXPECT_TRUE(p.subtable != nullptr || p.kind == pst_lcaret) << sc->name;
+            for (const KernPair& kp : sc->kern_pairs)
+                EXPECT_NE(kp.subtable, nullptr) << sc->name;
+        }
+    ASSERT_EQ(font.contextual_lookups.size(), 1u);
+    const fpst_rule& rule = font.contextual_lookups.front().rules.at(0);
+    ASSERT_EQ(rule.lookups.size(), 1u);
+    ASSERT_NE(rule.lookups[0].lookup, nullptr);
+    EXPECT_EQ(rule.lookups[0].lookup->lookup_type, 1);
+    EXPECT_TRUE(rule.lookups[0].lookup->features.empty());
+    // The anchor class with base and ligature points was split; the mark belongs to both.
+    std::vector<std::string> classes;
+    for (const AnchorClass& ac : font.anchor_classes)
+        classes.push_back(ac.class_name + ":" + std::to_string(ac.class_type));
+    EXPECT_EQ(classes, (std::vector<std::string>{"Top:0", "Ligature Top:3", "Cursive:2"}));
+}
+
+TEST(SfdOldLookups, OrderAndNames)
+{
+    table_ordering_elem order;
+    order.table_tag = 0x47535542;
+    order.feature_tags = {0x6c696761 /* liga */, 0x63636d70 /* ccmp */};
+    EXPECT_LT(TTFFeatureIndex(0x63636d70, nullptr), TTFFeatureIndex(0x6c696761, nullptr));
+    EXPECT_GT(TTFFeatureIndex(0x63636d70, &order), TTFFeatureIndex(0x6c696761, &order));
+    EXPECT_EQ(TTFFeatureIndex(0x7a7a7a7a, &order), 2);
+    EXPECT_EQ(TTFFeatureIndex(0x7a7a7a7a, nullptr), 1002);
+    EXPECT_EQ(TTFFeatureIndex(0x76657274 /* vert */, nullptr), 1012);
+
+    auto named = [](int type, uint32_t feature, std::vector<uint32_t> scripts, int index) {
+        OTLookup l;
+        l.lookup_type = type;
+        l.lookup_index = index;
+        FeatureScriptLangList f;
+        f.feature_tag = feature;
+        for (uint32_t s : scripts) {
+            scriptlanglist sl;
+            sl.script = s;
+            sl.lang_count = 1;
+            sl.langs[0] = 0x64666c74;
+            f.scripts.push_back(sl);
+        }
+        l.features.push_back(f);
+        NameOTLookup(&l, nullptr);
+        return l.lookup_name;
+    };
+    const uint32_t smcp = 0x736d6370, latn = 0x6c61746e, cyrl = 0x6379726c;
+    EXPECT_EQ(named(1, smcp, {latn}, 2), "'smcp' Lowercase to Small Capitals in Script|Latin lookup 2");
+    EXPECT_EQ(named(1, smcp, {latn, cyrl}, 2), "'smcp' Lowercase to Small Capitals lookup 2");
+    EXPECT_EQ(named(1, 0x7a7a7a7a, {latn}, 0), "Single Substitution in Script|Latin lookup 0");
+    EXPECT_EQ(named(258, 0x63763037 /* cv07 */, {0x7a7a7a7a}, 1), "'cv07' Character Variants 07 in 'zzzz' lookup 1");
+    EXPECT_EQ(named(4, 0x73733131 /* ss11 */, {}, 3), "'ss11' Style Set 11 lookup 3");
+    EXPECT_EQ(named(0x1f4, 0x7a7a7a7a, {}, 3), "State Machine lookup 3");
 }

@@ -185,16 +185,18 @@ TEST(SfdLookups, ContextualRulesClassesAndNestedLookups)
 TEST(SfdLookups, OldFormatRulesNameLookupsByTag)
 {
     Read r("ChainSub: coverage 0 0 'calt' 1 0 0 1\n"
-           " 1 0 0\n  Coverage: 3 a b\n 1\n  SeqLookup: 0 'smcp'\n"
+           " 1 0 0\n  Coverage: 3 a b\n 3\n  SeqLookup: 0 'zzzz'\n  SeqLookup: 0 'smcp'\n  SeqLookup: 0 'zzzz'\n"
            "EndFPST\nFullName: After\n", "1.0");
     ASSERT_EQ(r.font.contextual_lookups.size(), 1u);
     const FPST_Elem& c = r.font.contextual_lookups.front();
     EXPECT_EQ(c.tag, tag("calt"));
     ASSERT_EQ(c.rules.size(), 1u);
     EXPECT_EQ(c.rules[0].ncovers, (std::vector<std::string>{"a b"}));
-    ASSERT_EQ(c.rules[0].lookups.size(), 1u);
-    EXPECT_EQ(c.rules[0].lookups[0].old_tag, tag("smcp"));
-    EXPECT_EQ(c.rules[0].lookups[0].lookup, nullptr);
+    // No lookup of the font has these tags: every entry goes, consecutive ones too.
+    EXPECT_TRUE(c.rules[0].lookups.empty());
+    EXPECT_EQ(c.rules[0].lookup_count, 0);
+    ASSERT_NE(c.subtable, nullptr);
+    EXPECT_EQ(c.subtable->lookup->lookup_type, 6);
 }
 
 TEST(SfdLookups, StateMachinesAndAppleFeatures)
