@@ -14,6 +14,7 @@
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/hinting/AutohintGlyph.h"
+#include "tessaron/hinting/Autostems.h"
 #include "tessaron/geometry/Tolerance.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Cmap.h"

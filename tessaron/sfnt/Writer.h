@@ -35,6 +35,10 @@ class GlyphOrder;
 class LayoutFea;
 } // namespace otl
 
+namespace ts {
+class Autostems;
+}
+
 namespace ot {
 
 // The caret slope of a cotangent ratio as a small fraction: rise over run.
@@ -180,6 +184,15 @@ private:
     std::unique_ptr<ts::AutohintGlyph> autohinter_;
     // What the TrueType instruction compiler made: the three programs and the maxp limits.
     bool ttCompiled_ = false;
+    // The alignment zones of this build, chosen by the zone mode from the font's two lists.
+    std::vector<ts::Zone> zones_;
+    // The TrueType stem lists of this build and the stem statistics of the visual hinter.
+    std::vector<ts::Stem> stemsH_, stemsV_;
+    bool recomputeH_ = false, recomputeV_ = false;
+    bool doAutohinting_ = false;
+    std::unique_ptr<ts::Autostems> autostems_;
+    // Statistics of one export glyph, from the outline pass.
+    void stemStatistics(ts::Glyph* glyph);
     std::vector<char> ttCvt_, ttPrep_, ttFpgm_;
     ts::MaxpHinting ttLimits_;
 };

@@ -11,6 +11,8 @@
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/hinting/AutohintGlyphAdobe.h"
+#include "tessaron/hinting/Autostems.h"
+#include "tessaron/hinting/Autozones.h"
 #include "tessaron/hinting/TtCompiler.h"
 #include "tessaron/hinting/TtInterpreter.h"
 #include "tessaron/sfnt/BinaryTable.h"
@@ -58,8 +60,52 @@ void Writer::attachAutohinter(FontFile& file)
         autohinter_ = std::make_unique<ts::AutohintGlyphAdobe>(autohintRecord_, nullptr);
     else
         autohinter_ = std::make_unique<ts::AutohintGlyphOrvanta>(autohintRecord_, nullptr);
+    ts::FontHinting const& h = font->hinting;
+    zones_ = h.zones;
+    auto detect = [&] {
+        ts::Autozones finder(font, style && style->metrics.upm > 0 ? style->metrics.upm : 1000, std::string());
+        finder.run();
+        zones_ = finder.zones;
+    };
+    switch (autohintRecord_.zones) {
+    case ts::chNone: zones_.clear(); break;
+    case ts::chKeep:
+        if (zones_.empty()) zones_ = h.t1zones;
+        if (zones_.empty()) detect();
+        break;
+    case ts::chAuto: detect(); break;
+    default: break;
+    }
+    stemsH_ = h.stemsH;
+    stemsV_ = h.stemsV;
+    doAutohinting_ = !options_.cff && options_.hinting && options_.autohintMode != 0 && options_.ttHinter == 1;
+    recomputeH_ = recomputeV_ = false;
+    autostems_.reset();
+    if (doAutohinting_) {
+        if (stemsH_.empty()) stemsH_ = h.t1stemsH;
+        if (stemsV_.empty()) stemsV_ = h.t1stemsV;
+        recomputeH_ = autohintRecord_.hStems == ts::chAuto || (autohintRecord_.hStems == ts::chKeep && stemsH_.empty());
+        recomputeV_ = autohintRecord_.vStems == ts::chAuto || (autohintRecord_.vStems == ts::chKeep && stemsV_.empty());
+        autostems_ = std::make_unique<ts::Autostems>();
+    }
     if (!options_.cff || !options_.hinting || options_.autohintMode == 0) return;
     if (auto* cff = dynamic_cast<tCff*>(file.getTable(Tag("CFF "), false))) cff->setAutohint(autohinter_.get());
+}
+
+void Writer::stemStatistics(ts::Glyph* glyph)
+{
+    if (!doAutohinting_ || !autostems_ || !glyph) return;
+    auto flag = glyph->flags.find("no_autohinting");
+    if (flag != glyph->flags.end() && flag->second) return;
+    ts::Layer* layer = getBlackLayer(glyph->tsData());
+    if (!layer) return;
+    if ((recomputeH_ || recomputeV_) && layer->countNodes() <= 1000) layer->send(*autostems_);
+    if (autohintRecord_.useAdobeAutohinter && layer->hints.empty() && !complex_) {
+        // Hints found on the outline count in the statistics as drawn ones would.
+        ts::AutohintGlyphOrvanta finder(autohintRecord_, autostems_.get());
+        layer->send(finder);
+        finder.run(true, true);
+    }
 }
 
 void Writer::releaseAutohinter(FontFile& file)
@@ -101,16 +147,35 @@ void Writer::compileTrueTypeHinting(FontFile& file, std::vector<ts::Glyph*>& lis
     auto bytes = [](std::vector<char> const& v) { return std::vector<uint8_t>(v.begin(), v.end()); };
     auto chars = [](std::vector<uint8_t> const& v) { return std::vector<char>(v.begin(), v.end()); };
     if (keepImported) ttLimits_ = h.maxp;
+    auto* head = dynamic_cast<tHead*>(file.getTable(Tag("head"), false));
+    unsigned const upm = head ? head->unitsPerEm : 1000;
+    if (doAutohinting_) {
+        if ((recomputeH_ || recomputeV_) && autostems_) autostems_->run(4, 4);
+        auto decide = [&](std::vector<ts::Stem>& list, int mode, std::vector<uint32_t> const& found) {
+            if (mode == ts::chNone) {
+                list.clear();
+                return;
+            }
+            if (mode != ts::chAuto && !(mode == ts::chKeep && list.empty())) return;
+            for (uint32_t width : found) {
+                ts::Stem stem;
+                stem.value = width;
+                list.push_back(stem);
+            }
+        };
+        std::vector<uint32_t> const none;
+        decide(stemsH_, autohintRecord_.hStems, autostems_ ? autostems_->hStems : none);
+        decide(stemsV_, autohintRecord_.vStems, autostems_ ? autostems_->vStems : none);
+        ts::FontHinting::generateStemsProgram(stemsH_, stemsV_, upm, true);
+    }
 
     ts::ttInterpreter in;
     in.font_begin("", -1);
     if (style) style->metrics.send(in);
-    for (ts::Stem const& stem : h.stemsH) in.stem(stem.value, true, false, stem.name, stem.program);
-    for (ts::Stem const& stem : h.stemsV) in.stem(stem.value, false, false, stem.name, stem.program);
-    for (ts::Zone const& zone : h.zones) zone.send(in, false, false);
+    for (ts::Stem const& stem : stemsH_) in.stem(stem.value, true, false, stem.name, stem.program);
+    for (ts::Stem const& stem : stemsV_) in.stem(stem.value, false, false, stem.name, stem.program);
+    for (ts::Zone const& zone : zones_) zone.send(in, false, false);
 
-    auto* head = dynamic_cast<tHead*>(file.getTable(Tag("head"), false));
-    unsigned const upm = head ? head->unitsPerEm : 1000;
     ts::ttCompiler compiler;
     compiler.initTables(keepImported ? bytes(h.prep) : std::vector<uint8_t>(),
                         keepImported ? bytes(h.fpgm) : std::vector<uint8_t>(),

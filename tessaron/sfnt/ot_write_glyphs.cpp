@@ -142,6 +142,7 @@ void Writer::prepareTrueType(std::vector<ts::Glyph*>& list)
         ts::TrueTypeData const* tt = g->ttData();
         ts::TessaronData const* d = g->tsData();
         if (decompose[i] || !tt || !tt->valid() || (d && d->hasPictures(true))) generateTtData(g, decompose[i]);
+        stemStatistics(g);
     }
     if (console) std::cout << std::endl;
 }

@@ -143,6 +143,8 @@ void Writer::fillOutlineValues(FontFile& file)
     int ppem = 0;
     if (style && style->findValue("ftagHEAD_LOWESTRECPPEM", ppem)) head->lowestRecPPEM = uint16_t(ppem);
     if (style) head->flags = static_cast<uint16_t>(static_cast<unsigned short>(style->flags.head));
+    // Autohinted instructions depend on the size: the advances scale non-linearly.
+    if (doAutohinting_) head->flags |= 0x0018;
 }
 
 void Writer::fillCommonValues(FontFile& file)

@@ -390,6 +390,43 @@ TEST(ExportTables, TrueTypeInstructionsCompiledForGlyphsWithoutTheirOwn)
     }
 }
 
+// The visual hinter's side: stem widths gathered from the glyphs' hints become the control
+// values, and the head flags say that instructions change the advances by size. The stem and
+// the bar of "H", measured by fontTools on the source outline, are among the control values
+// (within 5 %: the widths are the font's most frequent ones, not H's own).
+TEST(ExportTables, VisualHinterFindsTheFontsStems)
+{
+    std::string const path = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+    std::string const measured = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                           "from fontTools.pens.recordingPen import RecordingPen\n"
+                                           "f = TTFont(sys.argv[1]); gs = f.getGlyphSet(); p = RecordingPen()\n"
+                                           "gs[f.getBestCmap()[ord('H')]].draw(p)\n"
+                                           "pts = [a[-1] for op, a in p.value if a]\n"
+                                           "xs = sorted({round(x) for x, y in pts}); ys = sorted({round(y) for x, y in pts})\n"
+                                           "print(xs[1] - xs[0], ys[2] - ys[1])\n",
+                                           path);
+    ASSERT_FALSE(measured.empty());
+    for (int hinter : {1, 0}) {
+        auto p = readPackage(path);
+        p->font->hinting.stemsH.clear();
+        p->font->hinting.stemsV.clear();
+        p->font->hinting.t1stemsH.clear();
+        p->font->hinting.t1stemsV.clear();
+        ot::Writer::Settings s;
+        s.ttHinter = hinter;
+        s.t1Autohint.hStems = ts::chAuto;
+        s.t1Autohint.vStems = ts::chAuto;
+        std::string const file = written(*p, s, "visual_hinter" + std::to_string(hinter) + ".ttf");
+        EXPECT_TRUE(otsPasses(file));
+        std::string const got = runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                          "f = TTFont(sys.argv[1]); ws = [int(w) for w in sys.argv[2:]]\n"
+                                          "c = list(f['cvt '].values) if 'cvt ' in f else []\n"
+                                          "print(f['head'].flags & 0x18 == 0x18, [any(abs(v - w) <= w / 20 for v in c) for w in ws])\n",
+                                          file + " " + measured);
+        EXPECT_EQ(got, hinter == 1 ? "True [True, True]\n" : "False [False, False]\n") << hinter << " " << measured;
+    }
+}
+
 TEST(ExportTables, ColourTablesOnlyWithColourGlyphs)
 {
     auto p = readPackage(kTiny);
