@@ -5,13 +5,20 @@
 #include "model/ovtagged.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <vector>
 
 class BlockWriter;
 class BlockReader;
 
+class QTransform;
+
 namespace ts {
 struct FontHinting;
+struct Stem;
+struct Zone;
 }
 
 class ovZone : public ovTagged {
@@ -24,6 +31,18 @@ public:
     int zoneRN = 0;
     QString zoneLink;
 
+    // Font-data transfer and value operations (ovzonestem.cpp).
+    ovZone() = default;
+    // Position and width rounded half away from zero; name, settings, program and tags taken.
+    explicit ovZone(const ts::Zone* source);
+    void toZone(ts::Zone* target, bool top) const;
+    // For zones without width: by the name's words, else above the baseline.
+    bool isTop() const;
+    bool hit(double y, bool top, const QSet<QString>& tags) const;
+    // "T: 700" or "B: -10" for an unnamed zone.
+    void guaranteeName(bool top);
+    void applyTransform(const QTransform& t, bool top, bool round);
+
     // zoneLink is kept but not compared.
     bool operator==(const ovZone& o) const;
     bool operator!=(const ovZone& o) const { return !(*this == o); }
@@ -32,6 +51,17 @@ public:
 class ovStem : public ovTagged {
 public:
     double width = 0;
+
+    ovStem() = default;
+    explicit ovStem(const ts::Stem* source);
+    void toStem(ts::Stem* target) const;
+    // The width as text for an unnamed stem.
+    void guaranteeName();
+    // The size from which the stem is index + 1 pixels wide unhinted; 0 for a zero width.
+    short linear(double upm, int index) const;
+    // The program's size for index + 1 pixels, else the unhinted one.
+    short ppm(double upm, int index) const;
+    void applyTransform(bool horizontal, const QTransform& t);
 
     bool operator==(const ovStem& o) const;
     bool operator!=(const ovStem& o) const { return !(*this == o); }
@@ -78,3 +108,10 @@ bool readZone(BlockReader& r, ovZone& zone);
 bool readStem(BlockReader& r, ovStem& stem);
 bool readZones(BlockReader& r, QList<ovZone>& top, QList<ovZone>& bottom, bool startTop);
 bool readStems(BlockReader& r, QList<ovStem>& horizontal, QList<ovStem>& vertical, int startHorizontal);
+
+// Into the font data's lists (ovzonestem.cpp). PostScript stems answer the standard width: the last
+// stem named the label ("Hstem" or "Vstem", or ending in "." and the label); "std." and the label
+// gives it without being stored. -1 when none.
+double _store_stems(const QList<ovStem>& stems, std::vector<ts::Stem>& out, bool postScript, bool horizontal);
+// Appends: the top list, then the bottom list, go into one vector.
+void _store_zones(const QList<ovZone>& zones, std::vector<ts::Zone>& out, bool top);

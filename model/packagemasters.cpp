@@ -5,6 +5,7 @@
 #include "model/packageimpl.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/core/FontHinting.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
@@ -30,6 +31,62 @@ void setOther(QMap<QString, QVariant>& map, const char* key, double value)
 {
     if (!map.contains(QLatin1String(key)))
         map.insert(QLatin1String(key), roundAway(value));
+}
+
+QList<ovStem> stemsOf(const std::vector<ts::Stem>& stems)
+{
+    QList<ovStem> out;
+    for (const ts::Stem& s : stems)
+        out << ovStem(&s);
+    return out;
+}
+
+void zonesOf(const std::vector<ts::Zone>& zones, QList<ovZone>& top, QList<ovZone>& bottom)
+{
+    top.clear();
+    bottom.clear();
+    for (const ts::Zone& z : zones)
+        (z.top ? top : bottom) << ovZone(&z);
+}
+
+// The standard stem travels as a stem named "std." and the label, which storing turns back into
+// the standard width without a stem of its own.
+void prependStandard(QList<ovStem>& stems, double width, const char* label)
+{
+    if (width <= 0)
+        return;
+    ovStem standard;
+    standard.width = width;
+    standard.name = QLatin1String("std.") + QLatin1String(label);
+    stems.prepend(standard);
+}
+
+// The TrueType and PostScript stem lists; with standIn, an empty kind takes the other's stems.
+void _update_stems(PackageMaster& m, const ts::FontHinting& h, bool standIn)
+{
+    m.ttStemsH = stemsOf(h.stemsH);
+    m.ttStemsV = stemsOf(h.stemsV);
+    m.fontStemsH = stemsOf(h.t1stemsH);
+    m.fontStemsV = stemsOf(h.t1stemsV);
+    if (standIn) {
+        if (m.ttStemsH.isEmpty())
+            m.ttStemsH = m.fontStemsH;
+        if (m.ttStemsV.isEmpty())
+            m.ttStemsV = m.fontStemsV;
+        if (m.fontStemsH.isEmpty())
+            m.fontStemsH = m.ttStemsH;
+        if (m.fontStemsV.isEmpty())
+            m.fontStemsV = m.ttStemsV;
+    }
+    prependStandard(m.fontStemsH, h.stemH, "Hstem");
+    prependStandard(m.fontStemsV, h.stemV, "Vstem");
+}
+
+void _update_zones_from_zones(PackageMaster& m, const ts::FontHinting& h)
+{
+    zonesOf(h.zones, m.ttZonesT, m.ttZonesB);
+    zonesOf(h.t1zones, m.fontZonesT, m.fontZonesB);
+    zonesOf(h.familyZones, m.familyZonesT, m.familyZonesB);
 }
 
 } // namespace
@@ -221,6 +278,15 @@ void PackageImpl::_update_masters()
         m->slopeName = fromStd(target.slope);
         m->otherName = fromStd(target.other);
         m->note = note;
+
+        if (package->font) {
+            const ts::Font& font = *package->font;
+            const ts::FontHinting& h = font.masterHintings.size() == count ? font.masterHintings[size_t(i)] : font.hinting;
+            const int kind = style.source.kind;
+            _update_stems(*m, h, kind != 7 && kind != 18 && kind != 25);
+            _update_zones_from_zones(*m, h);
+            m->hintingParameters.load(&h);
+        }
 
         auto loops = style.values.find("ProcessLoops");
         const int kind = style.source.kind;
