@@ -76,49 +76,6 @@ std::map<QString, double> locationItems(const QString& name)
     return location;
 }
 
-// Empty, or only the separators left between style words once they are taken out.
-bool _space_only(const std::string& text)
-{
-    for (const char c : text)
-        if (c != '\0' && c != '\t' && c != ' ' && c != '-')
-            return false;
-    return true;
-}
-
-bool removeKnown(std::string& text, long (*find)(const std::string&, unsigned long&, int&), int* value)
-{
-    unsigned long length = 0;
-    int v = 0;
-    const long at = find(text, length, v);
-    if (at < 0)
-        return false;
-    text.erase(size_t(at), length);
-    if (value)
-        *value = v;
-    return true;
-}
-
-// Whether a text is made only of style words (other, slope, weight, width, at most one of each);
-// the weight and width words found set the classes.
-bool _decode_weight_width(const QString& text, double& weight, double& width)
-{
-    std::string t = text.toStdString();
-    removeKnown(t, &ts::Font::knownOther, nullptr);
-    if (_space_only(t))
-        return true;
-    removeKnown(t, &ts::Font::knownSlope, nullptr);
-    if (_space_only(t))
-        return true;
-    int v = 0;
-    if (removeKnown(t, &ts::Font::knownWeight, &v))
-        weight = v;
-    if (_space_only(t))
-        return true;
-    if (removeKnown(t, &ts::Font::knownWidth, &v))
-        width = v;
-    return _space_only(t);
-}
-
 } // namespace
 
 int ovLayer::hasLocation(const QString& name)
@@ -430,40 +387,6 @@ bool ovLayer::isVisibleA() const
             return true;
     }
     return false;
-}
-
-bool ovLayer::isMasterLayer(bool interpolating) const
-{
-    Q_UNUSED(interpolating) // every master interpolates until masters can be left out
-    if (!d() || isService() || isMaskLayer())
-        return false;
-    QString s = name();
-    if (s.compare(QLatin1String("#instance"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (s.startsWith(QLatin1String("|temp|")))
-        s.remove(0, 6);
-    int cut = s.indexOf(QLatin1Char('@'));
-    if (cut < 0)
-        cut = s.indexOf(QLatin1Char('#'));
-    if (cut >= 0)
-        s.truncate(cut);
-    if (s.isEmpty())
-        return false;
-    const ovPackage package = ovPackage::existing(glyph().tsPackage());
-    if (package.isValid() && package.masterNames(true).contains(s))
-        return true;
-    const int colon = s.indexOf(QLatin1Char(':'));
-    const QString base = colon < 0 ? s : s.left(colon);
-    if (is_backup_layer_name(base))
-        return false;
-    if (!(ovPreferences::_variationsInterpretLayerName & 0x80u))
-        return false;
-    double weight = 400;
-    double width = 5;
-    const bool styleWords = _decode_weight_width(base, weight, width);
-    if (colon < 0 || styleWords)
-        return styleWords;
-    return hasLocation(s) != -1;
 }
 
 bool ovLayer::isWireframeInactive() const

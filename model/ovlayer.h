@@ -18,6 +18,7 @@
 
 class ovGlyph;
 class ovPackage;
+class ovLocation;
 
 class LayerImpl : public HistObjectImpl {
 public:
@@ -32,6 +33,7 @@ public:
     void checkInitHistoryState(unsigned int index) override;
     void createHistoryStateInfo(HistoryStateInfo& state) override;
     bool hasHistoryChanges() const override;
+    void nameChanged() override;
 
     // Every field a block holds back at its default, so that a block read into a used layer (an
     // undo snapshot) leaves nothing of the later state.
@@ -82,6 +84,11 @@ public:
     QTransform inkBoxTransform;
     bool inkBoxWithStroke = false;
     bool inkBoxValid = false;
+    // The master test's answer (-1 unknown, 0 no, 1 yes) with the flag it was found with; both
+    // caches are emptied by a rename and by resetMasters only.
+    int masterCache = -1;
+    bool masterCacheInterpolating = true;
+    int instanceCache = -1;
 };
 
 class ovLayer : public ovObject {
@@ -146,7 +153,17 @@ public:
     // The layer stands for a master: named after one of the font's masters (without "|temp|" and
     // suffix), or, when the preference lets names speak, after style words or with a location part.
     // Backup copies never do.
-    bool isMasterLayer(bool interpolating) const;
+    bool isMasterLayer(bool interpolating, bool = false) const;
+    // The master test on a name: a master of the font ("|temp|" and suffix cut), else, unless a
+    // backup copy and when the preference lets names speak, style words or a location part.
+    static bool isMasterLayerName(const QString& name, const ovPackage& package, bool interpolating);
+    // The position the name describes added to the location: the master's own location, a
+    // location part, or style words; a null font accepts every key.
+    static void decodeMasterPosition(const ovPackage& package, const QString& name, ovLocation& location, bool anyKey);
+    // Empties the location; for a master layer fills it from the full name.
+    bool getMasterPosition(ovLocation& location) const;
+    // Empties the master and instance caches.
+    void resetMasters() const;
     // Drawn as an outline only: its own flag, an instance not being edited, or an inactive master
     // among several when the preference asks for it.
     bool isWireframeInactive() const;

@@ -554,6 +554,7 @@ TEST_F(LayerMasks, MasterLayersByFontMasterStyleWordsOrLocation)
         ovPreferences::_variationsInterpretLayerName = 129;
         EXPECT_EQ(l.isMasterLayer(true), c.master);
         ovPreferences::_variationsInterpretLayerName = 1;
+        l.resetMasters(); // a preference change alone keeps the cached answer
         EXPECT_EQ(l.isMasterLayer(true), c.masterNoWords);
         l.setService(true);
         EXPECT_FALSE(l.isMasterLayer(true)) << "service layer";
