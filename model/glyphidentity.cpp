@@ -1,5 +1,6 @@
 // What identifies a glyph and what travels with it: Unicode values, name identifier, kerning
 // classes, OpenType data, note, no-export mark, time, lib, TrueType data and guide lookups.
+#include "model/layeraudit.h"
 #include "model/ovglyph.h"
 #include "model/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
@@ -268,4 +269,29 @@ bool ovGlyph::measurementLine(double& y) const
         return false;
     y = font.measurement_value(QString());
     return true;
+}
+
+// --- audit --------------------------------------------------------------------------------------
+
+bool ovGlyph::updateAudit(const QList<int>& tests) const
+{
+    return isValid() && LayerAudit::update(activeLayer(false), tests);
+}
+
+void ovGlyph::clearAudit() const
+{
+    if (isValid())
+        LayerAudit::clear(activeLayer(false));
+}
+
+QList<ovObject> ovGlyph::getAuditInfo() const
+{
+    return isValid() ? LayerAudit::info(activeLayer(false)) : QList<ovObject>();
+}
+
+bool ovGlyph::hasScrutel() const { return isValid() && LayerAudit::has(activeLayer(false)); }
+
+bool ovGlyph::hasAuditInfoId(const unsigned long long& id) const
+{
+    return isValid() && LayerAudit::hasId(activeLayer(false), id);
 }

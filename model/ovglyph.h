@@ -314,6 +314,12 @@ public:
     bool hasTTData() const;
     bool hasTTH() const;
     bool hasTsData() const;
+    // The font audit's results of the active layer; nothing without one.
+    bool updateAudit(const QList<int>& tests) const;
+    void clearAudit() const;
+    QList<ovObject> getAuditInfo() const;
+    bool hasScrutel() const;
+    bool hasAuditInfoId(const unsigned long long& id) const;
     bool findVerticalGuideline(const QString& name, double& x) const;
     // The font's measurement line of the current master, when the glyph belongs to a font.
     bool measurementLine(double& y) const;
