@@ -120,15 +120,7 @@ bool DesignAxis::loadRegisteredAxes(const QString& path)
 
 int DesignAxis::find_design_axis(const QList<DesignAxis>& axes, const QString& key)
 {
-    for (int i = 0; i < axes.size(); ++i) {
-        if (axes[i].shortName.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    for (int i = 0; i < axes.size(); ++i) {
-        if (axes[i].name.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return findAxisByKey(axes, key);
 }
 
 void DesignAxis::collectAxes(const QList<ovAxis>& fontAxes, QList<DesignAxis>& axes)

@@ -33,19 +33,6 @@ bool setLess(const QList<DesignCondition>& a, const QList<DesignCondition>& b)
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-int findAxis(const QList<ovAxis>& axes, const QString& key)
-{
-    for (int i = 0; i < axes.size(); ++i) {
-        if (axes[i].shortName.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    for (int i = 0; i < axes.size(); ++i) {
-        if (axes[i].name.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 int firstOperator(const QString& s)
 {
     for (int i = 0; i < s.size(); ++i) {
@@ -195,7 +182,7 @@ bool interpret_rule(const QString& tag, DesignRule& rule, const QString& glyphNa
         }
         if (key.isEmpty())
             continue;
-        const int ai = findAxis(axes, key);
+        const int ai = findAxisByKey(axes, key);
         if (ai < 0)
             continue;
         const ovAxis& axis = axes[ai];

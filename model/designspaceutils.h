@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDomElement>
+#include <QList>
 #include <QMap>
 #include <QPointF>
 #include <QString>
@@ -16,6 +17,21 @@ QString id2n(unsigned id);
 bool closeEnough(double a, double b);
 // Designspace values: rounded to four decimals, then 6 significant digits, C locale.
 QString __ss(double v);
+
+// The first axis whose short name is the key, else the first whose name is, ignoring case; -1.
+// Axis records and font axes alike (anything with shortName and name).
+template <class Axis> int findAxisByKey(const QList<Axis>& axes, const QString& key)
+{
+    for (int i = 0; i < axes.size(); ++i) {
+        if (axes[i].shortName.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    for (int i = 0; i < axes.size(); ++i) {
+        if (axes[i].name.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
 
 // Trimmed, lower-cased words with capitals, small words kept lower case inside the text.
 QString _capitalize_words(const QString& text);

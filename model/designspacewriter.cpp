@@ -286,15 +286,7 @@ QString createDesignSpace(const DesignSpaceFont& font, QDomDocument& doc, const 
             QDomElement cs = doc.createElement(QStringLiteral("conditionset"));
             bool any = false;
             for (const DesignCondition& c : set) {
-                int ri = -1;
-                for (int i = 0; i < axes.axes.size() && ri < 0; ++i) {
-                    if (axes.axes[i].shortName.compare(c.name, Qt::CaseInsensitive) == 0)
-                        ri = i;
-                }
-                for (int i = 0; i < axes.axes.size() && ri < 0; ++i) {
-                    if (axes.axes[i].name.compare(c.name, Qt::CaseInsensitive) == 0)
-                        ri = i;
-                }
+                const int ri = findAxisByKey(axes.axes, c.name);
                 if (ri < 0 || !(c.minimum < c.maximum))
                     continue;
                 const DesignAxis& rec = axes.axes[ri];
