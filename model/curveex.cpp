@@ -1,5 +1,7 @@
 #include "model/curveex.h"
 
+#include "model/overlapex.h"
+
 #include "model/ovpointutils.h"
 
 #include "tessaron/curves/HobbySplines.h"
@@ -534,3 +536,11 @@ bool CurveEx::operator==(const CurveEx& other) const
 }
 
 QPointF divisionRecta(const QPointF& a, const QPointF& b, double t) { return a + t * (b - a); }
+
+bool CurveEx::isCloseTo(const CurveEx& other) const
+{
+    if (countPoints != other.countPoints)
+        return false;
+    const int code = OverlapEx(0.1).process(*this, other);
+    return code == OverlapEx::Coincident || code == OverlapEx::FirstAlongSecond || code == OverlapEx::SecondAlongFirst;
+}

@@ -50,6 +50,8 @@ public:
     bool improve(double curvature = 1.0);
     void smoothCurvature(CurveEx& next, bool complete);
     bool containOnLine(const CurveEx& other) const;
+    // Same kind and coincident, or one lying along the other, within 0.1.
+    bool isCloseTo(const CurveEx& other) const;
     bool operator==(const CurveEx& other) const;
     bool operator!=(const CurveEx& other) const { return !(*this == other); }
 

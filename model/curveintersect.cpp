@@ -335,7 +335,7 @@ bool _cut_quad_by_cubic(const CurveEx& q, const CurveEx& c, QList<QPointF>* poin
 bool _cut_cubic_by_cubic(const CurveEx& a, const CurveEx& b, QList<QPointF>* points, QList<double>* pa,
                          QList<double>* pb, bool index)
 {
-    if (!boxesMeet(a, b) || BezierSolver::runAlong(a, b, 0.1))
+    if (!boxesMeet(a, b) || a.isCloseTo(b))
         return false;
     const int fromA = pa ? pa->size() : 0, fromB = pb ? pb->size() : 0;
     int n;
