@@ -121,6 +121,9 @@ struct Axis {
     std::vector<Point> map;      // blend correction in thousandths, ordered by x
     std::vector<Point> blendMap; // design value to blend coordinate, ordered by x
     std::vector<ValuePair> avarMap; // normalised coordinate after avar to design value, ordered by key
+    // User value (a weight class, or a width percentage) to normalised coordinate, as sources
+    // give it: from masters, then instances, in order.
+    std::vector<ValuePair> userMap;
     double defaultValue = 0;
     double minValue = 0;
     double maxValue = 1000.0;

@@ -207,7 +207,13 @@ void GlyphsParser::assembleAxes()
                 list.push_back(a);
             }
             filterAxisInstances(list);
-            ax.axes[static_cast<size_t>(weightIndex_)].instances = list;
+            ts::Axis& weight = ax.axes[static_cast<size_t>(weightIndex_)];
+            weight.instances = list;
+            std::map<double, double> byClass;
+            for (const Master& m : masters)
+                if (m.metrics.weight != 0)
+                    byClass[m.metrics.weight] = weight.normalized(m.weightValue);
+            weight.userMap.assign(byClass.begin(), byClass.end());
         }
     }
     if ((haveMasters && dLow < dHigh) || secondIsWidth) {
@@ -437,6 +443,10 @@ void GlyphsParser::assembleInstances()
             if (!in.location.hasValue(a.shortName, v) && !in.location.hasValue(shortNames_[a.shortName], v))
                 continue;
             position[i] = v;
+            if (ts::iequals(a.name, "weight") && weightClass > 0)
+                a.userMap.emplace_back(weightClass, a.normalized(v));
+            else if (ts::iequals(a.name, "width") && widthClass > 0)
+                a.userMap.emplace_back(ts::Axis::unMapWidth(widthClass), a.normalized(v));
         }
         ts::Instance instance(in.name, position);
         instance.texts[0] = in.weightName;

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -361,4 +365,95 @@ unitsPerEm = 1000;
     EXPECT_EQ(instances, "Sans 0 " + std::to_string(i) + ";Serif 100 " + std::to_string(i) + ";");
     ASSERT_EQ(ax.masters.size(), 3u);
     EXPECT_EQ(ax.masters[2].position[static_cast<size_t>(i)], 50);
+}
+
+namespace {
+
+const char* const kWeightClasses = R"({
+familyName = "Map Test";
+fontMaster = (
+{id = A; weight = Light; weightValue = 40;},
+{id = B; weightValue = 90;},
+{id = C; weight = Bold; weightValue = 160;}
+);
+instances = (
+{name = SemiBold; interpolationWeight = 120; weightClass = SemiBold;},
+{name = Regular; interpolationWeight = 90;},
+{name = Black; interpolationWeight = 150; weightClass = Black;}
+);
+glyphs = ();
+unitsPerEm = 1000;
+}
+)";
+
+std::string userPairs(const ts::Axis& a, size_t from, bool design)
+{
+    std::vector<std::string> pairs;
+    for (size_t i = from; i < a.userMap.size(); ++i)
+        pairs.push_back(ts::__vv(a.userMap[i].first, 0) + ":" +
+                        ts::__vv(design ? a.value(a.userMap[i].second) : a.userMap[i].second, 3));
+    std::sort(pairs.begin(), pairs.end());
+    std::string out;
+    for (const std::string& p : pairs)
+        out += p + " ";
+    return out;
+}
+
+} // namespace
+
+TEST(GlyphsMasters, WeightClassesMapUserValues)
+{
+    std::unique_ptr<ts::Package> p = readText(kWeightClasses);
+    ASSERT_TRUE(p);
+    const ts::Axes& ax = p->style->axes;
+    const int i = ax.findAxisName("Weight");
+    ASSERT_GE(i, 0);
+    const ts::Axis& a = ax.axes[static_cast<size_t>(i)];
+    // The masters' weight classes in ascending order with their normalised positions (Regular,
+    // weight class 400, is the origin), then one pair per instance in document order.
+    ASSERT_EQ(a.userMap.size(), 6u);
+    std::string masters;
+    for (size_t k = 0; k < 3; ++k)
+        masters += ts::__vv(a.userMap[k].first, 0) + ":" + ts::__vv(a.userMap[k].second, 3) + " ";
+    EXPECT_EQ(masters, "300:-1 400:0 700:1 ");
+    EXPECT_EQ(a.userMap[3].first, 600);
+    EXPECT_EQ(a.userMap[4].first, 400);
+    EXPECT_EQ(a.userMap[5].first, 900);
+    // No weight class, no pair: the width axis of these masters has none.
+    for (const ts::Axis& other : ax.axes)
+        if (&other != &a)
+            EXPECT_TRUE(other.userMap.empty()) << other.name;
+}
+
+TEST(GlyphsMasters, InstanceUserValuesMatchGlyphsLib)
+{
+    // glyphsLib's designspace maps the instances' weight classes to their design positions.
+    char path[] = "/tmp/glyphs_weight_XXXXXX.glyphs";
+    const int fd = ::mkstemps(path, 7);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::ofstream(path) << kWeightClasses;
+    std::string out;
+    const std::string cmd = std::string(ORVANTA_PYTHON) +
+                            " -c \"import glyphsLib\nds = glyphsLib.to_designspace(glyphsLib.GSFont('" + path +
+                            "'), minimal=True)\nprint(' '.join('%g:%g' % m for m in sorted(ds.axes[0].map)))\" 2>&1";
+    if (FILE* f = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        ::pclose(f);
+    }
+    std::remove(path);
+    if (out.find("No module named") != std::string::npos)
+        GTEST_SKIP() << "glyphsLib is missing";
+    ASSERT_FALSE(out.empty());
+    std::unique_ptr<ts::Package> p = readText(kWeightClasses);
+    ASSERT_TRUE(p);
+    const ts::Axis& a = p->style->axes.axes[static_cast<size_t>(p->style->axes.findAxisName("Weight"))];
+    std::string ours = userPairs(a, 3, true);
+    ours.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    EXPECT_EQ(ours, out);
 }
