@@ -70,6 +70,8 @@ TEST(ExportDecompiledLayout, FeatureTextCompilesToTheSameShaping)
     Case const cases[] = {
         // A feature tag with a leading space (" RQD"), Arabic joining forms, marks and kerning.
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Ψυχή Съешь ﬁne AVA ffi مرحبا ẫ", {"+dlig,+salt", "+hlig"}},
+        // A class named after the mark feature, which a position rule would read as the keyword.
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "façade ẫ ǘ Ψ́", {}},
         // Single substitutions whose targets repeat (B and b both to b.sc), alternate sets.
         {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "Office Ωμέγα Жук 1/2 fish 0123",
          {"+smcp,+c2sc", "+onum,+frac", "+salt", "+aalt", "+sups,+zero"}},
