@@ -349,6 +349,10 @@ void _rename_components(const QList<ovShape>& shapes, const QString& oldName, co
 void _rename_components(const QList<ovShape>& shapes, const QMap<QString, QString>& names,
                         const QSet<QString>& glyphNames);
 
+// A name no variable but the one at skip bears: the name, else its base (without a numeric ".N") with
+// the first free ".N".
+QString _check_variable_name(const QList<ovObject>& variables, int skip, const QString& name);
+
 // Orders fonts by the weight of their current masters, then by full name; empty handles last.
 struct PackageWeightSortHelper {
     bool operator()(const ovPackage& a, const ovPackage& b) const;

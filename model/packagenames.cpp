@@ -131,3 +131,29 @@ bool PackageWeightSortHelper::operator()(const ovPackage& a, const ovPackage& b)
         return wa < wb;
     return a.ffn() < b.ffn();
 }
+
+QString _check_variable_name(const QList<ovObject>& variables, int skip, const QString& name)
+{
+    auto taken = [&](const QString& n) {
+        for (int i = 0; i < variables.size(); ++i)
+            if (i != skip && variables[i].name() == n)
+                return true;
+        return false;
+    };
+    if (!taken(name))
+        return name;
+    QString base = name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        bool digits = true;
+        for (int i = dot + 1; i < name.size(); ++i)
+            digits = digits && name[i].isDigit() && name[i].unicode() < 128;
+        if (digits)
+            base = name.left(dot);
+    }
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QStringLiteral(".%1").arg(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}

@@ -170,4 +170,31 @@ TEST_F(PackageNames, PresenceTablesAndWeightOrder)
     EXPECT_EQ(list, (QList<ovPackage>{light, boldA, boldB, ovPackage()}));
 }
 
+TEST(VariableNames, FreeNamesNumberTheBase)
+{
+    auto named = [](const QStringList& names) {
+        QList<ovObject> out;
+        for (const QString& n : names) {
+            ovObject o(new ObjectImpl);
+            o.setName(n);
+            out << o;
+        }
+        return out;
+    };
+    const struct {
+        QStringList names;
+        int skip;
+        const char* asked;
+        const char* answer;
+    } cases[] = {
+        {{"w"}, -1, "v", "v"},          {{"w"}, -1, "w", "w.1"},           {{"w", "w.1"}, -1, "w.1", "w.2"},
+        {{"w.x"}, -1, "w.x", "w.x.1"},  {{"w"}, 0, "w", "w"},              {{"w", "w.1"}, 1, "w", "w.1"},
+        {{"w."}, -1, "w.", "w.1"},      {{"a", "a.1", "a.2"}, -1, "a", "a.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(_check_variable_name(named(c.names), c.skip, QString::fromUtf8(c.asked)), QString::fromUtf8(c.answer));
+    }
+}
+
 } // namespace
