@@ -5,6 +5,9 @@
 #include "model/histobjectimpl.h"
 #include "model/historystorage.h"
 #include "model/kerningrecord.h"
+#include "model/ovaxis.h"
+#include "model/ovinstance.h"
+#include "model/ovlocation.h"
 #include "model/ovpackage.h"
 #include "model/packagemaster.h"
 
@@ -105,6 +108,22 @@ public:
     bool readKerningPairs_2016_2(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
     void read_kerning_pair(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
     bool readKerningPairsList(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* detached);
+
+    // Design space (packagedesignspaceblock.cpp). Readers answer false on a record cut short,
+    // with the reason in the reader's error list.
+    void writeAxis(const ovAxis& axis, BlockWriter& w, bool tagged);
+    void writeAxisMap(const ovAxis& axis, BlockWriter& w);
+    void writeAxisInstance(const ovAxisInstance& a, BlockWriter& w);
+    void writeInstance(BlockWriter& w, const ovInstance& instance, bool tagged = false);
+    static void writeLocation(const ovLocation& location, BlockWriter& w);
+    static bool readLocation(BlockReader& r, ovLocation& location);
+    bool readAxis(BlockReader& r, ovAxis& axis);
+    bool readAxisMap(BlockReader& r, ovAxis& axis);
+    bool readAxisMapNew(BlockReader& r, ovAxis& axis);
+    bool readAxisInstances(BlockReader& r, ovAxis& axis);
+    bool readAxisInstance(BlockReader& r, ovAxisInstance& a);
+    bool readInstance(BlockReader& r, ovInstance& instance);
+    bool readParameters(BlockReader& r, QList<ovAxis>& axes);
 
     // Font info (packageinfoblock.cpp): naming, legal, version, ranges and embedding of the style.
     void writeInfo(BlockWriter& w);

@@ -1,0 +1,189 @@
+// The kerning that the OpenType reader takes from real fonts goes through a master's kerning block
+// and back unchanged, and for Liberation Sans still equals fontTools' reading of the GPOS pairs.
+#include "package_blocks_helpers.h"
+
+#include "model/ovglyph.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/sfnt/Parser.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+using namespace blocktest;
+
+namespace {
+
+struct OpenedFont {
+    std::unique_ptr<ts::Package> package;
+    ovPackage handle;
+    PackageImpl* impl = nullptr;
+};
+
+bool open(const char* path, OpenedFont& out)
+{
+    modeltest::initStorage();
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    out.package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    ot::Parser::Settings s;
+    s.featuresDecompile = true;
+    s.readKerningFromFeature = true;
+    s.readKerningFromTable = true;
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*out.package, &is, 0, 0);
+    if (!parser.validate() || !parser.go(s))
+        return false;
+    out.handle = ovPackage(out.package.get());
+    out.impl = packageImplOf(out.handle);
+    return out.impl != nullptr;
+}
+
+// Sorted "left right value" lines of glyph indices of the kerning's glyph pairs.
+std::string glyphPairLines(ts::Font& font, const ts::Kerning& k)
+{
+    std::map<unsigned, int> index;
+    int i = 0;
+    for (ts::Glyph* g : font.glyphs)
+        index[g->nameID] = i++;
+    std::vector<ts::KerningIDPair> pairs;
+    k.getGlyphPairs(pairs);
+    std::vector<std::string> lines;
+    for (const auto& p : pairs)
+        if (index.count(p.left) && index.count(p.right))
+            lines.push_back(std::to_string(index[p.left]) + " " + std::to_string(index[p.right]) + " " +
+                            std::to_string(int(p.value)));
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// fontTools: the first value of each glyph pair of the kern feature's format 1 subtables; the
+// kerning keeps right-to-left pairs (a right-to-left lookup, or a value that also moves the glyph)
+// swapped.
+std::string fontToolsFormat1Pairs(const char* path)
+{
+    const char* script = "import sys\n"
+                         "from fontTools.ttLib import TTFont\n"
+                         "f = TTFont(sys.argv[1]); order = {n: i for i, n in enumerate(f.getGlyphOrder())}\n"
+                         "g = f['GPOS'].table; seen = set(); pairs = {}\n"
+                         "for fr in g.FeatureList.FeatureRecord:\n"
+                         "    if fr.FeatureTag != 'kern': continue\n"
+                         "    for i in fr.Feature.LookupListIndex:\n"
+                         "        if i in seen: continue\n"
+                         "        seen.add(i)\n"
+                         "        for s in g.LookupList.Lookup[i].SubTable:\n"
+                         "            if s.Format != 1: continue\n"
+                         "            for l, ps in zip(s.Coverage.glyphs, s.PairSet):\n"
+                         "                for r in ps.PairValueRecord:\n"
+                         "                    v = getattr(r.Value1, 'XAdvance', 0) if r.Value1 else 0\n"
+                         "                    key = (order[l], order[r.SecondGlyph])\n"
+                         "                    if (g.LookupList.Lookup[i].LookupFlag & 1) or getattr(r.Value1, 'XPlacement', 0):\n"
+                         "                        key = key[::-1]\n"
+                         "                    pairs.setdefault(key, v)\n"
+                         "lines = sorted('%d %d %d' % (l, r, v) for (l, r), v in pairs.items() if v)\n"
+                         "print(''.join(x + '\\n' for x in lines), end='')\n";
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), QString::fromUtf8(path)});
+    py.waitForFinished(120000);
+    return py.readAllStandardOutput().toStdString();
+}
+
+std::map<std::string, std::pair<int, std::set<unsigned>>> groupsOf(const ts::Kerning& k)
+{
+    std::map<std::string, std::pair<int, std::set<unsigned>>> out;
+    for (const ts::GlyphGroup& g : k.groups)
+        out[g.name()] = {int(g.kernMode), g.glyphs};
+    return out;
+}
+
+// Through the block in all three forms; the kerning read equals the one written.
+void expectKerningSurvives(OpenedFont& f, const ts::Kerning& k)
+{
+    for (int mode : {2, 3, 5}) {
+        SCOPED_TRACE(mode);
+        StorageInfo storage(mode);
+        // The name table the package writer collects before a save.
+        for (const ts::Glyph* g : f.package->font->glyphs)
+            storage.appendName(QString::fromStdString(g->name));
+        for (const ts::GlyphGroup& g : k.groups)
+            storage.appendName(QString::fromStdString(g.name()));
+        const QByteArray bytes =
+            mode == 5 ? writeJson([&](BlockWriter& w) { f.impl->writeKerningInfo(w, &k, w.storage()); })
+                      : writeBinary([&](BlockWriter& w) { f.impl->writeKerningInfo(w, &k, &storage); }, mode, &storage);
+        ts::Kerning back;
+        const auto body = [&](BlockReader& r) {
+            int tag = 0;
+            if (!r.readTag(tag) || tag != 9 || !r.dictOpen())
+                return false;
+            const bool ok = f.impl->readKerningInfo(r, &back);
+            r.dictClose();
+            return ok;
+        };
+        ASSERT_TRUE(mode == 5 ? readJson(bytes, body) : readBinary(bytes, body, mode, &storage));
+        EXPECT_EQ(groupsOf(back), groupsOf(k));
+        EXPECT_EQ(back.pairs, k.pairs);
+        EXPECT_EQ(f.impl->droppedKerningPairs, 0) << f.impl->loadMessages.mid(0, 5).join("\n").toStdString();
+    }
+}
+
+class KerningFonts : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { ovGlyph::initStaticData(); }
+    void TearDown() override { ovGlyph::destroyStaticData(); }
+};
+
+TEST_P(KerningFonts, KerningSurvivesTheBlock)
+{
+    if (!QFile::exists(QString::fromUtf8(GetParam())))
+        GTEST_SKIP() << GetParam() << " missing";
+    OpenedFont f;
+    ASSERT_TRUE(open(GetParam(), f));
+    const ts::Kerning k = f.package->font->kerning;
+    ASSERT_GT(k.pairs.size(), 100u) << "the reader found no kerning";
+    expectKerningSurvives(f, k);
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianFonts, KerningFonts,
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                                           "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+
+TEST(KerningFontsOracle, LiberationPairsEqualFontToolsAfterTheBlock)
+{
+    const char* path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    if (!QFile::exists(QString::fromUtf8(path)))
+        GTEST_SKIP() << path << " missing";
+    ovGlyph::initStaticData();
+    OpenedFont f;
+    ASSERT_TRUE(open(path, f));
+    const std::string expected = fontToolsFormat1Pairs(path);
+    ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 500);
+    PackageMaster& m = f.impl->currentMaster();
+    const QByteArray bin = writeBinary([&](BlockWriter& w) {
+        f.impl->writeKerningInfo(w, &f.package->font->kerning, w.storage());
+    }, 3);
+    ASSERT_TRUE(readBinary(bin, [&](BlockReader& r) {
+        int tag = 0;
+        if (!r.readTag(tag) || tag != 9 || !r.dictOpen())
+            return false;
+        const bool ok = f.impl->readKerningInfo(r, &m.kerning);
+        r.dictClose();
+        return ok;
+    }, 3));
+    EXPECT_EQ(glyphPairLines(*f.package->font, m.kerning), expected);
+    ovGlyph::destroyStaticData();
+}
+
+} // namespace
