@@ -125,6 +125,25 @@ public:
     bool readInstance(BlockReader& r, ovInstance& instance);
     bool readParameters(BlockReader& r, QList<ovAxis>& axes);
 
+    // Feature code (packagefeaturesblock.cpp).
+    void writeFeaturesFea(BlockWriter& w) const;
+    bool readFeaturesFea(BlockReader& r);
+    void readFeaturesBinTtx(BlockReader& r);
+    // Every text block ends in exactly one line feed.
+    void truncateFeatures();
+    static std::string endInOneLineFeed(const std::string& text);
+
+    // Custom tables (packagecustomtablesblock.cpp).
+    void writeCustomTables(BlockWriter& w);
+    void writeCustomTable(const ovCustomTable& t, BlockWriter& w);
+    bool readCustomTables(BlockReader& r);
+    bool readCustomTable(ovCustomTable& t, BlockReader& r);
+    void _append_extra_table(QList<ovCustomTable>& list, const QString& tag) const;
+    // The enabled tables compiled into the target's custom-table map; the tags of the tables
+    // left out (no interpreter, or a failed compile) are returned and reported.
+    QStringList store_tables(ts::Package* target);
+    static QString macStyleText(bool bold, bool italic);
+
     // Font info (packageinfoblock.cpp): naming, legal, version, ranges and embedding of the style.
     void writeInfo(BlockWriter& w);
     bool readInfo(BlockReader& r);

@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         r.reset(new BlockReaderYKC(&bytes, &storage));
     if (json && !r->dictOpen())
         return 0;
+    // The object reader signals a broken object frame by exception; the project reader catches it
+    // and reports the file as not loaded.
+    try {
     int tag = 0;
     for (int guard = 0; guard < 64 && r->readTag(tag) && !r->hasErrorMsg(); ++guard) {
         switch (tag) {
@@ -61,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             r->dictClose();
             break;
         }
+    }
+    } catch (const StorageInfo::BlockParserException&) {
     }
     return 0;
 }
