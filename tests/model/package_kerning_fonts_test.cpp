@@ -103,8 +103,8 @@ std::string fontToolsFormat1Pairs(const char* path)
 std::map<std::string, std::pair<int, std::set<unsigned>>> groupsOf(const ts::Kerning& k)
 {
     std::map<std::string, std::pair<int, std::set<unsigned>>> out;
-    for (const ts::GlyphGroup& g : k.groups)
-        out[g.name()] = {int(g.kernMode), g.glyphs};
+    for (const ts::KerningGlyphGroup& g : k.groups)
+        out[g.name()] = {int(g.mode), g.glyphSet};
     return out;
 }
 
@@ -117,7 +117,7 @@ void expectKerningSurvives(OpenedFont& f, const ts::Kerning& k)
         // The name table the package writer collects before a save.
         for (const ts::Glyph* g : f.package->font->glyphs)
             storage.appendName(QString::fromStdString(g->name));
-        for (const ts::GlyphGroup& g : k.groups)
+        for (const ts::KerningGlyphGroup& g : k.groups)
             storage.appendName(QString::fromStdString(g.name()));
         const QByteArray bytes =
             mode == 5 ? writeJson([&](BlockWriter& w) { f.impl->writeKerningInfo(w, &k, w.storage()); })
