@@ -772,6 +772,15 @@ bool PackageImpl::readPackageMasters_2016_2_json(BlockReader& r)
     int tag = 0;
     while (!r.hasErrorMsg() && !r.dictAtEnd()) {
         if (!r.dictOpen()) {
+            // An element that is no dictionary is passed over; a stray closing bracket or the end
+            // of the text ends the list, or the loop would wait on it for ever.
+            if (jsonNextIs(r, "_}") || jsonNextIs(r, "_]") || jsonNextIs(r, ""))
+                break;
+            if (jsonNextIs(r, "_[")) {
+                if (r.arrayOpen())
+                    r.arrayClose();
+                continue;
+            }
             if (!skipBlockValue(r))
                 break;
             continue;
