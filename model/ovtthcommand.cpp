@@ -46,12 +46,16 @@ QString keyword(int code)
     return it == ts::ttCommand::code2name.end() ? QString() : QString::fromStdString(it->second);
 }
 
-// Names that hold a separator, a comment sign or white space are quoted.
+// Names that hold a separator, a comment sign or white space are quoted. An empty name and one
+// with any space the reader splits at (not only the ASCII ones) are quoted too: written bare, the
+// line would read back as another command or none, and the program would lose it.
 QString cmd2name(const QString& name)
 {
+    if (name.isEmpty())
+        return QStringLiteral("\"\"");
     for (const QChar c : name)
         if (c == QLatin1Char('#') || c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char('-') ||
-            c == QLatin1Char(' ') || (c.unicode() >= 9 && c.unicode() <= 13))
+            c.isSpace())
             return QLatin1Char('"') + name + QLatin1Char('"');
     return name;
 }

@@ -52,6 +52,13 @@ TEST(TthCommand, EveryCodeWritesItsLineAndReadsBack)
             EXPECT_EQ(back.code, k.command.code) << k.line;
     }
     EXPECT_EQ(make(8, {"a"}, {7}).toString(), QStringLiteral("alignv a round")) << "past 4 writes as round";
+    // Names the reader would split or lose are quoted, so the line reads back to the same command.
+    for (const ovTTHCommand& c : {make(1, {"a"}, {""}), make(5, {"a\u00a0b", "c"}, {"X"})}) {
+        ovTTHCommand back;
+        ASSERT_TRUE(back.fromString(c.toString())) << c.toString().toStdString();
+        EXPECT_EQ(back.point_names, c.point_names);
+        EXPECT_EQ(back.parameters, c.parameters);
+    }
 }
 
 TEST(TthCommand, KindsFollowTheTable)
