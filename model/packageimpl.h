@@ -23,6 +23,7 @@ class BlockReader;
 class ovGuideLine;
 namespace ts {
 struct StyleNames;
+class Font;
 }
 
 class PackageImpl : public HistObjectImpl {
@@ -125,6 +126,13 @@ public:
     bool readInstance(BlockReader& r, ovInstance& instance);
     bool readParameters(BlockReader& r, QList<ovAxis>& axes);
 
+    // OpenType classes (packageclassesblock.cpp): the "classes" array and the older dictionary.
+    void writeGroups(BlockWriter& w, StorageInfo* storage) const;
+    bool readClasses_2016_2(BlockReader& r);
+    bool readClass_2016_2(BlockReader& r, ts::Font* font);
+    bool readClassContent(BlockReader& r, ts::Font* font);
+    bool readClasses_2016_1(BlockReader& r);
+
     // Feature code (packagefeaturesblock.cpp).
     void writeFeaturesFea(BlockWriter& w) const;
     bool readFeaturesFea(BlockReader& r);
@@ -155,6 +163,7 @@ public:
     QStringList loadMessages;
     int droppedKerningPairs = 0;
     int droppedKerningGroups = 0;
+    int droppedClasses = 0;
     // Masters from the font data's master records, names, metrics and flags.
     void _update_masters();
     void _update_default_master();

@@ -1,7 +1,7 @@
 // Arbitrary bytes through the package record readers: the master list in both layouts and both
 // forms (each master with its hinting lists, location, other values and kerning), the font-wide
-// hinting block and a kerning block with names from a small name table. The first byte picks the
-// form (binary or JSON) and the storage kind.
+// hinting block, the classes array and its older dictionary, and a kerning block with names from a
+// small name table. The first byte picks the form (binary or JSON) and the storage kind.
 #include "model_fuzz_common.h"
 
 #include "model/ovpackage.h"
@@ -58,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
                 r->dictClose();
             break;
         }
+        case 1026:
+            if (r->arrayOpen() && impl->readClasses_2016_2(*r))
+                r->arrayClose();
+            break;
+        case 118:
+            if (r->dictOpen() && impl->readClasses_2016_1(*r))
+                r->dictClose();
+            break;
         default:
             if (!r->dictOpen())
                 return 0;
