@@ -25,7 +25,7 @@ void needGood(const ot::Stream& s) {
 
 // Group ids of the classes in class order; 0 where no group was added.
 std::vector<unsigned> makeGroups(const ClassSets& classes, ts::KerningGroupMode side, ts::Kerning& kerning,
-                                 std::set<std::string>& names) {
+                                 std::unordered_set<std::string>& names) {
     std::vector<unsigned> ids;
     ids.reserve(classes.size());
     for (const std::set<unsigned>& c : classes) {
@@ -142,7 +142,7 @@ void KernTableFormat2Impl::getBin(ot::Stream& s, uint32_t start, uint32_t length
         if (c < right.size())
             right[c].insert(order.glyphIDByIndex(uint16_t(rightFirst + i)));
     }
-    std::set<std::string> names;
+    std::unordered_set<std::string> names;
     const std::vector<unsigned> leftIds = makeGroups(left, ts::KernLeft, kerning, names);
     const std::vector<unsigned> rightIds = makeGroups(right, ts::KernRight, kerning, names);
     addPairs(kerning, leftIds, rightIds, rowsInside, [&](size_t r, size_t c) {
@@ -177,7 +177,7 @@ void KernTableFormat3Impl::getBin(ot::Stream& s, ts::Kerning& kerning, const Gly
         if (rightClass[i] < rightCount)
             right[rightClass[i]].insert(id);
     }
-    std::set<std::string> names;
+    std::unordered_set<std::string> names;
     const std::vector<unsigned> leftIds = makeGroups(left, ts::KernLeft, kerning, names);
     const std::vector<unsigned> rightIds = makeGroups(right, ts::KernRight, kerning, names);
     addPairs(kerning, leftIds, rightIds, leftCount, [&](size_t r, size_t c) -> int16_t {

@@ -62,7 +62,7 @@ bool Font::findGroup(unsigned id, NamedGlyphGroup& out)
 {
     GlyphGroup* g = kerning.groups.getGroup(id);
     if (!g && getLayoutFeaConst())
-        g = getLayoutFea()->classes.getGroup(id);
+        g = getLayoutFea()->getGroup(id);
     if (!g)
         return false;
     out.id = g->nameId;
@@ -111,7 +111,7 @@ void Font::getAllGlyphGroups(std::list<NamedGlyphGroup>& out)
     for (KerningGlyphGroup& g : kerning.groups)
         add(g);
     if (getLayoutFeaConst())
-        for (FeaClass& g : getLayoutFea()->classes.classes)
+        for (FeaClass& g : getLayoutFea()->classes)
             add(g);
 }
 
@@ -155,7 +155,7 @@ bool Font::setGroup(unsigned id, const GlyphGroupData& data)
     } else {
         if (!kernMode(data.mode) && !hasFea())
             return false;
-        g = getLayoutFea()->classes.getGroup(id);
+        g = getLayoutFea()->getGroup(id);
         if (!g || kernMode(data.mode))
             return false;
         g->setMainGlyph(data.mainGlyph);
@@ -170,7 +170,7 @@ GlyphGroup* Font::addGroup(const std::string& groupName, const std::list<unsigne
         // The layout would extend a class of that name; the font refuses it instead.
         otl::LayoutFea* fea = getLayoutFea();
         const unsigned id = otl::_names.id(groupName);
-        if (id == 0 || fea->classes.getGroup(id))
+        if (id == 0 || fea->getGroup(id))
             return nullptr;
         return fea->addGroup(groupName, members, FeaClassFromFea);
     }
@@ -228,7 +228,7 @@ void Font::deleteGroup(unsigned id, bool flag)
         kerning.deleteGroup(id, flag);
         replaceKerningIds(id, 0);
     }
-    if (fea->classes.contains(id))
+    if (fea->contains(id))
         fea->deleteGroup(id, flag);
 }
 
@@ -249,7 +249,7 @@ void Font::deleteGroups(const std::set<unsigned>& ids, bool flag)
             }
             kerning.deleteGroup(id, flag);
         }
-        if (fea->classes.contains(id))
+        if (fea->contains(id))
             fea->deleteGroup(id, flag);
     }
     kerning.getFlatMap(kerning.flatCache);

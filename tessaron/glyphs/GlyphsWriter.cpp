@@ -599,7 +599,7 @@ void GlyphsWriter::writeClasses()
     if (!fea || fea->classes.empty())
         return;
     listIn("classes", true);
-    for (const ts::FeaClass& g : fea->classes.classes)
+    for (const ts::FeaClass& g : fea->classes)
         writeClass(g);
     listOut(true);
 }

@@ -216,7 +216,7 @@ void FeaBinData::renameGroupsBasedOnUsageInFeatures(bool keepNames) const
     NamedCoverages& store = storeOf(namedCoverages);
     // A position rule reads a class named like these words as the word itself ("pos @mark -10"
     // as a mark attachment), so classes named after the mark feature get a number instead.
-    std::set<std::string> inUse = {"base", "cursive", "ligature", "mark"};
+    std::unordered_set<std::string> inUse = {"base", "cursive", "ligature", "mark"};
     if (keepNames)
         for (const NamedCoverage& c : store.coverages)
             if (!c.name.empty())

@@ -58,7 +58,7 @@ std::string GlyphGroup::genMainGlyphName(const std::list<unsigned>& glyphs, cons
     return best;
 }
 
-std::string GlyphGroup::makeSureUniqueGroupName(const std::string& name, const std::set<std::string>& names,
+std::string GlyphGroup::makeSureUniqueGroupName(const std::string& name, const std::unordered_set<std::string>& names,
                                                 bool underscore)
 {
     if (!names.count(name))

@@ -73,7 +73,7 @@ public:
     static std::string genMainGlyphName(const std::list<unsigned>& glyphs, const std::set<unsigned>* skip);
     // The name itself when `names` lacks it, else the name followed by 2, 3, ... ("_2", "_3", ...
     // with `underscore`), the first not in `names`; nothing is inserted.
-    static std::string makeSureUniqueGroupName(const std::string& name, const std::set<std::string>& names,
+    static std::string makeSureUniqueGroupName(const std::string& name, const std::unordered_set<std::string>& names,
                                                bool underscore);
 
 protected:

@@ -25,7 +25,7 @@ bool GlyphGroups::haveGroupName(const std::string& name) const
     if (font_->kerning.groups.contains(id))
         return true;
     const otl::LayoutFea* fea = font_->getLayoutFeaConst();
-    return fea && fea->classes.contains(id);
+    return fea && fea->contains(id);
 }
 
 void GlyphGroups::getList(std::list<const GlyphGroup*>& list) const
@@ -35,7 +35,7 @@ void GlyphGroups::getList(std::list<const GlyphGroup*>& list) const
     for (const KerningGlyphGroup& g : font_->kerning.groups)
         list.push_back(&g);
     if (const otl::LayoutFea* fea = font_->getLayoutFeaConst())
-        for (const FeaClass& g : fea->classes.classes)
+        for (const FeaClass& g : fea->classes)
             list.push_back(&g);
 }
 
@@ -52,7 +52,7 @@ bool GlyphGroups::setToKerningGroupMode(const std::string& name, KerningGroupMod
     if (!font_->hasFea())
         return false;
     otl::LayoutFea* fea = font_->getLayoutFea();
-    const FeaClass* c = fea->classes.getGroupConst(id);
+    const FeaClass* c = fea->getGroupConst(id);
     if (!c)
         return false;
     const std::list<unsigned> members = c->glyphs();
@@ -74,13 +74,13 @@ bool GlyphGroups::setToFeaClassGroupMode(const std::string& name)
     const KerningGlyphGroup* g = font_->kerning.groups.getGroupConst(id);
     if (!g) {
         const otl::LayoutFea* fea = font_->getLayoutFeaConst();
-        return font_->hasFea() && fea->classes.contains(id);
+        return font_->hasFea() && fea->contains(id);
     }
     const std::list<unsigned> members = g->glyphs();
     const std::string key = g->getMainGlyphName();
     otl::LayoutFea* fea = font_->getLayoutFea();
     // A class of the name gains the group's glyphs instead of a second class of one name.
-    FeaClass* c = fea->classes.addGroup(name, members, FeaClassFromFea);
+    FeaClass* c = fea->addGroup(name, members, FeaClassFromFea);
     if (c)
         takeKeyGlyph(c, key);
     font_->kerning.deleteGroup(id, false);

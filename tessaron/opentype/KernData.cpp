@@ -107,7 +107,7 @@ void kernData::import_ts_data_classes(const ts::Font* font, const ts::Kerning* k
         }
     }
     if (font && font->hasFea()) {
-        for (const ts::FeaClass& c : font->getLayoutFeaConst()->classes.classes) {
+        for (const ts::FeaClass& c : font->getLayoutFeaConst()->classes) {
             namesList& entry = feaClasses[otl::_names.id(c.name())];
             entry.ids.insert(entry.ids.end(), c.glyphList.begin(), c.glyphList.end());
         }

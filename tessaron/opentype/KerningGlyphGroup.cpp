@@ -71,7 +71,7 @@ int KerningGlyphGroup::hasSpecificPrefix(const std::string& name)
 }
 
 std::string KerningGlyphGroup::makeUniqueGroupName(int alg, KerningGroupMode mode, const std::string& current,
-                                                   const std::string& base, std::set<std::string>* names)
+                                                   const std::string& base, std::unordered_set<std::string>* names)
 {
     const std::string prefix = kernGroupPrefix(alg, mode);
     std::string tested, result;
@@ -100,7 +100,7 @@ std::string KerningGlyphGroup::makeUniqueGroupName(int alg, KerningGroupMode mod
 }
 
 std::string KerningGlyphGroup::makeUniqueGroupName(int alg, KerningGroupMode mode, const std::string& base,
-                                                   std::set<std::string>* names)
+                                                   std::unordered_set<std::string>* names)
 {
     return makeUniqueGroupName(alg, mode, std::string(), base, names);
 }

@@ -4,6 +4,8 @@
 #include "tessaron/opentype/GlyphGroup.h"
 #include "tessaron/opentype/GlyphIDsSet.h"
 
+#include <unordered_set>
+
 namespace ts {
 
 class KerningGlyphGroup : public GlyphGroup {
@@ -36,9 +38,9 @@ public:
     // already in `names` gets a number from 2 up ("_2" after "uni" and hexadecimal digits); the
     // answer joins `names`.
     static std::string makeUniqueGroupName(int namingMode, KerningGroupMode side, const std::string& current,
-                                           const std::string& base, std::set<std::string>* names);
+                                           const std::string& base, std::unordered_set<std::string>* names);
     static std::string makeUniqueGroupName(int namingMode, KerningGroupMode side, const std::string& base,
-                                           std::set<std::string>* names);
+                                           std::unordered_set<std::string>* names);
     // 3 for a UFO kerning prefix ("public.kern"), 4 for "@MMK_", else 0.
     static int hasSpecificPrefix(const std::string& name);
 };

@@ -51,7 +51,7 @@ LayoutFea& LayoutFea::operator=(const LayoutFea& other)
 {
     if (this != &other) {
         feaText = other.feaText;
-        classes = other.classes;
+        FeaClasses::operator=(other);
         binData = other.binData;
         feaPath = other.feaPath;
         feaFolders = other.feaFolders;
@@ -162,7 +162,7 @@ void LayoutFea::clearFeaturesData(bool alsoClasses)
 {
     feaText.clear();
     if (alsoClasses)
-        classes.classes.clear();
+        classes.clear();
     binData.clear();
 }
 
@@ -239,14 +239,14 @@ bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag
 {
     std::ostringstream out;
     if (hasFeaText()) {
-        if (!kerning.dumpKernFeature(out, classes, false, flag))
+        if (!kerning.dumpKernFeature(out, *this, false, flag))
             return false;
         std::string code = out.str();
         replace_autofea("kern", code);
         setFeatureText("kern", code);
         return true;
     }
-    if (!kerning.dumpKernFeature(out, classes, true, flag))
+    if (!kerning.dumpKernFeature(out, *this, true, flag))
         return false;
     feaText = out.str();
     return true;
@@ -321,14 +321,14 @@ bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* d
 
 ts::FeaClass* LayoutFea::addGroup(const std::string& name, const std::list<unsigned>& members, int type)
 {
-    return classes.addGroup(name, members, ts::FeaClassType(type));
+    return FeaClasses::addGroup(name, members, ts::FeaClassType(type));
 }
 
 bool LayoutFea::renameGroup(unsigned from, unsigned to)
 {
-    if (classes.contains(to))
+    if (contains(to))
         return false;
-    ts::FeaClass* g = classes.getGroup(from);
+    ts::FeaClass* g = getGroup(from);
     if (!g)
         return false;
     g->nameId = to;
@@ -340,7 +340,7 @@ bool LayoutFea::renameGroup(const std::string& from, const std::string& to)
     return renameGroup(_names.id(from), _names.id(to));
 }
 
-void LayoutFea::deleteGroup(unsigned id, bool) { classes.deleteGroup(id); }
+void LayoutFea::deleteGroup(unsigned id, bool) { FeaClasses::deleteGroup(id); }
 
 void LayoutFea::send(ts::Transfer& t) const
 {

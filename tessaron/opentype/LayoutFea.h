@@ -38,7 +38,8 @@ class FeaTextStorage;
 class GlyphOrder;
 using FeaClasses = ts::FeaClasses;
 
-class LayoutFea {
+// The layout is itself its list of feature classes.
+class LayoutFea : public FeaClasses {
 public:
     // Messages of the feature compiler, the checker and the generators while set. One thread at a
     // time: layout operations of two fonts never run side by side.
@@ -46,7 +47,6 @@ public:
 
     // The text form; empty when the layout keeps no feature text.
     std::string feaText;
-    FeaClasses classes;
     const ts::Font* font = nullptr;
     // The font that tables, GDEF data and anchors are written back into; null writes nothing back.
     ts::Font* parentFont = nullptr;
@@ -67,7 +67,9 @@ public:
     // Points this layout and its compiled data at another font (a copied font owns a copied layout).
     void setFont(ts::Font* f);
 
-    bool empty() const { return feaText.empty() && binData.empty() && classes.empty(); }
+    // Also empty as a list of classes only when it holds no text and no compiled data; callers
+    // asking about the classes alone call `FeaClasses::empty()`.
+    bool empty() const override { return feaText.empty() && binData.empty() && classes.empty(); }
     bool hasFeaText() const { return !feaText.empty(); }
     bool hasBinaryTables() const { return !binData.empty(); }
     // Features of the text when there is text, else of the compiled data; the flag has no effect.
@@ -181,12 +183,14 @@ public:
     bool renameGlyph(unsigned from, unsigned to, bool inClasses, bool inFeatures);
     bool renameGlyph(const std::map<unsigned, unsigned>& map, bool inClasses, bool inFeatures);
 
+    using FeaClasses::addGroup;
+    using FeaClasses::deleteGroup;
     ts::FeaClass* addGroup(const std::string& name, const std::list<unsigned>& members, int type);
     bool renameGroup(unsigned from, unsigned to);
     bool renameGroup(const std::string& from, const std::string& to);
     void deleteGroup(unsigned id, bool);
     // The kern-feature classes stay.
-    void deleteAllGroups() { classes.classes.clear(); }
+    void deleteAllGroups() { classes.clear(); }
 
     // The feature text as one feature event.
     void send(ts::Transfer& t) const;

@@ -188,7 +188,7 @@ std::string LayoutFea::undefinedClassesText(const FeaTextStorage& storage) const
 {
     const std::string prefix = storage.prefixBlock ? storage.prefixBlock->str() : std::string();
     std::ostringstream out;
-    for (const ts::FeaClass& g : classes.classes) {
+    for (const ts::FeaClass& g : classes) {
         std::string name = g.name();
         if (name.empty())
             continue;
@@ -212,7 +212,7 @@ bool LayoutFea::compileFeaText(const std::string& fontPath, FeaErrorDescription*
 {
     if (!hasFeaText())
         return false;
-    FeaTextStorage storage(&classes, font);
+    FeaTextStorage storage(this, font);
     std::istringstream text(feaText);
     storage.loadFeaTextInfo(text, false);
     if (storage.empty())

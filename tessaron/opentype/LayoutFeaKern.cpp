@@ -24,7 +24,7 @@ void report(const mkf::kernData& generator)
 bool LayoutFea::makeKernFeatureFromKerningZEMB(FeaClasses* target, const ts::Kerning& kerning,
                                                const ts::Options::ZEMBmakeKernFeature* options, ts::Font* withFont)
 {
-    FeaClasses& feaClasses = target ? *target : classes;
+    FeaClasses& feaClasses = target ? *target : *this;
     const ts::Font* source = font ? font : withFont;
     ts::KerningSplit parts;
     const bool split = kerning.split(parts, true, withFont);

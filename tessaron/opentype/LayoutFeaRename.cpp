@@ -37,7 +37,7 @@ bool LayoutFea::renameGlyph(unsigned from, unsigned to, bool inClasses, bool inF
 {
     bool changed = false;
     if (inClasses && from && to)
-        changed = renameInClasses(classes, [&](unsigned id) { return renamed_id(id, from, to, true); });
+        changed = renameInClasses(*this, [&](unsigned id) { return renamed_id(id, from, to, true); });
     if (!inFeatures)
         return changed;
     if (hasFeaText() && from && to)
@@ -51,7 +51,7 @@ bool LayoutFea::renameGlyph(const std::map<unsigned, unsigned>& map, bool inClas
 {
     bool changed = false;
     if (inClasses)
-        changed = renameInClasses(classes, [&](unsigned id) { return renamed_id_by_map(id, map, true); });
+        changed = renameInClasses(*this, [&](unsigned id) { return renamed_id_by_map(id, map, true); });
     if (!inFeatures)
         return changed;
     if (hasFeaText()) {

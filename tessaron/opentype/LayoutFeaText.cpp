@@ -51,7 +51,7 @@ void dumpBlocks(const FeaTextStorage& storage, const std::string& tag, std::ostr
 std::unique_ptr<FeaTextStorage> LayoutFea::loadTextStorage() const
 {
     // Cutting the text loads no classes, so the storage never changes the class list.
-    std::unique_ptr<FeaTextStorage> storage(new FeaTextStorage(const_cast<FeaClasses*>(&classes), font));
+    std::unique_ptr<FeaTextStorage> storage(new FeaTextStorage(const_cast<LayoutFea*>(this), font));
     if (!feaText.empty()) {
         std::istringstream in(feaText);
         storage->loadFeaTextInfo(in, false);
@@ -192,7 +192,7 @@ void LayoutFea::clearFeaText(bool clearClasses)
     feaText.clear();
     // The layout's class list holds only normal classes.
     if (clearClasses)
-        classes.classes.clear();
+        classes.clear();
 }
 
 void LayoutFea::getFeatureLinesInFeaFile(const std::string& tag, int& first, int& count) const

@@ -100,7 +100,7 @@ void LpMarkTo::makeMarkClassesNamesIDs(const ts::Font* font)
             glyphs[r.markClass].push_back(*g);
         ++g;
     }
-    std::set<std::string> names;
+    std::unordered_set<std::string> names;
     (*namedCoverages)->getMarkClassesNames(names);
     std::vector<MarkClassPosType> positions;
     if (font)
@@ -321,7 +321,7 @@ void LpMarkTo::getVOLT(const volt::Coverage_to& targets, std::vector<std::string
         markClassIds.assign(classCount, 0);
         return;
     }
-    std::set<std::string> names;
+    std::unordered_set<std::string> names;
     (*namedCoverages)->getMarkClassesNames(names);
     for (uint16_t c = 0; c < classCount; ++c)
         markClassIds.push_back((*namedCoverages)->addMarkClass(classNames[classNames.size() - classCount + c], names));

@@ -123,7 +123,7 @@ bool LpPair::fillClassFontKerning(const std::vector<ts::Kerning*>& kernings,
         if (!k)
             continue;
         const ts::KerningGroups groups(k->groups);
-        std::set<std::string> names;
+        std::unordered_set<std::string> names;
         groups.getNames(names);
         if (namedCoverages && *namedCoverages)
             (*namedCoverages)->getKernClassesNames(names);

@@ -189,7 +189,7 @@ void NamedCoverages::deleteAbsentGlyphs(const GlyphOrder& order)
     }
 }
 
-void NamedCoverages::getKernClassesNames(std::set<std::string>& names) const
+void NamedCoverages::getKernClassesNames(std::unordered_set<std::string>& names) const
 {
     for (const NamedCoverage& c : coverages)
         if (c.kernClass && c.size() >= 2)
@@ -208,7 +208,7 @@ namespace {
 const std::string kNoName;
 } // namespace
 
-const unsigned& NamedCoverages::addMarkClass(const std::string& name, std::set<std::string>& names)
+const unsigned& NamedCoverages::addMarkClass(const std::string& name, std::unordered_set<std::string>& names)
 {
     NamedMarkClass c;
     c.id = ++NamedMarkClass::unickIDCounter;
@@ -220,7 +220,7 @@ const unsigned& NamedCoverages::addMarkClass(const std::string& name, std::set<s
 }
 
 const unsigned& NamedCoverages::addMarkClass(const std::string& prefix, int index, const std::list<unsigned>& glyphs,
-                                             std::set<std::string>& names)
+                                             std::unordered_set<std::string>& names)
 {
     std::string base = prefix + ts::GlyphGroup::genMainGlyphName(glyphs, nullptr);
     if (index > 0)
@@ -248,7 +248,7 @@ const std::string& NamedCoverages::getMarkClassBaseName(unsigned id) const
     return c ? c->baseName : kNoName;
 }
 
-void NamedCoverages::getMarkClassesNames(std::set<std::string>& names) const
+void NamedCoverages::getMarkClassesNames(std::unordered_set<std::string>& names) const
 {
     names.clear();
     for (const NamedMarkClass& c : markClasses)

@@ -10,6 +10,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 namespace ts {
 class KerningGroups;
@@ -99,17 +100,17 @@ public:
     // Sets left empty stay, with their names.
     void deleteAbsentGlyphs(const GlyphOrder& order);
 
-    void getKernClassesNames(std::set<std::string>& names) const;
+    void getKernClassesNames(std::unordered_set<std::string>& names) const;
     bool putKernClassesToFontKerning(ts::KerningGroups& groups) const;
 
     // Registers a mark class under the name, or the name with "_2", "_3", ... when `names` holds it.
-    const unsigned& addMarkClass(const std::string& name, std::set<std::string>& names);
+    const unsigned& addMarkClass(const std::string& name, std::unordered_set<std::string>& names);
     // The base name is the prefix, the main glyph name and, above 0, "_" and the index.
     const unsigned& addMarkClass(const std::string& prefix, int index, const std::list<unsigned>& glyphs,
-                                 std::set<std::string>& names);
+                                 std::unordered_set<std::string>& names);
     const std::string& getMarkClassName(unsigned id) const;
     const std::string& getMarkClassBaseName(unsigned id) const;
-    void getMarkClassesNames(std::set<std::string>& names) const;
+    void getMarkClassesNames(std::unordered_set<std::string>& names) const;
 
 private:
     const NamedMarkClass* markClass(unsigned id) const;

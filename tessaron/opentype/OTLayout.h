@@ -33,7 +33,7 @@ public:
     ts::Style* parentStyle() const { return parentStyle_; }
 
     const LayoutFea* getLayoutFeaConst() const { return fea_.get(); }
-    const FeaClasses* getConstFeaGlyphGroups() const { return fea_ ? &fea_->classes : nullptr; }
+    const FeaClasses* getConstFeaGlyphGroups() const { return fea_.get(); }
     LayoutFea* getLayoutFea();
     LayoutFea* copyLayoutFea(const LayoutFea& fea);
     // copyLayoutFea, then the parent font's tables made from the copy.

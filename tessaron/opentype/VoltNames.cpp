@@ -60,7 +60,7 @@ void makeGroupNamesToChange(const VoltGroups* groups, std::map<std::string, std:
     if (!VoltOptions::bGroupNamesAreCaseInsensitive || !groups)
         return;
     std::vector<std::string> names;
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     for (const auto& e : groups->getData()) {
         names.push_back(e.first);
         taken.insert(e.first);

@@ -56,7 +56,7 @@ ts::KerningObject groupSide(const std::string& name)
 }
 
 void nameClasses(ts::Font* font, const std::vector<std::string>& lists, std::vector<std::string>& names,
-                 int32_t count, ts::KerningGroupMode mode, std::set<std::string>& inUse)
+                 int32_t count, ts::KerningGroupMode mode, std::unordered_set<std::string>& inUse)
 {
     names.assign(size_t(count > 0 ? count : 0), std::string());
     for (size_t i = 0; i < names.size() && i < lists.size(); ++i) {
@@ -73,7 +73,7 @@ void nameClasses(ts::Font* font, const std::vector<std::string>& lists, std::vec
         if (ids.ordered.size() < 2)
             continue;
         const std::string key = ts::GlyphGroup::genMainGlyphName(ids.ordered, nullptr);
-        std::set<std::string> taken = inUse;
+        std::unordered_set<std::string> taken = inUse;
         const std::string name = ts::KerningGlyphGroup::makeUniqueGroupName(1, mode, key, &taken);
         if (font->kerning.addGroup(name, ids.set, mode))
             inUse.insert(name);
@@ -87,7 +87,7 @@ int SFDOutputGroups(SplineFont* sf, ts::Font* font)
 {
     if (!sf || !font)
         return 1;
-    std::set<std::string> inUse;
+    std::unordered_set<std::string> inUse;
     font->kerning.groups.getNames(inUse);
     if (const otl::FeaClasses* classes = font->getFeaGlyphGroups()) {
         std::unordered_set<std::string> names;

@@ -214,7 +214,7 @@ void Writer::layoutTables(FontFile& file, std::vector<ts::Glyph*>& list)
         if (hasKern && o.kernFeatureMode == 1) kernText = dump(work, "kern");
         try {
             if (!font->kerning.empty() && (o.kernFeatureMode == 2 || (o.kernFeatureMode != 3 && !hasKern))) {
-                work.makeKernFeatureFromKerningZEMB(&work.classes, font->kerning, &o.kernFeature, font);
+                work.makeKernFeatureFromKerningZEMB(&work, font->kerning, &o.kernFeature, font);
                 kernText = dump(work, "kern");
                 dropCompiled();
             }

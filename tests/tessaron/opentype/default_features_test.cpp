@@ -22,7 +22,7 @@ std::vector<std::pair<std::string, unsigned>> named(std::initializer_list<const 
 
 std::string classMembers(const otl::LayoutFea& fea, const std::string& name)
 {
-    const ts::FeaClass* g = fea.classes.getGroupConst(otl::_names.id(name));
+    const ts::FeaClass* g = fea.getGroupConst(otl::_names.id(name));
     if (!g)
         return "none";
     std::string out;

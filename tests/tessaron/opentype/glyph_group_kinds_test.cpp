@@ -115,9 +115,9 @@ TEST(GlyphGroupKinds, GeneratedKernClassesStayApartFromTheLayoutClasses)
     otl::LayoutFea layout(&font, nullptr);
     ASSERT_NE(layout.addGroup("gkOwn", {id("gkm")}, ts::FeaClassFromFea), nullptr);
     std::ostringstream out;
-    ASSERT_TRUE(kerning.dumpKernFeature(out, layout.classes, false, true));
+    ASSERT_TRUE(kerning.dumpKernFeature(out, layout, false, true));
     EXPECT_NE(out.str().find("@gkLeft = [gkz gka];"), std::string::npos) << out.str();
-    ASSERT_EQ(layout.classes.kernFeatureClasses.size(), 1u);
+    ASSERT_EQ(layout.kernFeatureClasses.size(), 1u);
     EXPECT_EQ(layout.classes.size(), 1u) << "the feature classes see their own list only";
 
     // A feature class may take the name of a kern-feature class, not that of another feature class.
@@ -127,6 +127,37 @@ TEST(GlyphGroupKinds, GeneratedKernClassesStayApartFromTheLayoutClasses)
 
     layout.deleteAllGroups();
     EXPECT_TRUE(layout.classes.empty());
-    EXPECT_EQ(layout.classes.kernFeatureClasses.size(), 1u);
+    EXPECT_EQ(layout.kernFeatureClasses.size(), 1u);
     EXPECT_TRUE(layout.empty()) << "kern-feature classes alone leave the layout empty";
+}
+
+TEST(GlyphGroupKinds, TheLayoutIsItsOwnClassList)
+{
+    registerNames();
+    ts::Font font;
+    otl::LayoutFea* fea = font.getLayoutFea();
+    ASSERT_NE(fea->addGroup("gkOwn", {id("gkz"), id("gka")}, ts::FeaClassFromFea), nullptr);
+    ASSERT_NE(fea->addKernFeatureClass("gkKern", {id("gkm")}), nullptr);
+    EXPECT_EQ(font.getFeaGlyphGroups(), static_cast<const ts::FeaClasses*>(fea));
+
+    const ts::GlyphGroupsBase& asGroups = *fea;
+    EXPECT_TRUE(asGroups.contains(id("gkOwn")));
+    EXPECT_FALSE(asGroups.contains(id("gkKern")));
+    EXPECT_EQ(asGroups.size(), 1u);
+
+    // Copies carry both lists: the kern-feature classes are part of the layout as much as its own.
+    otl::LayoutFea copied(*fea);
+    otl::LayoutFea assigned(&font, nullptr);
+    assigned = *fea;
+    for (const otl::LayoutFea* l : {&copied, &assigned}) {
+        ASSERT_EQ(l->classes.size(), 1u);
+        EXPECT_EQ(names(l->classes.front().glyphs()), "gkz gka");
+        ASSERT_EQ(l->kernFeatureClasses.size(), 1u);
+        EXPECT_EQ(l->kernFeatureClasses.front().name(), "gkKern");
+    }
+    // Empty as a layout asks for no text, no compiled data and no feature classes.
+    assigned.deleteAllGroups();
+    EXPECT_TRUE(assigned.empty());
+    EXPECT_TRUE(assigned.FeaClasses::empty());
+    EXPECT_FALSE(copied.empty());
 }

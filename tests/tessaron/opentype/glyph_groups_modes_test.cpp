@@ -49,7 +49,7 @@ TEST(GlyphGroupsModes, KerningGroupBecomesFeatureClassAndBack)
     ASSERT_TRUE(groups.setToFeaClassGroupMode("@K_A"));
     EXPECT_FALSE(f.font.kerning.groups.contains(f.id("@K_A")));
     EXPECT_EQ(f.glyph("A")->kerningLeft, 0u);
-    const ts::GlyphGroup* c = f.font.getLayoutFeaConst()->classes.getGroupConst(f.id("@K_A"));
+    const ts::GlyphGroup* c = f.font.getLayoutFeaConst()->getGroupConst(f.id("@K_A"));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->isFeaClass());
     EXPECT_EQ(c->glyphs(), (std::list<unsigned>{f.id("A"), f.id("Aacute")}));

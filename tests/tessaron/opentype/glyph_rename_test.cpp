@@ -87,11 +87,11 @@ TEST(GlyphRename, LayoutTextClassesAndCompiledDataFollow)
     ASSERT_TRUE(layout->compileFeaText("", &d, false, false));
     ts::FeaClass g("low");
     g.set({id("b"), id("a")});
-    layout->classes.classes.push_back(g);
+    layout->classes.push_back(g);
 
     EXPECT_TRUE(layout->renameGlyph("a", "alpha", true, true));
     // In place: the class keeps its order.
-    EXPECT_EQ(layout->classes.classes.front().glyphs(), (std::list<unsigned>{id("b"), id("alpha")}));
+    EXPECT_EQ(layout->classes.front().glyphs(), (std::list<unsigned>{id("b"), id("alpha")}));
     EXPECT_NE(layout->feaText.find("[alpha b]"), std::string::npos) << layout->feaText;
     EXPECT_NE(layout->feaText.find("[alpha.sc b.sc]"), std::string::npos) << layout->feaText;
     otl::GlyphIDsSet used;

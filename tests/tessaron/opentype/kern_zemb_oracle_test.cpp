@@ -112,7 +112,7 @@ TEST(KernZembOracle, HarfBuzzKernsEveryPairOfASmallFont)
     EXPECT_NE(text.find("@_V_1ST = [V W Y];"), std::string::npos) << text;
     // The generated classes are the layout's kern classes now.
     bool special = false;
-    for (const ts::FeaClass& g : fea->classes.kernFeatureClasses)
+    for (const ts::FeaClass& g : fea->kernFeatureClasses)
         special |= g.name() == "@_V_1ST";
     EXPECT_TRUE(special);
 

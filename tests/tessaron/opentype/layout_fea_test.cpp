@@ -154,9 +154,9 @@ TEST(LayoutFea, RenamingAndDeletingClasses)
     EXPECT_FALSE(fea.renameGroup(a, b));
     EXPECT_TRUE(fea.renameGroup("LfCaps", "LfFree"));
     EXPECT_FALSE(fea.renameGroup(a, otl::_names.id("LfOther")));
-    EXPECT_TRUE(fea.classes.contains(c));
+    EXPECT_TRUE(fea.contains(c));
     fea.deleteGroup(c, false);
-    EXPECT_FALSE(fea.classes.contains(c));
+    EXPECT_FALSE(fea.contains(c));
     EXPECT_FALSE(fea.empty());
     fea.deleteAllGroups();
     EXPECT_TRUE(fea.empty());

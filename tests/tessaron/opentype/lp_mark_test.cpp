@@ -129,7 +129,7 @@ TEST(LpMarkToBase, NamesClassesByAnchorHeightOnceAndUniquely)
     addGlyph(font, "mk1", 700);
     addGlyph(font, "mk3", 700);
     Store s;
-    std::set<std::string> used;
+    std::unordered_set<std::string> used;
     s.store.addMarkClass("t.mk5", used); // taken already: the new class gets a suffix
     otl::LpMarkToBase st(&s.link);
     read(st, bytesOf(kMarkBase));

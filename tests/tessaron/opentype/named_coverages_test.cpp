@@ -168,7 +168,7 @@ TEST(NamedCoverages, MainGlyphAndMarkClassNames)
     EXPECT_EQ(ts::GlyphGroup::genMainGlyphName({}, nullptr), "");
 
     otl::NamedCoverages store;
-    std::set<std::string> names;
+    std::unordered_set<std::string> names;
     const unsigned m0 = store.addMarkClass("m.", 0, ids({"gravecomb", "acutecomb"}), names);
     const unsigned m1 = store.addMarkClass("m.", 1, ids({"gravecomb"}), names);
     store.getMarkClassesNames(names);

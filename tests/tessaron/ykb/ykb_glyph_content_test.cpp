@@ -260,11 +260,11 @@ TEST_F(Content, FeatureTextAndClasses)
     otl::LayoutFea const* fea = back->font->getLayoutFeaConst();
     ASSERT_TRUE(fea);
     EXPECT_EQ(fea->feaText, "feature liga {\n  sub f i by fi;\n} liga;\n");
-    ts::FeaClass const* lc = fea->classes.getGroupConst(otl::_names.id("lc"));
+    ts::FeaClass const* lc = fea->getGroupConst(otl::_names.id("lc"));
     ASSERT_TRUE(lc);
     EXPECT_EQ(lc->glyphs(), (std::list<unsigned>{otl::_names.id("a"), otl::_names.id("b"), otl::_names.id("c")}));
     // A kerning class is not also a feature class.
-    EXPECT_FALSE(fea->classes.getGroupConst(otl::_names.id("_round")));
+    EXPECT_FALSE(fea->getGroupConst(otl::_names.id("_round")));
 }
 
 } // namespace
