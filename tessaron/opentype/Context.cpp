@@ -146,6 +146,12 @@ int Context::runLength(int i, int f, const LookupsTable* lookups) const
 
 bool Context::inlineTest(const LookupsTable* lookups) const
 {
+    // Only lookups that replace the glyphs they are given can be spelled out; a rule calling a
+    // contextual lookup (or alternates, which no "by" can list) says what it does by the lookup's name.
+    for (const SubstLookupRecord& r : records)
+        if (const Lookup* l = lookupOf(r.lookupIndex, lookups))
+            if (l->lookupType != GSubSingle && l->lookupType != GSubMultiple && l->lookupType != GSubLigature)
+                return false;
     const int n = int(input.elements.size());
     // A feature-file substitution replaces one marked glyph run: one glyph, or several by one
     // ligature. Rules calling lookups at several runs only say what they do through lookup names.

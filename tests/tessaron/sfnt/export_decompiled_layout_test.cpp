@@ -140,3 +140,45 @@ TEST(ExportDecompiledLayout, FeatureTextCompilesToTheSameShaping)
         }
     }
 }
+
+// Class-based context rules whose called lookup is itself contextual (Noto Sans Devanagari's
+// i-matra selection) can only name that lookup: spelled out inline they lost both the marked
+// glyph and its replacement, and feaLib refused the text.
+TEST(ExportDecompiledLayout, ContextCallingContextNamesItsLookup)
+{
+    char const* const path = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+    if (!std::ifstream(path)) {
+        ADD_FAILURE() << "missing " << path << " (scripts/install-deps.sh installs it)";
+        return;
+    }
+    testpkg::FreshPackage p;
+    {
+        ot::Parser::Settings s;
+        s.featuresDecompile = true;
+        std::ifstream is(path, std::ios::binary);
+        ot::Parser parser(*p.package, &is, 0, 0);
+        ASSERT_TRUE(parser.validate() && parser.go(s));
+    }
+    otl::LayoutFea* fea = p.font().getLayoutFea();
+    ASSERT_TRUE(fea && fea->hasFeaText());
+    std::string const feaFile = testing::TempDir() + std::to_string(::getpid()) + "_decompiled_deva.fea";
+    std::string text;
+    {
+        std::ostringstream os;
+        ASSERT_TRUE(fea->writeFea(ts::Options::OTExportFeaFile(), os));
+        text = os.str();
+        std::ofstream(feaFile) << text;
+    }
+    EXPECT_EQ(text.find(" by;"), std::string::npos);
+    EXPECT_NE(text.find("sub ivowelsign00deva' lookup "), std::string::npos);
+    EXPECT_EQ(runPython("import sys\nfrom fontTools.ttLib import TTFont\n"
+                        "from fontTools.feaLib.builder import addOpenTypeFeatures\n"
+                        "f = TTFont(sys.argv[1])\n"
+                        "for t in ('GSUB', 'GPOS', 'GDEF'):\n"
+                        "    if t in f: del f[t]\n"
+                        "try:\n"
+                        "    addOpenTypeFeatures(f, sys.argv[2]); print('compiled')\n"
+                        "except Exception as e: print(str(e)[:400])\n",
+                        std::string(path) + " " + feaFile),
+              "compiled\n");
+}
