@@ -84,7 +84,7 @@ bool readClasses(PackageImpl* impl, const QByteArray& bytes, int mode, StorageIn
 }
 
 // Every class of the source through each form into a fresh font and back to the same bytes.
-void expectRoundTrip(PackageImpl* source, const std::vector<std::string>& tableNames)
+void expectRoundTrip(PackageImpl* source, const std::vector<std::string>& tableNames, bool seeds = false)
 {
     const ClassList expected = classesOf(source->package);
     ASSERT_FALSE(expected.empty());
@@ -95,6 +95,9 @@ void expectRoundTrip(PackageImpl* source, const std::vector<std::string>& tableN
             storage.appendName(QString::fromStdString(n));
         const QByteArray bytes = writeClasses(source, f.mode, &storage);
         ASSERT_FALSE(bytes.isEmpty());
+        if (seeds)
+            modeltest::saveSeed("package_records", QStringLiteral("classes%1").arg(f.mode),
+                                QByteArray(1, f.mode == 5 ? '\1' : f.mode == 3 ? '\2' : '\0') + bytes);
         Font back;
         ASSERT_TRUE(readClasses(back.impl, bytes, f.mode, &storage));
         EXPECT_EQ(classesOf(back.impl->package), expected);
@@ -124,7 +127,7 @@ TEST(ClassesBlock, RoundTripsInEveryFormAndNameMode)
     addClass(font.impl, "lower", {"c", "a", "b", "a"}, 3);
     addClass(font.impl, "empty", {}, 0);
     addClass(font.impl, "\xc3\xa9l\xc3\xa8ves", {"eacute", "egrave"}, 7);
-    expectRoundTrip(font.impl, allNames(font.impl->package));
+    expectRoundTrip(font.impl, allNames(font.impl->package), true);
 }
 
 TEST(ClassesBlock, DejaVuSansFeatureClassesRoundTrip)
