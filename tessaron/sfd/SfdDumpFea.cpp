@@ -81,6 +81,13 @@ bool hasCorrections(const DeviceTable& dt)
     return false;
 }
 
+bool inSubtable(const AnchorPoint& ap, const lookup_subtable* sub)
+{
+    return ap.anchor_class && ap.anchor_class->subtable == sub;
+}
+
+} // namespace
+
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> out;
@@ -99,12 +106,6 @@ std::vector<std::string> words(const std::string& text)
     return out;
 }
 
-bool inSubtable(const AnchorPoint& ap, const lookup_subtable* sub)
-{
-    return ap.anchor_class && ap.anchor_class->subtable == sub;
-}
-
-} // namespace
 
 bool kernclass_for_feature_file(SplineFont* sf, KernClassElem*, int flags)
 {

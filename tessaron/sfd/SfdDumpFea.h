@@ -7,8 +7,12 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace fontforge_sfd {
+
+// The space-separated names of an SFD glyph list, empty parts left out.
+std::vector<std::string> words(const std::string& text);
 
 class SfdDumpFeaImpl {
 public:

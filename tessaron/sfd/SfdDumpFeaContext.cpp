@@ -22,24 +22,6 @@ std::vector<SplineFont*> glyphFonts(SplineFont* sf)
     return out;
 }
 
-std::vector<std::string> words(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t p = 0;
-    while (p < text.size()) {
-        while (p < text.size() && text[p] == ' ')
-            ++p;
-        if (p >= text.size())
-            break;
-        size_t e = text.find(' ', p);
-        if (e == std::string::npos)
-            e = text.size();
-        out.push_back(text.substr(p, e - p));
-        p = e;
-    }
-    return out;
-}
-
 std::string firstWord(const std::string& text)
 {
     const std::vector<std::string> w = words(text);
