@@ -1070,18 +1070,7 @@ bool ovContour::hasSelected(int mode) const
     if (!c)
         return false;
     c->sync();
-    if (c->selectionState == 0 || c->selectionStale) {
-        int any = 0;
-        bool all = !c->nodes.isEmpty();
-        for (const ovNode& n : c->nodes) {
-            if (n.isSelected())
-                any = 1;
-            else
-                all = false;
-        }
-        c->selectionState = all ? 3 : (any ? 1 : 4);
-        c->selectionStale = false;
-    }
+    c->_update_selection_range();
     const int state = c->selectionState == 4 ? 0 : c->selectionState;
     return (state & mode) == mode;
 }
@@ -1098,6 +1087,7 @@ bool ovContour::unselectAll() const
             any = true;
         }
     c->selectionState = 4;
+    c->selectionFirst = c->selectionEnd = 0;
     c->selectionStale = false;
     if (any)
         c->selectionPathsStale = true;
@@ -1117,7 +1107,9 @@ bool ovContour::setSelectedNodes(bool on) const
         k->state = on ? (k->state | ovNode::Selected) : (k->state & ~ovNode::Selected);
         any = true;
     }
-    c->selectionState = on ? 3 : 4;
+    c->selectionState = on && !c->nodes.isEmpty() ? 3 : 4;
+    c->selectionFirst = 0;
+    c->selectionEnd = c->selectionState == 3 ? c->nodes.size() : 0;
     c->selectionStale = false;
     if (any)
         c->selectionPathsStale = true;

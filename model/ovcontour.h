@@ -22,6 +22,17 @@
 #include <functional>
 
 class BINWriter;
+class TriangleInfo;
+
+// The run of selected nodes, from first up to (not including) end; a reader iterating between them
+// applies isSelected. state: 0 not computed, 1 some nodes selected, 3 all, 4 none (first and end
+// then say nothing: readers check the state before following them).
+struct ContourSelectionRange {
+    int first = 0;
+    int end = 0;
+    std::function<bool(const ovNode&)> isSelected;
+    int state = 0;
+};
 
 class ContourImpl : public ObjectImpl {
 public:
@@ -113,6 +124,10 @@ public:
     bool areaValid = false;
     bool notifyRemoval = false;
     int selectionState = 0;
+    int selectionFirst = 0;
+    int selectionEnd = 0;
+    // Rebuilds the selection range when it is not computed or stale.
+    void _update_selection_range();
     bool selectionStale = true;
     bool selectionPathsStale = true;
     QPainterPath wholePath;
@@ -273,6 +288,9 @@ public:
     void enumerate(const std::function<void(const CurveEx&)>& callback) const;
     // The pieces of segments between two parameters, through the end when t0 > t1.
     void enumerate(double t0, double t1, const std::function<void(const CurveEx&)>& callback) const;
+    // The part between two parameters as nodes appended to out: own nodes where a segment is taken
+    // whole or a bound falls on a node, new flagless nodes for cut ends and their handles.
+    void enumerate(double t0, double t1, QVector<ovNode>& out) const;
     // The parameter at an arc distance (sampled by step) from baseT.
     double indentParamT(double baseT, double indent, double step = 0.1) const;
 
@@ -314,12 +332,22 @@ public:
     bool getSelectedNodes(QVector<ovNode>& out) const;
     // At a node index the node's flag; between nodes whether both ends of that segment are selected.
     bool isSelected(double t) const;
+    // Rebuilt when not computed; see ContourSelectionRange for what each state allows.
+    ContourSelectionRange selection() const;
     // The nodes whose drawing can change when the node at index moves.
     QRectF getUpdateRect(double index) const;
+    // The nodes changed in the current edit and those whose drawing they change: handles and
+    // smooth neighbours along the chains that join them.
+    QRectF getChangesRect() const;
     void storeNodeNames(QVector<ovNode>& out) const;
     // Each stored name goes to the nearest node of its type within tolerance.
     void restoreNodeNames(QVector<ovNode>& stored, double tolerance) const;
     void removeNodeNames() const;
+    // Ink traps: small loops where the segments around a line cross. orientation: whether the
+    // shape's area is positive.
+    bool getTriangles(QVector<TriangleInfo>& out, bool orientation) const;
+    // Cuts the loop out; the crossing point stays as one new on-curve node.
+    void removeTriangle(const TriangleInfo& tri) const;
 
     // --- nearest points and normals
     // The foot of a normal from p whose parameter lies nearest to t0.

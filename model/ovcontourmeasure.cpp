@@ -681,6 +681,74 @@ void ovContour::enumerate(double t0, double t1, const std::function<void(const C
     }
 }
 
+void ovContour::enumerate(double t0, double t1, QVector<ovNode>& out) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return;
+    const int n = c->checkSegments();
+    const int count = c->nodes.size();
+    if (n == 0 || count == 0)
+        return;
+    if (t0 > n)
+        t0 -= n;
+    if (t1 > n)
+        t1 -= n;
+    const QVector<CurveEx> segs = c->segments;
+    const QVector<ovNode> list = c->nodes;
+    auto own = [&](int idx) { return list[std::min(std::max(idx, 0), count) % count]; };
+    auto controls = [&](const CurveEx& piece) {
+        if (piece.countPoints == 4) {
+            out << ovNode(piece.points[1], ovNode::Curve) << ovNode(piece.points[2], ovNode::Curve);
+        } else if (piece.countPoints == 3) {
+            out << ovNode(piece.points[1], ovNode::Off);
+        }
+    };
+    auto startOf = [&](const CurveEx& s, const CurveEx& piece, double local) {
+        out << (std::fabs(local) <= 1e-12 ? own(s.leftIdx) : ovNode(piece.first(), ovNode::On));
+    };
+    auto endOf = [&](const CurveEx& s, const CurveEx& piece, double local) {
+        const bool atEnd = std::fabs(local - 1) <= 1e-12 * std::max(1.0, std::fabs(local));
+        out << (atEnd ? own(s.rightIdx) : ovNode(piece.last(), ovNode::On));
+    };
+    auto pieces = [&](double a, double b) {
+        const int k0 = static_cast<int>(a), k1 = static_cast<int>(b);
+        auto seg = [&](int k) -> const CurveEx* { return k >= 0 && k < segs.size() ? &segs[k] : nullptr; };
+        if (k0 == k1) {
+            if (const CurveEx* s = seg(k0)) {
+                const CurveEx piece = s->copy(a - k0, b - k0);
+                startOf(*s, piece, a - k0);
+                controls(piece);
+                endOf(*s, piece, b - k0);
+            }
+            return;
+        }
+        if (const CurveEx* s = seg(k0)) {
+            const CurveEx piece = s->copy(a - k0, 1);
+            startOf(*s, piece, a - k0);
+            controls(piece);
+        }
+        // The node that ends the first piece up to the one that starts the last, as they stand.
+        const int from = static_cast<int>(convertTtoEx(k0 + 1));
+        const int to = std::min(static_cast<int>(convertTtoEx(k1)), count - 1);
+        for (int i = std::max(from, 0); i <= to; ++i)
+            out << list[i];
+        if (b > k1) {
+            if (const CurveEx* s = seg(k1)) {
+                const CurveEx piece = s->copy(0, b - k1);
+                controls(piece);
+                endOf(*s, piece, b - k1);
+            }
+        }
+    };
+    if (t0 > t1) {
+        pieces(t0, n);
+        pieces(0, t1);
+    } else {
+        pieces(t0, t1);
+    }
+}
+
 double ovContour::indentParamT(double baseT, double indent, double step) const
 {
     ContourImpl* c = d();

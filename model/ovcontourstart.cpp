@@ -119,6 +119,46 @@ bool ovContour::isSelected(double t) const
     return !end.isNull() && end.isSelected() && list[g].isSelected();
 }
 
+void ContourImpl::_update_selection_range()
+{
+    sync();
+    if (selectionState != 0 && !selectionStale)
+        return;
+    const int count = nodes.size();
+    int first = 0;
+    while (first < count && !nodes[first].isSelected())
+        ++first;
+    selectionStale = false;
+    if (first == count) {
+        selectionState = 4;
+        selectionFirst = selectionEnd = 0;
+        return;
+    }
+    int last = count - 1;
+    while (last > first && !nodes[last].isSelected())
+        --last;
+    bool all = first == 0 && last == count - 1;
+    for (int i = first; all && i <= last; ++i)
+        all = nodes[i].isSelected();
+    selectionState = all ? 3 : 1;
+    selectionFirst = first;
+    selectionEnd = last + 1;
+}
+
+ContourSelectionRange ovContour::selection() const
+{
+    ContourSelectionRange out;
+    ContourImpl* c = d();
+    if (!c)
+        return out;
+    c->_update_selection_range();
+    out.first = c->selectionFirst;
+    out.end = c->selectionEnd;
+    out.state = c->selectionState;
+    out.isSelected = [](const ovNode& n) { return n.isSelected(); };
+    return out;
+}
+
 QRectF ovContour::getUpdateRect(double index) const
 {
     ContourImpl* c = d();
@@ -183,4 +223,98 @@ void ovContour::removeNodeNames() const
 {
     for (const ovNode& n : nodes())
         n.setName(QString());
+}
+
+QRectF ovContour::getChangesRect() const
+{
+    ContourImpl* c = d();
+    if (!c || c->isReleased())
+        return QRectF();
+    const QVector<ovNode>& list = nodes();
+    const int count = list.size();
+    QVector<bool> marked(count);
+    for (int i = 0; i < count; ++i)
+        marked[i] = list[i].isChanged();
+    const bool closed = c->closed;
+    auto smoothOrHobby = [](const ovNode& n) { return n.isSmooth() || (n.isOn() && n.isHobby()); };
+    // Both directions: what a changed node drags along depends on the side its handles are on.
+    for (int pass = 0; pass < 2; ++pass) {
+        auto at = [&](int g) { return pass == 0 ? g : count - 1 - g; };
+        auto wrap = [&](int g) { return g < 0 ? (closed ? g + count : -1) : (g >= count ? (closed ? g - count : -1) : g); };
+        bool alternate = false;
+        int g = 0;
+        while (g < count) {
+            const int ci = at(g);
+            const int bg = wrap(g - 1);
+            if (!marked[ci] || bg < 0 || marked[at(bg)]) {
+                ++g;
+                continue;
+            }
+            const int bi = at(bg);
+            const ovNode& cur = list[ci];
+            const ovNode& b = list[bi];
+            bool back = false;
+            switch (cur.nodeType()) {
+            case ovNode::On:
+                alternate = false;
+                if (b.isOn()) {
+                    marked[bi] = true;
+                    back = smoothOrHobby(b);
+                } else if (b.isOff()) {
+                    // A quadratic run: its handles and smooth nodes up to the first corner.
+                    for (int k = bg; k >= 0 && k != g;) {
+                        const int ki = at(k);
+                        const ovNode& r = list[ki];
+                        marked[ki] = true;
+                        if (!(r.isOff() || smoothOrHobby(r)))
+                            break;
+                        k = wrap(k - 1);
+                        if (k == g)
+                            break;
+                    }
+                } else {
+                    marked[bi] = true;
+                    back = true;
+                }
+                break;
+            case ovNode::Off:
+                marked[bi] = true;
+                if (b.isOff()) {
+                    back = alternate;
+                    alternate = !alternate;
+                } else if (smoothOrHobby(b)) {
+                    back = true;
+                }
+                break;
+            default: {
+                const int sg = wrap(g + 1);
+                if (sg >= 0 && list[at(sg)].isOn()) {
+                    marked[at(sg)] = true;
+                    const int ag = wrap(sg + 1);
+                    if (list[at(sg)].isSmooth() && ag >= 0 && list[at(ag)].isCurve())
+                        marked[at(ag)] = true;
+                }
+                marked[bi] = true;
+                if (b.isCurve()) {
+                    back = true;
+                } else if (b.isOn()) {
+                    back = alternate;
+                    alternate = !alternate;
+                }
+                break;
+            }
+            }
+            // At the first position the predecessor lies across the wrap: there is no stepping back.
+            if (back && g > 0)
+                g = bg;
+            else
+                ++g;
+        }
+    }
+    QRectF r;
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        if (marked[i])
+            inflate(r, any, list[i].point());
+    return r;
 }

@@ -2,6 +2,7 @@
 #include "model/nodes/nodes_helpers.h"
 
 #include "model/ovcontour.h"
+#include "model/ovrestoreround.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,118 @@ TEST_F(ContourStart, SelectionFlagsAndSelectedSegments)
     EXPECT_TRUE(c.isSelected(5)) << "wraps on a closed contour";
     QVector<ovNode> none;
     EXPECT_FALSE(contourOf("on 0 0, on 1 1", false).getSelectedNodes(none));
+}
+
+TEST_F(ContourStart, SelectionRangeStates)
+{
+    struct Case {
+        QList<bool> flags;
+        int state, first, end;
+    };
+    const Case cases[] = {
+        {{true, true, true, true, true}, 3, 0, 5},
+        {{false, false, false, false, false}, 4, 0, 0},
+        {{false, true, false, true, false}, 1, 1, 4},
+        {{true, false, false, false, true}, 1, 0, 5},
+        {{false, false, false, false, true}, 1, 4, 5},
+    };
+    const ovContour c = contourOf("on 0 0, curve 10 0, curve 20 10, on 20 20, on 0 20", true);
+    for (const Case& k : cases) {
+        c.setSelection(k.flags);
+        const ContourSelectionRange r = c.selection();
+        EXPECT_EQ(r.state, k.state) << k.flags.count(true);
+        if (r.state == 4)
+            continue;
+        EXPECT_EQ(r.first, k.first);
+        EXPECT_EQ(r.end, k.end);
+        int seen = 0;
+        for (int i = r.first; i < r.end; ++i)
+            seen += r.isSelected(c.at(i));
+        EXPECT_EQ(seen, k.flags.count(true));
+    }
+    // The range follows reported edits: a new unselected node after a full selection is no longer "all".
+    c.setSelectedNodes(true);
+    EXPECT_EQ(c.selection().state, 3);
+    c.add(QPointF(5, 30));
+    c.changed();
+    EXPECT_EQ(c.selection().state, 1);
+    EXPECT_EQ(c.selection().end, 5);
+    c.unselectAll();
+    EXPECT_EQ(c.selection().state, 4);
+    EXPECT_EQ(ovContour().selection().state, 0);
+}
+
+TEST_F(ContourStart, ChangesRectFollowsHandlesAndSmoothChains)
+{
+    ovRestoreRound noRound(false);
+    struct Case {
+        const char* name;
+        const char* nodes;
+        bool closed;
+        int changed;
+        QRectF covers;   // must lie inside the result
+        QPointF outside; // must not
+    };
+    const Case cases[] = {
+        {"smooth on between cubics", "on -300 0, on 0 0, curve 0 50, curve 50 100, on 100 100, curve 150 100, curve 200 50, on 200 0, on 500 0",
+         false, 4, QRectF(QPointF(50, 50), QPointF(150, 100)), QPointF(-300, 0)},
+        {"corner between lines", "on -300 0, on 0 0, on 100 100, on 200 0, on 500 0", false, 2,
+         QRectF(QPointF(0, 0), QPointF(200, 100)), QPointF(500, 0)},
+        {"handle of a cubic", "on -300 0, on 0 0, curve 0 50, curve 50 100, on 100 100, on 400 100", false, 2,
+         QRectF(QPointF(0, 0), QPointF(50, 100)), QPointF(-300, 0)},
+        {"on after a quadratic run", "on -300 0, on 0 0, off 0 50, off 50 100, on 100 100, on 400 100", false, 4,
+         QRectF(QPointF(0, 0), QPointF(100, 100)), QPointF(-300, 0)},
+        {"wraps on a closed contour", "on 0 0, on 100 0, on 100 100, on 0 100", true, 0,
+         QRectF(QPointF(0, 0), QPointF(100, 100)), QPointF(1000, 1000)},
+    };
+    for (const Case& k : cases) {
+        const ovContour c = contourOf(k.nodes, k.closed);
+        if (QString(k.name).startsWith("smooth"))
+            c.at(k.changed).setNodeState(ovNode::On, ovNode::Smooth);
+        c.at(k.changed).changed();
+        const QRectF r = c.getChangesRect();
+        EXPECT_TRUE(r.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(k.covers)) << k.name << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_FALSE(r.contains(k.outside)) << k.name;
+    }
+    EXPECT_TRUE(contourOf("on 0 0, on 10 10", false).getChangesRect().isEmpty()) << "nothing changed";
+    EXPECT_TRUE(ovContour().getChangesRect().isNull());
+}
+
+TEST_F(ContourStart, NodeWalkBetweenParameters)
+{
+    ovRestoreRound noRound(false);
+    struct Case {
+        const char* nodes;
+        bool closed;
+        double t0, t1;
+        const char* expected;
+        QList<int> own; // positions in the result that are the contour's own node objects (else -1)
+    };
+    const Case cases[] = {
+        {"on 0 0, on 100 0, on 100 100, on 0 100", true, 0.5, 2.5, "on 50 0, on 100 0, on 100 100, on 50 100", {-1, 1, 2, -1}},
+        {"on 0 0, on 100 0, on 100 100, on 0 100", true, 1, 2, "on 100 0, on 100 100", {1, 2}},
+        {"on 0 0, on 100 0, on 100 100, on 0 100", true, 3.5, 0.5, "on 0 50, on 0 0, on 50 0", {-1, 0, -1}},
+        {"on 0 0, on 100 0, on 100 100, on 0 100", true, 0.25, 0.75, "on 25 0, on 75 0", {-1, -1}},
+        {"on 0 0, curve 0 40, curve 60 100, on 100 100, on 200 100", false, 0.5, 2,
+         "on 35 65, curve 55 85, curve 80 100, on 100 100, on 200 100", {-1, -1, -1, 3, 4}},
+        {"on 0 0, off 100 0, on 100 100", false, 0, 0.5, "on 0 0, off 50 0, on 75 25", {0, -1, -1}},
+    };
+    for (const Case& k : cases) {
+        const ovContour c = contourOf(k.nodes, k.closed);
+        QVector<ovNode> out;
+        c.enumerate(k.t0, k.t1, out);
+        QStringList parts;
+        for (const ovNode& n : out)
+            parts << QStringLiteral("%1 %2 %3").arg(ovNode::typeToStr(n.nodeType())).arg(n.x()).arg(n.y());
+        EXPECT_EQ(parts.join(", "), k.expected) << k.nodes << " " << k.t0 << ".." << k.t1;
+        ASSERT_EQ(out.size(), k.own.size()) << k.nodes;
+        for (int i = 0; i < out.size(); ++i) {
+            if (k.own[i] >= 0)
+                EXPECT_EQ(out[i], c.at(k.own[i])) << k.nodes << " position " << i;
+            else
+                EXPECT_FALSE(c.hasNode(out[i])) << k.nodes << " position " << i;
+        }
+    }
 }
 
 TEST_F(ContourStart, UpdateRectCoversTheNodesAround)
