@@ -846,31 +846,6 @@ bool ovLayer::setSB(double left, double right, bool moveGuidelines, double* out,
     return true;
 }
 
-bool ovLayer::haveSelected(int mode) const
-{
-    LayerImpl* l = d();
-    if (!l)
-        return false;
-    if (mode == 1) {
-        for (const ovShape& s : l->shapes)
-            if (s.isSelected() || s.hasAnyNodeSelected())
-                return true;
-        return false;
-    }
-    if (mode != 3)
-        return false;
-    bool any = false;
-    for (const ovShape& s : l->shapes)
-        for (const ovContour& c : *s.contours()) {
-            if (c.nodesCount() == 0)
-                continue;
-            if (!c.hasSelected(3))
-                return false;
-            any = true;
-        }
-    return any;
-}
-
 int ovLayer::nodesCount() const
 {
     LayerImpl* l = d();
@@ -888,22 +863,6 @@ bool ovLayer::hasAnchors() const
     LayerImpl* l = d();
     return l && !l->rest.anchors.empty();
 }
-
-void ovLayer::setAllShapesSelected(bool on) const
-{
-    if (LayerImpl* l = d())
-        for (const ovShape& s : l->shapes)
-            s.setSelected(on);
-}
-
-void ovLayer::unselectAllNodes() const
-{
-    if (LayerImpl* l = d())
-        for (const ovShape& s : l->shapes)
-            s.unselectAllNodes();
-}
-
-void ovLayer::unselectAllShapes() const { setAllShapesSelected(false); }
 
 ovLayer ovLayer::getMaskLayer(bool create) const
 {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTransform>
@@ -50,6 +51,14 @@ public:
     ovShape addShape(const ovShape& shape, bool validate);
     ovShape insertShape(int index, const ovShape& shape);
     bool removeShape(const ovShape& shape, bool recursive, bool releaseIncluded);
+    // The shapes' contours mapped into layer coordinates, turned round where a shape's signed
+    // area (kept per shape identity) runs against the total.
+    static void _prepare_contours(QList<ovContour>& collected, const QList<ovShape>& from, double total,
+                                  QHash<objId, double>& areas);
+    // Merges the selected or active parts of a composite into one new part.
+    bool _compound_in_composite(const ovShape& composite, QHash<objId, double>& areas);
+    bool compoundMakeSelectedToShapes(bool set_active, const QList<ovShape>& candidates, QList<ovShape>& made,
+                                      ovShape& toActivate);
     // A locked expression ("=" and a number) of the metric the code names scales by t's m11.
     void scaleLockedMetrics(int code, const QTransform& t);
 
@@ -308,14 +317,29 @@ public:
     bool setRSB(double v, double* out, const QTransform& t) const;
     bool setSB(double l, double r, bool moveGuidelines, double* out, const QTransform& t) const;
 
-    // Mode 1: any node or shape selected; mode 3: every node of every contour selected.
+    // Selection over the shapes in stacking order. Mode 1: some node selected; mode 3: every
+    // contour of every shape wholly selected (true for a layer without shapes).
+    bool getSelected(QList<ovContour>& contours, int mode) const;
+    int countSelectedNodes() const;
     bool haveSelected(int mode = 1) const;
+    bool isAllSelected() const;
+    void selectAll() const;
+    // Content-locked shapes are left as they are; clearing touches only shapes holding a selection.
+    void setAllSelected(bool selected) const;
+    // Whole shapes of the active shape's kind (contours and images together), within the
+    // composite holding the active shape when there is one; never on an automatic layer.
+    void setAllShapesSelected(bool selected) const;
+    void unselectAllNodes() const;
+    void unselectAllShapes() const;
+    // Merges the selected contours (or selected, active or, with process_all, all contour shapes)
+    // into one new shape in layer coordinates, each oriented against the layer's overall direction.
+    bool compoundMakeSelected(bool set_active, bool process_all) const;
+    // Splits the selected contours out into shapes of their own, beside their sources.
+    bool compoundMakeSelectedToShapes(bool set_active) const;
+    bool compoundReleaseSelected() const;
     bool isEditable() const { return isValid() && !isLocked(); }
     int nodesCount() const;
     bool hasAnchors() const;
-    void setAllShapesSelected(bool on) const;
-    void unselectAllNodes() const;
-    void unselectAllShapes() const;
 
     // For a mask, the layer it masks; else the layer's mask, made (and placed before the layer as
     // a wireframe service layer) when asked.
