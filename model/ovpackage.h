@@ -29,6 +29,7 @@ class ovGlyph;
 class ovLayer;
 class ovShape;
 class ovShapeData;
+class ovStem;
 class ovPackage;
 class ProgressNotifier;
 class StorageInfo;
@@ -332,7 +333,26 @@ public:
     // True when no background save runs (any more); false when it still runs after 10 seconds,
     // and for an empty handle.
     bool breakQuickSave() const;
+
+    // Hinting data into font data (packagehintingdata.cpp).
+    // The current master's hinting parameters, gasp ranges, stems and zones into the target's
+    // hinting record; the PostScript zones from the zone guidelines or from the master's lists.
+    void store_hinting_data(ts::Package* target, bool zonesFromGuidelines) const;
+    // Stems whose sizes for a pixel count lie close together get one common size in their
+    // per-size programs; an entry stays only where it differs from the stem's own size.
+    void optimizeStemData(QList<ovStem>& first, QList<ovStem>& second) const;
+    void resetStemData(QList<ovStem>& first, QList<ovStem>& second) const;
 };
+
+// One stem of the size harmonisation: its size for a pixel count, its index in its list, and 1
+// for the first list, 0 for the second.
+struct StemSizeItem {
+    short size;
+    unsigned short index;
+    unsigned char first;
+};
+// Orders by size, ascending.
+int comparestemdata(const StemSizeItem& a, const StemSizeItem& b);
 
 // Checks the components of a layer's shapes: messages for references that cannot be drawn,
 // references to a mask pointed at its base (and listed for decomposing), and the glyphs tied to
