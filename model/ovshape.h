@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/namednodedata.h"
 #include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
 #include "model/penparameters.h"
@@ -306,6 +307,26 @@ public:
     // Prepared on demand; null without anchors.
     ovLinearInterpolation linearInterpolator() const;
     bool hasLinearInterpolator() const;
+
+    // Comparison, compatibility, matching across masters and node names.
+    // An image or SVG drawing here or in an included shape; bitmapOnly leaves SVG drawings out.
+    bool hasImage(bool bitmapOnly) const;
+    // Same drawing at the same place, with equal placement, pen, brush, opacity and lock.
+    bool compare(const ovShape& other, double tolerance) const;
+    bool isCompatible(const ovShape& other, bool strict) const;
+    // This shape, then its counterparts by position on the glyph's other master layers.
+    bool prepareMatch(QList<ovShape>& list, bool visibleOnly) const;
+    void transferNames(const ovShape& other) const;
+    void getNamedNodes(QList<NamedNodeData>& list) const;
+    void setNamedNodes(const QList<NamedNodeData>& list) const;
+    // Relative steps between nodes, "l", "f" or "c" then dx,dy divided by scale and rounded.
+    static QString toString(const QList<ovContour>& contours, bool skipFirst, double scale);
+    ovNode findNode(const QString& name) const;
+    bool findNearestNode(const QPointF& p, ovNode& node, ovNode::NodeType mask, double& distance) const;
+    bool getNodeAt(int index, ovNode& node, ovNode::NodeType type) const;
+    bool hasNodeId(unsigned long long id) const;
+    bool hasNode(const ovNode& node) const;
+    bool containsNode(const ovNode& node) const;
 
 private:
     bool hasComponentsAt(int depth) const;

@@ -335,6 +335,12 @@ public:
     bool prepareTransformationData() const;
     void resetTransformationData(bool announce) const;
     ovLinearInterpolation linearInterpolator() const;
+    // Same kind, builder, parts, contours and box size within tolerance; the contents may lie
+    // apart only when shift is given, which then receives the offset of the other's top left.
+    bool compare(const ovShapeData& other, double tolerance, QPointF* shift = nullptr) const;
+    QString toString(bool skipFirst, double scale) const;
+    // The point is in content coordinates; node and distance narrow with each contour.
+    bool findNearestNode(const QPointF& p, ovNode& node, ovNode::NodeType mask, double& distance) const;
     // A node for a guideline of the given content: a node at the same place and of the same type.
     static ovNode update_guideline_node(const ovNode& node, const ovShapeData& data, const QPointF& point);
 };
