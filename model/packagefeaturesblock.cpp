@@ -30,7 +30,7 @@ void PackageImpl::writeFeaturesFea(BlockWriter& w) const
         const otl::LayoutFea* layout = package->font->getLayoutFeaConst();
         if (!layout)
             return;
-        const std::string& text = layout->feaText;
+        const std::string text = layout->storedFeaText();
         w.appendRawData(kTagFeaturesFeaText, text.data(), static_cast<int>(text.size()));
     } catch (const std::exception&) {
         // A text that cannot be dumped writes no entry; the font reads back with a generated prefix.

@@ -158,10 +158,15 @@ void FeaTextStorage::putTextBlock(std::unique_ptr<FeaTextBlock> block, TaggedTex
     if (!block)
         return;
     auto& blocks = list(type);
-    for (auto& b : blocks)
-        if (b->keyTag == block->keyTag) {
-            if (replace)
-                b = std::move(block);
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        if ((*it)->keyTag == block->keyTag) {
+            if (!replace)
+                return;
+            // The new block stands for the whole feature: further blocks of it go.
+            const std::string key = block->keyTag;
+            *it = std::move(block);
+            for (auto rest = std::next(it); rest != blocks.end();)
+                rest = (*rest)->keyTag == key ? blocks.erase(rest) : std::next(rest);
             return;
         }
     if (type == TaggedTextType::Feature && block->keyTag == "aalt")
@@ -320,6 +325,11 @@ void FeaTextStorage::loadFeaTextInfo(std::istream& in, bool loadClasses)
 {
     if (!in.good())
         return;
+    // A feature may have several blocks in one file (feature files allow it); each is kept, in
+    // file order. Only a feature that had blocks before this load keeps its own.
+    std::set<std::string> before;
+    for (const auto& b : featureBlocks)
+        before.insert(b->keyTag);
     std::stringstream rest;
     loadTablesTextInfo(in, rest);
     const std::string pristine = rest.str();
@@ -353,9 +363,13 @@ void FeaTextStorage::loadFeaTextInfo(std::istream& in, bool loadClasses)
         }
         const size_t to = next ? static_cast<size_t>(next - base) : pristine.size();
         const std::string blockText = pristine.substr(from, to - from);
-        if (!blockText.empty())
-            putTextBlock(std::unique_ptr<FeaTextBlock>(new FeaTextBlock(key, blockText.c_str())),
-                         TaggedTextType::Feature, false);
+        if (!blockText.empty()) {
+            std::unique_ptr<FeaTextBlock> block(new FeaTextBlock(key, blockText.c_str()));
+            if (before.count(key) || !findTextBlock(key))
+                putTextBlock(std::move(block), TaggedTextType::Feature, false);
+            else
+                featureBlocks.push_back(std::move(block));
+        }
         keyword = next;
     }
     recalculateStartLines();

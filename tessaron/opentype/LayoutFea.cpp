@@ -6,6 +6,7 @@
 #include "tessaron/core/Transfer.h"
 #include "tessaron/opentype/FeaCompiler.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
+#include "tessaron/opentype/FeaTextStorage.h"
 #include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
@@ -47,10 +48,15 @@ LayoutFea::LayoutFea(const LayoutFea& other)
     *this = other;
 }
 
+LayoutFea::~LayoutFea() = default;
+
 LayoutFea& LayoutFea::operator=(const LayoutFea& other)
 {
     if (this != &other) {
-        feaText = other.feaText;
+        if (other.textStorage)
+            ensureTextStorage() = *other.textStorage;
+        else
+            textStorage.reset();
         FeaClasses::operator=(other);
         binData = other.binData;
         feaPath = other.feaPath;
@@ -73,53 +79,44 @@ void LayoutFea::setFont(ts::Font* f)
     parentFont = f;
     binData.font = f;
     binData.parentFont = f;
+    if (textStorage)
+        textStorage->font = f;
 }
 
-bool LayoutFea::findFeature(const std::string& tag, size_t& begin, size_t& end) const
+FeaTextStorage& LayoutFea::ensureTextStorage()
 {
-    const std::string open = "feature " + tag, close = "} " + tag + ";";
-    for (size_t at = feaText.find(open); at != std::string::npos; at = feaText.find(open, at + 1)) {
-        const size_t after = at + open.size();
-        if (after < feaText.size() && feaText[after] != ' ' && feaText[after] != '{' && feaText[after] != '\n')
-            continue;
-        const size_t c = feaText.find(close, after);
-        if (c == std::string::npos)
-            return false;
-        begin = at;
-        end = c + close.size();
-        return true;
-    }
-    return false;
+    if (!textStorage)
+        textStorage.reset(new FeaTextStorage(this, font));
+    return *textStorage;
 }
 
-int LayoutFea::textFeatures(std::list<std::string>& list) const
+bool LayoutFea::hasFeaText() const { return textStorage && !textStorage->empty(); }
+
+std::string LayoutFea::storedFeaText() const
 {
-    // A block opens with "feature <tag> {"; "feature <tag>;" inside aalt only refers to one.
-    std::istringstream in(feaText);
-    std::string word, tag;
-    bool afterKeyword = false;
-    while (in >> word) {
-        if (!tag.empty() && word[0] == '{' && std::find(list.begin(), list.end(), tag) == list.end())
-            list.push_back(tag);
-        tag.clear();
-        if (afterKeyword) {
-            if (word.size() > 1 && word.back() == '{') {
-                word.pop_back();
-                if (std::find(list.begin(), list.end(), word) == list.end())
-                    list.push_back(word);
-            } else if (word.back() != ';') {
-                tag = word;
-            }
-        }
-        afterKeyword = word == "feature";
-    }
-    return int(list.size());
+    if (!textStorage)
+        return std::string();
+    std::ostringstream out;
+    if (textStorage->prefixBlock)
+        out << textStorage->prefixBlock->str();
+    textStorage->dumpAllFeaturesText(out);
+    for (const auto& b : textStorage->tableBlocks)
+        out << b->str();
+    return out.str();
 }
 
 int LayoutFea::features(std::list<std::string>& list, bool) const
 {
     list.clear();
-    return hasFeaText() ? textFeatures(list) : binData.features(list);
+    if (!hasFeaText())
+        return binData.features(list);
+    // A feature may have several blocks; it is listed once.
+    std::list<std::string> blocks;
+    textStorage->features(blocks);
+    for (const std::string& tag : blocks)
+        if (std::find(list.begin(), list.end(), tag) == list.end())
+            list.push_back(tag);
+    return int(list.size());
 }
 
 int LayoutFea::featuresCount() const
@@ -145,12 +142,7 @@ bool LayoutFea::hasFeature(const ot::Tag& tag) const
 
 bool LayoutFea::deleteFeature(const ot::Tag& tag)
 {
-    size_t b, e;
-    if (hasFeaText() && findFeature(tag.getText(), b, e)) {
-        while (e < feaText.size() && feaText[e] == '\n')
-            ++e;
-        feaText.erase(b, e - b);
-    }
+    removeFeatureText(tag.getText());
     const bool inGpos = binData.gpos.deleteFeature(tag);
     const bool inGsub = binData.gsub.deleteFeature(tag);
     if (inGpos || inGsub)
@@ -160,9 +152,7 @@ bool LayoutFea::deleteFeature(const ot::Tag& tag)
 
 void LayoutFea::clearFeaturesData(bool alsoClasses)
 {
-    feaText.clear();
-    if (alsoClasses)
-        classes.clear();
+    clearFeaText(alsoClasses);
     binData.clear();
 }
 
@@ -248,7 +238,7 @@ bool LayoutFea::makeKernFeatureFromKerning(const ts::Kerning& kerning, bool flag
     }
     if (!kerning.dumpKernFeature(out, *this, true, flag))
         return false;
-    feaText = out.str();
+    setFeaText(out.str());
     return true;
 }
 
@@ -288,22 +278,18 @@ bool LayoutFea::loadKerningFromKernFeature(ts::Kerning& kerning, VarDeltaInfo* d
 {
     if (!hasFeature("kern"))
         return false;
-    size_t b, e;
-    if (!hasFeaText() || !findFeature("kern", b, e))
+    if (!hasFeaText() || !textStorage->findTextBlock("kern"))
         return binData.loadKerningFromKernFeature(kerning, KernConvByFormat, delta);
+    std::string kern;
+    for (const auto& b : textStorage->featureBlocks)
+        if (b->keyTag == "kern")
+            kern += b->str();
     // Without glyphs to compile against, the pos rules of the text are all there is.
     if (!font)
-        return textKernPairs(feaText.substr(b, e - b), kerning);
-    // The prefix (everything before the first feature block) and the kern feature alone.
-    size_t prefixEnd = b;
-    std::list<std::string> tags;
-    textFeatures(tags);
-    for (const std::string& tag : tags) {
-        size_t fb, fe;
-        if (findFeature(tag, fb, fe))
-            prefixEnd = std::min(prefixEnd, fb);
-    }
-    std::istringstream text(feaText.substr(0, prefixEnd) + feaText.substr(b, e - b) + "\n");
+        return textKernPairs(kern, kerning);
+    // The prefix and the kern feature alone.
+    const std::string prefix = textStorage->prefixBlock ? textStorage->prefixBlock->str() : std::string();
+    std::istringstream text(prefix + kern + "\n");
     FeaBinData scratch(font, style);
     std::list<std::string> missing;
     FeaErrorDescription error;
@@ -345,7 +331,7 @@ void LayoutFea::deleteGroup(unsigned id, bool) { FeaClasses::deleteGroup(id); }
 void LayoutFea::send(ts::Transfer& t) const
 {
     if (hasFeaText())
-        t.feature(std::string(), feaText);
+        t.feature(std::string(), storedFeaText());
 }
 
 } // namespace otl

@@ -45,8 +45,9 @@ public:
     // time: layout operations of two fonts never run side by side.
     static std::ostream* stdoutput;
 
-    // The text form; empty when the layout keeps no feature text.
-    std::string feaText;
+    // The text form, null when the layout keeps no feature text; bound to `font` and to this
+    // layout's classes.
+    std::unique_ptr<FeaTextStorage> textStorage;
     const ts::Font* font = nullptr;
     // The font that tables, GDEF data and anchors are written back into; null writes nothing back.
     ts::Font* parentFont = nullptr;
@@ -60,6 +61,7 @@ public:
               ts::Style* parentStyle = nullptr, const std::string& tagNamesPath = std::string());
     // A copy for the same fonts and styles.
     LayoutFea(const LayoutFea& other);
+    ~LayoutFea() override;
     // Copies the content; the fonts and styles stay.
     LayoutFea& operator=(const LayoutFea& other);
 
@@ -69,8 +71,11 @@ public:
 
     // Also empty as a list of classes only when it holds no text and no compiled data; callers
     // asking about the classes alone call `FeaClasses::empty()`.
-    bool empty() const override { return feaText.empty() && binData.empty() && classes.empty(); }
-    bool hasFeaText() const { return !feaText.empty(); }
+    bool empty() const override { return !hasFeaText() && binData.empty() && classes.empty(); }
+    // A storage without any block counts as no text.
+    bool hasFeaText() const;
+    // The text as it is stored: prefix, feature blocks, table blocks; empty without text.
+    std::string storedFeaText() const;
     bool hasBinaryTables() const { return !binData.empty(); }
     // Features of the text when there is text, else of the compiled data; the flag has no effect.
     int features(std::list<std::string>& list, bool = false) const;
@@ -107,6 +112,8 @@ public:
     // The stream read from its start into blocks; blocks of tags already present keep their text
     // unless `clearFirst` empties the text first.
     void setFeaText(std::istream& in, bool loadClasses, bool clearFirst);
+    // The whole text replaced, no classes taken from its prefix; an empty text drops the storage.
+    void setFeaText(const std::string& text);
     // The new prefix's line count.
     int setPrefixText(const std::string& text);
     void removeFeatureText(const std::string& tag);
@@ -168,9 +175,10 @@ public:
     // The second flag writes the compiled anchors back to the glyphs; `storage` maps error lines.
     bool readFeaToBin(std::istream& in, bool flag1, bool withGlyphData, const std::string& fontPath,
                       std::list<std::string>& missing, FeaErrorDescription* description, const FeaTextStorage* storage);
-    // The feature text; a layout that has none gets it made from the compiled data first
+    // The text storage; a layout that has none gets it made from the compiled data first
     // (classes and lookups named, no GDEF block), so that it opens for editing as it was loaded.
-    const std::string& getFeaTextStorage();
+    // Never null.
+    FeaTextStorage* getFeaTextStorage();
     // The text as a feature file with its languagesystems when there is text (the options then
     // have no effect), else the compiled data written as the options ask.
     bool writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const;
@@ -196,17 +204,11 @@ public:
     void send(ts::Transfer& t) const;
 
 private:
-    // The text cut into blocks, and the blocks written back as the text. Text operations go
-    // through the blocks so that they treat block boundaries as the compile does.
-    std::unique_ptr<FeaTextStorage> loadTextStorage() const;
-    void storeTextStorage(const FeaTextStorage& storage);
+    // The storage, made empty and bound to this layout when there is none.
+    FeaTextStorage& ensureTextStorage();
     // Definitions of the layout's classes that the storage's prefix does not define, written
     // ahead of the text for the compile.
     std::string undefinedClassesText(const FeaTextStorage& storage) const;
-
-    // Start and end (past "} kern;") of the feature block of the tag, or npos.
-    bool findFeature(const std::string& tag, size_t& begin, size_t& end) const;
-    int textFeatures(std::list<std::string>& list) const;
 };
 
 } // namespace otl

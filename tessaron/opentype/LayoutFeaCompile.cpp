@@ -210,11 +210,9 @@ std::string LayoutFea::undefinedClassesText(const FeaTextStorage& storage) const
 bool LayoutFea::compileFeaText(const std::string& fontPath, FeaErrorDescription* description,
                                std::list<std::string>& missing, bool flag1, bool flag2)
 {
-    if (!hasFeaText())
+    if (!textStorage)
         return false;
-    FeaTextStorage storage(this, font);
-    std::istringstream text(feaText);
-    storage.loadFeaTextInfo(text, false);
+    const FeaTextStorage& storage = *textStorage;
     if (storage.empty())
         return true;
     std::stringstream file;
@@ -242,7 +240,7 @@ bool LayoutFea::compileCustomFeaText(const std::string& fontPath, const std::str
                         &description, nullptr);
 }
 
-const std::string& LayoutFea::getFeaTextStorage()
+FeaTextStorage* LayoutFea::getFeaTextStorage()
 {
     if (!hasFeaText()) {
         // The feature blocks are written too: without them the text would compile to a layout
@@ -252,10 +250,12 @@ const std::string& LayoutFea::getFeaTextStorage()
         options.simplify_substitution_rules = false;
         options.noNamedOTClasses = false;
         std::ostringstream text;
+        // Cut into its blocks, so that the features of the made text are listed and edited as
+        // those of a text read from a file.
         if (binData.writeFea(options, text))
-            setPrefixText(text.str());
+            setFeaText(text.str());
     }
-    return feaText;
+    return &ensureTextStorage();
 }
 
 bool LayoutFea::writeFea(const ts::Options::OTExportFeaFile& options, std::ostream& out) const
@@ -264,9 +264,8 @@ bool LayoutFea::writeFea(const ts::Options::OTExportFeaFile& options, std::ostre
         return binData.writeFea(options, out);
     // The layout's classes that the prefix does not define go first, as they do for the compile:
     // the file must compile on its own.
-    const std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
-    out << undefinedClassesText(*storage);
-    storage->dumpFeaFile(out, nullptr);
+    out << undefinedClassesText(*textStorage);
+    textStorage->dumpFeaFile(out, nullptr);
     return true;
 }
 

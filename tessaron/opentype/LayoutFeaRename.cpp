@@ -41,7 +41,7 @@ bool LayoutFea::renameGlyph(unsigned from, unsigned to, bool inClasses, bool inF
     if (!inFeatures)
         return changed;
     if (hasFeaText() && from && to)
-        changed |= RenameGlyphsFuncs::fea_replace_glyph_name({{_names.name(from), _names.name(to)}}, feaText);
+        changed |= textStorage->renameGlyph(_names.name(from), _names.name(to));
     if (!binData.empty())
         changed |= binData.replaceGlyph(from, to);
     return changed;
@@ -59,7 +59,7 @@ bool LayoutFea::renameGlyph(const std::map<unsigned, unsigned>& map, bool inClas
         for (const auto& e : map)
             if (e.first && e.second)
                 names[_names.name(e.first)] = _names.name(e.second);
-        changed |= RenameGlyphsFuncs::fea_replace_glyph_name(names, feaText);
+        changed |= textStorage->renameGlyph(names);
     }
     if (!binData.empty())
         changed |= binData.replaceGlyph(map);

@@ -48,28 +48,6 @@ void dumpBlocks(const FeaTextStorage& storage, const std::string& tag, std::ostr
 
 } // namespace
 
-std::unique_ptr<FeaTextStorage> LayoutFea::loadTextStorage() const
-{
-    // Cutting the text loads no classes, so the storage never changes the class list.
-    std::unique_ptr<FeaTextStorage> storage(new FeaTextStorage(const_cast<LayoutFea*>(this), font));
-    if (!feaText.empty()) {
-        std::istringstream in(feaText);
-        storage->loadFeaTextInfo(in, false);
-    }
-    return storage;
-}
-
-void LayoutFea::storeTextStorage(const FeaTextStorage& storage)
-{
-    std::ostringstream out;
-    if (storage.prefixBlock)
-        out << storage.prefixBlock->str();
-    storage.dumpAllFeaturesText(out);
-    for (const auto& b : storage.tableBlocks)
-        out << b->str();
-    feaText = out.str();
-}
-
 void LayoutFea::dumpFeature(const std::string& tag, std::ostream& out, bool fromCompiled) const
 {
     emptyStream(out);
@@ -87,7 +65,7 @@ void LayoutFea::dumpFeature(const std::string& tag, std::ostream& out, bool from
         return;
     }
     if (hasFeaText()) {
-        dumpBlocks(*loadTextStorage(), tag, out);
+        dumpBlocks(*textStorage, tag, out);
         return;
     }
     std::stringstream file;
@@ -107,7 +85,7 @@ void LayoutFea::dumpFeaPrefix(std::ostream& out, bool withClasses) const
         binData.writeFea(writerOptions(true, true, false), out);
         return;
     }
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    const FeaTextStorage* storage = textStorage.get();
     if (!withClasses) {
         storage->dumpPrefixText(out, nullptr);
         return;
@@ -122,74 +100,68 @@ void LayoutFea::dumpFeaPrefix(std::ostream& out, bool withClasses) const
 
 void LayoutFea::setFeatureText(const std::string& tag, const std::string& code)
 {
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
-    storage->putTextBlock(std::unique_ptr<FeaTextBlock>(new FeaTextBlock(tag, code.c_str())), TaggedTextType::Feature,
-                          true);
-    storage->recalculateStartLines();
-    storeTextStorage(*storage);
+    FeaTextStorage& storage = ensureTextStorage();
+    storage.putTextBlock(std::unique_ptr<FeaTextBlock>(new FeaTextBlock(tag, code.c_str())), TaggedTextType::Feature,
+                         true);
+    storage.recalculateStartLines();
 }
 
 void LayoutFea::setFeaturesText(const std::string& text)
 {
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
-    storage->removeAllFeatures();
+    FeaTextStorage& storage = ensureTextStorage();
+    storage.removeAllFeatures();
     std::istringstream in(text);
-    storage->loadFeaTextInfo(in, false);
-    storage->recalculateStartLines();
-    storeTextStorage(*storage);
+    storage.loadFeaTextInfo(in, false);
+    storage.recalculateStartLines();
 }
 
 void LayoutFea::setFeaText(std::istream& in, bool loadClasses, bool clearFirst)
 {
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    FeaTextStorage& storage = ensureTextStorage();
     if (clearFirst)
-        storage->clear();
+        storage.clear();
     in.clear();
     in.seekg(0);
-    storage->loadFeaTextInfo(in, loadClasses);
-    storage->recalculateStartLines();
-    storeTextStorage(*storage);
+    storage.loadFeaTextInfo(in, loadClasses);
+    storage.recalculateStartLines();
+}
+
+void LayoutFea::setFeaText(const std::string& text)
+{
+    if (text.empty()) {
+        textStorage.reset();
+        return;
+    }
+    std::istringstream in(text);
+    setFeaText(in, false, true);
 }
 
 int LayoutFea::setPrefixText(const std::string& text)
 {
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
-    const int lines = storage->setPrefixText(text.c_str(), false);
-    storeTextStorage(*storage);
-    return lines;
+    return ensureTextStorage().setPrefixText(text.c_str(), false);
 }
 
 bool LayoutFea::updateKeyTags()
 {
-    getFeaTextStorage();
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
-    if (!storage->updateKeyTags())
-        return false;
-    storeTextStorage(*storage);
-    return true;
+    return getFeaTextStorage()->updateKeyTags();
 }
 
 void LayoutFea::includeClassesToPrefix(const ts::ClassesToFeaData& data, bool commentedMarkers)
 {
-    getFeaTextStorage();
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
+    FeaTextStorage* storage = getFeaTextStorage();
     storage->includeClassesToPrefix(data, commentedMarkers);
     storage->recalculateStartLines();
-    storeTextStorage(*storage);
 }
 
 void LayoutFea::removeFeatureText(const std::string& tag)
 {
-    if (!hasFeaText())
-        return;
-    std::unique_ptr<FeaTextStorage> storage = loadTextStorage();
-    storage->removeFeature(tag);
-    storeTextStorage(*storage);
+    if (hasFeaText())
+        textStorage->removeFeature(tag);
 }
 
 void LayoutFea::clearFeaText(bool clearClasses)
 {
-    feaText.clear();
+    textStorage.reset();
     // The layout's class list holds only normal classes.
     if (clearClasses)
         classes.clear();
@@ -202,7 +174,7 @@ void LayoutFea::getFeatureLinesInFeaFile(const std::string& tag, int& first, int
     if (!hasFeaText())
         return;
     int32_t f = 0, c = 0;
-    loadTextStorage()->getFeatureLinesInFeaFile(tag, f, c);
+    textStorage->getFeatureLinesInFeaFile(tag, f, c);
     first = f;
     count = c;
 }

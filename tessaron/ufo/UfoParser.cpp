@@ -140,7 +140,7 @@ bool UfoFontParser::go(ts::Package& package, PListObj* libRoot, const ts::Option
         if (reader_->getStream("features.fea", &fea)) {
             std::string text((std::istreambuf_iterator<char>(fea)), std::istreambuf_iterator<char>());
             if (otl::LayoutFea* layout = font_->getLayoutFea())
-                layout->feaText = text;
+                layout->setFeaText(text);
         }
     } catch (const UfoParserException& e) {
         e.say();

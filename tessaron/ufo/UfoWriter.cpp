@@ -369,12 +369,12 @@ bool UfoFontWriter::writeFontLib()
 bool UfoFontWriter::writeFeatures()
 {
     const otl::LayoutFea* fea = package_->font->getLayoutFeaConst();
-    if (!fea || fea->feaText.empty())
+    if (!fea || !fea->hasFeaText())
         return true;
     std::ofstream out;
     if (!output_->getStream("features.fea", &out))
         return false;
-    out << fea->feaText;
+    out << fea->storedFeaText();
     return out.good();
 }
 

@@ -309,7 +309,7 @@ void ImportYkb::makeFeatures()
         }
     }
     try {
-        fea->feaText = featureText_;
+        fea->setFeaText(featureText_);
         if (!fea->hasFeature("kern")) return;
         ClassList kerning;
         for (std::list<std::string> const* list : {&both_, &first_, &second_})

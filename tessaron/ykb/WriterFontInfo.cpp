@@ -202,7 +202,7 @@ bool YkbWriter::putFontInfo(otl::ExtraOTLayoutData*)
         !out_.putTagData(ClassFlags, reinterpret_cast<char const*>(classFlags_.data()), uint32_t(classFlags_.size())))
         return false;
     otl::LayoutFea const* fea = font_->getLayoutFeaConst();
-    if (fea && fea->hasFeaText() && !text(FeatureText, fea->feaText)) return false;
+    if (fea && fea->hasFeaText() && !text(FeatureText, fea->storedFeaText())) return false;
     for (auto const* classes : {&kerningClasses_, &featureClasses_})
         for (auto const& c : *classes)
             if (!text(ClassDefinition, c.first + ": " + c.second)) return false;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     if (size > (1u << 16))
         return 0;
     otl::LayoutFea fea(nullptr, nullptr);
-    fea.feaText = "feature kern {\n" + std::string(reinterpret_cast<char const*>(data), size) + "\n} kern;\n";
+    fea.setFeaText("feature kern {\n" + std::string(reinterpret_cast<char const*>(data), size) + "\n} kern;\n");
     ts::Kerning kerning;
     fea.loadKerningFromKernFeature(kerning, nullptr);
     std::vector<ts::KerningIDPair> pairs;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     const std::string text(reinterpret_cast<char const*>(data), size);
     otl::LayoutFea fea(nullptr, nullptr);
-    fea.feaText = text;
+    fea.setFeaText(text);
     std::istringstream in(text);
     fea.setFeaText(in, false, false);
     fea.setFeatureText("kern", text);

@@ -53,7 +53,7 @@ TEST(FeaturesBlock, TextSurvivesAndBlocksEndInOneLineFeed)
     }));
     otl::LayoutFea* back = layoutOf(target);
     ASSERT_TRUE(back->hasFeaText());
-    EXPECT_EQ(back->feaText, layout->feaText) << "the text is read back as written";
+    EXPECT_EQ(back->storedFeaText(), layout->storedFeaText()) << "the text is read back as written";
     target.impl->truncateFeatures();
     std::list<std::string> names;
     back->features(names);

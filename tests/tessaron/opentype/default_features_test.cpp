@@ -65,7 +65,7 @@ TEST(DefaultFeatures, FeaturesFollowTheGlyphsPresent)
         FontWithGlyphs f(c.glyphs);
         EXPECT_EQ(f.font.appendFeatures(), c.count);
         const otl::LayoutFea* fea = f.font.getLayoutFeaConst();
-        const std::string text = fea ? fea->feaText : std::string();
+        const std::string text = fea ? fea->storedFeaText() : std::string();
         for (const std::string& s : c.in)
             EXPECT_TRUE(has(text, s)) << s << "\n---\n" << text;
         for (const std::string& s : c.notIn)
@@ -96,17 +96,17 @@ TEST(DefaultFeatures, OwnFeatureCodeKeepsItsFeaturesAndPrefix)
     FontWithGlyphs f(named({"f", "i", "fi", "A", "one", "ordfeminine"}));
     otl::LayoutFea* fea = f.font.getLayoutFea();
     const std::string own = "languagesystem DFLT dflt;\nfeature liga {\n  sub f i by A;\n} liga;\n";
-    fea->feaText = own;
+    fea->setFeaText(own);
     EXPECT_EQ(f.font.appendFeatures(), 2); // cpsp and ordn
-    EXPECT_EQ(fea->feaText.rfind(own, 0), 0u) << fea->feaText;
-    EXPECT_FALSE(has(fea->feaText, "sub f i by fi;"));
+    EXPECT_EQ(fea->storedFeaText().rfind(own, 0), 0u) << fea->storedFeaText();
+    EXPECT_FALSE(has(fea->storedFeaText(), "sub f i by fi;"));
     EXPECT_EQ(f.font.appendFeatures(), 0);
 
     // Made anew, the layout's own code goes first.
     f.font.rebuildMaps();
     EXPECT_EQ(fea->makeDefaultFeatures(f.font.glyphsByName), 3);
-    EXPECT_TRUE(has(fea->feaText, "sub f i by fi;")) << fea->feaText;
-    EXPECT_FALSE(has(fea->feaText, "sub f i by A;"));
+    EXPECT_TRUE(has(fea->storedFeaText(), "sub f i by fi;")) << fea->storedFeaText();
+    EXPECT_FALSE(has(fea->storedFeaText(), "sub f i by A;"));
     for (const char* t : {"cpsp", "liga", "ordn"})
         EXPECT_TRUE(fea->binData.hasFeature(ot::Tag(t))) << t;
 }

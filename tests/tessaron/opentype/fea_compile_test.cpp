@@ -30,7 +30,7 @@ TEST(FeaCompile, TheTextBecomesTheFontsLayoutTables)
 {
     FontWithGlyphs f(kGlyphs);
     otl::LayoutFea* layout = f.font.getLayoutFea();
-    layout->feaText = std::string(kPrefix) + kLiga + kKern;
+    layout->setFeaText(std::string(kPrefix) + kLiga + kKern);
     otl::FeaErrorDescription d;
     std::list<std::string> missing;
     ASSERT_TRUE(layout->compileFeaText("", &d, missing, false, false)) << d.message;
@@ -78,7 +78,7 @@ TEST(FeaCompile, ErrorsNameTheBlockAndTheLineInIt)
     for (const ErrorCase& c : cases) {
         FontWithGlyphs f(kGlyphs);
         otl::LayoutFea* layout = f.font.getLayoutFea();
-        layout->feaText = c.text;
+        layout->setFeaText(c.text);
         otl::FeaErrorDescription d;
         EXPECT_FALSE(layout->compileFeaText("", &d, false, false)) << c.what;
         EXPECT_EQ(d.blockName, c.block) << c.what;
@@ -105,7 +105,7 @@ TEST(FeaCompile, NothingToCompile)
     otl::LayoutFea* layout = f.font.getLayoutFea();
     otl::FeaErrorDescription d;
     EXPECT_FALSE(layout->compileFeaText("", &d, false, false)); // no text
-    layout->feaText = "\n\n";
+    layout->setFeaText("\n\n");
     EXPECT_TRUE(layout->compileFeaText("", &d, false, false));
     EXPECT_FALSE(f.font.tables.count("GSUB"));
 }

@@ -167,13 +167,13 @@ TEST(FeaPrefixClasses, LayoutIncludesClassesAndUpdatesKeys)
 {
     TestFont f({"a", "b"});
     otl::LayoutFea layout(&f.font, nullptr);
-    layout.feaText = "languagesystem DFLT dflt;\nfeature liga {\n  sub a by b;\n} liga;\n";
+    layout.setFeaText("languagesystem DFLT dflt;\nfeature liga {\n  sub a by b;\n} liga;\n");
     ts::ClassesToFeaData data;
     data.classesToDump.classes.push_back(cls("AB", {"a", "b"}));
     layout.includeClassesToPrefix(data, false);
-    EXPECT_EQ(layout.feaText.rfind("#> classes\n", 0), 0u) << layout.feaText;
-    EXPECT_NE(layout.feaText.find("@AB = [a b];"), std::string::npos);
-    EXPECT_NE(layout.feaText.find("feature liga {"), std::string::npos);
+    EXPECT_EQ(layout.storedFeaText().rfind("#> classes\n", 0), 0u) << layout.storedFeaText();
+    EXPECT_NE(layout.storedFeaText().find("@AB = [a b];"), std::string::npos);
+    EXPECT_NE(layout.storedFeaText().find("feature liga {"), std::string::npos);
     EXPECT_FALSE(layout.updateKeyTags());
 }
 

@@ -199,8 +199,10 @@ TEST(FeaTextStorage, LoadingCutsTheTextIntoBlocks)
         {"long tag runs to the next keyword", "feature toolong { x; } toolong;\nfeature kern { } kern;\n", nullptr,
          {{"toolong", "feature toolong { x; } toolong;\n"}, {"kern", "feature kern { } kern;\n"}}},
         {"no feature at all", "@A = [a b];\n", "@A = [a b];\n", {}},
-        {"a second block of one tag is not kept", "feature liga { a; } liga;\nfeature liga { b; } liga;", nullptr,
-         {{"liga", "feature liga { a; } liga;\n"}}},
+        {"a second block of one tag is kept after the first",
+         "feature liga { a; } liga;\nfeature kern { } kern;\nfeature liga { b; } liga;", nullptr,
+         {{"liga", "feature liga { a; } liga;\n"}, {"kern", "feature kern { } kern;\n"},
+          {"liga", "feature liga { b; } liga;\n"}}},
     };
     for (const LoadCase& c : cases) {
         FeaTextStorage s(nullptr, nullptr);

@@ -70,8 +70,8 @@ TEST(FeaTextTables, CompiledNameRecordsBecomeTheStylesCustomRecords)
     ts::Style style;
     style.names.records.emplace(400, ot::NameTableRecordData(3, 1, 0x409, 400, "Old"));
     otl::LayoutFea layout(&f.font, nullptr, &style, &style);
-    layout.feaText = "feature ss01 {\n  featureNames {\n    name \"Swash\";\n  };\n  sub a by b;\n} ss01;\n"
-                     "table name {\n  nameid 300 \"Extra\";\n  nameid 301 1 \"Mac\";\n} name;\n";
+    layout.setFeaText("feature ss01 {\n  featureNames {\n    name \"Swash\";\n  };\n  sub a by b;\n} ss01;\n"
+                     "table name {\n  nameid 300 \"Extra\";\n  nameid 301 1 \"Mac\";\n} name;\n");
     otl::FeaErrorDescription d;
     ASSERT_TRUE(layout.compileFeaText("", &d, false, false)) << d.message;
     std::multimap<uint16_t, std::string> got;

@@ -81,8 +81,8 @@ TEST(GlyphRename, LayoutTextClassesAndCompiledDataFollow)
 {
     NamedFont f({".notdef", "a", "b", "a.sc", "b.sc", "f", "i", "f_i"});
     otl::LayoutFea* layout = f.font.getLayoutFea();
-    layout->feaText = "@low = [a b];\nfeature smcp { sub @low by [a.sc b.sc]; } smcp;\n"
-                      "feature liga { sub f i by f_i; } liga;\n";
+    layout->setFeaText("@low = [a b];\nfeature smcp { sub @low by [a.sc b.sc]; } smcp;\n"
+                      "feature liga { sub f i by f_i; } liga;\n");
     otl::FeaErrorDescription d;
     ASSERT_TRUE(layout->compileFeaText("", &d, false, false));
     ts::FeaClass g("low");
@@ -92,8 +92,8 @@ TEST(GlyphRename, LayoutTextClassesAndCompiledDataFollow)
     EXPECT_TRUE(layout->renameGlyph("a", "alpha", true, true));
     // In place: the class keeps its order.
     EXPECT_EQ(layout->classes.front().glyphs(), (std::list<unsigned>{id("b"), id("alpha")}));
-    EXPECT_NE(layout->feaText.find("[alpha b]"), std::string::npos) << layout->feaText;
-    EXPECT_NE(layout->feaText.find("[alpha.sc b.sc]"), std::string::npos) << layout->feaText;
+    EXPECT_NE(layout->storedFeaText().find("[alpha b]"), std::string::npos) << layout->storedFeaText();
+    EXPECT_NE(layout->storedFeaText().find("[alpha.sc b.sc]"), std::string::npos) << layout->storedFeaText();
     otl::GlyphIDsSet used;
     for (const otl::FeaturesData* t : {&layout->binData.gsub, &layout->binData.gpos})
         t->lookupsTable.getUsedGlyphs(used);
@@ -102,7 +102,7 @@ TEST(GlyphRename, LayoutTextClassesAndCompiledDataFollow)
 
     // Classes only: text and compiled data stay.
     EXPECT_TRUE(layout->renameGlyph(id("b"), id("beta"), true, false));
-    EXPECT_NE(layout->feaText.find("[alpha b]"), std::string::npos);
+    EXPECT_NE(layout->storedFeaText().find("[alpha b]"), std::string::npos);
 }
 
 // Every glyph of a real font renamed in its compiled layout: written with the renamed glyph order,

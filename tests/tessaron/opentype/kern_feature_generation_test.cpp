@@ -33,7 +33,7 @@ const char* const kGenerated = "feature kern {\n  pos A V -60;\n} kern;\n";
 TEST(ReplaceAutoFea, GeneratedCodePassesThroughItsThreeStates)
 {
     otl::LayoutFea fea(nullptr, nullptr);
-    fea.feaText = "languagesystem DFLT dflt;\n";
+    fea.setFeaText("languagesystem DFLT dflt;\n");
     // Not present: stored as generated, without markers.
     std::string code = kGenerated;
     EXPECT_FALSE(fea.replace_autofea("kern", code));
@@ -54,20 +54,20 @@ TEST(ReplaceAutoFea, GeneratedCodePassesThroughItsThreeStates)
     EXPECT_EQ(code, "feature kern {\n  pos T A -10;\n#> feature\n  pos A V -70;\n  pos V A -65;\n#< feature\n"
                     "  pos L T -5;\n} kern;\n");
     fea.setFeatureText("kern", code);
-    EXPECT_EQ(fea.feaText, "languagesystem DFLT dflt;\n" + code);
+    EXPECT_EQ(fea.storedFeaText(), "languagesystem DFLT dflt;\n" + code);
 }
 
 TEST(ReplaceAutoFea, MarkerEdgeCases)
 {
     otl::LayoutFea fea(nullptr, nullptr);
-    fea.feaText = "feature mark {\n#> feature\n#< feature\n} mark;\n";
+    fea.setFeaText("feature mark {\n#> feature\n#< feature\n} mark;\n");
     // An empty marked part is found.
     std::string code = "feature mark {\n  pos base A <anchor 1 2> mark @TOP;\n} mark;\n";
     EXPECT_TRUE(fea.replace_autofea("mark", code));
     EXPECT_EQ(code, "feature mark {\n#> feature\n  pos base A <anchor 1 2> mark @TOP;\n#< feature\n} mark;\n");
 
     // Text without a line end never gets markers.
-    fea.feaText = "feature kern { pos A V -1; } kern;\n";
+    fea.setFeaText("feature kern { pos A V -1; } kern;\n");
     code = "feature kern { pos A V -2; } kern;";
     EXPECT_FALSE(fea.replace_autofea("kern", code));
     EXPECT_EQ(code, "feature kern { pos A V -2; } kern;");
@@ -123,22 +123,22 @@ TEST(KernFeatureGeneration, FeaLibCompilesTheKernCodeAndHarfBuzzKerns)
     for (const std::string& n : lines(readFile(tableFixtures() + "/mix/glyphs")))
         font->addGlyph(new ts::Glyph(n));
     otl::LayoutFea* fea = font->getLayoutFea();
-    fea->feaText = "languagesystem DFLT dflt;\nfeature liga {\n  sub f i by f_i;\n} liga;\n"
-                   "feature kern {\n  pos A A -5;\n} kern;\n";
+    fea->setFeaText("languagesystem DFLT dflt;\nfeature liga {\n  sub f i by f_i;\n} liga;\n"
+                   "feature kern {\n  pos A A -5;\n} kern;\n");
     ts::Kerning k;
     k.addGroup("KgRound", std::list<unsigned>{id("O"), id("Q")}, ts::KernRight);
     k.setKerningValue(glyph("A"), glyph("V"), -80, true);
     k.setKerningValue(glyph("T"), group("KgRound"), -40, true);
     ASSERT_TRUE(fea->makeKernFeatureFromKerning(k, true));
-    EXPECT_NE(fea->feaText.find("#> feature\n"), std::string::npos) << fea->feaText;
-    EXPECT_EQ(fea->feaText.find("pos A A -5"), std::string::npos);
+    EXPECT_NE(fea->storedFeaText().find("#> feature\n"), std::string::npos) << fea->storedFeaText();
+    EXPECT_EQ(fea->storedFeaText().find("pos A A -5"), std::string::npos);
     EXPECT_TRUE(fea->hasFeature("liga"));
 
     const std::string base = testing::TempDir() + std::to_string(::getpid()) + "_kerngen";
-    writeFile(base + ".fea", fea->feaText);
+    writeFile(base + ".fea", fea->storedFeaText());
     int status = -1;
     const std::string msg = py("addfea " + tableFixtures() + "/mix.ttf " + base + ".fea " + base + ".ttf", &status);
-    ASSERT_EQ(status, 0) << msg << fea->feaText;
+    ASSERT_EQ(status, 0) << msg << fea->storedFeaText();
     const std::string shaped = run("hb-shape --no-glyph-names " + base + ".ttf 'AVTOTQfi'");
     // Advances of 500 less the kerning; the ligature stays.
     EXPECT_EQ(shaped, "[1=0+420|22=1+500|20=2+460|15=3+500|20=4+460|17=5+500|29=6+500]\n");
@@ -162,7 +162,7 @@ TEST(KernFeatureGeneration, KerningFallsBackToTheCompiledData)
     std::stringstream in(readFile(dir + "/GPOS.bin"), std::ios::in | std::ios::binary);
     ot::Stream s(&in);
     ASSERT_TRUE(fea->loadBinaryTable(&s, otl::GPOS, orderFromFile(dir + "/glyphs")));
-    fea->feaText = "feature kern {\n  pos A V <-80 0 -80 0;\n} kern;\n"; // not a rule we can read
+    fea->setFeaText("feature kern {\n  pos A V <-80 0 -80 0;\n} kern;\n"); // not a rule we can read
     ts::Kerning k;
     ASSERT_TRUE(fea->loadKerningFromKernFeature(k, nullptr));
     double v = 0;
@@ -170,7 +170,7 @@ TEST(KernFeatureGeneration, KerningFallsBackToTheCompiledData)
     EXPECT_EQ(v, -70);
     EXPECT_TRUE(k.getKerningPairValue(id("P"), id("O"), v));
     EXPECT_EQ(v, -40);
-    fea->feaText = "feature liga {\n  sub f i by f_i;\n} liga;\n";
+    fea->setFeaText("feature liga {\n  sub f i by f_i;\n} liga;\n");
     EXPECT_FALSE(fea->loadKerningFromKernFeature(k, nullptr)); // the text speaks: no kern feature
     font->remove();
 }

@@ -105,9 +105,9 @@ TEST(KernZembOracle, HarfBuzzKernsEveryPairOfASmallFont)
     k.setKerningValue(glyph("T"), glyph("O"), 0, false); // a zero that overrides nothing stores nothing
 
     otl::LayoutFea* fea = font->getLayoutFea();
-    fea->feaText = "languagesystem DFLT dflt;\n";
+    fea->setFeaText("languagesystem DFLT dflt;\n");
     ASSERT_TRUE(fea->makeKernFeatureFromKerningZEMB(nullptr, k, nullptr, font.get()));
-    const std::string text = fea->feaText;
+    const std::string text = fea->storedFeaText();
     EXPECT_NE(text.find("lookup KERN_LTR  {"), std::string::npos) << text;
     EXPECT_NE(text.find("@_V_1ST = [V W Y];"), std::string::npos) << text;
     // The generated classes are the layout's kern classes now.
@@ -139,15 +139,15 @@ TEST(KernZembOracle, HarfBuzzKernsEveryPairOfASmallFont)
     // Generated again over its own text: the block is replaced, not added.
     k.setKerningValue(glyph("A"), glyph("V"), -100, true);
     ASSERT_TRUE(fea->makeKernFeatureFromKerningZEMB(nullptr, k, nullptr, font.get()));
-    EXPECT_EQ(fea->feaText.find("feature kern"), fea->feaText.rfind("feature kern"));
-    EXPECT_NE(fea->feaText.find("pos A V -100;"), std::string::npos) << fea->feaText;
+    EXPECT_EQ(fea->storedFeaText().find("feature kern"), fea->storedFeaText().rfind("feature kern"));
+    EXPECT_NE(fea->storedFeaText().find("pos A V -100;"), std::string::npos) << fea->storedFeaText();
 
     // Nothing to kern: no text, false.
     FontPtr other(new ts::Font());
     other->addGlyph(new ts::Glyph("A"));
     ts::Kerning none;
     EXPECT_FALSE(other->getLayoutFea()->makeKernFeatureFromKerningZEMB(nullptr, none, nullptr, other.get()));
-    EXPECT_TRUE(other->getLayoutFea()->feaText.empty());
+    EXPECT_TRUE(other->getLayoutFea()->storedFeaText().empty());
 }
 
 TEST(KernZembOracle, RightToLeftKerningGetsLookupsOfItsOwn)
@@ -165,7 +165,7 @@ TEST(KernZembOracle, RightToLeftKerningGetsLookupsOfItsOwn)
     k.setKerningValue(glyph("uni0627"), glyph("uni0628"), -30, true);
     otl::LayoutFea* fea = font->getLayoutFea();
     ASSERT_TRUE(fea->makeKernFeatureFromKerningZEMB(nullptr, k, nullptr, font.get()));
-    const std::string text = fea->feaText;
+    const std::string text = fea->storedFeaText();
     // One feature block: the left-to-right lookup, then the right-to-left one.
     EXPECT_EQ(text.find("feature kern {"), text.rfind("feature kern {")) << text;
     const size_t ltr = text.find("lookupflag IgnoreMarks;"), rtl = text.find("lookupflag RightToLeft IgnoreMarks;");
@@ -221,7 +221,7 @@ TEST(KernZembOracle, KerningOfDebianFontsSurvivesTheRoundTrip)
         otl::LayoutFea* fea = font->getLayoutFea();
         ASSERT_TRUE(fea->makeKernFeatureFromKerningZEMB(nullptr, kerning, nullptr, font.get()));
         const std::string feaFile = dir + "/kern.fea", compiled = dir + "/kern.ttf";
-        writeFile(feaFile, fea->feaText);
+        writeFile(feaFile, fea->storedFeaText());
         int status = -1;
         const std::string msg = py("addfea " + std::string(c.path) + " " + feaFile + " " + compiled, &status);
         ASSERT_EQ(status, 0) << msg;
@@ -335,7 +335,7 @@ TEST(KernZembOracle, CompiledKernFeatureReadsBackAsItsKerning)
     otl::LayoutFea* fea = font->getLayoutFea();
     ASSERT_TRUE(fea->makeKernFeatureFromKerningZEMB(nullptr, k, nullptr, font.get()));
     otl::FeaErrorDescription d;
-    ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message << fea->feaText;
+    ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message << fea->storedFeaText();
 
     // As the font reader takes it: glyph-pair subtables give glyph pairs, class-pair subtables
     // give group kerning.
@@ -343,7 +343,7 @@ TEST(KernZembOracle, CompiledKernFeatureReadsBackAsItsKerning)
     ASSERT_TRUE(fea->binData.loadKerningFromKernFeature(back, otl::KernConvByFormat, nullptr));
     EXPECT_EQ(back.groups.size(), k.groups.size());
     const auto expected = pairsBySides(k), got = pairsBySides(back);
-    EXPECT_EQ(expected, got) << fea->feaText;
+    EXPECT_EQ(expected, got) << fea->storedFeaText();
     for (const auto& p : expected)
         if (!got.count(p.first))
             ADD_FAILURE() << "not read back: " << p.first.first << " " << p.first.second << " " << p.second;

@@ -104,10 +104,11 @@ TEST(LayoutFea, QueriesFollowTheTextWhenThereIsText)
     EXPECT_EQ(features, list({"aalt", "ccmp", "cv01", "liga", "ss01", "locl", "curs", "kern", "mark", "size"}));
     EXPECT_TRUE(fea->hasFeatures());
 
-    fea->feaText = "languagesystem DFLT dflt;\nfeature smcp {\n  sub a by a.sc;\n} smcp;\n"
-                   "feature aalt{ feature smcp; } aalt;\nfeature liga { sub f i by f_i; } liga;\n";
+    fea->setFeaText("languagesystem DFLT dflt;\nfeature smcp {\n  sub a by a.sc;\n} smcp;\n"
+                   "feature aalt{ feature smcp; } aalt;\nfeature liga { sub f i by f_i; } liga;\n");
     EXPECT_EQ(fea->features(features), 3);
-    EXPECT_EQ(features, list({"smcp", "aalt", "liga"}));
+    // The blocks' order: a feature file's aalt block goes first.
+    EXPECT_EQ(features, list({"aalt", "smcp", "liga"}));
     EXPECT_FALSE(fea->hasFeature("kern"));
     EXPECT_TRUE(fea->hasFeature("smcp"));
 
@@ -115,7 +116,7 @@ TEST(LayoutFea, QueriesFollowTheTextWhenThereIsText)
     h.font->tables["GSUB"] = "kept";
     fea->deleteFeature("smcp");
     EXPECT_EQ(h.font->tables["GSUB"], "kept");
-    EXPECT_EQ(fea->feaText, "languagesystem DFLT dflt;\nfeature aalt{ feature smcp; } aalt;\n"
+    EXPECT_EQ(fea->storedFeaText(), "languagesystem DFLT dflt;\nfeature aalt{ feature smcp; } aalt;\n"
                             "feature liga { sub f i by f_i; } liga;\n");
     // One the compiled data has too: gone from both, tables rebuilt.
     fea->deleteFeature("liga");

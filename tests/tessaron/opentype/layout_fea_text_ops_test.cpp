@@ -74,32 +74,32 @@ TEST(LayoutFeaTextOps, SettersChangeBlocksByTag)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         otl::LayoutFea fea(nullptr, nullptr);
-        fea.feaText = kPrefix + kLiga + kKern;
+        fea.setFeaText(kPrefix + kLiga + kKern);
         c.op(fea);
-        EXPECT_EQ(fea.feaText, c.expected);
+        EXPECT_EQ(fea.storedFeaText(), c.expected);
     }
     // Setting the same tag twice leaves one block, at the first one's place.
     otl::LayoutFea fea(nullptr, nullptr);
-    fea.feaText = kPrefix + kKern + kLiga;
+    fea.setFeaText(kPrefix + kKern + kLiga);
     fea.setFeatureText("kern", kKern);
     fea.setFeatureText("kern", kern2);
-    EXPECT_EQ(fea.feaText, kPrefix + kern2 + kLiga);
+    EXPECT_EQ(fea.storedFeaText(), kPrefix + kern2 + kLiga);
 }
 
 TEST(LayoutFeaTextOps, SettersOnALayoutWithoutTextStartOne)
 {
     otl::LayoutFea fea(nullptr, nullptr);
     fea.setFeatureText("liga", kLiga);
-    EXPECT_EQ(fea.feaText, kLiga);
+    EXPECT_EQ(fea.storedFeaText(), kLiga);
     otl::LayoutFea other(nullptr, nullptr);
     EXPECT_EQ(other.setPrefixText(kPrefix), 2);
-    EXPECT_EQ(other.feaText, kPrefix);
+    EXPECT_EQ(other.storedFeaText(), kPrefix);
 }
 
 TEST(LayoutFeaTextOps, FeatureCodeFromTheText)
 {
     otl::LayoutFea fea(nullptr, nullptr);
-    fea.feaText = kPrefix + kLiga + kKern;
+    fea.setFeaText(kPrefix + kLiga + kKern);
     EXPECT_EQ(dump(fea, "kern", false), kKern);
     EXPECT_EQ(dump(fea, "", false), kLiga + kKern);
     EXPECT_EQ(dump(fea, "smcp", false), "");
@@ -119,7 +119,7 @@ TEST(LayoutFeaTextOps, FeatureCodeFromTheCompiledData)
 {
     FontWithGlyphs f(kGlyphs);
     otl::LayoutFea* fea = f.font.getLayoutFea();
-    fea->feaText = kPrefix + kLiga + kKern + kSmcp;
+    fea->setFeaText(kPrefix + kLiga + kKern + kSmcp);
     otl::FeaErrorDescription d;
     ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message;
     const std::string fromText = dump(*fea, "liga", true);
@@ -152,22 +152,22 @@ TEST(LayoutFeaTextOps, CompiledDataBecomesTheText)
 {
     FontWithGlyphs f(kGlyphs);
     otl::LayoutFea* fea = f.font.getLayoutFea();
-    fea->feaText = kLiga;
+    fea->setFeaText(kLiga);
     EXPECT_FALSE(fea->updateTextStorageFromBinary(nullptr));
-    EXPECT_EQ(fea->feaText, kLiga);
+    EXPECT_EQ(fea->storedFeaText(), kLiga);
 
-    fea->feaText = kPrefix + kLiga + kKern + kSmcp;
+    fea->setFeaText(kPrefix + kLiga + kKern + kSmcp);
     otl::FeaErrorDescription d;
     ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message;
-    fea->feaText = "# stale\n";
+    fea->setFeaText("# stale\n");
     ASSERT_TRUE(fea->updateTextStorageFromBinary(nullptr));
-    EXPECT_EQ(fea->feaText.find("# stale"), std::string::npos);
+    EXPECT_EQ(fea->storedFeaText().find("# stale"), std::string::npos);
     std::list<std::string> tags;
     fea->features(tags);
     tags.sort();
     EXPECT_EQ(tags, (std::list<std::string>{"kern", "liga", "smcp"}));
     fea->binData.clear();
-    ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message << fea->feaText;
+    ASSERT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message << fea->storedFeaText();
     for (const char* t : {"liga", "kern", "smcp"})
         EXPECT_TRUE(fea->binData.hasFeature(ot::Tag(t))) << t;
 }
@@ -193,7 +193,7 @@ TEST(LayoutFeaTextOps, PrefixWithTheLayoutsClasses)
 {
     FontWithGlyphs f(kGlyphs);
     otl::LayoutFea* fea = f.font.getLayoutFea();
-    fea->feaText = "@AB = [a b];\n" + kLiga + "feature kern {\n  pos @FI @AB -30;\n} kern;\n";
+    fea->setFeaText("@AB = [a b];\n" + kLiga + "feature kern {\n  pos @FI @AB -30;\n} kern;\n");
     fea->addGroup("@FI", {otl::_names.id("f"), otl::_names.id("i")}, 0);
     fea->addGroup("@AB", {otl::_names.id("a")}, 0);
     std::stringstream prefix;

@@ -5,6 +5,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
+#include "tessaron/opentype/FeaTextStorage.h"
 #include "tessaron/sfnt/Tag.h"
 #include "font_of_names.h"
 
@@ -41,8 +42,9 @@ TEST(LayoutFeaText, TextIsMadeFromCompiledDataOnceAndCompilesBack)
     std::list<std::string> compiled;
     layout->features(compiled);
 
-    const std::string& text = layout->getFeaTextStorage();
-    ASSERT_TRUE(layout->hasFeaText());
+    otl::FeaTextStorage* storage = layout->getFeaTextStorage();
+    ASSERT_TRUE(storage && layout->hasFeaText());
+    const std::string text = layout->storedFeaText();
     EXPECT_NE(text.find("feature liga"), std::string::npos) << text;
     EXPECT_EQ(text.find("table GDEF"), std::string::npos) << text;
     std::list<std::string> fromText;
@@ -50,11 +52,14 @@ TEST(LayoutFeaText, TextIsMadeFromCompiledDataOnceAndCompilesBack)
     compiled.sort();
     fromText.sort();
     EXPECT_EQ(fromText, compiled);
+    // The made text is cut into its blocks: each feature is one block of the storage.
+    ASSERT_NE(storage->findTextBlock("liga"), nullptr) << text;
+    EXPECT_EQ(storage->featuresCount(), compiled.size());
 
     // A second ask keeps the text, even when the compiled data changed meanwhile.
     layout->binData.gsub.deleteFeature(ot::Tag("liga"));
-    EXPECT_EQ(&layout->getFeaTextStorage(), &text);
-    EXPECT_NE(layout->getFeaTextStorage().find("feature liga"), std::string::npos);
+    EXPECT_EQ(layout->getFeaTextStorage(), storage);
+    EXPECT_NE(layout->storedFeaText().find("feature liga"), std::string::npos);
 
     otl::FeaErrorDescription d;
     std::list<std::string> missing;
@@ -75,13 +80,13 @@ TEST(LayoutFeaText, WrittenFromTextWhenThereIsTextElseFromCompiledData)
     EXPECT_NE(fromCompiled.str().find("feature smcp"), std::string::npos);
     EXPECT_FALSE(layout->hasFeaText());
 
-    layout->feaText = "feature liga { sub f i by f_i; } liga;\n";
+    layout->setFeaText("feature liga { sub f i by f_i; } liga;\n");
     std::ostringstream fromText;
     ASSERT_TRUE(layout->writeFea(options, fromText));
     EXPECT_NE(fromText.str().find("languagesystem DFLT dflt;"), std::string::npos) << fromText.str();
     EXPECT_NE(fromText.str().find("feature liga"), std::string::npos);
     EXPECT_EQ(fromText.str().find("feature smcp"), std::string::npos) << fromText.str();
-    EXPECT_EQ(layout->feaText, "feature liga { sub f i by f_i; } liga;\n");
+    EXPECT_EQ(layout->storedFeaText(), "feature liga { sub f i by f_i; } liga;\n");
 }
 
 TEST(LayoutFeaText, WrittenTextDefinesTheClassesTakenOutOfIt)
@@ -92,7 +97,7 @@ TEST(LayoutFeaText, WrittenTextDefinesTheClassesTakenOutOfIt)
     std::istringstream in("languagesystem DFLT dflt;\n@low = [a b];\n"
                           "feature smcp { sub @low by [a.sc b.sc]; } smcp;\n");
     layout->setFeaText(in, true, true);
-    ASSERT_EQ(layout->feaText.find("@low ="), std::string::npos) << layout->feaText;
+    ASSERT_EQ(layout->storedFeaText().find("@low ="), std::string::npos) << layout->storedFeaText();
     ts::Options::OTExportFeaFile options;
     std::ostringstream file;
     ASSERT_TRUE(layout->writeFea(options, file));

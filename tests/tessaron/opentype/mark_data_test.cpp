@@ -227,12 +227,12 @@ TEST(MarkData, HarfBuzzPlacesMarksWhereTheAnchorsSay)
     f.add("uni0357", {{"_top", -520, 1000}});
     otl::LayoutFea* fea = f.font.getLayoutFea();
     ASSERT_TRUE(fea->makeMarkMkmkFeatureZEMB(nullptr));
-    ASSERT_TRUE(has(fea->feaText, "feature mkmk")) << fea->feaText;
+    ASSERT_TRUE(has(fea->storedFeaText(), "feature mkmk")) << fea->storedFeaText();
 
     const std::string fea_path = tempPath("marks.fea"), out = tempPath("marks.ttf"), script = tempPath("marks.py");
     writeFile(fea_path, "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n"
                         "feature liga { sub f i by fi; } liga;\n" +
-                            fea->feaText);
+                            fea->storedFeaText());
     writeFile(script, R"(import json, subprocess, sys
 from fontTools.ttLib import TTFont
 from fontTools.feaLib.builder import addOpenTypeFeatures
@@ -256,7 +256,7 @@ for text in ('q\u0352', 'fi\u0352', 'q\u0352\u0357'):
              << "fi:1290,0,0 uni0352:0," << fiTop - -500 << "," << 1200 - 1000 << "\n"
              << "q:1300,0,0 uni0352:0," << qTop + 500 << ",100 uni0357:0," << qTop + 500 + (-480 - -520) << ","
              << 100 + 1400 - 1000 << "\n";
-    EXPECT_EQ(shaped, expected.str()) << fea->feaText;
+    EXPECT_EQ(shaped, expected.str()) << fea->storedFeaText();
     for (const std::string& p : {fea_path, out, script})
         std::remove(p.c_str());
 }

@@ -127,7 +127,7 @@ TEST(ParserLayout, FeatureTextHoldsTheFontsFeatures)
     testpkg::FreshPackage p;
     ASSERT_TRUE(readFont(kLiberation, *p.package, s));
     ASSERT_TRUE(p.font().hasFeaBinary());
-    std::string const& text = p.font().getLayoutFea()->feaText;
+    std::string const& text = p.font().getLayoutFea()->storedFeaText();
     std::string const tags = runPython("import sys\n"
                                        "from fontTools.ttLib import TTFont\n"
                                        "f = TTFont(sys.argv[1])\n"

@@ -112,7 +112,7 @@ TEST(AFMData, KerningFromTheKernFeature)
         Made m(1000);
         for (const char* name : {"A", "V", "T", "o"})
             addGlyph(m.font, name);
-        m.font->getLayoutFea()->feaText = "languagesystem DFLT dflt;\n\nfeature kern {\n  pos A V -80;\n  pos T o -120;\n} kern;\n";
+        m.font->getLayoutFea()->setFeaText("languagesystem DFLT dflt;\n\nfeature kern {\n  pos A V -80;\n  pos T o -120;\n} kern;\n");
         if (ownKerning)
             m.font->kerning.setKerningValue("T", "o", -50, false);
         t1::AFMData d(m.package.get(), nullptr);

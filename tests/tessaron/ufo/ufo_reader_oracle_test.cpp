@@ -67,7 +67,7 @@ TEST_P(UfoReaderOracle, ReadsWhatUfoLib2Reads)
 
     const std::string fea = ufotest::readFile(ufo + "/features.fea");
     ASSERT_NE(font->getLayoutFeaConst(), nullptr);
-    EXPECT_EQ(font->getLayoutFeaConst()->feaText, fea);
+    EXPECT_EQ(font->getLayoutFeaConst()->storedFeaText(), fea);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UfoReaderOracle,

@@ -138,7 +138,7 @@ TEST(KerningConvertor, KernFeatureReadBack)
     k.setKerningValue(glyph("ycA"), glyph("ycV"), -5, true);
     EXPECT_FALSE(otl::KerningConvertor::loadKerningFromKernFeature(fea, k));
     EXPECT_TRUE(k.empty());
-    fea.feaText = "feature kern {\n    pos ycA ycV -50;\n} kern;\n";
+    fea.setFeaText("feature kern {\n    pos ycA ycV -50;\n} kern;\n");
     EXPECT_TRUE(otl::KerningConvertor::loadKerningFromKernFeature(fea, k));
     double v = 0;
     EXPECT_TRUE(k.getKerningValue("ycA", "ycV", v));

@@ -132,7 +132,7 @@ protected:
         f.master.guides.push_back(wide);
 
         otl::LayoutFea* fea = f.getLayoutFea();
-        fea->feaText = "feature liga {\n  sub f i by fi;\n} liga;\n";
+        fea->setFeaText("feature liga {\n  sub f i by fi;\n} liga;\n");
         fea->addGroup("lc", std::list<unsigned>{id("a"), id("b"), id("c")}, 0);
 
         bytes = writeYkb(*source->package);
@@ -259,7 +259,7 @@ TEST_F(Content, FeatureTextAndClasses)
 {
     otl::LayoutFea const* fea = back->font->getLayoutFeaConst();
     ASSERT_TRUE(fea);
-    EXPECT_EQ(fea->feaText, "feature liga {\n  sub f i by fi;\n} liga;\n");
+    EXPECT_EQ(fea->storedFeaText(), "feature liga {\n  sub f i by fi;\n} liga;\n");
     ts::FeaClass const* lc = fea->getGroupConst(otl::_names.id("lc"));
     ASSERT_TRUE(lc);
     EXPECT_EQ(lc->glyphs(), (std::list<unsigned>{otl::_names.id("a"), otl::_names.id("b"), otl::_names.id("c")}));
