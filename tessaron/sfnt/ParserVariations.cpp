@@ -1,5 +1,6 @@
-// Reader step of variable TrueType fonts: the design space with its masters into the style, and
-// the master layers every glyph lacks.
+// Reader step of variable fonts: the design space with its masters into the style, and the master
+// layers every glyph lacks. CFF2 outlines come with their master layers already; their masters
+// count no gvar glyphs, so only the design space is taken here.
 #include "tessaron/sfnt/Parser.h"
 
 #include "tessaron/core/Glyph.h"
@@ -20,16 +21,29 @@ namespace ot {
 
 void Parser::glyphVariations(FontFile& file)
 {
-    if (cff_ || !file.hasTable(Tag("fvar")) || !file.hasTable(Tag("gvar"))) return;
+    if (!file.hasTable(Tag("fvar"))) return;
     tGvar* gvar = nullptr;
-    try {
-        gvar = dynamic_cast<tGvar*>(file.getTable(Tag("gvar"), true));
-    } catch (Exception const& e) {
-        // The font opens as its default master; layers made before the failure stay.
-        if (e.code == 34) throw;
-        e.say();
+    if (file.hasTable(Tag("gvar"))) {
+        try {
+            gvar = dynamic_cast<tGvar*>(file.getTable(Tag("gvar"), true));
+        } catch (Exception const& e) {
+            // The font opens as its default master; layers made before the failure stay.
+            if (e.code == 34) throw;
+            e.say();
+        }
     }
+    // The CFF2 reader has loaded fvar with the masters of its regions; a TrueType font's gvar
+    // reader loads it too. Only a font with neither loads it here.
     auto* fvar = dynamic_cast<tFvar*>(file.getTable(Tag("fvar"), false));
+    if (fvar && fvar->state != Table::StateLoaded) {
+        try {
+            fvar = dynamic_cast<tFvar*>(file.loadTheTable(fvar, true));
+        } catch (Exception const& e) {
+            if (e.code == 34) throw;
+            e.say();
+            return;
+        }
+    }
     if (!fvar || fvar->state != Table::StateLoaded) return;
     ts::Axes& axes = style->axes;
     axes = fvar->axes;

@@ -212,6 +212,78 @@ TEST(ParserCff, VariableCff2MastersAreNamedFromTheirAxes)
     std::remove(withStat.c_str());
 }
 
+// A CFF2 font's design space reaches the style as a TrueType variable font's does: fontTools'
+// axes and named instances, the masters the glyphs have layers of, one record per master.
+TEST(ParserCff, VariableCff2StyleTakesTheDesignSpace)
+{
+    std::string const twoAxes = testing::TempDir() + std::to_string(::getpid()) + "_cff2axes.otf";
+    std::string const made = python(
+        "from fontTools.fontBuilder import FontBuilder\n"
+        "from fontTools.misc.psCharStrings import T2CharString\n"
+        "fb = FontBuilder(1000, isTTF=False)\n"
+        "fb.setupGlyphOrder(['.notdef', 'A', 'B'])\n"
+        "fb.setupCharacterMap({65: 'A', 66: 'B'})\n"
+        "fb.setupNameTable({'familyName': 'Two Axes', 'styleName': 'Regular'})\n"
+        "fb.setupFvar([('wght', 100, 400, 900, 'Weight'), ('wdth', 75, 100, 125, 'Width')],\n"
+        "             [dict(location=dict(wght=700, wdth=100), stylename='Bold'),\n"
+        "              dict(location=dict(wght=400, wdth=75), stylename='Condensed'),\n"
+        "              dict(location=dict(wght=900, wdth=75), stylename='Condensed Black')])\n"
+        "cs = {'.notdef': [],\n"
+        "      'A': [100, 0, 'rmoveto', 100, 80, -30, 1, 'blend', 0, 'rlineto', 0, 700, 'rlineto',\n"
+        "            -100, -80, 30, 1, 'blend', 0, 'rlineto'],\n"
+        "      'B': [50, 50, 'rmoveto', 400, 0, 'rlineto', -200, 350, 'rlineto']}\n"
+        "fb.setupCFF2({k: T2CharString(program=v) for k, v in cs.items()},\n"
+        "             regions=[{'wght': (0, 1.0, 1.0)}, {'wdth': (-1.0, -1.0, 0)}])\n"
+        "fb.setupHorizontalMetrics({'.notdef': (500, 0), 'A': (300, 100), 'B': (500, 50)})\n"
+        "fb.setupHorizontalHeader(ascent=800, descent=-200)\n"
+        "fb.setupOS2()\n"
+        "fb.setupPost()\n"
+        "fb.save('" + twoAxes + "')\n"
+        "print('ok')\n");
+    ASSERT_EQ(made, "ok\n");
+    for (std::string const& path : {kVariable, twoAxes}) {
+        std::string const expected = python(
+            "from fontTools.ttLib import TTFont\n"
+            "f = TTFont('" + path + "')\n"
+            "for a in f['fvar'].axes:\n"
+            "    print('axis %s %g %g %g' % (a.axisTag, a.minValue, a.defaultValue, a.maxValue))\n"
+            "for i in f['fvar'].instances:\n"
+            "    print('instance %s %s' % (f['name'].getDebugName(i.subfamilyNameID),\n"
+            "          ' '.join('%g' % i.coordinates[a.axisTag] for a in f['fvar'].axes)))\n");
+        ASSERT_FALSE(expected.empty()) << path;
+        Read r = readFont(path);
+        ASSERT_TRUE(r.ok) << path;
+        ts::Style const& style = *r.package->style;
+        ts::Axes const& axes = style.axes;
+        std::ostringstream got;
+        for (ts::Axis const& a : axes.axes)
+            got << "axis " << a.type << ' ' << a.minValue << ' ' << a.defaultValue << ' ' << a.maxValue << '\n';
+        for (ts::Instance const& i : axes.instances) {
+            got << "instance " << i.name;
+            for (size_t k = 0; k < i.position.size(); ++k) got << ' ' << i.position[k];
+            got << '\n';
+        }
+        EXPECT_EQ(got.str(), expected) << path;
+
+        // The masters are those the CFF reader gave the glyphs layers of, the default first.
+        std::vector<std::string> masters;
+        for (ts::Master const& m : axes.masters) masters.push_back(m.name);
+        ts::TessaronData const* d = (*std::next(r.package->font->glyphs.begin()))->tsData();
+        ASSERT_NE(d, nullptr);
+        std::vector<std::string> layers;
+        for (ts::Layer const& l : d->layers) layers.push_back(l.name);
+        EXPECT_EQ(masters, layers) << path;
+        ASSERT_FALSE(masters.empty());
+        EXPECT_EQ(axes.defaultLayerName, masters.front()) << path;
+        EXPECT_EQ(layers.size(), 3u) << path; // the default and one per region
+        EXPECT_EQ(style.masterNames.size(), masters.size()) << path;
+        EXPECT_EQ(style.masterMetrics.size(), masters.size()) << path;
+        EXPECT_EQ(r.package->font->masterHintings.size(), masters.size()) << path;
+        EXPECT_EQ(r.package->font->masterKernings.size(), masters.size()) << path;
+    }
+    std::remove(twoAxes.c_str());
+}
+
 // The default master written as OTF keeps the contours drawn before the first blend: fontTools
 // draws the written glyphs as it draws the source at its default location.
 TEST(ParserCff, VariableCff2WrittenAsOtfKeepsEveryContour)
