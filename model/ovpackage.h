@@ -342,6 +342,21 @@ public:
     // per-size programs; an entry stays only where it differs from the stem's own size.
     void optimizeStemData(QList<ovStem>& first, QList<ovStem>& second) const;
     void resetStemData(QList<ovStem>& first, QList<ovStem>& second) const;
+
+    // Master values by index (packagemetricvalues.cpp): 1 to 13 fields of the current master
+    // (ascender, descender, line gap, x-height, caps height, measurement, weight, width, underline
+    // position and thickness, curve tension, italic angle, caret offset), 14 to 28 named other values.
+    static QString getOtherName(int index);
+    // The name's entry of the first map, else of the second, as a number.
+    static bool getOtherValue(double& out, const QString& name, const QMap<QString, QVariant>& first,
+                              const QMap<QString, QVariant>& second);
+    // The current master's entry, else the default master's, else the computed default.
+    bool getOtherValue(double& out, int index) const;
+    // False, with out untouched, outside 14 to 28.
+    bool getDefaultValue(double& out, int index) const;
+    // 0 outside 1 to 28.
+    double getMetricsValue(int index) const;
+    void setMetricsValue(double value, int index) const;
 };
 
 // One stem of the size harmonisation: its size for a pixel count, its index in its list, and 1
