@@ -5,8 +5,10 @@
 
 #include <QLineF>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 
+class CurveEx;
 class ovContour;
 class ovNode;
 class QTransform;
@@ -94,6 +96,14 @@ public:
     static bool _canBeHobby(const ovNode& n);
     // minLenSq: the least squared length of both sides for a bent node.
     static bool canBeSmooth(const ovNode& n, bool apply, double minLenSq);
+
+    // Conversions of the segment that ends at n.
+    static bool convertToCurve(const ovNode& n, bool smooth, double tension);
+    static bool convertToLine(const ovNode& n);
+    // With strong rounding on, rounds the node and moves its handles by the same step.
+    void rp_smart();
+    // A handle already on whole units stays; any other goes to whole units after the step delta.
+    static void do_smart_round(const ovNode& handle, const QPointF& delta);
 
     // Tunni's handle lengths of a cubic: a for the handle at its start, b for the one at its end.
     static bool tunni_values(const ts::Curve& c, double& a, double& b);
@@ -259,6 +269,31 @@ public:
     bool collapseHandles() const;
     bool canCollapse() const;
     bool checkVectors() const;
+
+    // Conversions, moves with handles, copies and handle offsets kept across a small move.
+    bool convertToCurve(bool smooth, double tension) const;
+    bool convertToCurves() const;
+    bool convertToLine() const;
+    // 0: the node must stay; 1: it can go as it is; 4: its two cubics can become merged.
+    int canBeKilled(ts::Curve* merged, double tolerance) const;
+    bool makeStart() const;
+    // moved: the nodes already moved in one drag, so that none moves twice.
+    void smartMove(const QPointF& offset) const;
+    void smartMove(const QPointF& offset, QSet<unsigned long long>& moved) const;
+    void smartSetXY(const QPointF& target) const;
+    // Maps the node only; its handles are nodes of their own and follow the rounding step.
+    void applyTransform(const QTransform& t) const;
+    ovNode cloneMapped(const QTransform& t) const;
+    ovNode cloneStore(bool withId) const;
+    void copyThickness(const ovNode& other) const;
+    void storeCoordinates() const;
+    void storeTestParameters() const;
+    void restoreCoordinates() const;
+    void clearStored() const;
+    bool compare(const ovNode& other, double tolerance, const QPointF& offset) const;
+    bool isSelectedAlone() const;
+    // The segment that ends at the node.
+    bool segment(CurveEx& out) const;
 
 private:
     ConcreteNodeImpl* concrete() const;
