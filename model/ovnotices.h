@@ -44,4 +44,6 @@ public:
     virtual void noticePropertiesChanged(const ovObject&) {}
     virtual void noticePackageContentUpdated(unsigned int, unsigned int) {}
     virtual void noticeMetricsChanged(const ovObject&) {}
+    // A font-wide value changed (a metric guideline moved the master's metric, for one).
+    virtual void noticePackageUpdated(unsigned int, bool) {}
 };

@@ -1,5 +1,6 @@
 // The 28 vertical and typographic values of a master by index: thirteen master fields and fifteen
 // named other values with computed defaults, as instances, previews and guidelines read and copy them.
+#include "model/ovglyphguideline.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
 
@@ -36,6 +37,20 @@ double* fieldOf(PackageMaster& m, int index)
     case 12: return &m.italicAngle;
     case 13: return &m.caretOffset;
     default: return nullptr;
+    }
+}
+
+// The master's metric guideline of the kind follows the value and its lock.
+void refreshGuideline(PackageMaster& m, int kind, double value, bool locked)
+{
+    for (const ovObject& o : m.guidelines) {
+        ovGlyphGuideline g(o);
+        if (g.guideLineCode() != kind || ((g.snapFlags() >> 16) & 0xF) == 0)
+            continue;
+        // A locked line refuses to move; the master's value moves it all the same.
+        g.setLocked(false);
+        g.setCenterPoint(QPointF(g.centerPoint().x(), value), true, false);
+        g.setLocked(locked);
     }
 }
 
@@ -144,6 +159,14 @@ void ovPackage::setMetricsValue(double value, int index) const
     PackageMaster& m = p->currentMaster();
     if (double* field = fieldOf(m, index)) {
         *field = value;
+        switch (index) {
+        case 1: refreshGuideline(m, GlyphGuidelineImpl::Ascender, value, m.ascenderLocked); break;
+        case 2: refreshGuideline(m, GlyphGuidelineImpl::Descender, value, m.descenderLocked); break;
+        case 4: refreshGuideline(m, GlyphGuidelineImpl::XHeight, value, m.xHeightLocked); break;
+        case 5: refreshGuideline(m, GlyphGuidelineImpl::CapsHeight, value, m.capsHeightLocked); break;
+        case 6: refreshGuideline(m, GlyphGuidelineImpl::Measurement, value, m.measurementLocked); break;
+        default: break;
+        }
         return;
     }
     m.otherData.insert(getOtherName(index), QVariant(value));
