@@ -170,6 +170,7 @@ public:
     bool compileFeaText(const std::string& fontPath, FeaErrorDescription* description, std::list<std::string>& missing,
                         bool flag1, bool flag2);
     bool compileFeaText(const std::string& fontPath, FeaErrorDescription* description, bool flag1, bool flag2);
+    // The given code instead of the text, with the layout's classes it does not define itself.
     bool compileCustomFeaText(const std::string& fontPath, const std::string& text, FeaErrorDescription& description,
                               std::list<std::string>& missing, bool flag1, bool flag2);
     // The second flag writes the compiled anchors back to the glyphs; `storage` maps error lines.
@@ -209,6 +210,7 @@ private:
     // Definitions of the layout's classes that the storage's prefix does not define, written
     // ahead of the text for the compile.
     std::string undefinedClassesText(const FeaTextStorage& storage) const;
+    std::string undefinedClassesText(const std::string& prefix) const;
 };
 
 } // namespace otl

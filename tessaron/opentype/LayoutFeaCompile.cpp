@@ -186,7 +186,11 @@ bool definesClass(const std::string& prefix, const std::string& name)
 
 std::string LayoutFea::undefinedClassesText(const FeaTextStorage& storage) const
 {
-    const std::string prefix = storage.prefixBlock ? storage.prefixBlock->str() : std::string();
+    return undefinedClassesText(storage.prefixBlock ? storage.prefixBlock->str() : std::string());
+}
+
+std::string LayoutFea::undefinedClassesText(const std::string& prefix) const
+{
     std::ostringstream out;
     for (const ts::FeaClass& g : classes) {
         std::string name = g.name();
@@ -235,7 +239,10 @@ bool LayoutFea::compileCustomFeaText(const std::string& fontPath, const std::str
                                      FeaErrorDescription& description, std::list<std::string>& missing, bool flag1,
                                      bool flag2)
 {
-    std::stringstream stream(text);
+    // The layout's classes belong to any code compiled for it, as they do to its own text.
+    const std::string classText = undefinedClassesText(text);
+    description.lineOffset += stringsCount(classText);
+    std::stringstream stream(classText + text);
     return readFeaToBin(stream, flag1, flag2, fontPath.empty() ? std::string("font") : fontPath, missing,
                         &description, nullptr);
 }

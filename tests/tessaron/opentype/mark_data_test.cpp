@@ -7,8 +7,10 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/sfnt/Tag.h"
 #include "fea_test_support.h"
 
 #include <gtest/gtest.h>
@@ -259,4 +261,52 @@ for text in ('q\u0352', 'fi\u0352', 'q\u0352\u0357'):
     EXPECT_EQ(shaped, expected.str()) << fea->storedFeaText();
     for (const std::string& p : {fea_path, out, script})
         std::remove(p.c_str());
+}
+
+// A font read from binary tables has anchors named after the mark classes of its feature text
+// (its abvm feature here). The generated mark feature names its classes after the anchors: it
+// must not define the text's class again (feaLib refuses a glyph defined twice in one mark class),
+// and the whole text then compiles.
+TEST(MarkData, GeneratedClassesStayApartFromTheTextsMarkClasses)
+{
+    AnchorFont f;
+    f.add(".notdef", {});
+    f.add("ka", {{"top", 300, 700}});
+    f.add("bindu", {{"_top", 0, 600}, {"top", 0, 800}});
+    f.add("bindu.alt", {{"_top", 10, 600}});
+    otl::LayoutFea* fea = f.font.getLayoutFea();
+    fea->setFeaText("languagesystem DFLT dflt;\n@top_2 = [ka];\n"
+                    "feature abvm {\n  markClass bindu <anchor 0 600> @top;\n"
+                    "  pos base @top_2 <anchor 300 700> mark @top;\n} abvm;\n");
+    ASSERT_TRUE(fea->makeMarkMkmkFeatureZEMB(nullptr));
+    const std::string text = fea->storedFeaText();
+    EXPECT_EQ(text.find("markClass bindu <anchor 0 600> @top;"), text.rfind("markClass bindu <anchor 0 600> @top;"))
+        << text;
+    // Neither the text's mark class nor its glyph class "top_2" is taken.
+    EXPECT_TRUE(has(text, "markClass bindu <anchor 0 600> @top_3;")) << text;
+    EXPECT_TRUE(has(text, "mark @top_3")) << text;
+    otl::FeaErrorDescription d;
+    EXPECT_TRUE(fea->compileFeaText("", &d, false, false)) << d.message << text;
+}
+
+// Code compiled in place of the text (the export compiles generated features so) gets the
+// layout's classes it uses but does not define.
+TEST(MarkData, CustomCodeCompilesWithTheLayoutsClasses)
+{
+    AnchorFont f;
+    f.add(".notdef", {});
+    f.add("a", {});
+    f.add("b", {});
+    otl::LayoutFea* fea = f.font.getLayoutFea();
+    fea->addGroup("@AB", {otl::_names.id("a"), otl::_names.id("b")}, 0);
+    otl::FeaErrorDescription d;
+    std::list<std::string> missing;
+    EXPECT_TRUE(fea->compileCustomFeaText("", "feature kern {\n  pos @AB @AB -10;\n} kern;\n", d, missing, false,
+                                          false))
+        << d.message;
+    EXPECT_TRUE(fea->binData.hasFeature(ot::Tag("kern")));
+    // A class the code defines itself is its own.
+    EXPECT_TRUE(fea->compileCustomFeaText("", "@AB = [a];\nfeature kern {\n  pos @AB b -10;\n} kern;\n", d, missing,
+                                          false, false))
+        << d.message;
 }

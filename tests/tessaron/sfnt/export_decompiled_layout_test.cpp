@@ -75,6 +75,10 @@ TEST(ExportDecompiledLayout, FeatureTextCompilesToTheSameShaping)
         // Single substitutions whose targets repeat (B and b both to b.sc), alternate sets.
         {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "Office Ωμέγα Жук 1/2 fish 0123",
          {"+smcp,+c2sc", "+onum,+frac", "+salt", "+aalt", "+sups,+zero"}},
+        // Conjuncts, reph and i-matra selection through contexts calling contexts; a mark glyph
+        // in one mark class of two attachment lookups.
+        {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", "किसी हिन्दी र्क क्षत्रिय द्वारा श्री ँ",
+         {}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.path);
@@ -129,7 +133,7 @@ TEST(ExportDecompiledLayout, FeatureTextCompilesToTheSameShaping)
         std::string const ots = "ots-sanitize " + file + " " + file + ".ots >/dev/null 2>&1";
         EXPECT_EQ(std::system(ots.c_str()), 0);
         std::string const expected = runPython(kSubstitutions, c.path);
-        ASSERT_GT(expected.size(), 1000u);
+        ASSERT_GT(expected.size(), 400u); // the oracle ran and found substitutions
         expectSameLines(runPython(kSubstitutions, file), expected, "substitutions");
 
         std::vector<std::string> runs = {""};
