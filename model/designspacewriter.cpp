@@ -350,11 +350,8 @@ QString createDesignSpace(const ovPackage& package, QDomDocument& doc, const QSt
     font.setMaster = [package](const QString& name) { package.setMaster(name, false); };
     font.styleName = [package] { return package.tsn(); };
     font.location = [package](const QString& name) {
-        ovLocation out;
-        if (const QMap<QString, double>* loc = package.location(name))
-            for (auto it = loc->constBegin(); it != loc->constEnd(); ++it)
-                out.insert(it.key(), LocationValue(it.value()));
-        return out;
+        const ovLocation* loc = package.location(name);
+        return loc ? *loc : ovLocation();
     };
     font.canInterpolate = [package](const QString& name) { return package.can_interpolate(name); };
     font.designWeight = [package](const QString& name) { return package.weight_value(name); };

@@ -3,6 +3,7 @@
 #include "model/ovgraphics.h"
 #include "model/preferences/ovpreferences.h"
 
+#include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/TessaronData.h"
@@ -49,6 +50,8 @@ std::string toStd(const QString& s)
     return std::string(b.constData(), size_t(b.size()));
 }
 
+constexpr int kUpdatedLimit = 40;
+
 bool isEmptyRect(const QRectF& r) { return r.width() == 0 && r.height() == 0; }
 
 } // namespace
@@ -76,6 +79,67 @@ void GlyphImpl::accept(Visitor* v)
             continue;
         l.accept(v);
     }
+}
+
+bool GlyphImpl::update()
+{
+    lastBoundingBox = QRectF();
+    inkBox = QRectF();
+    layerIndex.clear();
+    if (needImport)
+        return true;
+    ts::Glyph* glyph = tsGlyph;
+    if (!glyph && tsPackage && tsPackage->font)
+        glyph = tsPackage->font->findID(tsGlyphId);
+    if (glyph) {
+        glyph->modified(ts::dtQuenari);
+        // The set only tells the history which glyphs to look at again; past a screenful of
+        // glyphs it looks at all of them anyway.
+        QSet<unsigned int>& updated = registry().updated;
+        if (updated.size() < kUpdatedLimit)
+            updated.insert(tsGlyphId);
+    }
+    return true;
+}
+
+void GlyphImpl::release()
+{
+    ovObject self(this); // the registry's handle may be the last one
+    HistObjectImpl::release();
+    activeLayer = ovLayer();
+    for (const ovLayer& l : layers)
+        l.release();
+    layers.clear();
+    layerIndex.clear();
+    historyStateObjects.clear();
+    // The registry entry stays, released: a handle made later from the identifier is empty
+    // instead of a second glyph over the same font-data glyph.
+    if (tsGlyph)
+        tsGlyph->remove();
+    tsGlyph = nullptr;
+    tsPackage = nullptr;
+    tsGlyphId = 0;
+}
+
+ovObject GlyphImpl::clone() const
+{
+    QMap<unsigned long long, ovObject> map;
+    return const_cast<GlyphImpl*>(this)->cloneCustom(static_cast<unsigned int>(-8193), map);
+}
+
+void GlyphImpl::detached()
+{
+    // Called from destruction too, when no handle may be made any more: the registry's handle
+    // is taken out and dropped last, after nothing here touches the object.
+    ovObject entry;
+    if (s_static && tsGlyphId != 0) {
+        auto it = s_static->instances.find(tsGlyphId);
+        if (it != s_static->instances.end() && it->impl() == this) {
+            entry = *it;
+            s_static->instances.erase(it);
+        }
+    }
+    HistObjectImpl::detached();
 }
 
 ovObject GlyphImpl::instanceOf(ts::Glyph* glyph, ts::Package* package)
@@ -584,8 +648,10 @@ void ovGlyph::initStaticData() { registry(); }
 
 void ovGlyph::destroyStaticData()
 {
-    delete s_static;
+    // Glyphs dying with the registry look for their entry: they must find no registry.
+    GlyphsStaticData* dying = s_static;
     s_static = nullptr;
+    delete dying;
 }
 
 ovGlyph ovGlyph::createInstance() { return ovGlyph(new GlyphImpl(QString(), 0)); }

@@ -5,6 +5,7 @@
 #include "model/histobjectimpl.h"
 #include "model/ovhandles.h"
 #include "model/ovlayer.h"
+#include "model/ovlocation.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,6 +34,14 @@ public:
     int type() const override { return 62; }
     // Sends the visitor through each layer that is not released; the glyph itself is not visited.
     void accept(Visitor* v) override;
+    // Empties the caches; once imported, marks the font-data glyph's object-model record
+    // modified and notes the glyph among the updated ones.
+    bool update() override;
+    // Layers released, registry entry and font-data reference dropped, identity zeroed.
+    void release() override;
+    ovObject clone() const override;
+    QString tag() const override { return QStringLiteral("glyph"); }
+    void detached() override;
 
     static ovObject instanceOf(ts::Glyph* glyph, ts::Package* package);
     void assignTsGlyphNoBody(ts::Glyph* glyph, ts::Package* package, unsigned int id);
@@ -123,6 +132,9 @@ public:
     bool horzReflection = false;
     bool vertReflection = false;
     QPainterPath previewPath;
+    // The glyph's interpolated instance: its state and design location.
+    int instanceState = 0;
+    ovLocation instanceLocation;
     QList<QPair<QString, QList<unsigned long long>>> selections;
     // The indexes recorded for the glyph, the one it shows, and its history objects per index;
     // the lists hold objects removed since, so that a step back can restore them.

@@ -127,9 +127,9 @@ double designWidth(double widthClass) { return widthClass; }
 // A master's own weight: its location's, else that of its name's weight words.
 double masterDesignWeight(const ovPackage& p, const QString& master, const char* key)
 {
-    if (const QMap<QString, double>* loc = p.location(master))
+    if (const ovLocation* loc = p.location(master))
         if (loc->contains(QLatin1String(key)))
-            return loc->value(QLatin1String(key));
+            return loc->value(QLatin1String(key)).value;
     double weight = 400, width = 5;
     _decode_weight_width(master, weight, width, ovPackage(), nullptr);
     return key[1] == 't' ? designWeight(weight) : designWidth(width);
@@ -247,10 +247,10 @@ void ovLayer::decodeMasterPosition(const ovPackage& package, const QString& s, o
             weightCounts = package.hasWeightAxis();
             widthCounts = package.hasWidthAxis();
         }
-        if (const QMap<QString, double>* own = package.location(base))
+        if (const ovLocation* own = package.location(base))
             for (auto it = own->cbegin(); it != own->cend(); ++it)
                 if (hasAxisShort(package, it.key()))
-                    location[it.key()] = LocationValue(it.value());
+                    location[it.key()] = it.value();
         if (!location.contains(QStringLiteral("wt")) && weightCounts)
             location[QStringLiteral("wt")] = LocationValue(masterDesignWeight(package, base, "wt"));
         if (!location.contains(QStringLiteral("wd")) && widthCounts)

@@ -3,6 +3,9 @@
 #include <QMap>
 #include <QString>
 
+#include <initializer_list>
+#include <utility>
+
 class ovAxis;
 
 // The value of a location on one axis. The second value differs from the first only where a
@@ -20,6 +23,13 @@ struct LocationValue {
 // to design coordinates, ordered by key.
 class ovLocation : public QMap<QString, LocationValue> {
 public:
+    ovLocation() = default;
+    // Each value on both halves.
+    ovLocation(std::initializer_list<std::pair<QString, double>> values)
+    {
+        for (const auto& v : values)
+            insert(v.first, LocationValue(v.second));
+    }
     // Same keys and fuzzily equal values.
     bool operator==(const ovLocation& other) const;
     bool operator!=(const ovLocation& other) const { return !(*this == other); }

@@ -101,6 +101,7 @@ void PackageImpl::init()
         keyFont = style.metrics.weight > 350 && style.metrics.weight < 450 && style.metrics.width > 4.5 &&
                   style.metrics.width < 5.5;
     }
+    _update_axes(true);
     _update_masters();
     if (package && package->style) {
         const ts::Style& style = *package->style;
@@ -226,6 +227,7 @@ void ovPackage::setTsPackage(ts::Package* package) const
     if (p->ownsPackage && p->package != package)
         p->ownsPackage = false;
     p->package = package;
+    p->_update_axes(true);
     p->_update_masters();
     p->_update_default_master();
     p->glyphIds.clear();

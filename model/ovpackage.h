@@ -6,6 +6,7 @@
 
 #include "model/histobjectimpl.h"
 #include "model/ovcustomtable.h"
+#include "model/ovlocation.h"
 
 
 #include <QList>
@@ -25,7 +26,9 @@ class Glyph;
 class Package;
 } // namespace ts
 
+class ovAxis;
 class ovGlyph;
+class ovInstance;
 class ovLayer;
 class ovShape;
 class ovShapeData;
@@ -263,15 +266,15 @@ public:
     QString defaultMaster() const;
     void setDefaultMaster(const QString& name) const;
     QString addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
-                      const AddMasterOptions& options, const QMap<QString, double>* location,
+                      const AddMasterOptions& options, const ovLocation* location,
                       QList<ovObject>* changed) const;
     void removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers) const;
     QString renameMaster(const QString& oldName, const QString& newName) const;
     bool reorderMasters(const QList<QString>& names) const;
     void clearMasters(bool keepLayers) const;
     void resetPackage() const;
-    QMap<QString, double>* location(const QString& master = QString()) const;
-    void setLocation(const QMap<QString, double>& location, const QString& master = QString()) const;
+    ovLocation* location(const QString& master = QString()) const;
+    void setLocation(const ovLocation& location, const QString& master = QString()) const;
     bool can_interpolate(const QString& master = QString()) const;
     void set_interpolate(bool on, const QString& master = QString()) const;
     QMap<QString, QVariant>* other_data() const;
@@ -279,9 +282,30 @@ public:
     void setSmartCornerParameters(const SmartCornerParameters& p) const;
     // Stem width limits from the current master's other data, scaled to the units per em.
     void setAutohintingOptions(ts::Options::T1Autohint& options) const;
-    void filterLocation(QMap<QString, double>& location) const;
+    void filterLocation(ovLocation& location) const;
     bool hasWeightAxis() const;
     bool hasWidthAxis() const;
+    QMap<QString, QVariant>* master_lib(const QString& master = QString()) const;
+    void setMasterLib(const QMap<QString, QVariant>& lib) const;
+
+    // Design axes and named instances (packageaxes.cpp). The pointers need a font object.
+    QList<ovAxis>* axes() const;
+    // Also empties the design rules.
+    void setAxes(const QList<ovAxis>& axes) const;
+    QList<ovInstance>* instances() const;
+    void addInstance(const ovInstance& instance) const;
+    void setInstances(const QList<ovInstance>& instances) const;
+    void clearInstances() const;
+    // Indexes of the first axis whose name (short name) matches, -1 when none; the members also
+    // answer -1 for a null or released font.
+    static int findAxisIndex(const QList<ovAxis>& axes, const QString& name, Qt::CaseSensitivity cs);
+    static int findAxisShortIndex(const QList<ovAxis>& axes, const QString& shortName, Qt::CaseSensitivity cs);
+    int findAxisIndex(const QString& name, Qt::CaseSensitivity cs) const;
+    int findAxisShortIndex(const QString& shortName, Qt::CaseSensitivity cs) const;
+    bool findAxis(ovAxis& out, const QString& name, Qt::CaseSensitivity cs) const;
+    // The short name compared without case.
+    bool findAxisShort(ovAxis& out, const QString& shortName) const;
+    bool hasAxis(const QString& name, Qt::CaseSensitivity cs) const;
     bool isKey() const;
     void setIsKey(bool on) const;
 

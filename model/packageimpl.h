@@ -180,16 +180,27 @@ public:
     QString masterName(const QString& name, const QString& exception) const;
     void setKeyLayer(const QString& name, bool notify);
     QString addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
-                      const AddMasterOptions& options, const QMap<QString, double>* location,
+                      const AddMasterOptions& options, const ovLocation* location,
                       QList<ovObject>* changed);
     void removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers);
     // The name the master now bears, or "" when none is named old or nothing changed.
     QString renameMaster(const QString& oldName, const QString& newName);
     bool reorderMasters(const QList<QString>& names);
     void resetPackage();
-    void filterLocation(QMap<QString, double>& location) const;
+    void filterLocation(ovLocation& location) const;
     bool hasWeightAxis() const;
     bool hasWidthAxis() const;
+
+    // Design axes (packageaxes.cpp): the name made unique among the axes ("%1.%2"), then appended.
+    QString addAxis(const ovAxis& axis);
+    // Registers the axes' short keys: the font object's axes, then (fromFontData) the font data's.
+    void _update_axes(bool fromFontData);
+    // Both texts lower-cased; an empty key is the name's first two letters, a taken one another
+    // pair of the name's letters.
+    void _add_axis(const QString& name, const QString& shortKey);
+    // Axes and named instances from the font data's design space (packagemasters.cpp).
+    void _update_axes_from_font_data();
+    void _update_instances_from_font_data();
 
     QString fileName;
     ts::Package* package = nullptr;
@@ -206,6 +217,13 @@ public:
     PackageMaster* currentMasterCache = nullptr;
     QString defaultMasterName;
     QMap<QString, QVariant> lib;
+    QList<ovAxis> axes;
+    QList<ovInstance> instances;
+    // Axis short keys: key to lower-cased name and lower-cased name to key.
+    QMap<QString, QString> axisShortToName;
+    QMap<QString, QString> axisNameToShort;
+    // Short keys (lower-cased) whose font-data values are user values, turned to design values.
+    QSet<QString> mappedAxisKeys;
     QList<ovCustomTable> customTables;
     QByteArray currentSearch;
     bool completeOnVisit = true;

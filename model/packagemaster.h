@@ -4,6 +4,7 @@
 
 #include "model/ovhinting.h"
 #include "model/ovlayer.h"
+#include "model/ovlocation.h"
 
 #include "tessaron/variation/layout_kerning.h"
 
@@ -63,7 +64,7 @@ struct PackageMaster {
     QMap<int, double> measures;
     QMap<QString, QVariant> otherData;
     QMap<QString, QVariant> lib;
-    QMap<QString, double> location;
+    ovLocation location;
     bool canInterpolate = true;
 
     // Empties what an update from the font data fills again: guidelines, variables, mask, other

@@ -77,14 +77,25 @@ bool variesAlong(const QList<PackageMaster>& masters, double PackageMaster::*fie
     return false;
 }
 
+// The font object's axes, and the font data's that it has not taken in yet.
 bool axisNamed(const PackageImpl* p, const char* name)
 {
+    if (ovPackage::findAxisIndex(p->axes, QLatin1String(name), Qt::CaseInsensitive) >= 0)
+        return true;
     if (!p->package || !p->package->style)
         return false;
     for (const ts::Axis& a : p->package->style->axes.axes)
         if (fromStd(a.name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// A design value of the axis with that short key turned into its user value; unchanged without
+// such an axis.
+double userValue(const QList<ovAxis>& axes, const char* shortKey, double v)
+{
+    const int i = ovPackage::findAxisShortIndex(axes, QLatin1String(shortKey), Qt::CaseInsensitive);
+    return i < 0 ? v : axes[i].design2user(v, true);
 }
 
 } // namespace
@@ -163,7 +174,7 @@ void PackageImpl::setKeyLayer(const QString& name, bool notify)
 }
 
 QString PackageImpl::addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
-                               const AddMasterOptions& options, const QMap<QString, double>* location,
+                               const AddMasterOptions& options, const ovLocation* location,
                                QList<ovObject>* changed)
 {
     Q_UNUSED(changed);
@@ -179,11 +190,15 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
         defaultMasterName = currentMasterName;
     const QString newName = masterName(name, QString());
 
-    // The font keeps no current design-space point yet, and no name decodes into a location:
-    // without one given the new master starts without a location.
-    record.location = location ? *location : QMap<QString, double>();
-    if (!location)
+    // The font keeps no current design-space point yet, so no "#instance" record stands in for
+    // a given location. Without one, the requested name (not the numbered one) says where.
+    if (location) {
+        record.location = *location;
+    } else {
+        record.location.clear();
+        ovLayer::decodeMasterPosition(ovPackage(ovObject(this)), name, record.location, false);
         filterLocation(record.location);
+    }
 
     PackageImpl* src = packageImplOf(source);
     if (src && !src->isReleased()) {
@@ -228,7 +243,7 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
                 record.ffn = fromStd(target.makeFFN(31));
                 record.sgn = fromStd(target.makeSGN(31, false));
             } else {
-                const QMap<QString, double> kept = record.location;
+                const ovLocation kept = record.location;
                 record = from;
                 record.location = kept;
                 target.slope = toStd(record.slopeName);
@@ -237,7 +252,7 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
                     target.weightValue = record.weight;
                     target.weight = toStd(record.weightName);
                 } else {
-                    target.weightValue = kept.value(QStringLiteral("wt"));
+                    target.weightValue = userValue(axes, "wt", kept.value(QStringLiteral("wt")).value);
                     record.weightName = fromStd(target.calculateWeight());
                     record.weight = target.weightValue;
                 }
@@ -245,7 +260,7 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
                     target.widthValue = record.width;
                     target.width = toStd(record.widthName);
                 } else {
-                    target.widthValue = ts::Axis::mapWidth(kept.value(QStringLiteral("wd")));
+                    target.widthValue = ts::Axis::mapWidth(userValue(axes, "wd", kept.value(QStringLiteral("wd")).value));
                     record.widthName = fromStd(target.calculateWidth());
                     record.width = target.widthValue;
                 }
@@ -356,14 +371,14 @@ bool PackageImpl::reorderMasters(const QList<QString>& names)
     return true;
 }
 
-void PackageImpl::filterLocation(QMap<QString, double>& location) const
+void PackageImpl::filterLocation(ovLocation& location) const
 {
     QMap<QString, Range> ranges;
     for (const PackageMaster& m : masters) {
         if (m.name.contains(QLatin1Char('#')))
             continue;
         for (auto it = m.location.cbegin(); it != m.location.cend(); ++it)
-            ranges[it.key()].extend(it.value());
+            ranges[it.key()].extend(it.value().value);
         if (m.width != 0)
             ranges[QStringLiteral("wd")].extend(ts::Axis::unMapWidth(m.width));
         if (m.weight != 0)
@@ -372,7 +387,7 @@ void PackageImpl::filterLocation(QMap<QString, double>& location) const
     for (const char* key : {"wd", "wt"}) {
         const QString k = QLatin1String(key);
         if (location.contains(k))
-            ranges[k].extend(location.value(k));
+            ranges[k].extend(location.value(k).value);
         const Range r = ranges.value(k);
         if (!(r.seen && r.max > r.min))
             location.remove(k);
@@ -458,7 +473,7 @@ void ovPackage::setDefaultMaster(const QString& name) const
 }
 
 QString ovPackage::addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
-                             const AddMasterOptions& options, const QMap<QString, double>* location,
+                             const AddMasterOptions& options, const ovLocation* location,
                              QList<ovObject>* changed) const
 {
     PackageImpl* p = packageImplOf(*this);
@@ -507,13 +522,25 @@ void ovPackage::clearMasters(bool keepLayers) const
     p->currentMasterCache = nullptr;
 }
 
-QMap<QString, double>* ovPackage::location(const QString& master) const
+ovLocation* ovPackage::location(const QString& master) const
 {
     PackageMaster* m = masterNamed(packageImplOf(*this), master);
     return m ? &m->location : nullptr;
 }
 
-void ovPackage::setLocation(const QMap<QString, double>& location, const QString& master) const
+QMap<QString, QVariant>* ovPackage::master_lib(const QString& master) const
+{
+    PackageMaster* m = masterNamed(packageImplOf(*this), master);
+    return m ? &m->lib : nullptr;
+}
+
+void ovPackage::setMasterLib(const QMap<QString, QVariant>& lib) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->currentMaster().lib = lib;
+}
+
+void ovPackage::setLocation(const ovLocation& location, const QString& master) const
 {
     if (PackageMaster* m = masterNamed(packageImplOf(*this), master))
         m->location = location;
@@ -578,7 +605,7 @@ void ovPackage::setAutohintingOptions(ts::Options::T1Autohint& options) const
     options.maxVWidth = value("HintingMaxV", 250 * s);
 }
 
-void ovPackage::filterLocation(QMap<QString, double>& location) const
+void ovPackage::filterLocation(ovLocation& location) const
 {
     if (PackageImpl* p = packageImplOf(*this))
         p->filterLocation(location);

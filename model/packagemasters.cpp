@@ -1,6 +1,9 @@
 // The font object's masters as the font data gives them: names from the master records (or one
 // master), then per master its metrics, flags, naming words and style names.
+#include "model/customlib.h"
+#include "model/ovaxis.h"
 #include "model/ovglyph.h"
+#include "model/ovinstance.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
 
@@ -87,6 +90,15 @@ void _update_zones_from_zones(PackageMaster& m, const ts::FontHinting& h)
     zonesOf(h.zones, m.ttZonesT, m.ttZonesB);
     zonesOf(h.t1zones, m.fontZonesT, m.fontZonesB);
     zonesOf(h.familyZones, m.familyZonesT, m.familyZonesB);
+}
+
+// An axis whose avar map holds only its three anchors maps nothing.
+bool isAnchorsOnly(const ts::Axis& a)
+{
+    if (a.avarMap.size() != 3)
+        return a.avarMap.empty();
+    return a.avarMap[0] == ts::ValuePair(-1.0, a.minValue) && a.avarMap[1] == ts::ValuePair(0.0, a.defaultValue) &&
+           a.avarMap[2] == ts::ValuePair(1.0, a.maxValue);
 }
 
 } // namespace
@@ -188,6 +200,8 @@ void PackageImpl::_update_masters()
     }
     if (!style.axes.elidedFallbackName.empty())
         elidedName = fromStd(style.axes.elidedFallbackName);
+    _update_axes_from_font_data();
+    _update_instances_from_font_data();
     auto noteIt = style.names.dict.find("note");
     const QString note = noteIt == style.names.dict.end() ? QString() : fromStd(noteIt->second);
 
@@ -207,7 +221,7 @@ void PackageImpl::_update_masters()
         m->location.clear();
         if (record)
             for (size_t a = 0; a < record->position.size() && a < style.axes.axes.size(); ++a)
-                m->location.insert(fromStd(style.axes.axes[a].shortName), record->position[a]);
+                m->location.insert(fromStd(style.axes.axes[a].shortName), LocationValue(record->position[a]));
 
         m->ascender = metrics.ascender;
         m->descender = metrics.descender;
@@ -314,6 +328,153 @@ void PackageImpl::_update_masters()
         setOther(m->otherData, "DistanceY", upm * 0.05);
         setOther(m->otherData, "OpticalLeft", 0);
         setOther(m->otherData, "OpticalRight", 0);
+    }
+}
+
+void PackageImpl::_update_axes_from_font_data()
+{
+    const ts::Axes& fd = package->style->axes;
+    QStringList names;
+    for (const ts::Axis& a : fd.axes)
+        names << fromStd(a.name).toLower();
+    for (auto it = axisNameToShort.cbegin(); it != axisNameToShort.cend(); ++it)
+        if (!names.contains(it.key().toLower()))
+            names << it.key().toLower();
+
+    mappedAxisKeys.clear();
+    const QList<ovAxis> old = axes;
+    axes.clear();
+    for (const QString& name : names) {
+        const int at = fd.findAxisName(toStd(name));
+        if (at < 0) {
+            // An axis only the font object knows keeps what it was given; a rebuild must not
+            // multiply it under numbered names.
+            const int kept = ovPackage::findAxisIndex(old, name, Qt::CaseInsensitive);
+            if (kept >= 0) {
+                addAxis(old[kept]);
+                continue;
+            }
+        }
+        ovAxis axis;
+        axis.name = name;
+        if (!axisNameToShort.contains(name))
+            _add_axis(name, QString());
+        axis.shortName = axisNameToShort.value(name);
+        axis.minimum = axis.designMinimum = 0;
+        axis.maximum = axis.designMaximum = 1000;
+        axis.defaultValue = axis.designDefault = 500;
+        if (at >= 0) {
+            const ts::Axis& a = fd.axes[size_t(at)];
+            axis.minimum = axis.designMinimum = a.minValue;
+            axis.maximum = axis.designMaximum = a.maxValue;
+            axis.defaultValue = axis.designDefault = a.defaultValue;
+            axis.tag = fromStd(a.type).left(4);
+            if (axis.tag.isEmpty())
+                axis.updateTag();
+            axis.updateShortName();
+            axis.hidden = a.hidden;
+
+            QMap<double, double> map; // design to user
+            if (!a.userMap.empty()) {
+                // User values against normalised design values: the range is in design units.
+                for (const ts::ValuePair& p : a.userMap)
+                    map.insert(a.value(p.second), p.first);
+                axis.setMap(map, false);
+                axis.minimum = axis.design2user(axis.designMinimum, true);
+                axis.maximum = axis.design2user(axis.designMaximum, true);
+                axis.defaultValue = axis.design2user(axis.designDefault, true);
+                axis.setMap(map, true);
+            } else if (!isAnchorsOnly(a)) {
+                // The avar form: normalised design coordinate against user value, the range in
+                // user units. The first pair of a repeated user value holds.
+                QMap<double, double> byUser;
+                for (const ts::ValuePair& p : a.avarMap)
+                    if (!byUser.contains(p.second))
+                        byUser.insert(p.second, a.value(p.first));
+                for (auto it = byUser.cbegin(); it != byUser.cend(); ++it)
+                    map.insert(it.value(), it.key());
+                axis.setMap(map, false);
+                axis.designMinimum = axis.user2design(axis.minimum, true);
+                axis.designMaximum = axis.user2design(axis.maximum, true);
+                axis.designDefault = axis.user2design(axis.defaultValue, true);
+                axis.setMap(map, true);
+                mappedAxisKeys.insert(fromStd(a.shortName).toLower());
+            }
+            for (const ts::AxisInstance& i : a.instances) {
+                ovAxisInstance named;
+                named.name = fromStd(i.name);
+                named.value = i.value;
+                named.elided = (i.flags & 2) != 0;
+                axis.instances.append(named);
+            }
+            axis.setPlayRange(axis.designMinimum, axis.designMaximum);
+            axis.updateInstances();
+        }
+        addAxis(axis);
+    }
+
+    if (!fd.axisOrder.empty() && fd.axisOrder.size() == fd.axes.size()) {
+        QList<ovAxis> ordered;
+        for (int32_t i : fd.axisOrder)
+            if (i >= 0 && i < axes.size())
+                ordered.append(axes[i]);
+        if (ordered.size() == axes.size())
+            axes = ordered;
+    } else {
+        for (const char* first : {"width", "weight"}) {
+            const int i = ovPackage::findAxisIndex(axes, QLatin1String(first), Qt::CaseInsensitive);
+            if (i > 0)
+                axes.move(i, 0);
+        }
+    }
+}
+
+void PackageImpl::_update_instances_from_font_data()
+{
+    const ts::Axes& fd = package->style->axes;
+    const QString family = fromStd(package->style->names.tfn);
+    Q_UNUSED(family);
+    instances.clear();
+    for (const ts::Instance& in : fd.instances) {
+        if (in.name.empty())
+            continue;
+        ovLocation location;
+        for (size_t a = 0; a < fd.axes.size() && a < in.position.size(); ++a) {
+            const QString key = fromStd(fd.axes[a].shortName);
+            double v = in.position[a];
+            const int i = ovPackage::findAxisShortIndex(axes, key, Qt::CaseInsensitive);
+            if (mappedAxisKeys.contains(key.toLower()) && i >= 0)
+                v = axes[i].round_design_value(axes[i].user2design(v, true));
+            location.insert(key, LocationValue(v));
+        }
+        QString name = fromStd(in.name);
+        name.remove(QLatin1Char(' '));
+        const QString style = in.text.empty() ? fromStd(in.name) : fromStd(in.text);
+        ovInstance instance(name, style, location);
+        for (const auto& kv : in.customValues) {
+            const QVariant v = CustomLib::lib_value(kv.second);
+            if (!v.isNull())
+                instance.properties.insert(fromStd(kv.first), v);
+        }
+        unsigned long length = 0;
+        int value = 0;
+        const std::string weightText = in.texts[0].empty() ? in.name : in.texts[0];
+        const long w = ts::Font::knownWeight(weightText, length, value);
+        if (w >= 0) {
+            instance.weight = value;
+            instance.weightName = in.texts[0].empty() ? fromStd(weightText.substr(size_t(w), length))
+                                                       : fromStd(in.texts[0]);
+        } else if (!in.texts[0].empty()) {
+            instance.weightName = fromStd(in.texts[0]);
+        }
+        const std::string widthText = in.texts[1].empty() ? in.name : in.texts[1];
+        const long d = ts::Font::knownWidth(widthText, length, value);
+        if (d >= 0)
+            instance.widthName = in.texts[1].empty() ? fromStd(widthText.substr(size_t(d), length))
+                                                      : fromStd(in.texts[1]);
+        else if (!in.texts[1].empty())
+            instance.widthName = fromStd(in.texts[1]);
+        instances.append(instance);
     }
 }
 

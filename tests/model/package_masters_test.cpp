@@ -16,6 +16,14 @@
 
 namespace {
 
+ovLocation locationOf(const QMap<QString, double>& values)
+{
+    ovLocation out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        out.insert(it.key(), LocationValue(it.value()));
+    return out;
+}
+
 std::unique_ptr<ts::Package> newPackage()
 {
     auto* style = new ts::Style;
@@ -184,7 +192,7 @@ TEST_F(PackageMasters, AddMasterNumbersTheNameAndOverwritesTheInstance)
     ovPackage font = fontWith(package.get(), {"X", "X1", "#instance"});
     AddMasterOptions options;
     EXPECT_EQ(font.addMaster(QStringLiteral("X"), ovPackage(), QString(), options, nullptr, nullptr), QStringLiteral("X2"));
-    const QMap<QString, double> at{{QStringLiteral("wt"), 550}};
+    const ovLocation at = locationOf({{QStringLiteral("wt"), 550}});
     EXPECT_EQ(font.addMaster(QStringLiteral("#instance"), ovPackage(), QString(), options, &at, nullptr),
               QStringLiteral("#instance"));
     EXPECT_EQ(font.masters(false), (QStringList{"X", "X1", "#instance", "X2"}));
@@ -234,7 +242,7 @@ TEST_F(PackageMasters, AddMasterWithMetricsFromAnotherFontTakesWeightWidthAndSlo
         ovPackage font = fontWith(package.get(), {"Regular"});
         AddMasterOptions options;
         options.copyMetrics = true;
-        const QMap<QString, double> at{{QStringLiteral("wt"), c.wt}, {QStringLiteral("wd"), 100}};
+        const ovLocation at = locationOf({{QStringLiteral("wt"), c.wt}, {QStringLiteral("wd"), 100}});
         const QString name = font.addMaster(QString::fromUtf8(c.name), source, QString(), options, &at, nullptr);
         PackageMaster* m = packageImplOf(font)->findMaster(name);
         ASSERT_TRUE(m);
@@ -268,9 +276,9 @@ TEST_F(PackageMasters, LocationFilterKeepsWeightAndWidthOnlyWhereTheFontVaries)
         for (int i = 0; i < c.weights.size(); ++i)
             names << QStringLiteral("M%1").arg(i);
         ovPackage font = fontWith(package.get(), names, c.weights);
-        QMap<QString, double> location = c.location;
+        ovLocation location = locationOf(c.location);
         font.filterLocation(location);
-        EXPECT_EQ(location, c.expected);
+        EXPECT_EQ(location, locationOf(c.expected));
     }
 }
 
