@@ -11,7 +11,9 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
+#include "tessaron/core/Options.h"
 #include "tessaron/core/TessaronData.h"
+#include "tessaron/raster/Raster.h"
 
 #include <algorithm>
 
@@ -370,6 +372,29 @@ void ovGlyph::acceptMaster(Visitor* v, const QString& name) const
         if (l.isValid() && (name.isEmpty() || l.name() == name))
             l.accept(v);
     }
+}
+
+bool ovGlyph::autoMetrics() const
+{
+    GlyphImpl* g = d();
+    if (!g || !g->tsGlyph || !g->tsPackage || !g->tsPackage->font)
+        return false;
+    completeImport();
+    const ovLayer layer = activeLayer(false);
+    if (!layer.isValid())
+        return false;
+    // The measurement reads the font-data glyph: it first gets the application glyph's outlines.
+    ts::Glyph* glyph = tsGlyph(true, 7);
+    if (!glyph)
+        return false;
+    ts::Options::AutometricsOptions options;
+    options.leftFactor = options.rightFactor = 0.05;
+    double left = 0, right = 0, advance = 0;
+    if (!ts::Raster().autoMetrics(left, right, advance, glyph, g->tsPackage, options))
+        return false;
+    layer.setSB(left, right, true, nullptr, QTransform());
+    layer.changed();
+    return true;
 }
 
 void ovGlyph::filterEmptyShapes() const

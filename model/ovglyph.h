@@ -350,6 +350,9 @@ public:
     ovLayer ensureActiveLayer() const;
     ovLayer ensureMaskLayer() const;
     void acceptMaster(Visitor* v, const QString& name) const;
+    // Optical side-bearings for the active layer, measured on the font-data glyph rendered at
+    // 500 pixels per em; false when there is no font-data glyph, no font or nothing measured.
+    bool autoMetrics() const;
     void filterEmptyShapes() const;
     bool placeShapes(const QPen& pen, const QBrush& brush, const QList<unsigned long long>& ids, QPointF* point,
                      bool keepPlace) const;
