@@ -1,5 +1,5 @@
 // The glyph's private object: its state at birth, the refresh hook, release and the registry,
-// visiting, copying.
+// visiting.
 #include "glyph_fixture.h"
 
 #include "model/ovglyph.h"
@@ -125,19 +125,6 @@ TEST_F(GlyphImplTest, VisitingStopsWhenTheVisitorSaysSo)
         g.d()->accept(&v);
         EXPECT_EQ(v.layers, std::min(stopAfter, 3)) << stopAfter;
     }
-}
-
-TEST_F(GlyphImplTest, ACloneIsANewGlyphWithItsOwnLayers)
-{
-    ts::Glyph* tsg = keep(makeTsGlyph("d", 2));
-    ovGlyph g(tsg, nullptr);
-    g.completeImport();
-    ovGlyph copy(g.d()->clone());
-    ASSERT_TRUE(copy.isValid());
-    EXPECT_NE(copy.impl(), g.impl());
-    ASSERT_EQ(copy.layers(false)->size(), 2);
-    EXPECT_NE(copy.layers(false)->front().impl(), g.layers(false)->front().impl());
-    EXPECT_EQ(copy.layers(false)->front().name(), g.layers(false)->front().name());
 }
 
 TEST_F(GlyphImplTest, DetachingTakesTheGlyphOutOfTheRegistry)

@@ -478,4 +478,22 @@ TEST_F(GlyphCompletion, AcceptMasterVisitsTheNamedLayersUntilStopped)
     EXPECT_EQ(first.seen, (QStringList{"Regular"}));
 }
 
+// The object base's copy of a glyph is the full copy: a new glyph with layers of its own.
+TEST_F(GlyphCompletion, TheObjectCopyIsANewGlyphWithItsOwnLayers)
+{
+    auto* tsg = new ts::Glyph("d");
+    ts::TessaronData* record = tsg->tsDataCreate();
+    record->layers.emplace_back("Regular");
+    record->layers.back().shapes.push_back(square(0, 0, 100, 100));
+    record->layers.emplace_back("Bold");
+    ovGlyph g = glyphOf(tsg);
+    g.completeImport();
+    ovGlyph copy(g.d()->clone());
+    ASSERT_TRUE(copy.isValid());
+    EXPECT_NE(copy.impl(), g.impl());
+    ASSERT_EQ(names(copy), names(g));
+    EXPECT_NE(copy.layers(false)->front().impl(), g.layers(false)->front().impl());
+    EXPECT_EQ(blockBytes(copy), blockBytes(g));
+}
+
 } // namespace
