@@ -335,12 +335,13 @@ public:
     // The application glyphs of this font that exist now.
     QList<ovGlyph> applicationGlyphs() const;
 
-    // The undo-tracked containers of the font; empty until the font object model has them.
-    ovObject kerningContainer() const { return ovObject(); }
-    ovObject featuresContainer() const { return ovObject(); }
-    ovObject mastersContainer() const { return ovObject(); }
-    ovObject commandsContainer() const { return ovObject(); }
-    QList<ovObject> kerningContainers() const { return {}; }
+    // The undo-tracked containers of the font (packagecontainers.cpp).
+    // The kerning container is the current master's, made on first request.
+    ovObject kerningContainer() const;
+    ovObject featuresContainer() const;
+    ovObject mastersContainer() const;
+    ovObject commandsContainer() const;
+    QList<ovObject> kerningContainers() const;
     QList<ovObject> allGuidelines() const { return {}; }
     QList<ovObject> guidelines(bool) const { return {}; }
 

@@ -1,5 +1,6 @@
 // The feature code of a font as a block: the whole feature-file text, the older compiled form as
 // TTX, and the normalisation that ends every text block in exactly one line feed.
+#include "model/blockvalueskip.h"
 #include "model/packageimpl.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
@@ -9,6 +10,7 @@
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <exception>
+#include <list>
 #include <sstream>
 
 namespace {
@@ -87,4 +89,101 @@ void PackageImpl::truncateFeatures()
         else
             layout->setFeatureText(name, text);
     }
+}
+
+namespace {
+
+constexpr int kTagFeatures = 510;
+constexpr int kTagFeaturesBinTtx = -296;
+constexpr int kTagOpenTypeFeatures = 522;
+constexpr int kTagFeature = -321;
+constexpr int kTagName = -7;
+
+bool jsonWriter(const BlockWriter& w) { return (w.flags & 2) || (w.storage() && w.storage()->mode == 5); }
+
+} // namespace
+
+void PackageImpl::writeFeatures(BlockWriter& w) const
+{
+    if (!jsonWriter(w)) {
+        w.dictCreate(kTagFeatures);
+        writeFeaturesFea(w);
+        w.dictClose();
+        return;
+    }
+    const otl::LayoutFea* layout = package && package->font ? package->font->getLayoutFeaConst() : nullptr;
+    if (!layout)
+        return;
+    std::list<std::string> names;
+    layout->features(names);
+    std::stringstream prefix;
+    layout->dumpFeaPrefix(prefix, false);
+    const std::string prefixText = prefix.str();
+    const int count = int(names.size()) + (prefixText.empty() ? 0 : 1);
+    if (count == 0 || !w.arrayCreate(kTagOpenTypeFeatures, count))
+        return;
+    if (!prefixText.empty()) {
+        w.dictCreate(0);
+        w.appendValueNoDefault(kTagFeature, QString::fromStdString(prefixText));
+        w.dictClose();
+    }
+    for (const std::string& name : names) {
+        std::stringstream text;
+        layout->dumpFeature(name, text, false);
+        w.dictCreate(0);
+        w.appendValueNoDefault(kTagName, QString::fromStdString(name));
+        w.appendValueNoDefault(kTagFeature, QString::fromStdString(text.str()));
+        w.dictClose();
+    }
+    w.arrayClose();
+}
+
+bool PackageImpl::readFeatures(BlockReader& r)
+{
+    if (otl::LayoutFea* layout = layoutOf(package))
+        layout->clearFeaText(false);
+    int tag = 0;
+    while (!r.hasErrorMsg() && !r.dictAtEnd() && r.readTag(tag)) {
+        if (tag == kTagFeaturesFeaText)
+            readFeaturesFea(r);
+        else if (tag == kTagFeaturesBinTtx)
+            readFeaturesBinTtx(r);
+        else if (!skipBlockValue(r))
+            break;
+    }
+    return !r.hasErrorMsg();
+}
+
+bool PackageImpl::readOpenTypeFeatures(BlockReader& r)
+{
+    otl::LayoutFea* layout = layoutOf(package);
+    if (layout)
+        layout->clearFeaText(false);
+    if (!r.arrayOpen())
+        return !r.hasErrorMsg();
+    while (!r.hasErrorMsg() && !r.dictAtEnd()) {
+        if (!r.dictOpen())
+            return false;
+        QString name, text;
+        int tag = 0;
+        while (!r.hasErrorMsg() && !r.dictAtEnd() && r.readTag(tag)) {
+            if (tag == kTagName)
+                r.readValue(name);
+            else if (tag == kTagFeature)
+                r.readValue(text);
+            else if (!skipBlockValue(r))
+                return false;
+        }
+        r.dictClose();
+        if (!layout)
+            continue;
+        const QByteArray utf8 = text.toUtf8();
+        const std::string block(utf8.constData(), size_t(utf8.size()));
+        if (name.isEmpty())
+            layout->setPrefixText(block);
+        else
+            layout->setFeatureText(name.toStdString(), block);
+    }
+    r.arrayClose();
+    return !r.hasErrorMsg();
 }

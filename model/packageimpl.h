@@ -46,6 +46,28 @@ public:
 
     void init();
 
+    // Named objects of a master: "Master:.:name" addresses another master than the current one;
+    // metric guidelines (snap kinds 0x2000, 0x4000) first, then the master's variables.
+    using HistObjectImpl::getProperty;
+    bool getProperty(const char* name, ovObject& value) const override;
+    bool getProperty(const char* name, QPointF& value) const override;
+    bool getProperty(const char* name, double& value, double def) const override;
+    void getProperties(QList<ovObject>& list) override;
+    // Guidelines and mask of the master (every master for an empty name), then every glyph's
+    // layer of it; a stopped walk ends at once.
+    void accept(Visitor* v) override;
+    void acceptMaster(Visitor* v, const QString& master);
+
+    // The undo-tracked containers (packagecontainers.cpp).
+    void createContainers();
+    // The kerning container of a master name, made on first request.
+    ovObject kerningContainer(const QString& master);
+    void releaseContainers();
+    ovObject featuresContainer;
+    ovObject mastersContainer;
+    ovObject commandsContainer;
+    QMap<QString, ovObject> kerningContainers;
+
     // Process-wide tables: measurement code to name, and the accepted other-value names.
     static const QMap<int, QString>& _measure_keys();
     static const QSet<QString>& _other_keys();
@@ -137,6 +159,12 @@ public:
     void writeFeaturesFea(BlockWriter& w) const;
     bool readFeaturesFea(BlockReader& r);
     void readFeaturesBinTtx(BlockReader& r);
+    // The "features" dictionary (binary) or the "openTypeFeatures" array (JSON).
+    void writeFeatures(BlockWriter& w) const;
+    // The entries of an open "features" dictionary; the old text is cleared first.
+    bool readFeatures(BlockReader& r);
+    // The "openTypeFeatures" array, tag already read: prefix and feature blocks.
+    bool readOpenTypeFeatures(BlockReader& r);
     // Every text block ends in exactly one line feed.
     void truncateFeatures();
     static std::string endInOneLineFeed(const std::string& text);
