@@ -59,7 +59,7 @@ QList<int> snapshotTags(const HistoryStateInfo& state)
     return tags;
 }
 
-std::string feaText(Font& f) { return f.handle.tsPackage()->font->getLayoutFea()->feaText; }
+std::string feaText(Font& f) { return f.handle.tsPackage()->font->getLayoutFea()->storedFeaText(); }
 
 void setFeaText(Font& f, const std::string& text)
 {

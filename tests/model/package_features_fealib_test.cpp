@@ -108,7 +108,7 @@ TEST_P(FeaturesFeaLib, TextReadBackCompilesToTheSameTables)
     otl::LayoutFea* layout = source.package->font->getLayoutFea();
     ASSERT_TRUE(layout);
     ASSERT_TRUE(layout->updateTextStorageFromBinary(nullptr)) << "the font's layout gives feature code";
-    ASSERT_GT(layout->feaText.size(), 1000u);
+    ASSERT_GT(layout->storedFeaText().size(), 1000u);
 
     const QByteArray block = writeBinary([&](BlockWriter& w) { source.impl->writeFeatures(w); });
     // The same font opened again, so that the classes the code names are there; reading the block
