@@ -20,6 +20,9 @@ class ovLayer;
 
 class ShapeImpl : public HistObjectImpl {
 public:
+    // The contour clipping engine (model/ovclipper.h).
+    class ClippHelper;
+
     explicit ShapeImpl(bool createData = true);
     ShapeImpl(const ovShapeData& data, bool asReference);
     explicit ShapeImpl(const ts::Shape& shape);
@@ -307,6 +310,16 @@ public:
     // Prepared on demand; null without anchors.
     ovLinearInterpolation linearInterpolator() const;
     bool hasLinearInterpolator() const;
+
+    // Cutting and clipping by the shape's outline.
+    // Splits the cutter where it crosses the shape: pieces inside and outside, each mapped by t;
+    // the inside list ends with a copy of the cutter. False without shape data.
+    bool cutContour(const ovContour& cutter, const QTransform& t, QList<ovContour>* inside,
+                    QList<ovContour>* outside) const;
+    // The parts of the contours inside the closed contours grown (or shrunk) by the tolerance,
+    // curves kept; the transformation is not used.
+    bool clipContours(const QList<ovContour>& contours, const QTransform& t, QList<ovContour>* result,
+                      double tolerance, bool closed) const;
 
     // Comparison, compatibility, matching across masters and node names.
     // An image or SVG drawing here or in an included shape; bitmapOnly leaves SVG drawings out.
