@@ -351,8 +351,35 @@ public:
     void setLiveAutoLayers(bool on) const;
     bool isClosing() const;
     void setClosing(bool on) const;
-    void resetGlyphsSet() const {}
     void clearKerningCache() const {}
+
+    // Font-wide flags and window texts (packageflags.cpp). The save word is set by the package
+    // writer, possibly on the save thread, and read without a lock; the export flag is taken and
+    // given back under the font's mutex, never while a save runs.
+    bool saveInProgress() const;
+    void setSaveInProgress(bool on) const;
+    bool exportInProgress() const;
+    // False on an empty handle, while a save runs, or when the flag is asked for and already taken.
+    bool setExportInProgress(bool on) const;
+    bool isQuickSaveStarted() const;
+    void setQuickSaveStarted(bool on) const;
+    bool liveExpressions() const;
+    void setLiveExpressions(bool on) const;
+    bool isCompleteExpressions() const;
+    void setCompleteExpressions(bool on) const;
+    QString currentExportProfile() const;
+    void setCurrentExportProfile(const QString& name) const;
+    QString glyphTextLeft() const;
+    QString glyphTextRight() const;
+    void setGlyphTextLeft(const QString& text) const;
+    void setGlyphTextRight(const QString& text) const;
+    // Whether the identity is one of the font's application glyphs; the set is built on demand.
+    bool hasGlyph(const unsigned long long& id) const;
+    // Empties the glyph-identity set; whether it held anything.
+    bool resetGlyphsSet() const;
+    // The first font marked as the key font, else the first whose current master is of regular
+    // weight and normal width, else 0; -1 for no fonts.
+    static int keyPackageIndex(const QList<ovPackage>& fonts);
 
     void setQuickSave(ovQuickSave* save) const;
     // True when no background save runs (any more); false when it still runs after 10 seconds,

@@ -12,9 +12,11 @@
 #include "model/packagemaster.h"
 
 #include <QList>
+#include <QMutex>
 #include <QMap>
 #include <QSet>
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -268,6 +270,18 @@ public:
     bool liveAutoLayers = false;
     bool closing = false;
     ovQuickSave* quickSave = nullptr;
+    // Font-wide flags (packageflags.cpp): the save word belongs to the package writer and the
+    // quick-save word to the automatic save, both read from the main thread without a lock; the
+    // export flag lives under the mutex.
+    std::atomic<int> saveInProgress{0};
+    std::atomic<int> quickSaveStarted{0};
+    QMutex mutex;
+    bool exportInProgress = false;
+    bool liveExpressions = true;
+    bool expressionsUpdated = false;
+    QString currentExportProfile;
+    QString glyphTextLeft;
+    QString glyphTextRight;
 
 private:
     // Font-data identifier to the identity of its private object; main thread only.

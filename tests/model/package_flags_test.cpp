@@ -1,0 +1,167 @@
+// Font-wide flags: the export flag taken once and never while a save runs (also when threads
+// race for it), the quick-save word, window texts, the glyph-identity set and the key font.
+#include "model_test_helpers.h"
+
+#include "model/ovglyph.h"
+#include "model/ovpackage.h"
+#include "model/packageimpl.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<ts::Package> makePackage(std::initializer_list<const char*> glyphs = {})
+{
+    auto package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
+    package->style->remove();
+    package->font->remove();
+    for (const char* name : glyphs)
+        package->font->glyphs.push_back(new ts::Glyph(name));
+    package->font->rebuildMaps();
+    return package;
+}
+
+class PackageFlags : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        modeltest::initStorage();
+        ovGlyph::initStaticData();
+    }
+    void TearDown() override { ovGlyph::destroyStaticData(); }
+};
+
+} // namespace
+
+TEST_F(PackageFlags, ExportFlagIsTakenOnceAndNeverDuringASave)
+{
+    auto package = makePackage();
+    ovPackage font(package.get());
+    const struct {
+        bool saving, on, result, after;
+    } steps[] = {
+        {false, true, true, true},  {false, true, false, true}, {true, false, false, true}, {true, true, false, true},
+        {false, false, true, false}, {false, false, true, false}, {true, true, false, false}, {false, true, true, true},
+    };
+    for (const auto& s : steps) {
+        font.setSaveInProgress(s.saving);
+        EXPECT_EQ(font.saveInProgress(), s.saving);
+        EXPECT_EQ(font.setExportInProgress(s.on), s.result) << s.saving << s.on;
+        EXPECT_EQ(font.exportInProgress(), s.after) << s.saving << s.on;
+    }
+
+    // Two exports racing for the flag: exactly one of them gets it, every time.
+    font.setSaveInProgress(false);
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_TRUE(font.setExportInProgress(false));
+        std::atomic<int> winners{0};
+        std::atomic<bool> go{false};
+        auto take = [&] {
+            while (!go.load()) {
+            }
+            if (font.setExportInProgress(true))
+                ++winners;
+        };
+        std::thread a(take), b(take);
+        go.store(true);
+        a.join();
+        b.join();
+        ASSERT_EQ(winners.load(), 1) << round;
+    }
+
+    // A save word set on another thread is seen here, and holds the flag as it is.
+    std::thread saver([&] { font.setSaveInProgress(true); });
+    saver.join();
+    EXPECT_TRUE(font.saveInProgress());
+    EXPECT_FALSE(font.setExportInProgress(false));
+    EXPECT_TRUE(font.exportInProgress());
+
+    ovPackage none;
+    EXPECT_FALSE(none.setExportInProgress(true));
+    EXPECT_FALSE(none.exportInProgress());
+    EXPECT_FALSE(none.saveInProgress());
+    EXPECT_TRUE(none.isClosing());
+}
+
+TEST_F(PackageFlags, SwitchesAndTexts)
+{
+    auto package = makePackage();
+    ovPackage font(package.get());
+    EXPECT_TRUE(font.liveExpressions());
+    EXPECT_FALSE(font.isCompleteExpressions());
+    EXPECT_FALSE(font.isQuickSaveStarted());
+    font.setQuickSaveStarted(true);
+    EXPECT_TRUE(font.isQuickSaveStarted());
+    font.setQuickSaveStarted(false);
+    EXPECT_FALSE(font.isQuickSaveStarted());
+    font.setLiveExpressions(false);
+    font.setCompleteExpressions(true);
+    EXPECT_FALSE(font.liveExpressions());
+    EXPECT_TRUE(font.isCompleteExpressions());
+    font.setGlyphTextLeft(QStringLiteral("HH"));
+    font.setGlyphTextRight(QStringLiteral("oo"));
+    font.setCurrentExportProfile(QStringLiteral("web"));
+    EXPECT_EQ(font.glyphTextLeft(), QStringLiteral("HH"));
+    EXPECT_EQ(font.glyphTextRight(), QStringLiteral("oo"));
+    EXPECT_EQ(font.currentExportProfile(), QStringLiteral("web"));
+    ovPackage none;
+    none.setGlyphTextLeft(QStringLiteral("x"));
+    EXPECT_TRUE(none.glyphTextLeft().isEmpty());
+    EXPECT_FALSE(none.liveExpressions());
+    EXPECT_FALSE(none.isQuickSaveStarted());
+}
+
+TEST_F(PackageFlags, GlyphIdentitiesAreTheFontsOwn)
+{
+    auto package = makePackage({"a", "b"});
+    auto other = makePackage({"c"});
+    ovPackage font = ovPackage::create(package.get());
+    ovPackage second = ovPackage::create(other.get());
+    ASSERT_NE(packageImplOf(font), packageImplOf(second));
+    EXPECT_FALSE(font.resetGlyphsSet()) << "nothing built yet";
+    font.ensureQuenariData();
+    second.ensureQuenariData();
+    const ovGlyph a = font.findName(QStringLiteral("a"), false);
+    const ovGlyph c = second.findName(QStringLiteral("c"), false);
+    ASSERT_TRUE(a.isValid());
+    ASSERT_TRUE(c.isValid());
+    EXPECT_TRUE(font.hasGlyph(a.identity()));
+    EXPECT_FALSE(font.hasGlyph(c.identity()));
+    EXPECT_TRUE(second.hasGlyph(c.identity()));
+    EXPECT_TRUE(font.resetGlyphsSet());
+    EXPECT_FALSE(font.resetGlyphsSet());
+    // Rebuilt at the next question.
+    EXPECT_TRUE(font.hasGlyph(a.identity()));
+    EXPECT_FALSE(ovPackage().hasGlyph(a.identity()));
+}
+
+TEST_F(PackageFlags, KeyFontOfAFamily)
+{
+    std::vector<std::unique_ptr<ts::Package>> packages;
+    QList<ovPackage> fonts;
+    for (const auto& w : {std::make_pair(700.0, 5.0), std::make_pair(400.0, 5.0), std::make_pair(300.0, 5.0)}) {
+        packages.push_back(makePackage());
+        fonts << ovPackage::create(packages.back().get());
+        // A new font of regular style counts as the key font; these are told apart by their masters.
+        fonts.back().setIsKey(false);
+        PackageMaster& m = packageImplOf(fonts.back())->currentMaster();
+        m.weight = w.first;
+        m.width = w.second;
+    }
+    EXPECT_EQ(ovPackage::keyPackageIndex(fonts), 1);
+    EXPECT_EQ(ovPackage::keyPackageIndex({ovPackage(), fonts[1]}), 1);
+    packageImplOf(fonts[1])->currentMaster().width = 5.5;
+    EXPECT_EQ(ovPackage::keyPackageIndex(fonts), 0) << "no match";
+    fonts[2].setIsKey(true);
+    EXPECT_EQ(ovPackage::keyPackageIndex(fonts), 2);
+    EXPECT_EQ(ovPackage::keyPackageIndex({}), -1);
+}
