@@ -89,6 +89,19 @@ public:
     ovNode nodeAt(int i) const;
     // Gives every node this contour and its place as index.
     void updateIndices();
+    // Detaches and erases up to count nodes from first and reports a change; no renumbering.
+    void removeRange(int first, int count);
+    // A deep clone of the node that remembers its index in "_org_index".
+    static ovNode _smart_clone(const ovNode& n);
+    // A new contour of deep clones of a run of nodes; the run wraps past the end when last < first.
+    ovContour fastClone(int first, int last) const;
+    // The stroke properties of a new node at t between a and b.
+    static void calculateThickness(const ovNode& a, const ovNode& b, const ovNode& out, double t,
+                                   const PenParameters* pen);
+    // Places the cubic handles among the points along a Hobby spline through them; both vectors
+    // are cleared.
+    static void _processHobby(QVector<QPointF>& points, QVector<ovNode>& handles, const QPointF& startDir,
+                              const QPointF& endDir, bool firstHandle, bool lastHandle);
     void attach(const ovNode& n, int index);
     static void detach(const ovNode& n);
     // Edits of the list drop what is derived from it; reporting the change stays with the caller.
@@ -245,6 +258,24 @@ public:
     void move(const QPointF& offset) const;
     void doRound() const;
     static void doRoundNodes(const QVector<ovNode>& list);
+
+    // --- runs of nodes
+    // Replaces count nodes from first by deep clones of nodes moved by the offset (with moveToFirst:
+    // the one that puts the first new node on the old node first); returns the offset used.
+    QPointF replaceNodes(int first, int count, const QVector<ovNode>& nodes, bool select, bool moveToFirst,
+                         const QPointF& offset) const;
+    void removeNodes(int first, int count) const;
+    // The nodes strictly between two nodes, wrapping over the start of the list.
+    void removeNodesBetween(const ovNode& prev, const ovNode& next) const;
+    // Open contours split into this (up to index) and second (from a copy of the node at index);
+    // closed ones open at index, second left alone.
+    bool breakContour(int index, ovContour& second) const;
+    bool containsNode(const ovNode& n) const { return hasNode(n); }
+    void clearSmartNodes() const;
+    // Appends smart clones of nodes i0..i1; on a closed contour without left the other way round.
+    void getSegment(QVector<ovNode>& out, int i0, int i1, bool left) const;
+    // Keeps selected smooth nodes smooth after a transformation; before: the node positions then.
+    void postTransformation(const QVector<ovNode>& before) const;
 
     // --- closed flag and direction
     bool isClosed() const;

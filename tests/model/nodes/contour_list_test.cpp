@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -383,6 +385,48 @@ TEST_F(ContourList, FontDataFormCarriesTypesFlagsAndEditsBack)
     EXPECT_EQ(second.contour(), c);
     c.assign(nullptr, false);
     EXPECT_EQ(c.nodesCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Smooth marks read from font data are the source's and stay through the import, even where the
+// editor's own test would not set them (a bent join with strong rounding off, two lines): clearing
+// them would lose them from every open-and-save of an imported font. The next edit of such a node
+// re-decides its mark.
+TEST_F(ContourList, FontDataSmoothMarksSurviveTheImport)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<ts::Node::NodeType, ts::Point>> nodes;
+        int smooth;
+    };
+    const Case cases[] = {
+        {"bent 5 degrees between cubics",
+         {{ts::Node::Move, {0, 0}}, {ts::Node::Curve, {0, 50}}, {ts::Node::Curve, {50, 100}}, {ts::Node::On, {100, 100}},
+          {ts::Node::Curve, {150, 100 - 50 * std::tan(5 * M_PI / 180)}}, {ts::Node::Curve, {200, 50}}, {ts::Node::On, {200, 0}}},
+         3},
+        {"between two lines at a corner", {{ts::Node::Move, {0, 0}}, {ts::Node::On, {100, 0}}, {ts::Node::On, {100, 100}}}, 1},
+    };
+    for (bool strong : {false, true}) {
+        ovRestoreRound round(strong);
+        for (const Case& k : cases) {
+            ts::Contour t;
+            t.open = true;
+            for (const auto& n : k.nodes)
+                t.addNode(n.first, n.second);
+            std::next(t.nodes.begin(), k.smooth)->smooth = true;
+            const ovContour c(&t, false);
+            ASSERT_EQ(c.nodesCount(), int(k.nodes.size())) << k.name;
+            EXPECT_FALSE(c.at(k.smooth).canBeSmooth(false)) << k.name << ": the editor would not mark it itself";
+            EXPECT_TRUE(c.at(k.smooth).isSmooth()) << k.name << " strong " << strong;
+            EXPECT_TRUE(std::next(c.tsContour()->nodes.begin(), k.smooth)->smooth) << k.name << " strong " << strong;
+            // An edit that re-decides the mark still clears it.
+            EXPECT_FALSE(c.at(k.smooth).canBeSmooth(true));
+            EXPECT_FALSE(c.at(k.smooth).isSmooth()) << k.name;
+        }
+    }
 }
 
 } // namespace
