@@ -2,7 +2,8 @@
 """Builds the COLR/CPAL test fonts with fontTools' colorLib and prints, per base glyph, fontTools'
 reading of its paint graph in the text form the tests compare with.
 
-usage: make_colr_fixtures.py OUTDIR          writes colr0.ttf, colr1.ttf and their .paints dumps
+usage: make_colr_fixtures.py OUTDIR          writes colr0.ttf, colr1.ttf and their .paints dumps, and
+                                             colr_variable.ttf (with its masters)
        make_colr_fixtures.py dump FONT       prints the dump of FONT
        make_colr_fixtures.py splice BASE COLR CPAL OUT
                                              BASE with its COLR and CPAL replaced by the raw files,
@@ -12,6 +13,8 @@ import os
 import sys
 
 from fontTools.colorLib.builder import buildCOLR, buildCPAL
+from fontTools import varLib
+from fontTools.designspaceLib import AxisDescriptor, DesignSpaceDocument, SourceDescriptor
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont, newTable
@@ -103,6 +106,59 @@ def v1_glyphs():
         # The same sub-graph under two glyphs.
         "g22": glyph("g2", solid(0)),
     }
+
+
+VAR_NAMES = [".notdef", "A", "A.l0", "A.l1", "B", "B.p", "C"] + ["f%d" % i for i in range(10)]
+
+
+def var_master(out, wght):
+    """A master of the variable fixture at weight 400, 550 or 700."""
+    k = {400: 0, 550: 1, 700: 2}[wght]
+    glyphs = {n: square(0, 0, 400, 600) for n in VAR_NAMES}
+    glyphs["A"] = square(0, 0, 500 + 50 * k, 700)
+    glyphs["A.l0"] = square(100, 100, 300 + (150 if k == 1 else 100 * k), 300)
+    glyphs["A.l1"] = square(50, 400, 150, 500)
+    glyphs["B"] = square(20, 20, 480, 480 + 60 * k)
+    glyphs["B.p"] = square(30, 40, 200 + 100 * k, 400)
+    pen = TTGlyphPen(glyphs)
+    pen.addComponent("A", (1, 0, 0, 1, 100, 0))
+    glyphs["C"] = pen.glyph()
+    # The middle master draws one glyph only: the font's other glyphs have no layer of it.
+    names = [".notdef", "A.l0"] if k == 1 else VAR_NAMES
+    glyphs = {n: glyphs[n] for n in names}
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({0x41: "A", 0x42: "B", 0x43: "C"} if k != 1 else {})
+    fb.setupGlyf(glyphs)
+    # Left side bearings equal to the outlines' left edges, so that no reader moves them.
+    lsb = {n: min(x for x, y in g.coordinates) if not g.isComposite() else 100 for n, g in glyphs.items()}
+    fb.setupHorizontalMetrics({n: (600 + 50 * k if n == "A" else 600, lsb[n]) for n in names})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "ColrVariable", "styleName": {400: "Regular", 550: "Medium", 700: "Bold"}[wght]})
+    fb.setupOS2()
+    fb.setupPost()
+    fb.save(out)
+
+
+def colr_variable(out, work):
+    """A variable TrueType font with a version-0 and a version-1 colour glyph; the masters go to work."""
+    doc = DesignSpaceDocument()
+    a = AxisDescriptor()
+    a.tag, a.name, a.minimum, a.default, a.maximum = "wght", "Weight", 400, 400, 700
+    doc.addAxis(a)
+    for w in (400, 550, 700):
+        path = os.path.join(work, "master%d.ttf" % w)
+        var_master(path, w)
+        s = SourceDescriptor()
+        s.path, s.location = path, {"Weight": w}
+        doc.addSource(s)
+    vf, _, _ = varLib.build(doc)
+    vf["COLR"] = buildCOLR({
+        "A": [("A.l0", 0), ("A.l1", 1)],
+        "B": {"Format": ot.PaintFormat.PaintGlyph, "Glyph": "B.p",
+              "Paint": {"Format": ot.PaintFormat.PaintSolid, "PaletteIndex": 2, "Alpha": 1.0}}})
+    vf["CPAL"] = buildCPAL([[(1.0, 0.0, 0.0, 1.0), (0.0, 0.5, 1.0, 0.5), (0.2, 0.8, 0.2, 1.0)]])
+    vf.save(out)
 
 
 def raw(v, bias=0.0, angle=False):
@@ -222,6 +278,7 @@ def main():
     fb.font["COLR"] = buildCOLR(v1_glyphs(), version=1)
     fb.font["CPAL"] = buildCPAL(PALETTE)
     fb.save(os.path.join(out, "colr1.ttf"))
+    colr_variable(os.path.join(out, "colr_variable.ttf"), out)
     for name in ("colr0", "colr1"):
         with open(os.path.join(out, name + ".paints"), "w") as f:
             f.write(dump(os.path.join(out, name + ".ttf")))

@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace ts {
+struct Axes;
 class Font;
 class Glyph;
 class Layer;
@@ -34,6 +35,8 @@ struct COLRglyph;
 class LayoutGlyphOrder;
 class TableServer;
 class tCpal;
+class tFvar;
+class tGvar;
 class tHead;
 class tMaxp;
 
@@ -99,8 +102,29 @@ private:
     void colourLayers(FontFile& file);
     // A colour glyph shows its coloured layer as its body, keeping the outline as "bw".
     void finishColourGlyph(ts::Glyph* g);
-    // The version 1 paint components of a COLR record into the base glyph's "Color" layer.
-    void paintComponents(uint32_t base, COLRglyph const& record, ts::TessaronData& work, tCpal const* cpal);
+    // Where colour glyphs get their coloured layers: "Color" in a font without masters, one per
+    // master in a variable font, whose layer glyphs lacking a master are interpolated for it.
+    struct ColourSpace {
+        bool variable = false;
+        std::vector<std::string> names;
+        ts::Axes const* axes = nullptr;
+        tGvar* gvar = nullptr;
+        tFvar* fvar = nullptr;
+        // The base glyph being read and its layers before they became the working list.
+        ts::Glyph const* base = nullptr;
+        std::list<ts::Layer> const* baseLayers = nullptr;
+        // The layer of glyph g (file index) a paint of master `name` draws.
+        ts::Layer const* sourceLayer(ts::Glyph* g, uint32_t index, std::string const& name, ts::Layer& scratch) const;
+    };
+    // The version 1 paint components of a COLR record into the base glyph's coloured layers.
+    void paintComponents(uint32_t base, COLRglyph const& record, ts::TessaronData& work, tCpal const* cpal,
+                         ColourSpace const& space);
+    // A base glyph's own component naming layer glyph g (file index gi) leaves it, g's outlines
+    // joining the base glyph's outline layers.
+    void ownComponent(ts::Glyph* base, ts::Glyph* g, uint32_t gi, ts::TessaronData& work, ColourSpace const& space);
+    // After every colour glyph: outline layers resolve their references per master, and glyphs
+    // using a colour glyph name their layers after its outline layers.
+    void resolveOutlineLayers(ColourSpace const& space);
     void applyUnicodes(FontFile& file);
     void hintingRecord(FontFile& file);
     void nameGlyphs(FontFile& file);
@@ -158,6 +182,11 @@ private:
 void process_layer_components(ts::Layer& target, std::list<ts::Component> const& components,
                               std::vector<ts::Glyph*> const& glyphs, std::set<uint32_t> const& baseSet,
                               ts::Color const& colour, std::string const& defaultMaster);
+
+// The layer when given; else, for a master's name, the glyph's outline interpolated at that master
+// into `scratch` when gvar varies the glyph; else the glyph's default-master layer, or null.
+ts::Layer* get_missing_layer(ts::Layer* layer, std::string const& name, ts::Glyph* glyph, int index,
+                             ts::Axes const& axes, tGvar* gvar, tFvar* fvar, ts::Layer& scratch);
 
 // Adds the delta to the value and answers the sum.
 double _apply_delta(double& value, double delta);
