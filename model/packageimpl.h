@@ -119,6 +119,17 @@ public:
     void _zone2guide(const ovZone& zone, const ovGuideLine& g, bool top);
     void _update_zones_from_guidelines(const PackageMaster& m, QList<ovZone>& top, QList<ovZone>& bottom) const;
 
+    // Zone and stem names across masters (packagezonenames.cpp).
+    // Unnamed zones get the letter and a count, then every name is made unique within the list.
+    void _assign_zone_names(QList<ovZone>& list, const QString& letter);
+    // The name, or its base with the first free ".N", among the list's zones other than this one.
+    static QString _check_zone_name(const QList<ovZone>& list, const ovZone& zone, const QString& name);
+    // The lists of one zone kind of every master, the reference first, brought into the same
+    // order with the same names; zones no group takes stay at the end.
+    void _match_zone_names(const QList<QList<ovZone>*>& lists);
+    // The first stem named the text (or, relaxed, holding it), else of the width the text reads as.
+    static int findStem(const QList<ovStem>& list, const QString& text, bool relaxed);
+
     // Kerning (packagekerningblock.cpp).
     void writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning, StorageInfo* storage) const;
     bool readKerningInfo(BlockReader& r, ts::Kerning* kerning);
