@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -308,6 +309,22 @@ public:
     bool hasAxis(const QString& name, Qt::CaseSensitivity cs) const;
     bool isKey() const;
     void setIsKey(bool on) const;
+
+    // Record blocks (packagerecords.cpp). Readers of arrays stop at the first record that does
+    // not read.
+    static bool readAxes(BlockReader& r, QList<ovAxis>& axes);
+    static void writeAxes(BlockWriter& w, const QList<ovAxis>& axes);
+    static bool readInstances(BlockReader& r, QList<ovInstance>& instances);
+    static void writeInstances(BlockWriter& w, const QList<ovInstance>& instances);
+    // "#instance" is never written; the writer's flag 0x100 writes the current master alone.
+    void writeMasters(BlockWriter& w) const;
+    // Empties the masters, then reads the dictionary holding the "masters" array.
+    bool readMasters(BlockReader& r) const;
+    // Completes every glyph whose data was read lazily.
+    void completeData(bool flag) const;
+    // By glyph identity: uses maps a glyph to each glyph it places as a component (inside groups
+    // too), usedBy the reverse; no entry twice.
+    void collectComponentDependences(QMultiMap<quint64, quint64>& uses, QMultiMap<quint64, quint64>& usedBy) const;
 
     // Composite update and layer renames (packagecomposites.cpp).
     // Rebuilds composite layers, each after the layers it draws from; false for a null font or a

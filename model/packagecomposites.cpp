@@ -176,6 +176,52 @@ void _process_components(const ovPackage& font, const ovGlyph& glyph, const ovLa
     }
 }
 
+namespace {
+
+void walkDependences(const ovPackage& font, quint64 owner, const QList<ovShape>& shapes,
+                     QMultiMap<quint64, quint64>& uses, QMultiMap<quint64, quint64>& usedBy, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (const ovShape& s : validShapes(shapes)) {
+        if (s.isComponent()) {
+            const ovCompositeShapesBuilder b = builderOf(s);
+            if (!b.c())
+                continue;
+            const ovGlyph used = glyphNamed(font, b.glyphName());
+            if (!used.isValid())
+                continue;
+            const quint64 t = used.identity();
+            if (!uses.contains(owner, t))
+                uses.insert(owner, t);
+            if (!usedBy.contains(t, owner))
+                usedBy.insert(t, owner);
+        } else if (s.isComposite()) {
+            walkDependences(font, owner, s.includesList(), uses, usedBy, depth + 1);
+        }
+    }
+}
+
+} // namespace
+
+void ovPackage::collectComponentDependences(QMultiMap<quint64, quint64>& uses,
+                                            QMultiMap<quint64, quint64>& usedBy) const
+{
+    ts::Package* package = getTsPackage();
+    if (!package || !package->font)
+        return;
+    for (ts::Glyph* g : package->font->glyphs) {
+        if (!g || !ovGlyph::hasInstance(g))
+            continue;
+        const ovGlyph glyph = ovGlyph::instance(g->id);
+        if (!glyph.isValid())
+            continue;
+        for (const ovLayer& l : *glyph.layers(true))
+            if (l.isValid() && !l.isService() && !l.isMaskLayer() && !l.isInstance())
+                walkDependences(*this, glyph.identity(), l.shapes(), uses, usedBy, 0);
+    }
+}
+
 void storeComponents(const ovPackage& font, const QString& glyphName, const QString& layerName,
                      QSet<QString>& missing, const QList<ovShape>& shapes, QSet<unsigned long long>& layerIds)
 {

@@ -403,7 +403,10 @@ void PackageImpl::_update_axes_from_font_data()
             for (const ts::AxisInstance& i : a.instances) {
                 ovAxisInstance named;
                 named.name = fromStd(i.name);
-                named.value = i.value;
+                named.value = named.nameValue = i.value;
+                named.minimum = i.rangeMin;
+                named.maximum = i.rangeMax;
+                named.linkedValue = i.linkedValue;
                 named.elided = (i.flags & 2) != 0;
                 axis.instances.append(named);
             }

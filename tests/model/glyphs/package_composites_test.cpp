@@ -334,4 +334,24 @@ TEST_F(PackageComposites, DroppedGlyphContentTakesTheComponentsPlace)
     EXPECT_EQ(busy.advanceWidth(), 700);
 }
 
+TEST_F(PackageComposites, ComponentDependencesInBothDirectionsWithoutRepeats)
+{
+    Fixture f({{"A", {}}, {"acute", {}}, {"Aacute", {"A", "acute"}}, {"AA", {"A", "A"}}, {"AAacute", {"Aacute", "A"}}});
+    QMultiMap<quint64, quint64> uses, usedBy;
+    f.font.collectComponentDependences(uses, usedBy);
+    auto key = [&](const char* n) { return f.glyphs[QString::fromLatin1(n)].identity(); };
+    auto sorted = [](QList<quint64> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(uses.values(key("Aacute"))), sorted({key("A"), key("acute")}));
+    EXPECT_EQ(uses.values(key("AA")), QList<quint64>{key("A")}) << "placed twice, listed once";
+    EXPECT_EQ(sorted(uses.values(key("AAacute"))), sorted({key("Aacute"), key("A")}));
+    EXPECT_TRUE(uses.values(key("A")).isEmpty());
+    EXPECT_EQ(sorted(usedBy.values(key("A"))), sorted({key("Aacute"), key("AA"), key("AAacute")}));
+    EXPECT_EQ(usedBy.values(key("acute")), QList<quint64>{key("Aacute")});
+    EXPECT_EQ(uses.size(), 5);
+    EXPECT_EQ(usedBy.size(), 5);
+}
+
 } // namespace

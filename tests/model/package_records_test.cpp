@@ -1,0 +1,148 @@
+// The font object's arrays of axes and instances and its masters list as blocks: a real variable
+// font's axes and instances through both forms, the current-master-only save, cut records.
+#include "package_blocks_helpers.h"
+
+#include "model/ovaxis.h"
+#include "model/ovglyph.h"
+#include "model/ovinstance.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Parser.h"
+
+#include <QFile>
+
+#include <fstream>
+#include <memory>
+
+using namespace blocktest;
+
+namespace {
+
+std::unique_ptr<ts::Package> newPackage()
+{
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    auto package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    return package;
+}
+
+std::unique_ptr<ts::Package> openFont(const char* path)
+{
+    std::unique_ptr<ts::Package> package = newPackage();
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*package, &is, 0, 0);
+    if (!parser.go({}))
+        return nullptr;
+    package->style->autoCorrection();
+    return package;
+}
+
+class PackageRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        modeltest::initStorage();
+        ovGlyph::initStaticData();
+    }
+    void TearDown() override { ovGlyph::destroyStaticData(); }
+};
+
+TEST_F(PackageRecords, AVariableFontsAxesAndInstancesComeBackFromBothForms)
+{
+    const char* path = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(path)));
+    std::unique_ptr<ts::Package> package = openFont(path);
+    ASSERT_TRUE(package);
+    ovPackage font(package.get());
+    const QList<ovAxis> axes = *font.axes();
+    const QList<ovInstance> instances = *font.instances();
+    ASSERT_EQ(axes.size(), 2);
+    ASSERT_GT(instances.size(), 10);
+    const auto write = [&](BlockWriter& w) {
+        ovPackage::writeAxes(w, axes);
+        ovPackage::writeInstances(w, instances);
+    };
+    const QByteArray bin = writeBinary(write);
+    const QByteArray json = writeJson(write);
+    expectWellFormedJson(json);
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "json");
+        QList<ovAxis> axesBack;
+        QList<ovInstance> instancesBack;
+        const auto read = [&](BlockReader& r) {
+            int tag = 0;
+            return r.readTag(tag) && tag == 207 && ovPackage::readAxes(r, axesBack) && r.readTag(tag) &&
+                   tag == 212 && ovPackage::readInstances(r, instancesBack);
+        };
+        ASSERT_TRUE(binary ? readBinary(bin, read) : readJson(json, read));
+        ASSERT_EQ(axesBack.size(), axes.size());
+        for (int i = 0; i < axes.size(); ++i) {
+            EXPECT_EQ(axesBack[i].name, axes[i].name);
+            EXPECT_EQ(axesBack[i].tag, axes[i].tag);
+            EXPECT_DOUBLE_EQ(axesBack[i].minimum, axes[i].minimum);
+            EXPECT_DOUBLE_EQ(axesBack[i].maximum, axes[i].maximum);
+            EXPECT_DOUBLE_EQ(axesBack[i].defaultValue, axes[i].defaultValue);
+        }
+        ASSERT_EQ(instancesBack.size(), instances.size());
+        for (int i = 0; i < instances.size(); ++i) {
+            EXPECT_EQ(instancesBack[i].name, instances[i].name);
+            EXPECT_EQ(instancesBack[i].location, instances[i].location) << instances[i].name.toStdString();
+        }
+        const auto again = [&](BlockWriter& w) {
+            ovPackage::writeAxes(w, axesBack);
+            ovPackage::writeInstances(w, instancesBack);
+        };
+        EXPECT_EQ(binary ? writeBinary(again) : writeJson(again), binary ? bin : json);
+    }
+
+    // Cut anywhere, the arrays give what was whole before the cut and never more.
+    for (int cut = 0; cut < bin.size(); cut += 7) {
+        QList<ovAxis> partAxes;
+        QList<ovInstance> partInstances;
+        readBinary(bin.left(cut), [&](BlockReader& r) {
+            int tag = 0;
+            if (r.readTag(tag) && tag == 207)
+                ovPackage::readAxes(r, partAxes);
+            if (!r.hasErrorMsg() && r.readTag(tag) && tag == 212)
+                ovPackage::readInstances(r, partInstances);
+            return true;
+        });
+        EXPECT_LE(partAxes.size(), axes.size());
+        EXPECT_LE(partInstances.size(), instances.size());
+    }
+}
+
+TEST_F(PackageRecords, TheMastersListLeavesTheInstanceOutAndCanHoldTheCurrentMasterAlone)
+{
+    std::unique_ptr<ts::Package> package = newPackage();
+    package->style->axes.axes.emplace_back("Weight", "wt", "wght", 100, 900);
+    for (const char* n : {"Light", "Bold", "#instance"})
+        package->style->axes.masters.emplace_back(n, 1, ts::DesignPosition{300});
+    ovPackage font(package.get());
+    font.setMaster(QStringLiteral("Bold"), false);
+    for (bool currentOnly : {false, true}) {
+        SCOPED_TRACE(currentOnly);
+        const QByteArray bin = writeBinary([&](BlockWriter& w) {
+            if (currentOnly)
+                w.flags |= 0x100;
+            w.dictCreate(1);
+            font.writeMasters(w);
+            w.dictClose();
+        });
+        std::unique_ptr<ts::Package> otherPackage = newPackage();
+        ovPackage other(otherPackage.get());
+        ASSERT_TRUE(readBinary(bin, [&](BlockReader& r) {
+            int tag = 0;
+            return r.readTag(tag) && other.readMasters(r);
+        }));
+        EXPECT_EQ(other.masters(false), currentOnly ? QStringList{"Bold"} : (QStringList{"Light", "Bold"}));
+    }
+    EXPECT_FALSE(readBinary(QByteArray(), [](BlockReader& r) { return ovPackage().readMasters(r); }))
+        << "a null font reads nothing";
+}
+
+} // namespace
