@@ -259,6 +259,28 @@ public:
     void doRound() const;
     static void doRoundNodes(const QVector<ovNode>& list);
 
+    // --- structural edits
+    // Without an output contour an open contour keeps only the nodes up to the break node.
+    bool breakContour(int index) const;
+    bool breakContour(const ovNode& n) const;
+    bool breakContour(const ovNode& n, ovContour& second) const;
+    // a, b: the two nodes that meet at the break.
+    bool breakContour(const ovNode& n, ovContour& second, ovNode& a, ovNode& b) const;
+    // Breaks and pulls the two new ends apart along their segments.
+    bool breakContourExpanded(int index, double gap, ovContour& second) const;
+    bool breakContourExpanded(const ovNode& n, double gap, ovContour& second) const;
+    void extrapolateFirst(double length) const;
+    // Extends the last segment beyond its end along its own curve.
+    void extrapolateLast(double length) const;
+    // The existing node when one lies within tolerance of the point at t, else insertNodeTo.
+    ovNode insertSafeNodeTo(double t, double tolerance, const PenParameters* pen) const;
+    // A node at t that leaves the outline as it is; null where none can be made.
+    ovNode insertNodeTo(double t, bool useEnds, const PenParameters* pen) const;
+    // Removes retracted handles and nodes that change nothing; whether anything changed.
+    bool cleanup(double tolerance, bool spareNamed, bool spareMarked) const;
+    bool improve() const;
+    bool beautify(int) const { return false; }
+
     // --- runs of nodes
     // Replaces count nodes from first by deep clones of nodes moved by the offset (with moveToFirst:
     // the one that puts the first new node on the old node first); returns the offset used.
