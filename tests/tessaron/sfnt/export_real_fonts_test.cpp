@@ -58,6 +58,7 @@ TEST(ExportRealFonts, WrittenAgainTheyReadAndShapeTheSame)
     RealFont const fonts[] = {
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", false, false, "Ψυχή Съешь ﬁne AVA"},
         {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", false, false, "Office Ωμέγα Жук"},
+        {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", false, false, "Ǆemal ﬃ Ἄρης Ѷ 1/2"},
         {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", false, false, "مرحبا بالعالم"},
         {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", true, false, "Affinity 1/2 Ὀδυσσεύς"},
         {"/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", true, false, "Waffle Toast"},
