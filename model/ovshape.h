@@ -321,6 +321,12 @@ public:
     bool clipContours(const QList<ovContour>& contours, const QTransform& t, QList<ovContour>* result,
                       double tolerance, bool closed) const;
 
+    // Merges the overlapping closed contours (only those with a selected node when asked) and
+    // restores start points, orientation, stacked nodes, names and smoothness; the merged
+    // contours come first, then the other closed ones, then the open ones. False, and nothing
+    // changed, when the merge fails.
+    bool removeOverlap(bool selectedOnly) const;
+
     // Comparison, compatibility, matching across masters and node names.
     // An image or SVG drawing here or in an included shape; bitmapOnly leaves SVG drawings out.
     bool hasImage(bool bitmapOnly) const;
