@@ -354,6 +354,10 @@ QString createDesignSpace(const ovPackage& package, QDomDocument& doc, const QSt
         return loc ? *loc : ovLocation();
     };
     font.canInterpolate = [package](const QString& name) { return package.can_interpolate(name); };
+    font.masterLib = [package](const QString& name) {
+        const QMap<QString, QVariant>* lib = package.getMasterLib(name);
+        return lib ? *lib : QMap<QString, QVariant>();
+    };
     font.designWeight = [package](const QString& name) { return package.weight_value(name); };
     font.designWidth = [package](const QString& name) { return package.width_value(name); };
     font.collectRules = [package](const QList<ovAxis>& axes, QList<DesignRule>& rules) {

@@ -503,6 +503,17 @@ bool ovAxis::_has_axis_name(const QList<ovAxis>& axes, int exclude, const QStrin
     return false;
 }
 
+QString ovAxis::_check_axis_name(const QList<ovAxis>& axes, int skip, const QString& name)
+{
+    if (!_has_axis_name(axes, skip, name))
+        return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1.%2").arg(name).arg(n);
+        if (!_has_axis_name(axes, skip, candidate))
+            return candidate;
+    }
+}
+
 bool ovAxis::isWeight(const QString& s)
 {
     return s.compare(QLatin1String("wt"), Qt::CaseInsensitive) == 0 ||

@@ -98,6 +98,8 @@ public:
     static void location2user(ovLocation& location, const QList<ovAxis>& axes);
     static void location2design(ovLocation& location, const QList<ovAxis>& axes);
     static bool _has_axis_name(const QList<ovAxis>& axes, int exclude, const QString& name);
+    // The name when no axis but the one at skip bears it, else the name with the first free ".N".
+    static QString _check_axis_name(const QList<ovAxis>& axes, int skip, const QString& name);
 
     // "wt", "wg" or "weight", in any case.
     static bool isWeight(const QString& s);

@@ -285,9 +285,12 @@ TEST(DesignSpaceWriter, fromTheFontObject)
         (*fontData->findGlyph(std::string("a.draft")))->flags["no_export"] = true;
         const ovPackage p(package.get());
         ovGlyph(*fontData->findGlyph(std::string("b")), package.get()).setNoExport(true);
+        // A stored source name from an opened file stays inside the export folder.
+        p.getMasterLib(p.master())->insert(QStringLiteral("com.orvanta.masterFilename"), QStringLiteral("../../up/Kept.ufo"));
         QDomDocument doc;
         QMap<QString, QString> files;
         createDesignSpace(p, doc, QStringLiteral("s/"), files, false, {});
+        EXPECT_EQ(files.value(p.master()), QStringLiteral("s/Kept.ufo"));
         const QDomElement root = doc.documentElement();
         EXPECT_EQ(root.attribute(QStringLiteral("format")), QStringLiteral("4.0"));
         QStringList skipped;
