@@ -3,6 +3,7 @@
 #include "model/designspaceaxes.h"
 #include "model/designspaceutils.h"
 #include "model/ovglyph.h"
+#include "model/ovinstance.h"
 #include "model/ovmodel.h"
 #include "model/ovpackage.h"
 #include "model/plistparser.h"
@@ -345,6 +346,11 @@ QString createDesignSpace(const ovPackage& package, QDomDocument& doc, const QSt
     }
     if (tp && tp->style)
         font.tsAxes = &tp->style->axes.axes;
+    if (const QList<ovAxis>* axes = package.axes())
+        font.axes = *axes;
+    if (const QList<ovInstance>* instances = package.instances())
+        for (const ovInstance& i : *instances)
+            font.instances.append({i.name, i.tsn, i.tfn, i.location});
     font.interpretLayerName = ovPreferences::_variationsInterpretLayerName;
     font.currentMaster = [package] { return package.master(); };
     font.setMaster = [package](const QString& name) { package.setMaster(name, false); };

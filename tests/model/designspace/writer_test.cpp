@@ -5,6 +5,7 @@
 #include "model/designspaceutils.h"
 #include "model/designspace/designspace_helpers.h"
 #include "model/ovglyph.h"
+#include "model/ovinstance.h"
 #include "model/ovpackage.h"
 
 #include "tessaron/core/Font.h"
@@ -291,6 +292,37 @@ TEST(DesignSpaceWriter, fromTheFontObject)
         QMap<QString, QString> files;
         createDesignSpace(p, doc, QStringLiteral("s/"), files, false, {});
         EXPECT_EQ(files.value(p.master()), QStringLiteral("s/Kept.ufo"));
+
+        // The font object's axes and instances go into the document as designspaceLib reads it.
+        p.axes()->clear();
+        p.axes()->append(weightAxis());
+        ovLocation at;
+        at.insert(QStringLiteral("wt"), LocationValue(100));
+        p.instances()->clear();
+        p.addInstance(ovInstance(QStringLiteral("Medium"), QStringLiteral("Medium"), at));
+        p.location()->insert(QStringLiteral("wt"), LocationValue(30));
+        QDomDocument full;
+        QMap<QString, QString> fullFiles;
+        createDesignSpace(p, full, QStringLiteral("s/"), fullFiles, false, {});
+        const QString path = dstest::tempDir() + QStringLiteral("/from_font.designspace");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(full.toByteArray());
+        }
+        QByteArray out;
+        ASSERT_EQ(dstest::runPython(QStringLiteral("import sys, json\n"
+                                                   "from fontTools.designspaceLib import DesignSpaceDocument\n"
+                                                   "d = DesignSpaceDocument.fromfile(sys.argv[1])\n"
+                                                   "a = d.axes[0]\n"
+                                                   "print(json.dumps([a.tag, a.name, a.minimum, a.default, a.maximum,\n"
+                                                   "  [list(m) for m in a.map], [s.filename for s in d.sources],\n"
+                                                   "  [[i.name, i.styleName, i.location] for i in d.instances]]))\n"),
+                                    {path}, &out),
+                  0)
+            << out.toStdString();
+        EXPECT_EQ(out.trimmed().toStdString(), std::string("[\"wght\", \"weight\", 300.0, 300.0, 700.0, [[300.0, 30.0], [700.0, 170.0]], "
+                                            "[\"s/Kept.ufo\"], [[\"Medium\", \"Medium\", {\"weight\": 100.0}]]]"));
         const QDomElement root = doc.documentElement();
         EXPECT_EQ(root.attribute(QStringLiteral("format")), QStringLiteral("4.0"));
         QStringList skipped;
