@@ -578,116 +578,6 @@ bool ovLayer::setMark(double m) const
     return true;
 }
 
-QString ovLayer::metricsLeft() const { return d() ? d()->metricsLeft : QString(); }
-QString ovLayer::metricsRight() const { return d() ? d()->metricsRight : QString(); }
-QString ovLayer::metricsWidth() const { return d() ? d()->metricsWidth : QString(); }
-
-namespace {
-bool setText(QString& field, const QString& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-} // namespace
-
-bool ovLayer::setMetricsLeft(const QString& s) const { return d() && setText(d()->metricsLeft, s); }
-bool ovLayer::setMetricsRight(const QString& s) const { return d() && setText(d()->metricsRight, s); }
-bool ovLayer::setMetricsWidth(const QString& s) const { return d() && setText(d()->metricsWidth, s); }
-
-bool ovLayer::isLockedMetric(const QString& expression)
-{
-    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$"));
-    return expression.startsWith(QLatin1Char('=')) && number.match(expression.mid(1)).hasMatch();
-}
-
-namespace {
-bool resetText(QString& field)
-{
-    if (field.isEmpty())
-        return false;
-    field.clear();
-    return true;
-}
-} // namespace
-
-bool ovLayer::resetMetricsLeft() const { return d() && resetText(d()->metricsLeft); }
-bool ovLayer::resetMetricsRight() const { return d() && resetText(d()->metricsRight); }
-bool ovLayer::resetMetricsWidth() const { return d() && resetText(d()->metricsWidth); }
-
-QString ovLayer::getMetricCode(int code) const
-{
-    switch (code) {
-    case 7:
-    case 23:
-        return metricsWidth();
-    case 9:
-    case 21:
-        return metricsLeft();
-    case 10:
-    case 22:
-        return metricsRight();
-    default:
-        return QString();
-    }
-}
-
-bool ovLayer::setMetricCode(int code, const QString& s) const
-{
-    switch (code) {
-    case 7:
-    case 23:
-        return setMetricsWidth(s);
-    case 9:
-    case 21:
-        return setMetricsLeft(s);
-    case 10:
-    case 22:
-        return setMetricsRight(s);
-    default:
-        return false;
-    }
-}
-
-double ovLayer::advanceWidth() const
-{
-    LayerImpl* l = d();
-    if (!l)
-        return 0;
-    if (l->hasAdvanceWidth)
-        return l->advanceWidth;
-    ovGlyph g = glyph();
-    GlyphImpl* gi = g.d();
-    return gi ? gi->advanceWidth : 0;
-}
-
-bool ovLayer::hasAdvanceWidth() const
-{
-    LayerImpl* l = d();
-    return l && l->hasAdvanceWidth;
-}
-
-void ovLayer::setAdvanceWidth(double w) const
-{
-    if (LayerImpl* l = d()) {
-        l->hasAdvanceWidth = true;
-        l->advanceWidth = std::max(0.0, w);
-    }
-}
-
-double ovLayer::advanceHeight() const
-{
-    LayerImpl* l = d();
-    return l ? l->advanceHeight : 0;
-}
-
-void ovLayer::setAdvanceHeight(double h) const
-{
-    if (LayerImpl* l = d())
-        l->advanceHeight = std::max(0.0, h);
-}
-
 bool ovLayer::hasBody() const
 {
     LayerImpl* l = d();
@@ -753,97 +643,53 @@ QRectF ovLayer::inkBox(const QTransform& t, bool withStroke) const
     return box;
 }
 
+QRectF ovLayer::metricsBox(const QTransform& t, bool skipNonSpacing) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return QRectF();
+    QRectF box;
+    for (const ovShape& s : l->shapes) {
+        if (!s.isValid() || s.isService() || s.shapeType() == ShapeSticker || (skipNonSpacing && s.isNonSpacing()))
+            continue;
+        box = uniteRects(box, s.inkBox(t, true, skipNonSpacing));
+    }
+    if (!l->rest.components.empty() && componentDepth < kMaxComponentDepth) {
+        ++componentDepth;
+        ovGlyph owner = glyph();
+        ts::Package* package = owner.tsPackage();
+        for (const ts::Component& c : l->rest.components) {
+            ts::Glyph* base = findBaseGlyph(package, c.name);
+            if (!base)
+                continue;
+            const QTransform ct = fromTsMatrix(c.matrix) * t;
+            if (ovGlyph::hasImportedInstance(base)) {
+                ovGlyph g(base, package);
+                box = uniteRects(box, g.activeLayer().metricsBox(ct, skipNonSpacing));
+                continue;
+            }
+            const ts::TessaronData* record = base->tsData();
+            const ts::Layer* active = record ? record->activeLayer() : nullptr;
+            if (!active)
+                continue;
+            ts::Layer::_loopControl = componentDepth;
+            // Measured on the curves themselves, not on their control points.
+            const ts::Rect r = active->boundingBox_process(ts::GlyphsR(&package->font->glyphsByName),
+                                                           toTsMatrix(ct), true, !skipNonSpacing);
+            box = uniteRects(box, fromTsRect(r));
+        }
+        --componentDepth;
+    }
+    // A layer made only of marks still has an extent to space by.
+    if (skipNonSpacing && (box.width() == 0 || box.height() == 0))
+        return metricsBox(t, false);
+    return box;
+}
+
 void ovLayer::resetInkBox() const
 {
     if (LayerImpl* l = d())
         l->inkBoxValid = false;
-}
-
-void ovLayer::getSB(double& left, double& right, double*, const QTransform& t) const
-{
-    left = right = 0;
-    if (!d())
-        return;
-    const QRectF box = inkBox(t, ovPreferences::metricsToStroke());
-    const double advance = advanceWidth();
-    if (box.width() == 0 && box.height() == 0) {
-        right = advance;
-        return;
-    }
-    left = box.left();
-    right = advance - box.right();
-}
-
-double ovLayer::getLSB(double* out, const QTransform& t) const
-{
-    double l = 0, r = 0;
-    getSB(l, r, out, t);
-    return l;
-}
-
-double ovLayer::getRSB(double* out, const QTransform& t) const
-{
-    double l = 0, r = 0;
-    getSB(l, r, out, t);
-    return r;
-}
-
-void ovLayer::moveContent(double dx, bool moveGuidelines) const
-{
-    LayerImpl* l = d();
-    if (!l || dx == 0)
-        return;
-    for (const ovShape& s : l->shapes)
-        s.translate(dx, 0);
-    for (ts::Component& c : l->rest.components)
-        c.matrix.xOffset += dx;
-    for (ts::Anchor& a : l->rest.anchors)
-        a.x.value += dx;
-    if (moveGuidelines)
-        for (ts::Guide& g : l->rest.guides) {
-            g.p0.x += dx;
-            g.p1.x += dx;
-        }
-    resetInkBox();
-}
-
-bool ovLayer::setLSB(double v, bool moveGuidelines, double* out, const QTransform& t) const
-{
-    if (!d())
-        return false;
-    const double dx = v - getLSB(out, t);
-    if (std::fabs(dx) <= 1e-6)
-        return false;
-    const double advance = advanceWidth();
-    moveContent(dx, moveGuidelines);
-    setAdvanceWidth(advance + dx);
-    return true;
-}
-
-bool ovLayer::setRSB(double v, double* out, const QTransform& t) const
-{
-    if (!d())
-        return false;
-    const double dr = v - getRSB(out, t);
-    if (std::fabs(dr) <= 1e-6)
-        return false;
-    setAdvanceWidth(advanceWidth() + dr);
-    return true;
-}
-
-bool ovLayer::setSB(double left, double right, bool moveGuidelines, double* out, const QTransform& t) const
-{
-    if (!d())
-        return false;
-    double l0 = 0, r0 = 0;
-    getSB(l0, r0, out, t);
-    const double dl = left - l0, dr = right - r0;
-    if (std::fabs(dl) <= 1e-6 && std::fabs(dr) <= 1e-6)
-        return false;
-    const double advance = advanceWidth();
-    moveContent(dl, moveGuidelines);
-    setAdvanceWidth(advance + dl + dr);
-    return true;
 }
 
 int ovLayer::nodesCount() const
@@ -1019,6 +865,7 @@ void ovLayer::assignTsLayer(const ts::Layer* layer, bool doGuide, bool doHints, 
     l->metricsWidth = QString::fromStdString(layer->metricsWidth);
     l->hasAdvanceWidth = layer->hasAdvanceWidth;
     l->advanceWidth = layer->advanceWidth;
+    l->hasAdvanceHeight = layer->hasAdvanceHeight;
     l->advanceHeight = layer->hasAdvanceHeight ? layer->advanceHeight : 0;
     resetInkBox();
 }
@@ -1053,7 +900,7 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags) const
     out->metricsWidth = l->metricsWidth.toStdString();
     out->hasAdvanceWidth = l->hasAdvanceWidth;
     out->advanceWidth = l->advanceWidth;
-    out->hasAdvanceHeight = l->advanceHeight != 0;
+    out->hasAdvanceHeight = l->hasAdvanceHeight || l->advanceHeight != 0;
     out->advanceHeight = l->advanceHeight;
 }
 

@@ -76,6 +76,7 @@ public:
     bool hasAdvanceWidth = false;
     double advanceWidth = 0;
     double advanceHeight = 0;
+    bool hasAdvanceHeight = false;
     QString metricsLeft, metricsRight, metricsWidth;
     double opacity = 1.0;
     QString note;
@@ -215,14 +216,30 @@ public:
     bool resetMetricsWidth() const;
     // "=" followed by a plain number.
     static bool isLockedMetric(const QString& expression);
+    // Codes 7 and 23 name the advance width's expression, 9 and 21 the left side-bearing's, 10 and
+    // 22 the right one's; other codes hold none. A locked value survives every reset.
     QString getMetricCode(int code) const;
     bool setMetricCode(int code, const QString& s) const;
+    bool resetMetricCode(int code) const;
+    // Values: 7 the advance, 9 and 10 the side-bearings, 34 the spacing ink width.
+    double getMetricValue(int code, double* y, const QTransform& t) const;
+    bool setMetricValue(int code, double v, double* y, const QTransform& t) const;
+    // Rewrites the code's expression so that it gives the metric's value now: a locked value takes
+    // the value, a plain number goes, a formula gets its numeric tail adjusted.
+    void updateMetric(int code, double* y, const QTransform& t) const;
+    void updateLeftMetric(double* y, const QTransform& t) const;
+    void updateRightMetric(double* y, const QTransform& t) const;
+    void updateAdvanceWidth(double* y, const QTransform& t) const;
+    // Applies the expressions (only locked values with lockedOnly) on the master's slanted outline.
+    bool updateSidebearings(bool lockedOnly, bool withMaskAndImage) const;
 
     // The own advance width, or the glyph's when the layer has none.
     double advanceWidth() const;
     bool hasAdvanceWidth() const;
+    // Negative and undefined widths store 0; the glyph follows its active layer.
     void setAdvanceWidth(double w) const;
     double advanceHeight() const;
+    bool hasAdvanceHeight() const;
     void setAdvanceHeight(double h) const;
 
     // Stacking order: index 0 is drawn first. Type masks select shapes sharing a bit with them.
@@ -309,13 +326,19 @@ public:
     QRectF contourRect() const { return inkBox(QTransform(), false); }
     void resetInkBox() const;
 
-    void getSB(double& l, double& r, double* out, const QTransform& t) const;
-    double getLSB(double* out, const QTransform& t) const;
-    double getRSB(double* out, const QTransform& t) const;
-    // Moves the outlines (and guides and anchors when asked) and keeps the right side-bearing.
-    bool setLSB(double v, bool moveGuidelines, double* out, const QTransform& t) const;
-    bool setRSB(double v, double* out, const QTransform& t) const;
-    bool setSB(double l, double r, bool moveGuidelines, double* out, const QTransform& t) const;
+    // The extent the side-bearings are measured on: the curves themselves under t, without
+    // stickers, service shapes and (when asked, unless nothing else is left) non-spacing ones.
+    QRectF metricsBox(const QTransform& t, bool skipNonSpacing) const;
+    // At a height y, the outermost crossings of the outline there; else (or with none) the
+    // metrics box. An empty layer measures 0 on both sides.
+    void getSB(double& l, double& r, double* y, const QTransform& t) const;
+    double getLSB(double* y, const QTransform& t) const;
+    double getRSB(double* y, const QTransform& t) const;
+    // Moves the outlines (and guides and anchors when asked) and keeps the right side-bearing; a
+    // layer without body refuses, and a change of 0.01 or less is none.
+    bool setLSB(double v, bool moveGuidelines, double* y, const QTransform& t) const;
+    bool setRSB(double v, double* y, const QTransform& t) const;
+    bool setSB(double l, double r, bool moveGuidelines, double* y, const QTransform& t) const;
 
     // Selection over the shapes in stacking order. Mode 1: some node selected; mode 3: every
     // contour of every shape wholly selected (true for a layer without shapes).

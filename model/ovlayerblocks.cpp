@@ -206,6 +206,7 @@ void LayerImpl::resetStoredFields()
     hasAdvanceWidth = false;
     advanceWidth = 0;
     advanceHeight = 0;
+    hasAdvanceHeight = false;
     metricsLeft.clear();
     metricsRight.clear();
     metricsWidth.clear();
@@ -247,7 +248,7 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
     // a width of its own it never had: snapshots store only an own width.
     if (!(st && st->mode == 3) || hasAdvanceWidth)
         w.appendValueNoDefault(kTagAdvanceWidth, width);
-    if (advanceHeight != 0)
+    if (hasAdvanceHeight || advanceHeight != 0)
         w.appendValueNoDefault(kTagAdvanceHeight, advanceHeight);
     writeText(w, kTagMetricsLeft, metricsLeft);
     writeText(w, kTagMetricsRight, metricsRight);
@@ -363,7 +364,10 @@ bool LayerImpl::readDataBlock(BlockReader& r)
             advanceWidth = v;
             break;
         }
-        case kTagAdvanceHeight: r.readValue(advanceHeight); break;
+        case kTagAdvanceHeight:
+            r.readValue(advanceHeight);
+            hasAdvanceHeight = true;
+            break;
         case kTagMetricsLeft: r.readValueUTF8(metricsLeft); break;
         case kTagMetricsRight: r.readValueUTF8(metricsRight); break;
         case kTagMetricsWidth: r.readValueUTF8(metricsWidth); break;

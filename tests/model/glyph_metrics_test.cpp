@@ -25,6 +25,8 @@ struct Expected {
     double advance = 0;
     bool empty = true;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    // The curves' own extent, where side-bearings are measured.
+    double inkMin = 0, inkMax = 0;
 };
 
 std::map<int, Expected> fontToolsMetrics(const char* path)
@@ -45,7 +47,8 @@ std::map<int, Expected> fontToolsMetrics(const char* path)
         if (first != "-") {
             e.empty = false;
             e.xMin = std::stod(first);
-            row >> e.yMin >> e.xMax >> e.yMax;
+            double inkBottom = 0, inkTop = 0;
+            row >> e.yMin >> e.xMax >> e.yMax >> e.inkMin >> inkBottom >> e.inkMax >> inkTop;
         }
         result[index] = e;
     }
@@ -109,8 +112,10 @@ TEST_P(GlyphMetrics, AdvancesSideBearingsAndBoxesEqualFontTools)
         EXPECT_NEAR(box.top(), e.yMin, eps) << name;
         EXPECT_NEAR(box.right(), e.xMax, eps) << name;
         EXPECT_NEAR(box.bottom(), e.yMax, eps) << name;
-        EXPECT_NEAR(l, e.xMin, eps) << name;
-        EXPECT_NEAR(r, e.advance - e.xMax, eps) << name;
+        // Side-bearings are measured on the curves, which an off-curve point past the extremes
+        // does not reach.
+        EXPECT_NEAR(l, e.inkMin, 1e-6) << name;
+        EXPECT_NEAR(r, e.advance - e.inkMax, 1e-6) << name;
     }
     EXPECT_EQ(size_t(checked), expected.size());
     EXPECT_GT(outlined, 100);

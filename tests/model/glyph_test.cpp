@@ -487,7 +487,9 @@ TEST_F(GlyphTest, SideBearingShifts)
     // Both differences are measured on the first layer and applied to every layer.
     EXPECT_TRUE(g.setSB(70, 40, false, true, nullptr, id));
     EXPECT_DOUBLE_EQ(bold.getLSB(nullptr, id), 90);
-    EXPECT_DOUBLE_EQ(bold.getRSB(nullptr, id), 90);
+    // Bold has no advance of its own: it takes the glyph's, which follows the active layer's
+    // (510 since the first edit), so its right side is 10 wider than before.
+    EXPECT_DOUBLE_EQ(bold.getRSB(nullptr, id), 100);
     EXPECT_DOUBLE_EQ(regular.getLSB(nullptr, id), 70);
     EXPECT_DOUBLE_EQ(regular.getRSB(nullptr, id), 40);
 }
