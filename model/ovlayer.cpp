@@ -704,11 +704,6 @@ int ovLayer::nodesCount() const
     return n;
 }
 
-bool ovLayer::hasAnchors() const
-{
-    LayerImpl* l = d();
-    return l && !l->rest.anchors.empty();
-}
 
 ovLayer ovLayer::getMaskLayer(bool create) const
 {
@@ -850,8 +845,16 @@ void ovLayer::assignTsLayer(const ts::Layer* layer, bool doGuide, bool doHints, 
         l->rest.hints.clear();
         l->rest.hintsProgram.clear();
     }
-    if (!doAnchors)
-        l->rest.anchors.clear();
+    l->clearPinpoints();
+    if (doAnchors)
+        for (const ts::Anchor& a : l->rest.anchors) {
+            ovPinPoint pin(QPointF(a.x.value, a.y.value), FreePosition);
+            pin.setCloudEnabled(true);
+            pin.setName(QString::fromStdString(a.name));
+            pin.setAppearance(int(a.mark));
+            l->addAnchor(pin);
+        }
+    l->rest.anchors.clear();
     l->setName(QString::fromStdString(layer->name));
     // The reader clears the font-data flag on composite and colour layers, which are drawn all the
     // same: the flag is carried through unchanged, and the application layer starts shown.
@@ -888,8 +891,9 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags) const
         out->hints.clear();
         out->hintsProgram.clear();
     }
-    if (!(flags & 4))
-        out->anchors.clear();
+    out->anchors.clear();
+    if (flags & 4)
+        fillTsAnchors(out, false);
     out->locked = l->locked;
     out->service = l->service;
     out->wireframe = l->wireframe;

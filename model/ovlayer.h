@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/ovpinpoint.h"
 #include "model/ovshape.h"
 
 #include "tessaron/core/TrueTypeData.h"
@@ -13,6 +14,9 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QTransform>
 #include <QVariantMap>
@@ -20,6 +24,13 @@
 class ovGlyph;
 class ovPackage;
 class ovLocation;
+
+// An anchor as the mark positioning sees it: position and attachment side.
+struct AnchorData {
+    double x = 0;
+    double y = 0;
+    int appearance = 0;
+};
 
 class LayerImpl : public HistObjectImpl {
 public:
@@ -59,10 +70,17 @@ public:
     bool _compound_in_composite(const ovShape& composite, QHash<objId, double>& areas);
     bool compoundMakeSelectedToShapes(bool set_active, const QList<ovShape>& candidates, QList<ovShape>& made,
                                       ovShape& toActivate);
+    // Anchors keep unique names, the layer as owner and a dependency on each.
+    void addAnchor(const ovPinPoint& pin);
+    void clearPinpoints();
+    // Exact name, letter case counting.
+    ovPinPoint findPinPoint(const QString& name) const;
     // A locked expression ("=" and a number) of the metric the code names scales by t's m11.
     void scaleLockedMetrics(int code, const QTransform& t);
 
     QList<ovShape> shapes;
+    // Pin points, each flagged as an anchor.
+    QList<ovObject> anchors;
     // The font-data parts the application does not hold as objects of its own (components,
     // anchors, guides, hints, programs, lib, location, carets): written back unchanged.
     ts::Layer rest;
@@ -362,7 +380,35 @@ public:
     bool compoundReleaseSelected() const;
     bool isEditable() const { return isValid() && !isLocked(); }
     int nodesCount() const;
+
+    // Anchors: pin points with names unique on the layer.
+    QList<ovObject>* anchors() const;
+    QList<ovObject>* getAnchors() const { return anchors(); }
     bool hasAnchors() const;
+    int countAnchors() const;
+    bool hasAnchorId(unsigned long long id) const;
+    void addAnchor(const ovPinPoint& pin) const;
+    void setAnchors(const QList<ovPinPoint>& pins) const;
+    void clearAnchors() const;
+    void removeAnchor(const ovPinPoint& pin) const;
+    ovPinPoint findAnchor(const QString& name) const;
+    // The named anchor's position (p when there is none); id 0 when there is none.
+    QPointF findAnchorPosition(const QString& name, const QPointF& p, unsigned long long& id) const;
+    // Either set empty or holding "*", or a common tag.
+    static bool checkTags(const QSet<QString>& glyphTags, const QSet<QString>& tags);
+    // Modifier letters and symbols and combining marks: characters that attach to others.
+    static bool is_child(unsigned int c);
+    // Default anchor expressions from a font or master lib, by anchor name.
+    static void process_default_anchor(const QMap<QString, QVariant>* lib,
+                                       QMap<QString, QPair<QString, QString>>& defaults);
+    // The layer's anchors by name: marks always, bases while their cloud flag is on. Anchors of
+    // components are not inherited yet.
+    void decomposedBaseAnchors(QMap<QString, AnchorData>& anchors, bool inherit) const;
+    // Appends the anchors in the layer's order to a target that holds none.
+    void fillTsAnchors(ts::Layer* target, bool inherit) const;
+    // Location 0: the glyph's next standard anchor (or an element's next end anchor); 1 to 9 the
+    // spots of the ink box; negative the point as given; above 9 the point mapped back by t.
+    ovPinPoint createAnchor(const QString& name, const QPointF& p, int location, const QTransform& t) const;
 
     // For a mask, the layer it masks; else the layer's mask, made (and placed before the layer as
     // a wireframe service layer) when asked.

@@ -355,10 +355,10 @@ void ovLayer::applyTransform(const QTransform& t, bool shapes, bool metrics, boo
             s.changed();
         }
     if (anchors)
-        for (ts::Anchor& a : l->rest.anchors) {
-            const QPointF p = t.map(QPointF(a.x.value, a.y.value));
-            a.x.value = p.x();
-            a.y.value = p.y();
+        for (const ovObject& o : l->anchors) {
+            const ovPinPoint pin(o);
+            if (pin.isValid())
+                pin.setPoint(t.map(pin.point()));
         }
     if (guides)
         for (ts::Guide& g : l->rest.guides) {

@@ -32,6 +32,7 @@ constexpr int kTagColor = -9;
 constexpr int kTagTTData = 89;
 constexpr int kTagActive = -70;
 constexpr int kTagLib = 217;
+constexpr int kTagAnchors = 1240;
 
 enum LayerFlags { FlagVisible = 1, FlagLocked = 2, FlagService = 4, FlagWireframe = 8, FlagAutomatic = 16 };
 
@@ -207,6 +208,7 @@ void LayerImpl::resetStoredFields()
     advanceWidth = 0;
     advanceHeight = 0;
     hasAdvanceHeight = false;
+    clearPinpoints();
     metricsLeft.clear();
     metricsRight.clear();
     metricsWidth.clear();
@@ -270,6 +272,16 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
         const bool single = all && all->size() == 1;
         if (!(json && single && wireframeColor == kDefaultWireframe))
             w.appendValue(kTagColor, wireframeColor, QColor(0, 0, 0, 0));
+    }
+    int pins = 0;
+    for (const ovObject& o : anchors)
+        if (o.isLive())
+            ++pins;
+    if (w.arrayCreate(kTagAnchors, pins)) {
+        for (const ovObject& o : anchors)
+            if (o.isLive())
+                w.appendObject(o);
+        w.arrayClose();
     }
     if (ttData)
         writeTTData(w, *ttData);
@@ -402,6 +414,17 @@ bool LayerImpl::readDataBlock(BlockReader& r)
             while (!r.hasErrorMsg() && r.readTag(inner))
                 if (inner == kTagElement)
                     takeShape(r.readObject());
+            r.arrayClose();
+            break;
+        }
+        case kTagAnchors: {
+            if (!r.arrayOpen())
+                break;
+            while (!r.hasErrorMsg() && !r.dictAtEnd()) {
+                const ovPinPoint pin(r.readObject(27));
+                if (pin.isValid())
+                    addAnchor(pin);
+            }
             r.arrayClose();
             break;
         }

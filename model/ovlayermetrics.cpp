@@ -322,8 +322,11 @@ void ovLayer::moveContent(double dx, bool moveGuidelines) const
     for (ts::Component& c : l->rest.components)
         c.matrix.xOffset += dx;
     if (moveGuidelines) {
-        for (ts::Anchor& a : l->rest.anchors)
-            a.x.value += dx;
+        for (const ovObject& o : l->anchors) {
+            const ovPinPoint pin(o);
+            if (pin.isValid())
+                pin.setPoint(pin.point() + QPointF(dx, 0));
+        }
         for (ts::Guide& g : l->rest.guides) {
             g.p0.x += dx;
             g.p1.x += dx;
