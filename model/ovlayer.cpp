@@ -652,7 +652,8 @@ QRectF ovLayer::metricsBox(const QTransform& t, bool skipNonSpacing) const
     for (const ovShape& s : l->shapes) {
         if (!s.isValid() || s.isService() || s.shapeType() == ShapeSticker || (skipNonSpacing && s.isNonSpacing()))
             continue;
-        box = uniteRects(box, s.inkBox(t, true, skipNonSpacing));
+        // The stroke counts as it always has for side-bearings: when the preference says so.
+        box = uniteRects(box, s.extentBox(t, ovPreferences::metricsToStroke(), skipNonSpacing));
     }
     if (!l->rest.components.empty() && componentDepth < kMaxComponentDepth) {
         ++componentDepth;

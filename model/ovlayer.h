@@ -327,6 +327,11 @@ public:
     QPointF nearestPoint() const;
     // Names go to the other layer's nearest node of the same type within 32 units.
     void transferNames(const ovLayer& layer) const;
+    // Same flags, exactly the same opacity, the same name (letter case counting) and shapes equal
+    // pairwise within error; a null argument is a bare layer.
+    bool compare(const ovLayer& layer, double error) const;
+    // The same number of contour shapes, pairwise compatible for interpolation.
+    bool isCompatible(const ovLayer& layer, bool strong) const;
     // Flags, opacity and wireframe colour (not its index).
     void assignStyle(const ovLayer& layer) const;
     void setTransform(const QTransform& t) const;

@@ -393,3 +393,51 @@ void ovLayer::resetTransformationData() const
             if (s.isValid())
                 s.resetTransformationData(true);
 }
+
+// --- comparison ----------------------------------------------------------------------------------
+
+bool ovLayer::compare(const ovLayer& layer, double error) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    // A missing layer compares as one with every flag off, no opacity, no name and no shapes.
+    LayerImpl* o = layer.d();
+    const QList<ovShape> none;
+    const QList<ovShape>& theirs = o ? o->shapes : none;
+    if (l->visible != (o && o->visible) || l->wireframe != (o && o->wireframe) || l->service != (o && o->service) ||
+        l->locked != (o && o->locked))
+        return false;
+    if (l->opacity != (o ? o->opacity : 0.0))
+        return false;
+    if (name() != (o ? layer.name() : QString()))
+        return false;
+    if (l->shapes.size() != theirs.size())
+        return false;
+    for (int i = 0; i < l->shapes.size(); ++i)
+        if (!l->shapes[i].compare(theirs[i], error))
+            return false;
+    return true;
+}
+
+bool ovLayer::isCompatible(const ovLayer& layer, bool strong) const
+{
+    LayerImpl* l = d();
+    LayerImpl* o = layer.d();
+    if (!l || !o)
+        return false;
+    auto contourShapes = [](const QList<ovShape>& list) {
+        QList<ovShape> out;
+        for (const ovShape& s : list)
+            if (s.isValid() && s.shapeType() == ShapeContours)
+                out << s;
+        return out;
+    };
+    const QList<ovShape> mine = contourShapes(l->shapes), theirs = contourShapes(o->shapes);
+    if (mine.size() != theirs.size())
+        return false;
+    for (int i = 0; i < mine.size(); ++i)
+        if (!mine[i].isCompatible(theirs[i], strong))
+            return false;
+    return true;
+}

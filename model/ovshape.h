@@ -198,6 +198,11 @@ public:
     // The node-point extent the layer metrics measure (the box a glyf header stores), with the
     // stroke decided by the caller.
     QRectF inkBox(const QTransform& t, bool withStroke) const;
+    // The tight extent with the stroke counted as the caller decides.
+    QRectF extentBox(const QTransform& t, bool withStroke, bool spacingOnly) const
+    {
+        return inkBoxOf(t, withStroke, spacingOnly, 0);
+    }
     // The largest distance the stroke reaches on either side of the path.
     double maxThickness() const;
     // The content's control-point box, grown by the stroke's reach unless asked without it.
