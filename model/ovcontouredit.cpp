@@ -308,7 +308,35 @@ ovNode ovContour::insertNodeTo(double t, bool useEnds, const PenParameters* pen)
         c->updateIndices();
         return m;
     }
-    // Quadratic runs are not split here: nothing is inserted.
+    ovNode o2;
+    if (a.isOn() && next.isOff() && next.getNext(o2, ovNode::AnyNodeMask) && o2.isType(ovNode::On | ovNode::Off)) {
+        // The tangent at t meets the tangents at the segment's ends in the two new control points.
+        const QLineF l0 = tangentLine(t, 1), l1 = tangentLine(std::floor(t) + 1e-5, 1),
+                     l2 = tangentLine(std::ceil(t) - 1e-5, 1);
+        auto parallel = [](double angle) { return angle <= 2 || angle >= 358; };
+        const bool par1 = parallel(l0.angleTo(l1)), par2 = parallel(l0.angleTo(l2));
+        QPointF x1, x2;
+        if ((!par1 && l0.intersects(l1, &x1) == QLineF::NoIntersection) ||
+            (!par2 && l0.intersects(l2, &x2) == QLineF::NoIntersection))
+            return ovNode();
+        const ovNode m(correctedPoint(l0.p1(), 1e-5), ovNode::On, ovNode::Smooth);
+        m.rp();
+        replace(next, m);
+        if (o2.isOff()) {
+            const ovNode mid((next.point() + o2.point()) / 2, ovNode::On, ovNode::Smooth);
+            insert(k + 2, mid);
+        }
+        if (!par2)
+            insert(k + 2, ovNode(correctedPoint(x2, 1e-5), ovNode::Off));
+        if (!par1)
+            insert(k + 1, ovNode(x1, ovNode::Off));
+        c->clearSegments();
+        c->updateIndices();
+        m.setNodeState(m.nodeState() | ovNode::Smooth);
+        changed();
+        return m;
+    }
+    // Runs that start at an implied on-curve point are not split here: nothing is inserted.
     return ovNode();
 }
 

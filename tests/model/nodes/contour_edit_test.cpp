@@ -91,6 +91,38 @@ TEST_F(ContourEdit, InsertedNodesLeaveTheOutline)
     }
 }
 
+TEST_F(ContourEdit, InsertOnQuadraticsSplitsThroughTangents)
+{
+    ovRestoreRound noRound(false);
+    struct Case {
+        const char* name;
+        const char* nodes;
+        QVector<QPointF> after; // the halves of the quadratic by de Casteljau
+        QVector<int> types;
+    };
+    const Case cases[] = {
+        {"one quadratic", "on 0 0, off 50 100, on 100 0", {{0, 0}, {25, 50}, {50, 50}, {75, 50}, {100, 0}}, {1, 2, 1, 2, 1}},
+        {"run ending at an implied point", "on 0 0, off 50 100, off 150 100, on 200 0",
+         {{0, 0}, {25, 50}, {50, 75}, {75, 100}, {100, 100}, {150, 100}, {200, 0}}, {1, 2, 1, 2, 1, 2, 1}},
+    };
+    for (const Case& k : cases) {
+        const ovContour c = contourOf(k.nodes, false);
+        const ovContour original = c.clone();
+        const ovNode m = c.insertNodeTo(0.5, false, nullptr);
+        ASSERT_FALSE(m.isNull()) << k.name;
+        EXPECT_TRUE(m.isSmooth()) << k.name;
+        ASSERT_EQ(c.nodesCount(), k.after.size()) << k.name;
+        // The tangents are taken 1e-5 inside the segment's ends: the new handles are that close.
+        for (int i = 0; i < c.nodesCount(); ++i) {
+            EXPECT_LT(QLineF(c.at(i).point(), k.after[i]).length(), 1e-2) << k.name << " node " << i;
+            EXPECT_EQ(int(c.at(i).nodeType()), k.types[i]) << k.name << " node " << i;
+        }
+        EXPECT_LT(outlineDistance(c, original), 1e-2) << k.name;
+    }
+    EXPECT_TRUE(contourOf("off 0 0, off 50 100, off 100 0", true).insertNodeTo(0.5, false, nullptr).isNull())
+        << "a run of implied points is left alone";
+}
+
 TEST_F(ContourEdit, InsertKeepsSelectionEndsAndNearNodes)
 {
     ovRestoreRound noRound(false);
