@@ -310,6 +310,10 @@ public:
     bool isKey() const;
     void setIsKey(bool on) const;
 
+    // The script identifiers the font supports; the reference needs a font object.
+    QSet<int>& supportedScripts() const;
+    void setSupportedScripts(const QSet<int>& scripts) const;
+
     // Record blocks (packagerecords.cpp). Readers of arrays stop at the first record that does
     // not read.
     static bool readAxes(BlockReader& r, QList<ovAxis>& axes);

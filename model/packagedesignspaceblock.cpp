@@ -333,8 +333,12 @@ bool PackageImpl::readInstance(BlockReader& r, ovInstance& i)
     i.weightName.clear();
     i.widthName.clear();
     i.weight = 0;
-    if (!r.dictOpen())
-        return !cutShort(r, "Instance");
+    // An element that is no dictionary is no instance: answering true would hold a list reader
+    // on it for ever.
+    if (!r.dictOpen()) {
+        cutShort(r, "Instance");
+        return false;
+    }
     int tag = 0;
     while (!r.hasErrorMsg() && r.readTag(tag)) {
         bool b = false;

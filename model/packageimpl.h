@@ -265,6 +265,8 @@ public:
     QMap<QString, QString> axisNameToShort;
     // Short keys (lower-cased) whose font-data values are user values, turned to design values.
     QSet<QString> mappedAxisKeys;
+    // The script identifiers the font supports, for the feature lists of the glyph window.
+    QSet<int> supportedScripts;
     QList<ovCustomTable> customTables;
     QByteArray currentSearch;
     bool completeOnVisit = true;

@@ -107,3 +107,12 @@ void ovPackage::completeData(bool flag) const
             app.completeData(flag, false);
     }
 }
+
+QSet<int>& ovPackage::supportedScripts() const { return packageImplOf(*this)->supportedScripts; }
+
+void ovPackage::setSupportedScripts(const QSet<int>& scripts) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (p && &scripts != &p->supportedScripts)
+        p->supportedScripts = scripts;
+}

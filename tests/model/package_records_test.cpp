@@ -145,4 +145,43 @@ TEST_F(PackageRecords, TheMastersListLeavesTheInstanceOutAndCanHoldTheCurrentMas
         << "a null font reads nothing";
 }
 
+TEST_F(PackageRecords, SupportedScriptsAreKeptPerFont)
+{
+    std::unique_ptr<ts::Package> a = newPackage(), b = newPackage();
+    ovPackage fa(a.get()), fb(b.get());
+    fa.setSupportedScripts({1, 5});
+    fa.setSupportedScripts(fa.supportedScripts()); // its own set: nothing to copy
+    EXPECT_EQ(fa.supportedScripts(), (QSet<int>{1, 5}));
+    EXPECT_TRUE(fb.supportedScripts().isEmpty());
+    ovPackage().setSupportedScripts({2}); // a null font takes nothing
+}
+
+// Texts the fuzzer found: an array element that is no record ends the array instead of being
+// read as an empty record again and again.
+TEST_F(PackageRecords, BrokenArrayElementsEndTheArray)
+{
+    const QByteArray texts[] = {
+        QByteArray::fromBase64("eyJheGVzIjpbeyJuYW1lIjoiN2VpZ2h0IiwibWmzaW11bSI6MTAwfV0sImluc3RhbmNlcyI6W0kAbmFtZSI6IkJvbGQiIjp9"),
+        QByteArray(R"({"instances":[1,2,{"name":"Bold"}]})"),
+        QByteArray(R"({"axes":["x",{"name":"weight"}]})"),
+    };
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QList<ovAxis> axes;
+        QList<ovInstance> instances;
+        readJson(text, [&](BlockReader& r) {
+            int tag = 0;
+            for (int guard = 0; guard < 8 && r.readTag(tag) && !r.hasErrorMsg(); ++guard) {
+                if (tag == 207)
+                    ovPackage::readAxes(r, axes);
+                else if (tag == 212)
+                    ovPackage::readInstances(r, instances);
+            }
+            return true;
+        });
+        EXPECT_LE(axes.size(), 1);
+        EXPECT_LE(instances.size(), 1);
+    }
+}
+
 } // namespace
