@@ -307,6 +307,28 @@ public:
     // The short name compared without case.
     bool findAxisShort(ovAxis& out, const QString& shortName) const;
     bool hasAxis(const QString& name, Qt::CaseSensitivity cs) const;
+
+    // Axis queries and naming (packageaxisqueries.cpp).
+    bool hasAxisTag(const QString& tag) const;
+    // An axis of the short name (any case), else "wd" or "wt" for a font that varies in width or weight.
+    bool hasAxisShort(const QString& shortName) const;
+    // Replaces the axis of the same name, or adds it.
+    void setAxis(const ovAxis& axis) const;
+    // The name the axis got, unique among the font's axes.
+    QString addAxis(const ovAxis& axis) const;
+    bool prepareAxes(QList<ovAxis>& axes, const QList<ovPackage>& packages, const QStringList& glyphs) const;
+    QString getAxisShortName(const QString& text) const;
+    QString getAxisName(const QString& text) const;
+    // The value in design coordinates of the font's weight ("wt") or width ("wd") axis; the value
+    // itself without such an axis. mapWidth reads the value as a width class first.
+    double getDesignWeight(double v) const;
+    double getDesignWidth(double v, bool mapWidth) const;
+    double getPackageDesignWeight(const QString& master) const;
+    double getPackageDesignWidth(const QString& master) const;
+    // Proposed names made unique against every axis (variable of the current master) except the
+    // one at the index being renamed; -1 compares with all.
+    QString checkAxisName(const QString& name, int renamed = -1) const;
+    QString checkVariableName(const QString& name, int renamed = -1) const;
     bool isKey() const;
     void setIsKey(bool on) const;
 

@@ -234,6 +234,10 @@ public:
 
     // Design axes (packageaxes.cpp): the name made unique among the axes ("%1.%2"), then appended.
     QString addAxis(const ovAxis& axis);
+    // Axis queries (packageaxisqueries.cpp).
+    bool hasAxisShort(const QString& shortName) const;
+    void setAxis(const ovAxis& axis);
+    QString getAxisName(const QString& text) const;
     // Registers the axes' short keys: the font object's axes, then (fromFontData) the font data's.
     void _update_axes(bool fromFontData);
     // Both texts lower-cased; an empty key is the name's first two letters, a taken one another
