@@ -332,6 +332,15 @@ public:
     // changed, when the merge fails.
     bool removeOverlap(bool selectedOnly) const;
 
+    // Silhouettes: the closed contours filled white on a cleared image, fitted into it (keeping
+    // proportions unless stretched); paintedRect grows by what was painted.
+    bool render(QImage& image, QRect& paintedRect, bool stretch) const;
+    // The share of set pixels in which the renderings differ: 0 alike, 1 disjoint, -1 when they
+    // cannot be compared.
+    double compareRender(const ovShape& other, int size, bool stretch) const;
+    double compareRender(const QImage& rendering, const QRect& paintedRect, bool stretch) const;
+    static double compareRenders(const QImage& a, const QImage& b, const QRect& ra, const QRect& rb, bool stretch);
+
     // Comparison, compatibility, matching across masters and node names.
     // An image or SVG drawing here or in an included shape; bitmapOnly leaves SVG drawings out.
     bool hasImage(bool bitmapOnly) const;
