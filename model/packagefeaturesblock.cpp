@@ -171,7 +171,7 @@ bool PackageImpl::readOpenTypeFeatures(BlockReader& r)
                 r.readValue(name);
             else if (tag == kTagFeature)
                 r.readValue(text);
-            else if (!skipBlockValue(r))
+            else
                 return false;
         }
         r.dictClose();

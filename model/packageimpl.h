@@ -12,6 +12,7 @@
 #include "model/packagemaster.h"
 
 #include <QList>
+#include <QColor>
 #include <QMutex>
 #include <QMap>
 #include <QSet>
@@ -21,6 +22,8 @@
 #include <set>
 
 class BlockWriter;
+class QElapsedTimer;
+class ovGlyph;
 class BlockReader;
 class ovGuideLine;
 namespace ts {
@@ -59,6 +62,48 @@ public:
     // layer of it; a stopped walk ends at once.
     void accept(Visitor* v) override;
     void acceptMaster(Visitor* v, const QString& master);
+
+    // The package block (packageblock.cpp): the top-level entries of the project formats.
+    void writeDataBlock(BlockWriter& w) override;
+    bool readDataBlock(BlockReader& r) override;
+    // The storage's names table filled with every name that name indexes may stand for.
+    void collectNames(StorageInfo* storage) const;
+    void writeIndexes(BlockWriter& w, StorageInfo* storage) const;
+    void writeNames(BlockWriter& w, StorageInfo* storage) const;
+    void writeMeta(BlockWriter& w) const;
+    void writeSettings(BlockWriter& w) const;
+    // Whether the notifier asked to stop; reports progress at most every 100 ms.
+    bool writeDataBlock_stopped(BlockWriter& w, int done, int total, QElapsedTimer& clock);
+    bool readSettings(BlockReader& r);
+    void _read_meta(BlockReader& r);
+    void _read_indexed_2016_2(BlockReader& r, bool array);
+    bool _read_indexed_entry(BlockReader& r, int tag);
+    bool _append_readed_glyph(const ovGlyph& glyph, int& count, ts::Font* font, bool complete);
+    bool checkProgress(BlockReader& r, bool shown, qint64 elapsedMs) const;
+    void _accept_guideline_tag(QList<ovObject>& list, int tag, BlockReader& r);
+    bool _read_guidelines_2016_2(BlockReader& r, QList<ovObject>& list);
+    // Empties what a package block fills: glyph list, feature data, axes, instances, tables, lib,
+    // masters (objects released, unless a snapshot only drops them).
+    void clearForRead(bool snapshot);
+    bool noDesignSpace = false;
+    // Glyphs read are completed later by the caller.
+    bool deferCompletion = false;
+    int lastProgress = -1;
+    int unexpectedTags = 0;
+    // After a successful read (packageloadnormalise.cpp).
+    void normaliseAfterLoad(bool hadMasters);
+    // The report lines, one per duplicated name.
+    QStringList _resolve_duplicate_names();
+    void _name_unnamed_glyphs();
+    void _resolve_duplicate_unicodes();
+    // Wireframe colour per layer name, collected on load.
+    QMap<QString, QColor> layerColors;
+    // The output-panel text of the last load that renamed glyphs.
+    QString duplicateNameReport;
+    // Left by a read for the normalisation after it: package-level guidelines of older files and
+    // the current master the file named.
+    QList<ovObject> pendingGuidelines;
+    QString pendingCurrentMaster;
 
     // The undo-tracked containers (packagecontainers.cpp).
     void createContainers();

@@ -1,7 +1,8 @@
 // Arbitrary bytes through the package record readers: the master list in both layouts and both
 // forms (each master with its hinting lists, location, other values and kerning), the font-wide
 // hinting block, the classes array and its older dictionary, and a kerning block with names from a
-// small name table. The first byte picks the form (binary or JSON) and the storage kind.
+// small name table, and the whole package block (tag 66). The first byte picks the form (binary or
+// JSON) and the storage kind.
 #include "model_fuzz_common.h"
 
 #include "model/ovpackage.h"
@@ -64,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             break;
         case 118:
             if (r->dictOpen() && impl->readClasses_2016_1(*r))
+                r->dictClose();
+            break;
+        case 66:
+            // The whole package block, then the normalisation of a read font.
+            if (r->dictOpen() && impl->readDataBlock(*r))
                 r->dictClose();
             break;
         default:

@@ -1,0 +1,29 @@
+// Progress of a long model operation (saving, opening) and the request to stop it, shared between
+// the thread doing the work and the main thread.
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class ProgressNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit ProgressNotifier(QObject* parent = nullptr);
+
+    // Both are safe from any thread.
+    bool stopRequested() const;
+    void setStopRequested(bool on);
+
+    // Emit from the working thread; connected slots on other threads get queued calls.
+    void setProgress(int percent) { emit progress(percent); }
+    void setMessage(const QString& text) { emit message(text); }
+
+signals:
+    void progress(int percent);
+    void message(const QString& text);
+
+private:
+    mutable QMutex m_mutex;
+    bool m_stop = false;
+};

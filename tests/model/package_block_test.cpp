@@ -1,0 +1,255 @@
+// The whole font as one package block: a real font through the binary and the JSON form and back
+// (the second write equal to the first), the entries each form and preference writes, settings,
+// older guideline forms, the feature array and unexpected tags.
+#include "package_blocks_helpers.h"
+
+#include "model/ovglyph.h"
+#include "model/ovguideline.h"
+#include "model/preferences/ovpreferences.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/opentype/LayoutFea.h"
+#include "tessaron/sfnt/Parser.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace blocktest;
+
+namespace {
+
+struct OpenedFont {
+    std::unique_ptr<ts::Package> package;
+    ovPackage handle;
+    PackageImpl* impl = nullptr;
+};
+
+bool open(const char* path, OpenedFont& out)
+{
+    modeltest::initStorage();
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    out.package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    ot::Parser::Settings s;
+    s.featuresDecompile = true;
+    s.readKerningFromFeature = true;
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*out.package, &is, 0, 0);
+    if (!parser.validate() || !parser.go(s))
+        return false;
+    out.handle = ovPackage(out.package.get());
+    out.impl = packageImplOf(out.handle);
+    return out.impl != nullptr;
+}
+
+// The package block as a project file holds it: one dictionary around the entries.
+QByteArray writePackage(PackageImpl* impl, int mode)
+{
+    if (mode == 5)
+        return writeJson([&](BlockWriter& w) { impl->writeDataBlock(w); });
+    return writeBinary([&](BlockWriter& w) {
+        w.dictCreate(66);
+        impl->writeDataBlock(w);
+        w.dictClose();
+    }, mode);
+}
+
+bool readPackage(PackageImpl* impl, const QByteArray& bytes, int mode)
+{
+    if (mode == 5)
+        return readJson(bytes, [&](BlockReader& r) { return impl->readDataBlock(r); });
+    return readBinary(bytes, [&](BlockReader& r) {
+        int tag = 0;
+        if (!r.readTag(tag) || tag != 66 || !r.dictOpen())
+            return false;
+        const bool ok = impl->readDataBlock(r);
+        r.dictClose();
+        return ok;
+    }, mode);
+}
+
+// Name and advance of every glyph, in order.
+std::string glyphNamesAndAdvances(const ts::Font& font)
+{
+    std::ostringstream out;
+    for (const ts::Glyph* g : font.glyphs)
+        out << g->name << ' ' << g->advanceWidth << '\n';
+    return out.str();
+}
+
+// The first line where the two differ, or "" when equal.
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream x(a), y(b);
+    std::string l, m;
+    for (int n = 1;; ++n) {
+        const bool more = bool(std::getline(x, l)), more2 = bool(std::getline(y, m));
+        if (!more && !more2)
+            return std::string();
+        if (l != m || more != more2)
+            return "line " + std::to_string(n) + ": '" + l + "' / '" + m + "'";
+    }
+}
+
+QJsonObject jsonOf(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+
+class PackageBlock : public ::testing::Test {
+protected:
+    void SetUp() override { ovGlyph::initStaticData(); }
+    void TearDown() override { ovGlyph::destroyStaticData(); }
+};
+
+} // namespace
+
+TEST_F(PackageBlock, RealFontReadsBackAndWritesTheSameOnceRead)
+{
+    const char* path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    if (!QFile::exists(QString::fromUtf8(path)))
+        GTEST_SKIP() << path << " missing";
+    OpenedFont source;
+    ASSERT_TRUE(open(path, source));
+    ASSERT_GT(source.package->font->glyphs.size(), 1000u);
+    const std::string names = glyphNamesAndAdvances(*source.package->font);
+    const QByteArray first = writePackage(source.impl, 2);
+    Font back;
+    ASSERT_TRUE(readPackage(back.impl, first, 2));
+    EXPECT_EQ(firstDifference(glyphNamesAndAdvances(*back.handle.tsPackage()->font), names), "");
+    EXPECT_EQ(back.handle.tsPackage()->style->metrics.upm, source.package->style->metrics.upm);
+    EXPECT_EQ(back.impl->masters.size(), source.impl->masters.size());
+    EXPECT_EQ(back.impl->unexpectedTags, 0);
+    // Once read, the font writes the same bytes every time: nothing drifts from read to read.
+    const QByteArray second = writePackage(back.impl, 2);
+    Font again;
+    ASSERT_TRUE(readPackage(again.impl, second, 2));
+    const QByteArray third = writePackage(again.impl, 2);
+    int at = 0;
+    while (at < second.size() && at < third.size() && second[at] == third[at])
+        ++at;
+    EXPECT_TRUE(third == second) << second.size() << " then " << third.size() << ", first difference at " << at;
+    // The JSON form of the same font is well-formed.
+    expectWellFormedJson(writePackage(source.impl, 5));
+}
+
+TEST_F(PackageBlock, SessionEntriesFollowTheFormThePreferenceAndTheMasters)
+{
+    Font f;
+    f.handle.addGlyph(new ts::Glyph("A"));
+    f.impl->currentSearch = QByteArray("search");
+    f.impl->expressionsUpdated = true;
+    f.impl->masters.clear();
+    f.impl->masters << PackageMaster(QStringLiteral("Regular")) << PackageMaster(QStringLiteral("Bold"));
+    f.impl->currentMasterName = QStringLiteral("Bold");
+    f.impl->currentMasterCache = nullptr;
+    f.impl->defaultMasterName = QStringLiteral("Regular");
+    const bool saved = ovPreferences::exportSessionYKJ();
+    struct Case {
+        bool session;
+        int masters;
+        bool currentMaster, search;
+    };
+    for (const Case& c : {Case{false, 2, false, false}, Case{true, 2, true, true}, Case{true, 1, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.session << " " << c.masters);
+        ovPreferences::setBool("export.save_session_ykj", ovPreferences::_exportSessionYKJ, c.session);
+        while (f.impl->masters.size() > c.masters)
+            f.impl->masters.removeLast();
+        f.impl->currentMasterCache = nullptr;
+        const QJsonObject o = jsonOf(writePackage(f.impl, 5));
+        EXPECT_EQ(o.contains("currentMaster"), c.currentMaster);
+        EXPECT_EQ(o.contains("searchStorage"), c.search);
+        EXPECT_EQ(o.contains("expressionsUpdated"), c.search);
+        EXPECT_FALSE(o.contains("names")) << "JSON keeps names as text";
+        EXPECT_TRUE(o.contains("glyphsCount") && o.contains("interpolationFlags") && o.contains("meta"));
+    }
+    ovPreferences::setBool("export.save_session_ykj", ovPreferences::_exportSessionYKJ, saved);
+
+    // The binary form keeps the session and the names table; both read back.
+    f.impl->masters << PackageMaster(QStringLiteral("Bold"));
+    f.impl->currentMasterName = QStringLiteral("Bold");
+    f.impl->currentMasterCache = nullptr;
+    StorageInfo storage(2);
+    const QByteArray bin = writeBinary([&](BlockWriter& w) {
+        w.dictCreate(66);
+        f.impl->writeDataBlock(w);
+        w.dictClose();
+    }, 2, &storage);
+    ASSERT_TRUE(storage.indices);
+    EXPECT_TRUE(storage.indices->names.contains(QStringLiteral("A")));
+    Font back;
+    ASSERT_TRUE(readPackage(back.impl, bin, 2));
+    EXPECT_EQ(back.impl->currentMasterName, QStringLiteral("Bold")) << "the master the file named is current";
+    EXPECT_EQ(back.impl->defaultMasterName, QStringLiteral("Regular"));
+    EXPECT_EQ(back.impl->currentSearch, QByteArray("search"));
+    EXPECT_TRUE(back.impl->expressionsUpdated);
+}
+
+TEST_F(PackageBlock, SettingsRoundTripAndTheirSpelling)
+{
+    struct Case {
+        int rounding;
+        const char* written; // null: no entry
+    };
+    for (const Case& c : {Case{0, nullptr}, Case{1, "round"}, Case{2, "float"}}) {
+        SCOPED_TRACE(c.rounding);
+        Font f;
+        f.impl->roundCoordinates = c.rounding;
+        f.impl->liveExpressions = false;
+        const QJsonObject settings = jsonOf(writePackage(f.impl, 5)).value("settings").toObject();
+        EXPECT_EQ(settings.contains("settings.RoundCoordinates"), c.written != nullptr);
+        if (c.written)
+            EXPECT_EQ(settings.value("settings.RoundCoordinates").toString(), QString::fromLatin1(c.written));
+        Font back;
+        back.impl->roundCoordinates = 2;
+        ASSERT_TRUE(readPackage(back.impl, writePackage(f.impl, 2), 2));
+        EXPECT_EQ(back.impl->roundCoordinates, c.rounding) << "a settings block without the entry resets it";
+        EXPECT_FALSE(back.impl->liveExpressions);
+    }
+    // The spelling is compared exactly.
+    Font back;
+    ASSERT_TRUE(readJson(R"({"settings": {"settings.RoundCoordinates": "Round", "exportProfile": "x"}})",
+                         [&](BlockReader& r) { return back.impl->readDataBlock(r); }));
+    EXPECT_EQ(back.impl->roundCoordinates, 0);
+}
+
+TEST_F(PackageBlock, UnexpectedTagsLoadAndTheFeatureArrayReads)
+{
+    // A dictionary the top level does not know, between known entries.
+    const QByteArray bin = writeBinary([](BlockWriter& w) {
+        w.dictCreate(66);
+        w.appendValue(-201, 0, 1);
+        w.dictCreate(114);
+        w.appendValue(-7, QStringLiteral("x"), QString());
+        w.dictClose();
+        w.appendValue(-257, 3, 0);
+        w.dictClose();
+    });
+    Font back;
+    ASSERT_TRUE(readPackage(back.impl, bin, 2));
+    EXPECT_EQ(back.impl->unexpectedTags, 1);
+    EXPECT_EQ(back.impl->colorFlag, 3) << "the entries after it are read";
+
+    // An element with only a name is a feature without text; one with neither is ignored.
+    Font features;
+    const QByteArray text = R"({"openTypeFeatures": [{"feature": "languagesystem DFLT dflt;\n"}, {"name": "liga"},
+                             {"name": "kern", "feature": "feature kern {\n} kern;\n"}, {}], "colorFlag": 2})";
+    ASSERT_TRUE(readJson(text, [&](BlockReader& r) { return features.impl->readDataBlock(r); }));
+    std::list<std::string> names;
+    features.handle.tsPackage()->font->getLayoutFea()->features(names);
+    EXPECT_EQ(names, (std::list<std::string>{"liga", "kern"}));
+    EXPECT_EQ(features.impl->colorFlag, 2);
+
+    // An element holding an entry of another kind fails the whole read.
+    Font bad;
+    EXPECT_FALSE(readJson(R"({"openTypeFeatures": [{"name": "liga", "colorFlag": 1}]})",
+                          [&](BlockReader& r) { return bad.impl->readDataBlock(r); }));
+}
