@@ -27,6 +27,7 @@ class ovGlyph;
 class BlockReader;
 class ovGuideLine;
 namespace ts {
+struct FontHinting;
 struct StyleNames;
 class Font;
 }
@@ -164,7 +165,10 @@ public:
     void _zone2guide(const ovZone& zone, const ovGuideLine& g, bool top);
     void _update_zones_from_guidelines(const PackageMaster& m, QList<ovZone>& top, QList<ovZone>& bottom) const;
 
-    // Zone and stem names across masters (packagezonenames.cpp).
+    // Zone and stem names across masters (packagezonenames.cpp). The master's lists made from a
+    // font-data hinting record; with fallback, empty TrueType lists take the PostScript ones.
+    void _update_stems(const ts::FontHinting& r, PackageMaster& m, bool fallback);
+    void _update_zones_from_zones(const ts::FontHinting& r, PackageMaster& m, bool fallback);
     // Unnamed zones get the letter and a count, then every name is made unique within the list.
     void _assign_zone_names(QList<ovZone>& list, const QString& letter);
     // The name, or its base with the first free ".N", among the list's zones other than this one.

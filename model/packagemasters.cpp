@@ -65,7 +65,7 @@ void prependStandard(QList<ovStem>& stems, double width, const char* label)
 }
 
 // The TrueType and PostScript stem lists; with standIn, an empty kind takes the other's stems.
-void _update_stems(PackageMaster& m, const ts::FontHinting& h, bool standIn)
+void stemsFromHinting(PackageMaster& m, const ts::FontHinting& h, bool standIn)
 {
     m.ttStemsH = stemsOf(h.stemsH);
     m.ttStemsV = stemsOf(h.stemsV);
@@ -85,7 +85,7 @@ void _update_stems(PackageMaster& m, const ts::FontHinting& h, bool standIn)
     prependStandard(m.fontStemsV, h.stemV, "Vstem");
 }
 
-void _update_zones_from_zones(PackageMaster& m, const ts::FontHinting& h)
+void zonesFromHinting(PackageMaster& m, const ts::FontHinting& h)
 {
     zonesOf(h.zones, m.ttZonesT, m.ttZonesB);
     zonesOf(h.t1zones, m.fontZonesT, m.fontZonesB);
@@ -297,8 +297,8 @@ void PackageImpl::_update_masters()
             const ts::Font& font = *package->font;
             const ts::FontHinting& h = font.masterHintings.size() == count ? font.masterHintings[size_t(i)] : font.hinting;
             const int kind = style.source.kind;
-            _update_stems(*m, h, kind != 7 && kind != 18 && kind != 25);
-            _update_zones_from_zones(*m, h);
+            stemsFromHinting(*m, h, kind != 7 && kind != 18 && kind != 25);
+            zonesFromHinting(*m, h);
             m->hintingParameters.load(&h);
         }
 

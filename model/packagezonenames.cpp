@@ -1,13 +1,81 @@
-// Zone and stem names: every zone name unique within its list, the zone lists of all masters
-// brought into one order with the same names, and stems found by name or width.
+// Zones and stems of a master made from a font-data hinting record: the standard stems named, the
+// zones named after the vertical metrics and measured glyphs, every name unique within its list,
+// and the zone lists of all masters brought into one order with the same names.
 #include "model/designspaceutils.h"
 #include "model/packageimpl.h"
 
+#include "tessaron/core/Font.h"
+#include "tessaron/core/FontHinting.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/GlyphsR.h"
+#include "tessaron/core/Package.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
+
+// The PostScript stems of one direction: numeric names dropped, the stem of the standard width
+// named after the label (or a "std." stem added for it), the rest numbered.
+void postScriptStems(const std::vector<ts::Stem>& source, double standard, const QString& label,
+                     const QString& letter, QList<ovStem>& out)
+{
+    bool taken = false;
+    for (const ts::Stem& s : source) {
+        ovStem stem(&s);
+        if (_is_number(stem.name))
+            stem.name.clear();
+        if (!taken && standard != 0 && stem.width == standard) {
+            stem.name = label;
+            taken = true;
+        }
+        out << stem;
+    }
+    if (!taken && standard != 0) {
+        ovStem stem;
+        stem.name = QStringLiteral("std.") + label;
+        stem.width = standard;
+        out << stem;
+    }
+    int counter = 1;
+    for (ovStem& stem : out)
+        if (stem.name.isEmpty())
+            stem.name = letter + QString::number(counter++);
+}
+
+QList<ovStem> plainStems(const std::vector<ts::Stem>& source)
+{
+    QList<ovStem> out;
+    for (const ts::Stem& s : source)
+        out << ovStem(&s);
+    return out;
+}
+
+void splitZones(const std::vector<ts::Zone>& source, QList<ovZone>& top, QList<ovZone>& bottom)
+{
+    for (const ts::Zone& z : source)
+        (z.top ? top : bottom) << ovZone(&z);
+}
+
+// Zones take the names of the keys within 15 units, the nearest zone for each key, a zone named
+// once keeping its name.
+void nameAfter(QList<ovZone>& zones, const std::map<int, QString>& table)
+{
+    for (const auto& entry : table) {
+        int best = -1;
+        double bestDistance = 16;
+        for (int i = 0; i < zones.size(); ++i) {
+            const double d = std::floor(std::fabs(zones[i].position - entry.first) + 0.5);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        if (best >= 0 && zones[best].name.isEmpty())
+            zones[best].name = entry.second;
+    }
+}
 
 bool isDecimalSuffix(const QString& text)
 {
@@ -18,6 +86,77 @@ bool isDecimalSuffix(const QString& text)
 }
 
 } // namespace
+
+void PackageImpl::_update_stems(const ts::FontHinting& r, PackageMaster& m, bool fallback)
+{
+    m.fontStemsH.clear();
+    m.fontStemsV.clear();
+    m.ttStemsH.clear();
+    m.ttStemsV.clear();
+    if (!package)
+        return;
+    postScriptStems(r.t1stemsH, r.stemH, QStringLiteral("Hstem"), QStringLiteral("H"), m.fontStemsH);
+    postScriptStems(r.t1stemsV, r.stemV, QStringLiteral("Vstem"), QStringLiteral("V"), m.fontStemsV);
+    m.ttStemsH = plainStems(fallback && r.stemsH.empty() ? r.t1stemsH : r.stemsH);
+    m.ttStemsV = plainStems(fallback && r.stemsV.empty() ? r.t1stemsV : r.stemsV);
+}
+
+void PackageImpl::_update_zones_from_zones(const ts::FontHinting& r, PackageMaster& m, bool fallback)
+{
+    for (QList<ovZone>* list : {&m.fontZonesT, &m.fontZonesB, &m.familyZonesT, &m.familyZonesB, &m.ttZonesT,
+                                &m.ttZonesB})
+        list->clear();
+    if (!package)
+        return;
+    splitZones(r.t1zones, m.fontZonesT, m.fontZonesB);
+    splitZones(r.familyZones, m.familyZonesT, m.familyZonesB);
+    splitZones(fallback && r.zones.empty() ? r.t1zones : r.zones, m.ttZonesT, m.ttZonesB);
+
+    ts::Font* font = package->font;
+    const ts::GlyphsR view(font ? &font->glyphs : nullptr);
+    // A glyph's box edge, or nothing when the font lacks the glyph; an empty box measures 0.
+    auto measure = [&](const char* name, bool top, double& out) {
+        ts::Glyph* g = font ? font->findName(name) : nullptr;
+        if (!g)
+            return false;
+        const ts::Rect box = g->boundingBox(view, ts::Matrix(), false, false, true);
+        out = box.isEmpty() ? 0 : (top ? box.top : box.bottom);
+        return true;
+    };
+    auto key = [](double v) { return int(std::trunc(v)); };
+    std::map<int, QString> bottom, top;
+    double v = 0;
+    if (measure("p", false, v) || measure("q", false, v))
+        bottom[key(v)] = QStringLiteral("dsc");
+    else
+        bottom[key(m.descender)] = QStringLiteral("dsc");
+    bottom[0] = QStringLiteral("base");
+    if (measure("comma", false, v) || measure("parenleft", false, v))
+        bottom[key(v)] = QStringLiteral("comma");
+    if (measure("h", true, v) || measure("b", true, v))
+        top[key(v)] = QStringLiteral("asc");
+    else
+        top[key(m.ascender)] = QStringLiteral("asc");
+    top[key(m.capsHeight)] = QStringLiteral("caps");
+    top[key(m.xHeight)] = QStringLiteral("xhgt");
+    if (measure("one", true, v))
+        top[key(v)] = QStringLiteral("fig");
+
+    nameAfter(m.ttZonesB, bottom);
+    nameAfter(m.ttZonesT, top);
+    nameAfter(m.fontZonesB, bottom);
+    nameAfter(m.fontZonesT, top);
+    nameAfter(m.familyZonesB, bottom);
+    nameAfter(m.familyZonesT, top);
+
+    const QString t = QStringLiteral("T"), b = QStringLiteral("B");
+    _assign_zone_names(m.ttZonesT, t);
+    _assign_zone_names(m.ttZonesB, b);
+    _assign_zone_names(m.fontZonesT, t);
+    _assign_zone_names(m.fontZonesB, b);
+    _assign_zone_names(m.familyZonesT, t);
+    _assign_zone_names(m.familyZonesB, b);
+}
 
 void PackageImpl::_assign_zone_names(QList<ovZone>& list, const QString& letter)
 {

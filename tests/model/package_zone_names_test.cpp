@@ -1,5 +1,6 @@
-// Zone names unique within a list, the zone lists of several masters brought to the same names in
-// the same order, and stems found by name or width.
+// Zones and stems made from font-data hinting records: standard stems and numbered stems, zones
+// named after the metrics and measured glyphs, unique names within a list, and the zone lists of
+// several masters brought to the same names in the same order.
 #include "model_test_helpers.h"
 
 #include "model/ovglyph.h"
@@ -8,10 +9,18 @@
 #include "model/packageimpl.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/core/FontHinting.h"
+#include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Contour.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Shape.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -24,6 +33,40 @@ std::unique_ptr<ts::Package> emptyPackage()
     package->font->remove();
     package->style->metrics.upm = 1000;
     return package;
+}
+
+// A glyph whose outline spans the heights given.
+void addGlyph(ts::Font* f, const char* name, double bottom, double top)
+{
+    auto* g = new ts::Glyph(name);
+    g->advanceWidth = 500;
+    ts::Contour c;
+    c.nodes.push_back(ts::Node(ts::Node::Move, {0, bottom}));
+    c.nodes.push_back(ts::Node(ts::Node::On, {0, top}));
+    c.nodes.push_back(ts::Node(ts::Node::On, {100, top}));
+    c.nodes.push_back(ts::Node(ts::Node::On, {100, bottom}));
+    ts::Shape s;
+    s.contours.push_back(c);
+    g->tsDataCreate()->addShape(s);
+    f->glyphs.push_back(g);
+}
+
+ts::Stem tsStem(const char* name, double width)
+{
+    ts::Stem s;
+    s.name = name;
+    s.value = width;
+    return s;
+}
+
+ts::Zone tsZone(double position, double width, bool top, const char* name = "")
+{
+    ts::Zone z;
+    z.name = name;
+    z.position = position;
+    z.width = width;
+    z.top = top;
+    return z;
 }
 
 ovZone zone(const char* name, double position)
@@ -39,6 +82,14 @@ QStringList names(const QList<ovZone>& zones)
     QStringList out;
     for (const ovZone& z : zones)
         out << z.name;
+    return out;
+}
+
+QStringList names(const QList<ovStem>& stems)
+{
+    QStringList out;
+    for (const ovStem& s : stems)
+        out << s.name + QLatin1Char('=') + QString::number(s.width);
     return out;
 }
 
@@ -71,6 +122,103 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ZoneNames, StandardStemsAreNamedAndTheRestNumbered)
+{
+    const struct {
+        double standard;
+        std::vector<ts::Stem> stems;
+        QStringList expected;
+    } cases[] = {
+        {80, {tsStem("thin", 80), tsStem("", 90), tsStem("100", 100)}, {"Hstem=80", "H1=90", "H2=100"}},
+        {85, {tsStem("", 80), tsStem("", 90)}, {"H1=80", "H2=90", "std.Hstem=85"}},
+        {0, {tsStem("", 80), tsStem("bar", 90)}, {"H1=80", "bar=90"}},
+        // Only the first stem of the standard width becomes the standard stem.
+        {80, {tsStem("a", 80), tsStem("", 80)}, {"Hstem=80", "H1=80"}},
+        {70, {}, {"std.Hstem=70"}},
+        {80, {tsStem("-1.5e2", 60), tsStem("x", 80.5)}, {"H1=60", "x=80.5", "std.Hstem=80"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.join(QLatin1Char(' ')).toStdString());
+        ts::FontHinting r;
+        r.t1stemsH = c.stems;
+        r.stemH = c.standard;
+        r.t1stemsV = c.stems;
+        r.stemV = c.standard;
+        PackageMaster m;
+        m.fontStemsH << ovStem();
+        impl->_update_stems(r, m, false);
+        EXPECT_EQ(names(m.fontStemsH), c.expected);
+        QStringList vertical = c.expected;
+        vertical.replaceInStrings(QStringLiteral("Hstem"), QStringLiteral("Vstem"));
+        vertical.replaceInStrings(QRegularExpression(QStringLiteral("^H(\\d)")), QStringLiteral("V\\1"));
+        EXPECT_EQ(names(m.fontStemsV), vertical);
+        EXPECT_TRUE(m.ttStemsH.isEmpty());
+    }
+}
+
+TEST_F(ZoneNames, TrueTypeStemsAreTakenAsTheyAre)
+{
+    ts::FontHinting r;
+    r.t1stemsH = {tsStem("", 90), tsStem("ps", 70)};
+    r.t1stemsV = {tsStem("", 95)};
+    r.stemsV = {tsStem("tt", 60)};
+    PackageMaster m;
+    impl->_update_stems(r, m, true);
+    // The PostScript stems stand in, with the names the font data gave them (90 named after its
+    // width), not the numbered ones.
+    EXPECT_EQ(names(m.ttStemsH), (QStringList{"90=90", "ps=70"}));
+    EXPECT_EQ(names(m.ttStemsV), (QStringList{"tt=60"}));
+    EXPECT_EQ(names(m.fontStemsH), (QStringList{"H1=90", "ps=70"}));
+    impl->_update_stems(r, m, false);
+    EXPECT_TRUE(m.ttStemsH.isEmpty());
+
+    // Without font data nothing is made.
+    ovPackage bare = ovPackage::createInstance();
+    packageImplOf(bare)->_update_stems(r, m, true);
+    EXPECT_TRUE(m.fontStemsH.isEmpty());
+    EXPECT_TRUE(m.ttStemsV.isEmpty());
+}
+
+TEST_F(ZoneNames, ZonesAreNamedAfterMetricsAndGlyphs)
+{
+    ts::Font* f = package->font;
+    addGlyph(f, "h", 0, 750);
+    addGlyph(f, "p", -210, 500);
+    addGlyph(f, "one", 0, 700);
+    f->rebuildMaps();
+    ts::FontHinting r;
+    r.t1zones = {tsZone(745, 10, true), tsZone(-205, 10, false), tsZone(700, 10, true), tsZone(-15, 10, false),
+                 tsZone(495, 10, true), tsZone(0, 10, false)};
+    r.familyZones = {tsZone(751, 5, true, "named")};
+    PackageMaster m;
+    m.xHeight = 500;
+    m.capsHeight = 700;
+    impl->_update_zones_from_zones(r, m, true);
+    EXPECT_EQ(names(m.fontZonesT), (QStringList{"asc", "fig", "xhgt"}));
+    EXPECT_EQ(names(m.fontZonesB), (QStringList{"dsc", "B1", "base"}));
+    EXPECT_EQ(positions(m.fontZonesB), (QList<double>{-205, -15, 0}));
+    // The TrueType lists fall back on the PostScript zones, and are named the same way.
+    EXPECT_EQ(names(m.ttZonesT), (QStringList{"asc", "fig", "xhgt"}));
+    EXPECT_EQ(names(m.familyZonesT), (QStringList{"named"}));
+    impl->_update_zones_from_zones(r, m, false);
+    EXPECT_TRUE(m.ttZonesT.isEmpty());
+
+    // Without glyphs the metrics give the keys; 15 units away takes a name, 16 does not.
+    auto plain = emptyPackage();
+    ovPackage other(plain.get());
+    PackageMaster n;
+    n.ascender = 800;
+    n.descender = -200;
+    n.capsHeight = 650;
+    n.xHeight = 450;
+    ts::FontHinting s;
+    s.zones = {tsZone(815, 5, true), tsZone(666, 5, true), tsZone(450.4, 5, true), tsZone(-216, 5, false),
+               tsZone(-185, 5, false), tsZone(20, 0, true)};
+    packageImplOf(other)->_update_zones_from_zones(s, n, false);
+    EXPECT_EQ(names(n.ttZonesT), (QStringList{"asc", "T1", "xhgt", "T2"}));
+    EXPECT_EQ(names(n.ttZonesB), (QStringList{"B1", "dsc"}));
+}
 
 TEST_F(ZoneNames, NamesBecomeUniqueWithinTheList)
 {
@@ -152,6 +300,43 @@ TEST_F(ZoneNames, MastersShareNamesAndOrder)
     QList<ovZone> single = {zone("b", 5), zone("a", 1)};
     impl->_match_zone_names({&single});
     EXPECT_EQ(names(single), (QStringList{"b", "a"}));
+}
+
+TEST_F(ZoneNames, TwoMastersWithShiftedZonesGetTheSameNames)
+{
+    // Two masters' hinting records with the same zones at different heights, in different orders,
+    // through the rebuild's steps: per master, then matched with the first master as reference.
+    ts::Font* f = package->font;
+    addGlyph(f, "h", 0, 720);
+    addGlyph(f, "p", -200, 480);
+    f->rebuildMaps();
+    ts::FontHinting light, bold;
+    light.t1zones = {tsZone(720, 12, true), tsZone(480, 10, true), tsZone(0, -12, false), tsZone(-200, -10, false)};
+    light.t1stemsH = {tsStem("", 60), tsStem("", 70)};
+    light.stemH = 60;
+    bold.t1zones = {tsZone(500, 14, true), tsZone(-215, -10, false), tsZone(730, 14, true), tsZone(0, -14, false),
+                    tsZone(640, 10, true)};
+    bold.t1stemsH = {tsStem("", 120), tsStem("", 140)};
+    bold.stemH = 120;
+    PackageMaster a(QStringLiteral("Light")), b(QStringLiteral("Bold"));
+    a.xHeight = 480;
+    a.capsHeight = 680;
+    b.xHeight = 500;
+    b.capsHeight = 700;
+    impl->_update_stems(light, a, true);
+    impl->_update_zones_from_zones(light, a, true);
+    impl->_update_stems(bold, b, true);
+    impl->_update_zones_from_zones(bold, b, true);
+    impl->_match_zone_names({&a.fontZonesT, &b.fontZonesT});
+    impl->_match_zone_names({&a.fontZonesB, &b.fontZonesB});
+    EXPECT_EQ(names(a.fontZonesT), (QStringList{"asc", "xhgt"}));
+    // The bold master's extra zone, named by its own count, stays after the shared ones.
+    EXPECT_EQ(names(b.fontZonesT), (QStringList{"asc", "xhgt", "T1"}));
+    EXPECT_EQ(positions(b.fontZonesT), (QList<double>{730, 500, 640}));
+    EXPECT_EQ(names(a.fontZonesB), names(b.fontZonesB));
+    EXPECT_EQ(names(a.fontZonesB), (QStringList{"base", "dsc"}));
+    EXPECT_EQ(names(a.fontStemsH), (QStringList{"Hstem=60", "H1=70"}));
+    EXPECT_EQ(names(b.fontStemsH), (QStringList{"Hstem=120", "H1=140"}));
 }
 
 TEST(FindStem, ByNameThenByWidth)
