@@ -2,6 +2,7 @@
 // (the second write equal to the first), the entries each form and preference writes, settings,
 // older guideline forms, the feature array and unexpected tags.
 #include "package_blocks_helpers.h"
+#include "opened_font.h"
 
 #include "model/ovglyph.h"
 #include "model/ovguideline.h"
@@ -24,33 +25,17 @@
 #include <sstream>
 
 using namespace blocktest;
+using modeltest::OpenedFont;
+using modeltest::decompilingSettings;
+using modeltest::openFont;
 
 namespace {
 
-struct OpenedFont {
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    PackageImpl* impl = nullptr;
-};
-
 bool open(const char* path, OpenedFont& out)
 {
-    modeltest::initStorage();
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    out.package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    ot::Parser::Settings s;
-    s.featuresDecompile = true;
+    ot::Parser::Settings s = decompilingSettings();
     s.readKerningFromFeature = true;
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*out.package, &is, 0, 0);
-    if (!parser.validate() || !parser.go(s))
-        return false;
-    out.handle = ovPackage(out.package.get());
-    out.impl = packageImplOf(out.handle);
-    return out.impl != nullptr;
+    return openFont(path, out, s);
 }
 
 // The package block as a project file holds it: one dictionary around the entries.

@@ -2,6 +2,7 @@
 // by fontTools' feaLib into that font, the text read back gives the same GSUB and GPOS as the
 // text written.
 #include "package_blocks_helpers.h"
+#include "opened_font.h"
 
 #include "model/ovglyph.h"
 
@@ -20,32 +21,15 @@
 #include <sstream>
 
 using namespace blocktest;
+using modeltest::OpenedFont;
+using modeltest::decompilingSettings;
+using modeltest::openFont;
 
 namespace {
 
-struct OpenedFont {
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    PackageImpl* impl = nullptr;
-};
-
 bool open(const char* path, OpenedFont& out)
 {
-    modeltest::initStorage();
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    out.package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    ot::Parser::Settings s;
-    s.featuresDecompile = true;
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*out.package, &is, 0, 0);
-    if (!parser.validate() || !parser.go(s))
-        return false;
-    out.handle = ovPackage(out.package.get());
-    out.impl = packageImplOf(out.handle);
-    return out.impl != nullptr;
+    return openFont(path, out);
 }
 
 // feaLib compiles the text into the font (its own GSUB and GPOS dropped first); the normalised

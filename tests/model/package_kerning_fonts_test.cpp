@@ -1,6 +1,7 @@
 // The kerning that the OpenType reader takes from real fonts goes through a master's kerning block
 // and back unchanged, and for Liberation Sans still equals fontTools' reading of the GPOS pairs.
 #include "package_blocks_helpers.h"
+#include "opened_font.h"
 
 #include "model/ovglyph.h"
 
@@ -18,34 +19,18 @@
 #include <memory>
 
 using namespace blocktest;
+using modeltest::OpenedFont;
+using modeltest::decompilingSettings;
+using modeltest::openFont;
 
 namespace {
 
-struct OpenedFont {
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    PackageImpl* impl = nullptr;
-};
-
 bool open(const char* path, OpenedFont& out)
 {
-    modeltest::initStorage();
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    out.package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    ot::Parser::Settings s;
-    s.featuresDecompile = true;
+    ot::Parser::Settings s = decompilingSettings();
     s.readKerningFromFeature = true;
     s.readKerningFromTable = true;
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*out.package, &is, 0, 0);
-    if (!parser.validate() || !parser.go(s))
-        return false;
-    out.handle = ovPackage(out.package.get());
-    out.impl = packageImplOf(out.handle);
-    return out.impl != nullptr;
+    return openFont(path, out, s);
 }
 
 // Sorted "left right value" lines of glyph indices of the kerning's glyph pairs.

@@ -1,0 +1,51 @@
+// A real font read through tessaron's OpenType reader into a package and its font object, for the
+// package tests that start from a font file.
+#pragma once
+
+#include "model/ovpackage.h"
+#include "model/packageimpl.h"
+
+#include "model_test_helpers.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Parser.h"
+
+#include <fstream>
+#include <memory>
+
+namespace modeltest {
+
+struct OpenedFont {
+    std::unique_ptr<ts::Package> package;
+    ovPackage handle;
+    PackageImpl* impl = nullptr;
+};
+
+// Feature text decompiled unless the caller's settings say otherwise.
+inline ot::Parser::Settings decompilingSettings()
+{
+    ot::Parser::Settings s;
+    s.featuresDecompile = true;
+    return s;
+}
+
+inline bool openFont(const char* path, OpenedFont& out, const ot::Parser::Settings& s = decompilingSettings())
+{
+    initStorage();
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    out.package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*out.package, &is, 0, 0);
+    if (!parser.validate() || !parser.go(s))
+        return false;
+    out.handle = ovPackage(out.package.get());
+    out.impl = packageImplOf(out.handle);
+    return out.impl != nullptr;
+}
+
+} // namespace modeltest
