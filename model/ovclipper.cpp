@@ -141,34 +141,42 @@ void Helper::add_line(const CurveEx& segment, ts::IntPath& path)
     add_point(segment.last(), path);
 }
 
+// A segment met before, in either direction, reuses its flattening, so that shared edges of two
+// contours give the clipper the very same points.
+bool Helper::cachedFlattening(const CurveEx& segment, const FlatCache& cache, ts::IntPath& list)
+{
+    auto hit = cache.constFind(segmentKey(segment));
+    if (hit != cache.constEnd()) {
+        list = *hit;
+        return true;
+    }
+    auto rev = cache.constFind(segmentKey(segment.reversed()));
+    if (rev != cache.constEnd()) {
+        list.assign(rev->rbegin(), rev->rend());
+        return true;
+    }
+    return false;
+}
+
 void Helper::add_tt_curve(const CurveEx& segment, FlatCache& cache, ts::IntPath& path)
 {
     static const int min_segs = 65;
     static const double segs_d = 1.0 / min_segs;
     const int index = m_segments.size();
     m_segments.append(segment);
-    const SegmentKey k = segmentKey(segment);
     ts::IntPath list;
-    auto hit = cache.constFind(k);
-    if (hit != cache.constEnd()) {
-        list = *hit;
-    } else {
-        auto rev = cache.constFind(segmentKey(segment.reversed()));
-        if (rev != cache.constEnd()) {
-            list.assign(rev->rbegin(), rev->rend());
-        } else {
-            list.reserve(min_segs + 1);
-            for (int i = 0; i < min_segs; ++i) {
-                const double ta = i * segs_d, tb = (i + 1) * segs_d;
-                const ts::IntPoint a = toInt(segment.calc(ta));
-                const ts::IntPoint b = toInt(segment.calc(tb));
-                record(a, b, {ta, tb, index});
-                if (list.empty())
-                    list.push_back(a);
-                list.push_back(b);
-            }
-            cache.insert(k, list);
+    if (!cachedFlattening(segment, cache, list)) {
+        list.reserve(min_segs + 1);
+        for (int i = 0; i < min_segs; ++i) {
+            const double ta = i * segs_d, tb = (i + 1) * segs_d;
+            const ts::IntPoint a = toInt(segment.calc(ta));
+            const ts::IntPoint b = toInt(segment.calc(tb));
+            record(a, b, {ta, tb, index});
+            if (list.empty())
+                list.push_back(a);
+            list.push_back(b);
         }
+        cache.insert(segmentKey(segment), list);
     }
     path.insert(path.end(), list.begin(), list.end());
 }
@@ -179,63 +187,54 @@ void Helper::add_bezier(const CurveEx& segment, FlatCache& cache, double toleran
     static const double segs_d = 1.0 / min_segs;
     const int index = m_segments.size();
     m_segments.append(segment);
-    const SegmentKey k = segmentKey(segment);
     ts::IntPath list;
-    auto hit = cache.constFind(k);
-    if (hit != cache.constEnd()) {
-        list = *hit;
-    } else {
-        auto rev = cache.constFind(segmentKey(segment.reversed()));
-        if (rev != cache.constEnd()) {
-            list.assign(rev->rbegin(), rev->rend());
-        } else {
-            list.reserve(size_t(std::max(2.0, std::min(1e6, segment.fastLength()))));
-            list.push_back(toInt(segment.first()));
-            struct Entry {
-                CurveEx c;
-                double lo, hi;
-                int depth;
-            };
-            for (int j = 0; j < min_segs; ++j) {
-                const CurveEx piece = segment.copy(j * segs_d, (j + 1) * segs_d);
-                Entry stack[10];
-                int top = 0;
-                stack[top++] = {piece, 0, 1, 9};
-                ts::IntPoint s = toInt(piece.first());
-                while (top > 0) {
-                    Entry& c = stack[top - 1];
-                    const QPointF& p0 = c.c.points[0];
-                    const QPointF& p1 = c.c.points[1];
-                    const QPointF& p2 = c.c.points[2];
-                    const QPointF& l = c.c.last();
-                    const QPointF d = l - p0;
-                    const double ac = std::fabs(d.x()) + std::fabs(d.y());
-                    double f;
-                    if (ac > 1)
-                        f = std::fabs(d.x() * (p0.y() - p1.y()) - d.y() * (p0.x() - p1.x())) +
-                            std::fabs(d.x() * (p0.y() - p2.y()) - d.y() * (p0.x() - p2.x()));
-                    else
-                        f = std::fabs(p0.x() - p1.x()) + std::fabs(p0.y() - p1.y()) + std::fabs(p0.x() - p2.x()) +
-                            std::fabs(p0.y() - p2.y());
-                    if (ac * tolerance > f || c.depth == 0) {
-                        const ts::IntPoint e = toInt(l);
-                        record(s, e, {(j + c.lo) * segs_d, (j + c.hi) * segs_d, index});
-                        list.push_back(e);
-                        --top;
-                        s = e;
-                        continue;
-                    }
-                    CurveEx first, second;
-                    c.c.split(first, second);
-                    const double mid = (c.lo + c.hi) * 0.5;
-                    const Entry later{second, mid, c.hi, c.depth - 1};
-                    const Entry sooner{first, c.lo, mid, c.depth - 1};
-                    stack[top - 1] = later;
-                    stack[top++] = sooner;
+    if (!cachedFlattening(segment, cache, list)) {
+        list.reserve(size_t(std::max(2.0, std::min(1e6, segment.fastLength()))));
+        list.push_back(toInt(segment.first()));
+        struct Entry {
+            CurveEx c;
+            double lo, hi;
+            int depth;
+        };
+        for (int j = 0; j < min_segs; ++j) {
+            const CurveEx piece = segment.copy(j * segs_d, (j + 1) * segs_d);
+            Entry stack[10];
+            int top = 0;
+            stack[top++] = {piece, 0, 1, 9};
+            ts::IntPoint s = toInt(piece.first());
+            while (top > 0) {
+                Entry& c = stack[top - 1];
+                const QPointF& p0 = c.c.points[0];
+                const QPointF& p1 = c.c.points[1];
+                const QPointF& p2 = c.c.points[2];
+                const QPointF& l = c.c.last();
+                const QPointF d = l - p0;
+                const double ac = std::fabs(d.x()) + std::fabs(d.y());
+                double f;
+                if (ac > 1)
+                    f = std::fabs(d.x() * (p0.y() - p1.y()) - d.y() * (p0.x() - p1.x())) +
+                        std::fabs(d.x() * (p0.y() - p2.y()) - d.y() * (p0.x() - p2.x()));
+                else
+                    f = std::fabs(p0.x() - p1.x()) + std::fabs(p0.y() - p1.y()) + std::fabs(p0.x() - p2.x()) +
+                        std::fabs(p0.y() - p2.y());
+                if (ac * tolerance > f || c.depth == 0) {
+                    const ts::IntPoint e = toInt(l);
+                    record(s, e, {(j + c.lo) * segs_d, (j + c.hi) * segs_d, index});
+                    list.push_back(e);
+                    --top;
+                    s = e;
+                    continue;
                 }
+                CurveEx first, second;
+                c.c.split(first, second);
+                const double mid = (c.lo + c.hi) * 0.5;
+                const Entry later{second, mid, c.hi, c.depth - 1};
+                const Entry sooner{first, c.lo, mid, c.depth - 1};
+                stack[top - 1] = later;
+                stack[top++] = sooner;
             }
-            cache.insert(k, list);
         }
+        cache.insert(segmentKey(segment), list);
     }
     path.insert(path.end(), list.begin(), list.end());
 }

@@ -82,6 +82,7 @@ public:
 
 private:
     static SegmentKey segmentKey(const CurveEx& s);
+    static bool cachedFlattening(const CurveEx& segment, const FlatCache& cache, ts::IntPath& list);
     void record(const ts::IntPoint& a, const ts::IntPoint& b, const EdgeInfo& info);
     int addLineSegment(const ts::IntPoint& a, const ts::IntPoint& b);
 
