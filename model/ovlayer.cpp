@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -597,6 +598,44 @@ QTransform ovLayer::transform() const
     return l ? fromTsMatrix(l->rest.matrix) : QTransform();
 }
 
+namespace {
+
+// The box of a layer's components under t. A base glyph already opened in the application
+// answers through its current active layer, so an edit there shows in the composite before any
+// write-back; others are measured on their stored active layer (on the curves, or on the control
+// points). Nesting deeper than kMaxComponentDepth adds nothing.
+QRectF componentsBox(const ovGlyph& owner, const ts::Layer& rest, const QTransform& t, bool onCurves,
+                     bool withStroke, const std::function<QRectF(const ovLayer&, const QTransform&)>& opened)
+{
+    QRectF box;
+    if (rest.components.empty() || componentDepth >= kMaxComponentDepth)
+        return box;
+    ++componentDepth;
+    ts::Package* package = owner.tsPackage();
+    for (const ts::Component& c : rest.components) {
+        ts::Glyph* base = findBaseGlyph(package, c.name);
+        if (!base)
+            continue;
+        const QTransform ct = fromTsMatrix(c.matrix) * t;
+        if (ovGlyph::hasImportedInstance(base)) {
+            box = uniteRects(box, opened(ovGlyph(base, package).activeLayer(), ct));
+            continue;
+        }
+        const ts::TessaronData* record = base->tsData();
+        const ts::Layer* active = record ? record->activeLayer() : nullptr;
+        if (!active)
+            continue;
+        ts::Layer::_loopControl = componentDepth;
+        const ts::Rect r = active->boundingBox_process(ts::GlyphsR(&package->font->glyphsByName), toTsMatrix(ct),
+                                                       onCurves, withStroke);
+        box = uniteRects(box, fromTsRect(r));
+    }
+    --componentDepth;
+    return box;
+}
+
+} // namespace
+
 QRectF ovLayer::inkBox(const QTransform& t, bool withStroke) const
 {
     LayerImpl* l = d();
@@ -608,33 +647,10 @@ QRectF ovLayer::inkBox(const QTransform& t, bool withStroke) const
     for (const ovShape& s : l->shapes)
         if (s.isLive())
             box = uniteRects(box, s.inkBox(t, withStroke));
-    if (!l->rest.components.empty() && componentDepth < kMaxComponentDepth) {
-        ++componentDepth;
-        ovGlyph owner = glyph();
-        ts::Package* package = owner.tsPackage();
-        for (const ts::Component& c : l->rest.components) {
-            ts::Glyph* base = findBaseGlyph(package, c.name);
-            if (!base)
-                continue;
-            const QTransform ct = fromTsMatrix(c.matrix) * t;
-            // A base glyph already opened in the application answers with its current layers, so
-            // an edit there shows in the composite before any write-back.
-            if (ovGlyph::hasImportedInstance(base)) {
-                ovGlyph g(base, package);
-                box = uniteRects(box, g.activeLayer().inkBox(ct, withStroke));
-                continue;
-            }
-            const ts::TessaronData* record = base->tsData();
-            const ts::Layer* active = record ? record->activeLayer() : nullptr;
-            if (!active)
-                continue;
-            ts::Layer::_loopControl = componentDepth;
-            ts::Rect r = active->boundingBox_process(ts::GlyphsR(&package->font->glyphsByName), toTsMatrix(ct),
-                                                     false, true);
-            box = uniteRects(box, fromTsRect(r));
-        }
-        --componentDepth;
-    }
+    box = uniteRects(box, componentsBox(glyph(), l->rest, t, false, true,
+                                        [withStroke](const ovLayer& base, const QTransform& ct) {
+                                            return base.inkBox(ct, withStroke);
+                                        }));
     l->inkBoxCache = box;
     l->inkBoxTransform = t;
     l->inkBoxWithStroke = withStroke;
@@ -655,32 +671,11 @@ QRectF ovLayer::metricsBox(const QTransform& t, bool skipNonSpacing) const
         // The stroke counts as it always has for side-bearings: when the preference says so.
         box = uniteRects(box, s.extentBox(t, ovPreferences::metricsToStroke(), skipNonSpacing));
     }
-    if (!l->rest.components.empty() && componentDepth < kMaxComponentDepth) {
-        ++componentDepth;
-        ovGlyph owner = glyph();
-        ts::Package* package = owner.tsPackage();
-        for (const ts::Component& c : l->rest.components) {
-            ts::Glyph* base = findBaseGlyph(package, c.name);
-            if (!base)
-                continue;
-            const QTransform ct = fromTsMatrix(c.matrix) * t;
-            if (ovGlyph::hasImportedInstance(base)) {
-                ovGlyph g(base, package);
-                box = uniteRects(box, g.activeLayer().metricsBox(ct, skipNonSpacing));
-                continue;
-            }
-            const ts::TessaronData* record = base->tsData();
-            const ts::Layer* active = record ? record->activeLayer() : nullptr;
-            if (!active)
-                continue;
-            ts::Layer::_loopControl = componentDepth;
-            // Measured on the curves themselves, not on their control points.
-            const ts::Rect r = active->boundingBox_process(ts::GlyphsR(&package->font->glyphsByName),
-                                                           toTsMatrix(ct), true, !skipNonSpacing);
-            box = uniteRects(box, fromTsRect(r));
-        }
-        --componentDepth;
-    }
+    // Measured on the curves themselves, not on their control points.
+    box = uniteRects(box, componentsBox(glyph(), l->rest, t, true, !skipNonSpacing,
+                                        [skipNonSpacing](const ovLayer& base, const QTransform& ct) {
+                                            return base.metricsBox(ct, skipNonSpacing);
+                                        }));
     // A layer made only of marks still has an extent to space by.
     if (skipNonSpacing && (box.width() == 0 || box.height() == 0))
         return metricsBox(t, false);
