@@ -36,62 +36,6 @@ void setOther(QMap<QString, QVariant>& map, const char* key, double value)
         map.insert(QLatin1String(key), roundAway(value));
 }
 
-QList<ovStem> stemsOf(const std::vector<ts::Stem>& stems)
-{
-    QList<ovStem> out;
-    for (const ts::Stem& s : stems)
-        out << ovStem(&s);
-    return out;
-}
-
-void zonesOf(const std::vector<ts::Zone>& zones, QList<ovZone>& top, QList<ovZone>& bottom)
-{
-    top.clear();
-    bottom.clear();
-    for (const ts::Zone& z : zones)
-        (z.top ? top : bottom) << ovZone(&z);
-}
-
-// The standard stem travels as a stem named "std." and the label, which storing turns back into
-// the standard width without a stem of its own.
-void prependStandard(QList<ovStem>& stems, double width, const char* label)
-{
-    if (width <= 0)
-        return;
-    ovStem standard;
-    standard.width = width;
-    standard.name = QLatin1String("std.") + QLatin1String(label);
-    stems.prepend(standard);
-}
-
-// The TrueType and PostScript stem lists; with standIn, an empty kind takes the other's stems.
-void stemsFromHinting(PackageMaster& m, const ts::FontHinting& h, bool standIn)
-{
-    m.ttStemsH = stemsOf(h.stemsH);
-    m.ttStemsV = stemsOf(h.stemsV);
-    m.fontStemsH = stemsOf(h.t1stemsH);
-    m.fontStemsV = stemsOf(h.t1stemsV);
-    if (standIn) {
-        if (m.ttStemsH.isEmpty())
-            m.ttStemsH = m.fontStemsH;
-        if (m.ttStemsV.isEmpty())
-            m.ttStemsV = m.fontStemsV;
-        if (m.fontStemsH.isEmpty())
-            m.fontStemsH = m.ttStemsH;
-        if (m.fontStemsV.isEmpty())
-            m.fontStemsV = m.ttStemsV;
-    }
-    prependStandard(m.fontStemsH, h.stemH, "Hstem");
-    prependStandard(m.fontStemsV, h.stemV, "Vstem");
-}
-
-void zonesFromHinting(PackageMaster& m, const ts::FontHinting& h)
-{
-    zonesOf(h.zones, m.ttZonesT, m.ttZonesB);
-    zonesOf(h.t1zones, m.fontZonesT, m.fontZonesB);
-    zonesOf(h.familyZones, m.familyZonesT, m.familyZonesB);
-}
-
 // An axis whose avar map holds only its three anchors maps nothing.
 bool isAnchorsOnly(const ts::Axis& a)
 {
@@ -296,9 +240,12 @@ void PackageImpl::_update_masters()
         if (package->font) {
             const ts::Font& font = *package->font;
             const ts::FontHinting& h = font.masterHintings.size() == count ? font.masterHintings[size_t(i)] : font.hinting;
+            // Formats whose TrueType lists are their own keep them empty rather than borrowing
+            // the PostScript ones.
             const int kind = style.source.kind;
-            stemsFromHinting(*m, h, kind != 7 && kind != 18 && kind != 25);
-            zonesFromHinting(*m, h);
+            const bool fallback = kind != 7 && kind != 18 && kind != 25;
+            _update_stems(h, *m, fallback);
+            _update_zones_from_zones(h, *m, fallback);
             m->hintingParameters.load(&h);
         }
 
@@ -329,6 +276,30 @@ void PackageImpl::_update_masters()
         setOther(m->otherData, "OpticalLeft", 0);
         setOther(m->otherData, "OpticalRight", 0);
     }
+
+    // Hinting commands and zone guidelines address zones by name, so every master's zones of one
+    // kind carry the same names in the same order, the default master's lists leading.
+    if (!package->font)
+        return;
+    QList<PackageMaster*> built;
+    for (const QString& name : names)
+        if (PackageMaster* m = findMaster(name))
+            if (!built.contains(m))
+                built << m;
+    for (int i = 1; i < built.size(); ++i)
+        if (built[i]->name == defaultMasterName)
+            built.move(i, 0);
+    if (built.size() >= 2)
+        for (QList<ovZone> PackageMaster::*kind :
+             {&PackageMaster::fontZonesT, &PackageMaster::fontZonesB, &PackageMaster::familyZonesT,
+              &PackageMaster::familyZonesB, &PackageMaster::ttZonesT, &PackageMaster::ttZonesB}) {
+            QList<QList<ovZone>*> lists;
+            for (PackageMaster* m : built)
+                lists << &(m->*kind);
+            _match_zone_names(lists);
+        }
+    for (PackageMaster* m : built)
+        _convert_zones_to_guidelines(*m, m->fontZonesT, m->fontZonesB);
 }
 
 void PackageImpl::_update_axes_from_font_data()

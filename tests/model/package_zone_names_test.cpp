@@ -4,6 +4,7 @@
 #include "model_test_helpers.h"
 
 #include "model/ovglyph.h"
+#include "model/ovguideline.h"
 #include "model/ovhinting.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
@@ -17,12 +18,14 @@
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
+#include "tessaron/glyphs/Parser.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -337,6 +340,71 @@ TEST_F(ZoneNames, TwoMastersWithShiftedZonesGetTheSameNames)
     EXPECT_EQ(names(a.fontZonesB), (QStringList{"base", "dsc"}));
     EXPECT_EQ(names(a.fontStemsH), (QStringList{"Hstem=60", "H1=70"}));
     EXPECT_EQ(names(b.fontStemsH), (QStringList{"Hstem=120", "H1=140"}));
+}
+
+// A Glyphs source of two masters whose zones lie at different heights, listed in different orders,
+// opened as a font object: both masters' zones carry the same names in the same order and become
+// zone guidelines of those names.
+TEST(ZoneNamesOpened, TwoMasterSourceSharesZoneNames)
+{
+    modeltest::initStorage();
+    ovGlyph::initStaticData();
+    const std::string text = R"({
+fontMaster = (
+{id = L; name = Light; weightValue = 300; ascender = 720; capHeight = 680; xHeight = 480; descender = -200;
+ alignmentZones = ("{720, 12}", "{680, 12}", "{480, 10}", "{0, -12}", "{-200, -10}");
+ horizontalStems = (60, 70);},
+{id = B; name = Bold; weightValue = 700; ascender = 740; capHeight = 700; xHeight = 500; descender = -215;
+ alignmentZones = ("{500, 14}", "{-215, -10}", "{740, 14}", "{0, -14}", "{700, 14}", "{600, 10}");
+ horizontalStems = (120, 140);}
+);
+unitsPerEm = 1000;
+})";
+    std::istringstream in(text);
+    glyphs::Parser parser(&in, std::string());
+    ASSERT_TRUE(parser.go(ts::Options()));
+    ASSERT_FALSE(parser.packages().empty());
+    std::unique_ptr<ts::Package> package = std::move(parser.packages().front());
+    ASSERT_EQ(package->font->masterHintings.size(), 2u);
+    {
+        ovPackage font(package.get());
+        PackageImpl* impl = packageImplOf(font);
+        ASSERT_TRUE(impl);
+        PackageMaster* light = impl->findMaster(QStringLiteral("Light"));
+        PackageMaster* bold = impl->findMaster(QStringLiteral("Bold"));
+        ASSERT_TRUE(light && bold);
+        EXPECT_EQ(names(light->fontZonesT), (QStringList{"asc", "caps", "xhgt"}));
+        EXPECT_EQ(names(bold->fontZonesT), (QStringList{"asc", "caps", "xhgt", "T1"}));
+        EXPECT_EQ(positions(bold->fontZonesT), (QList<double>{740, 700, 500, 600}));
+        EXPECT_EQ(names(light->fontZonesB), (QStringList{"base", "dsc"}));
+        EXPECT_EQ(names(bold->fontZonesB), (QStringList{"base", "dsc"}));
+        EXPECT_EQ(positions(bold->fontZonesB), (QList<double>{0, -215}));
+        // The TrueType lists borrow the PostScript zones and are matched the same way.
+        EXPECT_EQ(names(light->ttZonesT), names(light->fontZonesT));
+        EXPECT_EQ(names(bold->ttZonesB), names(bold->fontZonesB));
+
+        for (PackageMaster* m : {light, bold}) {
+            SCOPED_TRACE(m->name.toStdString());
+            QStringList guides;
+            for (const ovObject& o : m->guidelines) {
+                ovGuideLine g(o);
+                if (g.isValid() && g.isZone())
+                    guides << g.name() + QLatin1Char('@') + QString::number(g.centerPoint().y());
+            }
+            QStringList expected;
+            for (const QList<ovZone>* list : {&m->fontZonesT, &m->fontZonesB})
+                for (const ovZone& z : *list)
+                    expected << z.name + QLatin1Char('@') + QString::number(z.position);
+            EXPECT_EQ(guides, expected);
+            // Reading the guidelines back gives the same zones.
+            QList<ovZone> top, bottom;
+            impl->_update_zones_from_guidelines(*m, top, bottom);
+            EXPECT_EQ(names(top), names(m->fontZonesT));
+            EXPECT_EQ(names(bottom), names(m->fontZonesB));
+        }
+        EXPECT_EQ(names(light->fontStemsH), (QStringList{"H1=60", "H2=70"}));
+    }
+    ovGlyph::destroyStaticData();
 }
 
 TEST(FindStem, ByNameThenByWidth)
