@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include "model/packageimpl.h"
+#include "model/storageinfokeeper.h"
 
 #include "tessaron/core/Style.h"
 
@@ -83,11 +84,48 @@ PackageImpl* PackageImpl::instanceAt(ts::Package* p)
 
 void PackageImpl::release()
 {
-    if (package)
+    glyphIds.clear();
+    const unsigned int id = package ? package->id : 0;
+    if (package && package->font) {
+        ts::Font* font = package->font;
+        for (ts::Glyph* g : font->glyphs)
+            if (g && ovGlyph::hasInstance(g->id)) {
+                ovGlyph app = ovGlyph::instance(g->id);
+                if (app.isLive())
+                    app.release();
+            }
+        font->clearGlyphs();
+    }
+    for (PackageMaster& m : masters)
+        m.clear(true);
+    masters.clear();
+    currentMasterCache = nullptr;
+    // Snapshots may hold other fonts' packages (variation packages): those stay theirs to close.
+    for (HistoryStorage& h : historyStorages) {
+        auto drop = [](ovObject& o) {
+            if (o.isLive() && o.type() != kType)
+                o.release();
+        };
+        drop(h.object);
+        for (ovObject& o : h.objects)
+            drop(o);
+    }
+    if (package) {
         leave(package->id, this);
-    historyStack = ovObject();
-    historyStorages.clear();
+        // A package handed in by its maker stays the maker's to delete.
+        if (ownsPackage)
+            delete package;
+        package = nullptr;
+        ownsPackage = false;
+    }
+    releaseContainers();
     HistObjectImpl::release();
+    if (id)
+        StorageInfoKeeper::instance()->clearStorages(id);
+    historyStorages.clear();
+    if (historyStack.isLive())
+        historyStack.release();
+    historyStack = ovObject();
 }
 
 void PackageImpl::init()

@@ -125,7 +125,7 @@ QString PackageImpl::masterName(const QString& name, const QString& exception) c
         return name;
     for (int i = 1;; ++i) {
         const QString candidate = name + QString::number(i);
-        if (candidate == exception || !taken(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }

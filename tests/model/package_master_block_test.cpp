@@ -299,6 +299,38 @@ TEST(MasterBlock, CutFilesFailWithoutReadingPastTheirEnd)
     }
 }
 
+// A master added or renamed: its own name stays, every other clash numbers on from 1, and the
+// numbered names pass over the master's own name too.
+TEST(MasterNaming, AddedAndRenamedMasters)
+{
+    Font font;
+    struct Case {
+        QStringList present;
+        const char* wanted;
+        const char* own;
+        const char* made;
+    };
+    const Case cases[] = {
+        {{"Bold", "Bold1"}, "Bold", "", "Bold2"},
+        {{"Bold", "Bold1"}, "Bold", "Bold1", "Bold2"},
+        {{"Bold", "Bold1"}, "Bold1", "Bold1", "Bold1"},
+        {{"Bold"}, "Bold", "Bold", "Bold"},
+        {{"Bold"}, "bold", "", "bold"},
+        {{"Regular", "#instance"}, "#instance", "", "#instance"},
+        {{"#instance"}, "#instance1", "", "#instance1"},
+        {{"A#1", "A#11"}, "A#1", "", "A#12"},
+        {{"|temp|Bold"}, "|temp|Bold", "", "|temp|Bold1"},
+        {{"|temp|Bold"}, "Bold", "", "Bold"},
+        {{}, "Light", "", "Light"},
+    };
+    for (const Case& c : cases) {
+        font.impl->masters.clear();
+        for (const QString& n : c.present)
+            font.impl->masters << PackageMaster(n);
+        EXPECT_EQ(font.impl->masterName(c.wanted, c.own), QString(c.made)) << c.wanted << " own " << c.own;
+    }
+}
+
 TEST(MasterNaming, UniqueNamesAndHelpers)
 {
     Font font;
