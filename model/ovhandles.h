@@ -7,6 +7,7 @@
 #include "model/ovguideline.h"
 #include "model/ovlocation.h"
 #include "model/ovnode.h"
+#include "model/ovnodeinfo.h"
 #include "model/ovobject.h"
 #include "model/ovpackage.h"
 #include "model/ovpinpoint.h"
@@ -29,7 +30,6 @@ class ttInterpreter;
     };
 
 
-OV_EMPTY_HANDLE(ovNodeInfo)
 OV_EMPTY_HANDLE(ovShapeInfo)
 OV_EMPTY_HANDLE(ovTextBlock)
 OV_EMPTY_HANDLE(ovPaper)
