@@ -329,6 +329,9 @@ public:
     // one at the index being renamed; -1 compares with all.
     QString checkAxisName(const QString& name, int renamed = -1) const;
     QString checkVariableName(const QString& name, int renamed = -1) const;
+    // Registers the axis keys again; with a limit of 0 or more, a one-master font of at most that
+    // many glyphs (0: any number) has its "Body" layers renamed after the master.
+    void updateAxesMap(int glyphLimit) const;
     bool isKey() const;
     void setIsKey(bool on) const;
 

@@ -1,11 +1,21 @@
 // Axis queries the font windows, builders and scripts ask: axes by tag or short key, axes set or
 // added under a unique name, full names and short keys translated, weight and width values in
-// design coordinates, and proposed axis and variable names made unique.
+// design coordinates, proposed axis and variable names made unique, and the "Body" layers of a
+// one-master font named after that master.
 #include "model/ovaxis.h"
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
 #include "model/ovpackage.h"
+#include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
 #include "model/packageimpl.h"
 
 #include "tessaron/core/DesignSpace.h"
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/geometry/Layer.h"
 
 namespace {
 
@@ -13,6 +23,15 @@ PackageImpl* liveImpl(const ovPackage& p)
 {
     PackageImpl* impl = packageImplOf(p);
     return impl && !impl->isReleased() ? impl : nullptr;
+}
+
+const char* const kBody = "Body";
+
+bool isBody(const QString& name) { return name.compare(QLatin1String(kBody), Qt::CaseInsensitive) == 0; }
+
+bool isBody(const std::string& name)
+{
+    return isBody(QString::fromUtf8(name.data(), int(name.size())));
 }
 
 } // namespace
@@ -162,4 +181,75 @@ QString ovPackage::checkVariableName(const QString& name, int renamed) const
 {
     PackageImpl* p = liveImpl(*this);
     return p ? _check_variable_name(p->currentMaster().variables, renamed, name) : QString();
+}
+
+void ovPackage::updateAxesMap(int glyphLimit) const
+{
+    PackageImpl* p = liveImpl(*this);
+    if (!p)
+        return;
+    p->_update_axes(false);
+    if (glyphLimit >= 0)
+        p->_fix_the_only_layer(glyphLimit);
+}
+
+void PackageImpl::_fix_the_only_layer(int glyphLimit)
+{
+    if (!package || !package->font)
+        return;
+    const PackageMaster* only = nullptr;
+    int count = 0;
+    for (const PackageMaster& m : masters)
+        if (m.name != QLatin1String("#instance")) {
+            only = &m;
+            ++count;
+        }
+    if (count != 1)
+        return;
+    ts::Font& font = *package->font;
+    if (glyphLimit > 0 && font.glyphs.size() > size_t(glyphLimit))
+        return;
+    const QString name = only->name;
+    const QByteArray utf8 = name.toUtf8();
+    const std::string tsName(utf8.constData(), size_t(utf8.size()));
+    for (ts::Glyph* g : font.glyphs) {
+        if (!g)
+            continue;
+        ts::TessaronData* data = g->tsData();
+        ovGlyph app = ovGlyph::hasInstance(g) ? ovGlyph::instance(g->id) : ovGlyph();
+        if (app.isValid() && !app.needCompleteImport()) {
+            QList<ovLayer>* layers = app.layers(true);
+            if (!layers)
+                continue;
+            for (const ovLayer& l : *layers) {
+                if (!l.isValid() || !isBody(l.name()))
+                    continue;
+                if (ts::Layer* tl = data ? data->findLayer(kBody, false) : nullptr)
+                    tl->name = tsName;
+                l.setName(name);
+                _rename_body_layer(l.shapes(), name);
+                break;
+            }
+            continue;
+        }
+        if (data)
+            for (ts::Layer& tl : data->layers)
+                if (isBody(tl.name))
+                    tl.name = tsName;
+    }
+}
+
+void PackageImpl::_rename_body_layer(const QList<ovShape>& shapes, const QString& master)
+{
+    for (const ovShape& shape : shapes) {
+        if (!shape.isValid())
+            continue;
+        if (shape.isComponent()) {
+            const ovCompositeShapesBuilder b(shape.shapeBuilder());
+            if (isBody(b.layerName()))
+                b.setLayerName(master);
+        } else {
+            _rename_body_layer(shape.includesList(), master);
+        }
+    }
 }

@@ -287,6 +287,8 @@ public:
     bool hasAxisShort(const QString& shortName) const;
     void setAxis(const ovAxis& axis);
     QString getAxisName(const QString& text) const;
+    void _fix_the_only_layer(int glyphLimit);
+    static void _rename_body_layer(const QList<ovShape>& shapes, const QString& master);
     // Registers the axes' short keys: the font object's axes, then (fromFontData) the font data's.
     void _update_axes(bool fromFontData);
     // Both texts lower-cased; an empty key is the name's first two letters, a taken one another
