@@ -371,3 +371,72 @@ int BezierSolver::intersections(const CurveEx& other, QList<QPointF>* points, QL
     }
     return int(hits.size());
 }
+
+int BezierSolver::calcExtremum(double* ts, QPointF* points) const
+{
+    if (m_count < 2)
+        return 0;
+    std::vector<double> found{0.0, 1.0};
+    auto keep = [&](double t) {
+        if (t > 0 && t < 1)
+            found.push_back(t);
+    };
+    for (int axis = 0; axis < 2 && m_count > 2; ++axis) {
+        auto c = [&](int i) { return axis == 0 ? m_p[i].x() : m_p[i].y(); };
+        if (m_count == 3) {
+            // B'(t) = 2 (1 - t)(p1 - p0) + 2 t (p2 - p1)
+            const double a = c(1) - c(0), b = c(2) - c(1);
+            if (a - b != 0)
+                keep(a / (a - b));
+            continue;
+        }
+        // B'(t) / 3 = A t^2 + B t + C
+        const double a = c(1) - c(0), b = c(2) - c(1), d = c(3) - c(2);
+        const double A = a - 2 * b + d, B = 2 * (b - a), C = a;
+        if (std::fabs(A) < 1e-12) {
+            if (B != 0)
+                keep(-C / B);
+            continue;
+        }
+        const double disc = B * B - 4 * A * C;
+        if (disc < 0)
+            continue;
+        const double r = std::sqrt(disc);
+        keep((-B + r) / (2 * A));
+        keep((-B - r) / (2 * A));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end(), [](double x, double y) { return std::fabs(x - y) < 1e-12; }),
+                found.end());
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (ts)
+            ts[i] = found[i];
+        if (points)
+            points[i] = calc(found[i]);
+    }
+    return static_cast<int>(found.size());
+}
+
+void BezierSolver::subSeg(double t0, double t1, QPointF (&out)[4], int& count) const
+{
+    count = m_count;
+    if (m_count < 2)
+        return;
+    // Blossoms: the control points of the piece are the polar forms at (t0..t0, t1..t1).
+    auto blossom = [&](const double* u, int n) {
+        QPointF q[4];
+        for (int i = 0; i <= n; ++i)
+            q[i] = m_p[i];
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < n - k; ++i)
+                q[i] = q[i] * (1 - u[k]) + q[i + 1] * u[k];
+        return q[0];
+    };
+    const int n = m_count - 1;
+    for (int j = 0; j <= n; ++j) {
+        double u[3];
+        for (int k = 0; k < n; ++k)
+            u[k] = k < n - j ? t0 : t1;
+        out[j] = blossom(u, n);
+    }
+}

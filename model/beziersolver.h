@@ -15,6 +15,12 @@ public:
     QPointF secondDerivative(double t) const;
     // The derivative turned by -90 degrees, (dy, -dx), not normalised.
     QPointF normal(double t) const;
+    // The parameters of the extremes in x and y, 0 and 1 included, ascending, and their points;
+    // returns their count (at most 6).
+    int calcExtremum(double* ts, QPointF* points) const;
+    // The control points of the part between t0 and t1 (run backwards when t0 > t1) and their
+    // count, the segment's own.
+    void subSeg(double t0, double t1, QPointF (&out)[4], int& count) const;
     // The foot of the normal from the point on the segment nearest to the point; false when the
     // segment has none inside its span.
     bool findNormalExT(const QPointF& point, double& t, double& distance, double epsilon) const;

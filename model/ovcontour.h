@@ -22,6 +22,9 @@
 #include <functional>
 
 class BINWriter;
+class BlockReader;
+class BlockWriter;
+class QPolygonF;
 class TriangleInfo;
 
 // The run of selected nodes, from first up to (not including) end; a reader iterating between them
@@ -401,6 +404,38 @@ public:
     bool getTriangles(QVector<TriangleInfo>& out, bool orientation) const;
     // Cuts the loop out; the crossing point stays as one new on-curve node.
     void removeTriangle(const TriangleInfo& tri) const;
+
+    // --- intersections, containment and curve kinds
+    // Crossings of a under ta with b under tb appended: points (transformed) and node-index
+    // parameters on each; coinciding on-curve nodes of different objects are added as well.
+    static bool getIntersPointsEx(const ovContour& a, const QTransform& ta, const ovContour& b, const QTransform& tb,
+                                  QList<QPointF>* points, QList<double>* pa, QList<double>* pb);
+    // The crossings alone, with segment parameters (T) on each.
+    static bool getIntersPointsT(const ovContour& a, const QTransform& ta, const ovContour& b, const QTransform& tb,
+                                 QList<QPointF>* points, QList<double>* pa, QList<double>* pb);
+    // sides: +1 where the contour arrives from the left of the line (or on it), -1 from the right.
+    static bool getIntersLinePointsTcw(const ovContour& c, const QLineF& line, QList<QPointF>* points,
+                                       QList<double>* curveT, QList<double>* lineT, QList<int>* sides);
+    bool hasIntersPoints(const ovContour& other) const;
+    bool contains(const QPointF& p) const;
+    // An outline touching this one from inside still counts as inside.
+    bool contains(const ovContour& other) const;
+    QPolygonF getPolygonF() const;
+    bool isTT() const;
+    void convertTTtoCurve() const;
+    void toBeziers(double tolerance) const;
+    void toSplines(double tolerance, bool shortSplines) const;
+    // Replaces the run after from up to to by fitted cubics; false, unchanged, when nothing fits.
+    bool convertRangeToCurve(const ovNode& from, const ovNode& to) const;
+    bool convertSegmentToCurve(int index) const;
+    // Open, its last node on its first: closing it with adjustment drops the repeat.
+    static ovContour createCircle(const QPointF& centre, double radius);
+    // Nodes at the extremes of the cubic segments; see the callers for the usual arguments.
+    void nodesAtExtremes(bool horizontal, bool vertical, bool cleanup, int minLength, bool selectedOnly) const;
+    // A segment as tagged values; its parameter range is not stored.
+    static void writeCurveEx(const CurveEx& c, BlockWriter& w);
+    static bool readCurveEx(CurveEx& c, BlockReader& r);
+    static void readCurveExDepricated(CurveEx& c, BlockReader& r);
 
     // --- nearest points and normals
     // The foot of a normal from p whose parameter lies nearest to t0.
