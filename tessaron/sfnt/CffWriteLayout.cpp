@@ -86,10 +86,15 @@ std::vector<char> privateDict(tCff const& t, CffWriteInput const& in)
     std::vector<double> sh, sv;
     ts::FontHinting::getStems(sh, h.t1stemsH);
     ts::FontHinting::getStems(sv, h.t1stemsV);
-    if (!sh.empty()) d.writeNumber(sh[0], 0, 10);
-    if (!sv.empty()) d.writeNumber(sv[0], 0, 11);
-    if (sh.size() >= 2) d.writeDelta(sh, 1012);
-    if (sv.size() >= 2) d.writeDelta(sv, 1013);
+    // The standard widths are kept apart from the snap lists (a font may name a standard width
+    // that none of its snap widths equals); only without one does the narrowest snap width stand
+    // in. A single snap width other than the standard one is written too, or it would be lost.
+    double const stdH = h.stemH > 0 ? h.stemH : sh.empty() ? 0 : sh[0];
+    double const stdV = h.stemV > 0 ? h.stemV : sv.empty() ? 0 : sv[0];
+    if (stdH > 0) d.writeNumber(stdH, 0, 10);
+    if (stdV > 0) d.writeNumber(stdV, 0, 11);
+    if (sh.size() >= 2 || (sh.size() == 1 && sh[0] != stdH)) d.writeDelta(sh, 1012);
+    if (sv.size() >= 2 || (sv.size() == 1 && sv[0] != stdV)) d.writeDelta(sv, 1013);
     d.writeNumber(h.blueScale, 0.039625, 1009);
     d.writeNumber(static_cast<int>(h.blueShift), 7, 1010);
     d.writeNumber(static_cast<int>(h.blueFuzz), 1, 1011);

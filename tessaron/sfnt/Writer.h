@@ -162,6 +162,9 @@ private:
     void sbixFixups(FontFile& file, std::vector<ts::Glyph*>& list);
     // The font-wide TrueType programs and every glyph's instructions, for the hinting tables.
     void compileTrueTypeHinting(FontFile& file, std::vector<ts::Glyph*>& list);
+    // PostScript hints of an export glyph's layer by the hint modes, found on its first shape;
+    // gives the layer that now carries them.
+    ts::Layer* postScriptHints(ts::Glyph* glyph, ts::Layer* layer);
     // The PostScript autohinter, for the glyphs of a CFF export that have no hints of their own.
     void attachAutohinter(FontFile& file);
     void releaseAutohinter(FontFile& file);

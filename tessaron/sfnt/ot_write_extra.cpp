@@ -9,14 +9,17 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
+#include "tessaron/geometry/Shape.h"
 #include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/hinting/AutohintGlyphAdobe.h"
 #include "tessaron/hinting/Autostems.h"
 #include "tessaron/hinting/Autozones.h"
+#include "tessaron/hinting/MakeHints.h"
 #include "tessaron/hinting/TtCompiler.h"
 #include "tessaron/hinting/TtInterpreter.h"
 #include "tessaron/sfnt/BinaryTable.h"
 #include "tessaron/sfnt/Cff.h"
+#include "tessaron/sfnt/CurvesFilter.h"
 #include "tessaron/sfnt/Gasp.h"
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/sfnt/Maxp.h"
@@ -169,6 +172,14 @@ void Writer::compileTrueTypeHinting(FontFile& file, std::vector<ts::Glyph*>& lis
         ts::FontHinting::generateStemsProgram(stemsH_, stemsV_, upm, true);
     }
 
+    if (autohinter_) {
+        if (style) style->metrics.send(*autohinter_);
+        for (ts::Zone const& zone : zones_) zone.send(*autohinter_, true, false);
+        for (ts::Stem const& stem : stemsH_) autohinter_->stem(stem.value, true, false, stem.name, stem.program);
+        for (ts::Stem const& stem : stemsV_) autohinter_->stem(stem.value, false, false, stem.name, stem.program);
+        autohinter_->hinting_end();
+    }
+
     ts::ttInterpreter in;
     in.font_begin("", -1);
     if (style) style->metrics.send(in);
@@ -212,6 +223,8 @@ void Writer::compileTrueTypeHinting(FontFile& file, std::vector<ts::Glyph*>& lis
         if (flag != g->flags.end() && flag->second) continue;
         ts::Layer* layer = getBlackLayer(g->tsData());
         bool const hasCommands = layer && !layer->tthData.empty();
+        if (options_.autohintMode != 0 && layer && !layer->shapes.empty() && !hasCommands)
+            layer = postScriptHints(g, layer);
         tt->instructions.clear();
         tt->send_contour(in, g);
         in.setPPM(12);
@@ -231,6 +244,56 @@ void Writer::compileTrueTypeHinting(FontFile& file, std::vector<ts::Glyph*>& lis
         ++processed;
     }
     if (console) std::cout << std::endl;
+}
+
+ts::Layer* Writer::postScriptHints(ts::Glyph* glyph, ts::Layer* layer)
+{
+    int const modeH = autohintRecord_.hHinting, modeV = autohintRecord_.vHinting;
+    bool const h = modeH == ts::chAuto || (modeH == ts::chKeep && layer->countHints(true) == 0);
+    bool const v = modeV == ts::chAuto || (modeV == ts::chKeep && layer->countHints(false) == 0);
+    bool const hint = (h || v) && !complex_ && layer->countNodes() < 512 && autohinter_;
+    bool const clear = modeH == ts::chNone || modeV == ts::chNone;
+    if (!hint && !(clear && !layer->hints.empty())) return layer;
+    // The export glyph shares its outline record with the font's glyph: the hints written here
+    // belong to the export alone, so the record is copied first.
+    auto it = glyph->records.find(ts::dtTessaron);
+    if (it == glyph->records.end() || !it->second) return layer;
+    if (it->second->refCount() > 1) {
+        ts::GlyphData* own = it->second->copy();
+        if (!own) return layer;
+        it->second->remove();
+        it->second = own;
+        own->setParent(glyph);
+        layer = getBlackLayer(glyph->tsData());
+        if (!layer) return nullptr;
+    }
+    if (hint) {
+        // Hints found again replace those of their direction rather than doubling them; the
+        // replacement program indexes the old list and would point at the wrong stems.
+        if (h) layer->removeHints(true);
+        if (v) layer->removeHints(false);
+        layer->hintsProgram.clear();
+        ts::Layer found;
+        ts::MakeHints receiver(&found);
+        autohinter_->setTransfer(&receiver);
+        ts::Shape const shape = CurvesFilter::prepared(layer->shapes.front(), layer->matrix);
+        autohinter_->positiveArea = true;
+        if (autohinter_->layer_begin(0, 0, std::string(), true, false, 1)) {
+            CurvesFilter filter(options_, autohinter_.get());
+            shape.send(filter);
+            autohinter_->layer_end();
+            autohinter_->run(h, v);
+        }
+        autohinter_->setTransfer(nullptr);
+        // The library hinter answers in both directions whatever it is asked.
+        for (ts::Hint const& hint : found.hints)
+            if (hint.horizontal ? h : v) layer->hints.push_back(hint);
+    }
+    if (!clear) return layer;
+    if (modeH == ts::chNone) layer->removeHints(true);
+    if (modeV == ts::chNone) layer->removeHints(false);
+    layer->hintsProgram.clear();
+    return layer;
 }
 
 void Writer::hintingTables(FontFile& file)
