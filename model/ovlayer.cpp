@@ -825,50 +825,6 @@ ovLayer ovLayer::getImgLayer(bool create) const
     return create ? g.findLayerCreate(imgName, Qt::CaseInsensitive) : g.findLayer(imgName, Qt::CaseInsensitive);
 }
 
-void ovLayer::assignTsLayer(const ts::Layer* layer, bool doGuide, bool doHints, bool doAnchors) const
-{
-    LayerImpl* l = d();
-    if (!l || !layer)
-        return;
-    l->rest = *layer;
-    l->shapes.clear();
-    for (const ts::Shape& s : l->rest.shapes)
-        addShape(ovShape(s));
-    l->rest.shapes.clear();
-    if (!doGuide)
-        l->rest.guides.clear();
-    if (!doHints) {
-        l->rest.hints.clear();
-        l->rest.hintsProgram.clear();
-    }
-    l->clearPinpoints();
-    if (doAnchors)
-        for (const ts::Anchor& a : l->rest.anchors) {
-            ovPinPoint pin(QPointF(a.x.value, a.y.value), FreePosition);
-            pin.setCloudEnabled(true);
-            pin.setName(QString::fromStdString(a.name));
-            pin.setAppearance(int(a.mark));
-            l->addAnchor(pin);
-        }
-    l->rest.anchors.clear();
-    l->setName(QString::fromStdString(layer->name));
-    // The reader clears the font-data flag on composite and colour layers, which are drawn all the
-    // same: the flag is carried through unchanged, and the application layer starts shown.
-    l->visible = true;
-    l->locked = layer->locked;
-    l->service = layer->service;
-    l->wireframe = layer->wireframe;
-    l->mark = layer->mark;
-    l->metricsLeft = QString::fromStdString(layer->metricsLeft);
-    l->metricsRight = QString::fromStdString(layer->metricsRight);
-    l->metricsWidth = QString::fromStdString(layer->metricsWidth);
-    l->hasAdvanceWidth = layer->hasAdvanceWidth;
-    l->advanceWidth = layer->advanceWidth;
-    l->hasAdvanceHeight = layer->hasAdvanceHeight;
-    l->advanceHeight = layer->hasAdvanceHeight ? layer->advanceHeight : 0;
-    resetInkBox();
-}
-
 void ovLayer::fillTsData(ts::Layer* out, unsigned int flags) const
 {
     LayerImpl* l = d();

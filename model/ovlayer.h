@@ -5,6 +5,7 @@
 #include "model/histobjectimpl.h"
 #include "model/ovpinpoint.h"
 #include "model/ovshape.h"
+#include "model/ovtthcommand.h"
 
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
@@ -24,6 +25,10 @@
 class ovGlyph;
 class ovPackage;
 class ovLocation;
+
+namespace ts {
+class ttInterpreter;
+}
 
 // An anchor as the mark positioning sees it: position and attachment side.
 struct AnchorData {
@@ -77,6 +82,11 @@ public:
     ovPinPoint findPinPoint(const QString& name) const;
     // A locked expression ("=" and a number) of the metric the code names scales by t's m11.
     void scaleLockedMetrics(int code, const QTransform& t);
+    // Fills the layer from a font-data layer, group by group as the options ask; content a group
+    // replaces goes first, other groups are left as they were. The cache (may be null) takes each
+    // new content's font-data shape under (content id, false).
+    void assignTsLayer(const ts::Layer* source, bool doGuides, bool doHints, bool doAnchors, bool doShapes,
+                       bool doTTH, bool doComponents, QMap<QPair<unsigned long long, bool>, ts::Shape>* cache);
 
     QList<ovShape> shapes;
     // Pin points, each flagged as an anchor.
@@ -117,6 +127,8 @@ public:
     int masterCache = -1;
     bool masterCacheInterpolating = true;
     int instanceCache = -1;
+    // The visual TrueType hinting program in the order the user edits it.
+    QList<ovTTHCommand> tthProgram;
 };
 
 class ovLayer : public ovObject {
@@ -420,7 +432,21 @@ public:
     ovLayer getMaskLayer(bool create) const;
     ovLayer getImgLayer(bool create) const;
 
+    // The glyph loader's set: shapes always, TrueType commands with the hints, components when
+    // the font-data layer's lib asks for them.
     void assignTsLayer(const ts::Layer* layer, bool doGuide, bool doHints, bool doAnchors) const;
+    void assignTsLayer(const ts::Layer* layer, bool doGuides, bool doHints, bool doAnchors, bool doShapes,
+                       bool doTTH, bool doComponents,
+                       QMap<QPair<unsigned long long, bool>, ts::Shape>* cache) const;
+
+    // The hinting program: edited in place through the pointer.
+    QList<ovTTHCommand>* tthProgram() const;
+    void setTthProgram(const QList<ovTTHCommand>& program) const;
+    // The program's lines joined by line breaks; a command that does not verify gives an empty line.
+    QString getTthProgram(ts::ttInterpreter* interpreter = nullptr) const;
+    // Rebuilds a program from the interpreter's commands, zones and stems by name; false (and an
+    // empty list) without an interpreter or commands.
+    static bool assignTthProgram(QList<ovTTHCommand>& program, ts::ttInterpreter* interpreter);
     // Flag 1 writes guides, 2 hints, 4 anchors.
     void fillTsData(ts::Layer* out, unsigned int flags) const;
     const ts::Layer* tsRest() const;

@@ -25,6 +25,7 @@
 namespace ts {
 class Glyph;
 class Package;
+class ttInterpreter;
 } // namespace ts
 
 class ovAxis;
@@ -234,6 +235,8 @@ public:
     double inktrapLen_value(const QString& name = QString()) const;
     double measurement_value(const QString& name = QString()) const;
     double upm() const;
+    // The current master's TrueType zones, stems and em into a hinting interpreter.
+    void initItr(ts::ttInterpreter* interpreter) const;
     QString elidedName() const;
     void set_elidedName(const QString& s) const;
     // The margin above the ascender and below the descender: line gap, else a quarter em.
