@@ -7,6 +7,7 @@
 #include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
 #include "model/penparameters.h"
+#include "model/previewstroke.h"
 
 #include "tessaron/core/Appearance.h"
 #include "tessaron/geometry/Shape.h"
@@ -69,6 +70,10 @@ public:
     void setPenThickness(double width);
     static void initializePen(QPen& p);
     bool isContentLockedAny() const;
+    // The stroke drawn as filled outline contours (model/ovstroke.cpp).
+    void _update_stroke_path(PreviewStroke mode);
+    bool hasStroke() const;
+    void removeBackContour();
     // The shape itself is not put into the map; its content, parts and contours are.
     ovShape cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
 
@@ -104,6 +109,11 @@ public:
     bool service = false;
     bool nonSpacing = false;
     int booleanOperation = 0;
+    QPainterPath strokeOutline;
+    PreviewStroke strokeQuality = PreviewStrokePrecise;
+    // The font-data form the cached stroke outline was made from: the outline is rebuilt once
+    // the contours or the pen no longer give the same.
+    ts::Shape strokeSource;
 
 private:
     void init();
@@ -219,6 +229,17 @@ public:
     bool hasPath() const;
     bool contains(const QPointF& p) const;
     bool hasBody() const;
+
+    // Stroke outlines. merge is for the command that turns a stroke into outline contours for
+    // good; every caller that produces output asks for the precise quality.
+    static bool makeStroke(const ts::Shape& source, ts::Shape& result, PreviewStroke mode,
+                           const ts::CapParams* startCap, const ts::CapParams* endCap, bool merge);
+    // The cached outline; a precise one also answers a request for a fast one.
+    const QPainterPath& strokePath(PreviewStroke mode) const;
+    bool hasStroke() const;
+    // Some node carries its own positive "thickness", whatever the pen.
+    bool hasCustomStroke() const;
+    void removeBackContour() const;
 
     bool isSelected() const;
     void setSelected(bool on) const;
