@@ -437,6 +437,20 @@ public:
     static bool readCurveEx(CurveEx& c, BlockReader& r);
     static void readCurveExDepricated(CurveEx& c, BlockReader& r);
 
+    // --- continuity upkeep over all nodes
+    // Realigns smooth nodes; marks others smooth that can be, or whose angle is below the tolerance.
+    void autoSmooth(double tolerance) const;
+    void verifySmooth() const;
+    void checkSmooth() const;
+    void autoG2(double tolerance) const;
+    void updateG2(bool force) const;
+    void clearServantG2() const;
+    void autoServant() const;
+    // Places the handles of runs of Hobby nodes (with all: of every on-curve node) on Hobby splines.
+    void updateHobby(bool all) const;
+    bool hasCorners() const;
+    bool hasSmartAngle() const;
+
     // --- nearest points and normals
     // The foot of a normal from p whose parameter lies nearest to t0.
     bool findNearestOn(const QPointF& p, double t0, double& t) const;

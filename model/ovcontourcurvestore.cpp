@@ -1,0 +1,143 @@
+// One curve segment as tagged values of the block format, and its older untagged layout.
+#include "model/ovcontour.h"
+
+#include "model/blockvalueskip.h"
+#include "model/storage/datablock.h"
+
+#include <algorithm>
+
+namespace {
+
+enum : int {
+    kTagPoint = -33,
+    kTagPointsCount = -150,
+    kTagPoints = 55,
+    kTagDictPoints = 54,
+    kTagContourIx = -152,
+    kTagLeftIdx = -153,
+    kTagRightIdx = -154,
+    kTagParamT = -155,
+    kTagBRect = -156,
+};
+
+} // namespace
+
+void ovContour::writeCurveEx(const CurveEx& c, BlockWriter& w)
+{
+    const int count = std::max(0, std::min(c.countPoints, 4));
+    w.appendValueNoDefault(kTagPointsCount, c.countPoints);
+    if (w.arrayCreate(kTagPoints, count)) {
+        for (int i = 0; i < count; ++i)
+            w.appendValueNoDefault(kTagPoint, c.points[i]);
+        w.arrayClose();
+    }
+    w.appendValueNoDefault(kTagContourIx, c.contourIx);
+    w.appendValueNoDefault(kTagLeftIdx, c.leftIdx);
+    w.appendValueNoDefault(kTagRightIdx, c.rightIdx);
+    w.appendValueNoDefault(kTagParamT, c.paramT);
+    w.appendValue(kTagBRect, c.brect, QRectF(0, 0, -1, -1));
+}
+
+bool ovContour::readCurveEx(CurveEx& c, BlockReader& r)
+{
+    const bool json = r.storage() && r.storage()->mode == 5;
+    int tag = 0;
+    // Never more points than the segment holds, whatever the file says.
+    auto take = [&c](int& at, const QPointF& p) {
+        if (at < 4)
+            c.points[at] = p;
+        ++at;
+    };
+    while (r.readTag(tag)) {
+        switch (tag) {
+        case kTagPointsCount: {
+            int n = 0;
+            r.readValue(n);
+            c.countPoints = n;
+            break;
+        }
+        case kTagPoints: {
+            if (!r.arrayOpen())
+                break;
+            int at = 0;
+            while (!r.hasErrorMsg() && !r.dictAtEnd()) {
+                if (json) {
+                    if (!r.dictOpen()) {
+                        if (!skipBlockValue(r))
+                            break;
+                        continue;
+                    }
+                    int t = 0;
+                    while (r.readTag(t)) {
+                        if (t == kTagPoint) {
+                            QPointF p;
+                            r.readValue(p);
+                            take(at, p);
+                        } else if (!skipBlockValue(r)) {
+                            break;
+                        }
+                    }
+                    r.dictClose();
+                } else {
+                    int t = 0;
+                    if (!r.readTag(t) || t != kTagPoint)
+                        break;
+                    QPointF p;
+                    r.readValue(p);
+                    take(at, p);
+                }
+            }
+            r.arrayClose();
+            break;
+        }
+        case kTagDictPoints: {
+            if (!r.dictOpen())
+                return false;
+            int at = 0;
+            int t = 0;
+            while (r.readTag(t)) {
+                if (t != kTagPoint) {
+                    r.dictClose();
+                    return false;
+                }
+                QPointF p;
+                r.readValue(p);
+                take(at, p);
+            }
+            r.dictClose();
+            break;
+        }
+        case kTagContourIx: r.readValue(c.contourIx); break;
+        case kTagLeftIdx: r.readValue(c.leftIdx); break;
+        case kTagRightIdx: r.readValue(c.rightIdx); break;
+        case kTagParamT: r.readValue(c.paramT); break;
+        case kTagBRect: r.readValue(c.brect); break;
+        default: return false;
+        }
+        if (r.hasErrorMsg())
+            return false;
+    }
+    // A count the points cannot back makes no segment.
+    if (c.countPoints < 0 || c.countPoints > 4)
+        c.countPoints = 0;
+    return true;
+}
+
+void ovContour::readCurveExDepricated(CurveEx& c, BlockReader& r)
+{
+    int n = 0;
+    r.readValue(n);
+    c.countPoints = (n >= 0 && n <= 4) ? n : 0;
+    for (QPointF& p : c.points)
+        r.readValue(p);
+    r.readValue(c.contourIx);
+    r.readValue(c.leftIdx);
+    r.readValue(c.rightIdx);
+    r.readValue(c.paramT);
+    double x = 0, y = 0, w = 0, h = 0;
+    r.readValue(x);
+    r.readValue(y);
+    r.readValue(w);
+    r.readValue(h);
+    c.brect = QRectF(x, y, w, h);
+}
