@@ -300,6 +300,13 @@ public:
     void addInstance(const ovInstance& instance) const;
     void setInstances(const QList<ovInstance>& instances) const;
     void clearInstances() const;
+    // The kerning of a glyph pair at the current location, interpolated over the masters' kerning
+    // and cached per pair until the location or the kerning changes (packagekerninginterpolation.cpp).
+    double getInterpolatedKerningValue(unsigned left, unsigned right) const;
+    void clearKerningCache() const;
+    // The pointer needs a font object; setting the location empties the kerning cache.
+    ovLocation* getCurrentLocation() const;
+    void setCurrentLocation(const ovLocation& location) const;
     // Indexes of the first axis whose name (short name) matches, -1 when none; the members also
     // answer -1 for a null or released font.
     static int findAxisIndex(const QList<ovAxis>& axes, const QString& name, Qt::CaseSensitivity cs);
@@ -400,7 +407,6 @@ public:
     void setLiveAutoLayers(bool on) const;
     bool isClosing() const;
     void setClosing(bool on) const;
-    void clearKerningCache() const {}
 
     // Font-wide flags and window texts (packageflags.cpp). The save word is set by the package
     // writer, possibly on the save thread, and read without a lock; the export flag is taken and

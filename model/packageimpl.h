@@ -11,6 +11,8 @@
 #include "model/ovpackage.h"
 #include "model/packagemaster.h"
 
+#include "tessaron/core/RangeValueTemplate.h"
+
 #include <QList>
 #include <QColor>
 #include <QMutex>
@@ -320,6 +322,14 @@ public:
     QMap<QString, QString> axisNameToShort;
     // Short keys (lower-cased) whose font-data values are user values, turned to design values.
     QSet<QString> mappedAxisKeys;
+    // Interpolated kerning (packagekerninginterpolation.cpp): the current location, the values
+    // found for it by left glyph, and the master names of the last look-up.
+    ovLocation currentLocation;
+    ts::FlatKerningMap kerningCache;
+    QList<QString> kerningMasterNames;
+    double getInterpolatedKerningValue(unsigned left, unsigned right);
+    void update_ranges(QMap<QString, ts::RangeValueTemplate<double>>& ranges) const;
+    static bool edge_location(const ovLocation& location, const QMap<QString, ts::RangeValueTemplate<double>>& ranges);
     // The script identifiers the font supports, for the feature lists of the glyph window.
     QSet<int> supportedScripts;
     QList<ovCustomTable> customTables;
