@@ -1,5 +1,6 @@
 // Finishing a lazily imported glyph, its active and mask layers, copies of a glyph, whether one
 // glyph draws another, and shapes dropped into a glyph.
+#include "model/blockcopy.h"
 #include "model/ovglyph.h"
 #include "model/ovpackage.h"
 #include "model/ovshapebuilder.h"
@@ -24,27 +25,6 @@ const unsigned int kCloneComplete = 0xFFFFDFFFu;
 const unsigned int kCloneLayers = 0x10000;
 const unsigned int kCloneMetrics = 0x20000;
 const unsigned int kCloneTags = 0x40000;
-
-// A copy through the binary block form: new objects with the same content, shared content of the
-// source shared among the copies only.
-ovObject copyThroughBlocks(const ovObject& source)
-{
-    QByteArray bytes;
-    {
-        StorageInfo ws(2);
-        BlockWriterYKC w(&bytes, &ws, nullptr);
-        w.appendObject(kCopyTag, source);
-    }
-    StorageInfo rs(2);
-    BlockReaderYKC r(&bytes, &rs);
-    int tag = 0;
-    if (!r.readTag(tag))
-        return ovObject();
-    ovObject back = r.readObject();
-    if (r.hasErrorMsg() || !back.isLive() || back.type() != source.type())
-        return ovObject();
-    return back;
-}
 
 void clearShapeDataNames(const ovShape& shape, int depth)
 {
@@ -90,6 +70,26 @@ public:
 };
 
 } // namespace
+
+ovObject copyThroughBlocks(const ovObject& source)
+{
+    QByteArray bytes;
+    {
+        StorageInfo ws(2);
+        BlockWriterYKC w(&bytes, &ws, nullptr);
+        w.appendObject(kCopyTag, source);
+    }
+    StorageInfo rs(2);
+    BlockReaderYKC r(&bytes, &rs);
+    int tag = 0;
+    if (!r.readTag(tag))
+        return ovObject();
+    ovObject back = r.readObject();
+    if (r.hasErrorMsg() || !back.isLive() || back.type() != source.type())
+        return ovObject();
+    return back;
+}
+
 
 // --- GlyphImpl ---------------------------------------------------------------------------------
 

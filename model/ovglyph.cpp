@@ -684,6 +684,12 @@ QList<ovGlyph> ovGlyph::instancesOf(ts::Package* package)
     return out;
 }
 
+void ovGlyph::registerInstance(unsigned int id, const ovObject& glyph)
+{
+    if (id != 0)
+        registry().instances.insert(id, glyph);
+}
+
 bool ovGlyph::hasInstance(const unsigned int& id) { return id != 0 && registry().instances.contains(id); }
 
 bool ovGlyph::hasImportedInstance(ts::Glyph* glyph)

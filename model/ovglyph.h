@@ -94,8 +94,23 @@ public:
     void createHistoryState(unsigned int index, unsigned long long glyphId, bool flag) override;
     bool hasHistoryChanges() const override;
     void clearHistory() override;
+    // The glyph's block (glyphblocks.cpp): project files, snapshots and clipboard texts.
     void writeDataBlock(BlockWriter& writer) override;
+    void _write_ov_data_block(BlockWriter& writer) const;
     bool readDataBlock(BlockReader& reader) override;
+    bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& reader) override;
+    void processReadLayer(BlockReader& reader);
+    void _append_layer(const ovLayer& layer, bool history);
+    // Binding to the font-data glyph and the layer-name rules (glyphblocks.cpp).
+    void _ensure_ts_data();
+    QString _check_layer_name(const QList<ovLayer>& list, const QString& name) const;
+    static bool _has_layer_name(const QList<ovLayer>& list, const QString& name);
+    bool _has_layer_name(const ovLayer& layer, const QString& name) const;
+    static bool _checkUnicodes(const QVector<unsigned int>& a, const QVector<unsigned int>& b);
+    bool hasBodyLayers() const;
+    // Named selections as node positions per layer, for the glyph lib (glyphselections.cpp).
+    bool _store_selections(QVariant& out) const;
+    bool _restore_selections(const QVariant& snapshot);
     void appendHistoryState(unsigned int index);
     bool historyStackCanBeUndoing(unsigned int from, unsigned int to) const;
     void historyStackSetIx(unsigned int from, unsigned int to);
@@ -162,6 +177,8 @@ public:
     static bool hasInstance(const unsigned int& id);
     // The registered application glyph of a font-data glyph identifier, or an empty handle.
     static ovGlyph instance(unsigned int id);
+    // Registers the glyph under a font-data glyph identifier, replacing an earlier entry.
+    static void registerInstance(unsigned int id, const ovObject& glyph);
     static QList<ovGlyph> instancesOf(ts::Package* package);
     static bool hasImportedInstance(ts::Glyph* glyph);
     static bool hasCompleteInstance(ts::Glyph* glyph);

@@ -259,7 +259,7 @@ TEST_F(GlyphHistory, MovingToAnyRecordedIndexRestoresItsBytes)
         std::shuffle(order.begin(), order.end(), rng);
         for (unsigned int ix : order) {
             g.historyStackSetIx(g.historyStackState(), ix);
-            ASSERT_EQ(glyphBytes(g, true), recorded.value(ix)) << "at " << ix;
+            ASSERT_EQ(glyphBytes(g, true).toHex().toStdString(), recorded.value(ix).toHex().toStdString()) << "at " << ix;
         }
         for (int i = 0; i < 20; ++i) {
             const unsigned int ix = order[pick(order.size())];

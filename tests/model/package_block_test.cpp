@@ -31,13 +31,6 @@ using modeltest::openFont;
 
 namespace {
 
-bool open(const char* path, OpenedFont& out)
-{
-    ot::Parser::Settings s = decompilingSettings();
-    s.readKerningFromFeature = true;
-    return openFont(path, out, s);
-}
-
 // The package block as a project file holds it: one dictionary around the entries.
 QByteArray writePackage(PackageImpl* impl, int mode)
 {
@@ -64,29 +57,6 @@ bool readPackage(PackageImpl* impl, const QByteArray& bytes, int mode)
     }, mode);
 }
 
-// Name and advance of every glyph, in order.
-std::string glyphNamesAndAdvances(const ts::Font& font)
-{
-    std::ostringstream out;
-    for (const ts::Glyph* g : font.glyphs)
-        out << g->name << ' ' << g->advanceWidth << '\n';
-    return out.str();
-}
-
-// The first line where the two differ, or "" when equal.
-std::string firstDifference(const std::string& a, const std::string& b)
-{
-    std::istringstream x(a), y(b);
-    std::string l, m;
-    for (int n = 1;; ++n) {
-        const bool more = bool(std::getline(x, l)), more2 = bool(std::getline(y, m));
-        if (!more && !more2)
-            return std::string();
-        if (l != m || more != more2)
-            return "line " + std::to_string(n) + ": '" + l + "' / '" + m + "'";
-    }
-}
-
 QJsonObject jsonOf(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
 
 class PackageBlock : public ::testing::Test {
@@ -96,35 +66,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(PackageBlock, RealFontReadsBackAndWritesTheSameOnceRead)
-{
-    const char* path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-    if (!QFile::exists(QString::fromUtf8(path)))
-        GTEST_SKIP() << path << " missing";
-    OpenedFont source;
-    ASSERT_TRUE(open(path, source));
-    ASSERT_GT(source.package->font->glyphs.size(), 1000u);
-    const std::string names = glyphNamesAndAdvances(*source.package->font);
-    const QByteArray first = writePackage(source.impl, 2);
-    Font back;
-    ASSERT_TRUE(readPackage(back.impl, first, 2));
-    EXPECT_EQ(firstDifference(glyphNamesAndAdvances(*back.handle.tsPackage()->font), names), "");
-    EXPECT_EQ(back.handle.tsPackage()->style->metrics.upm, source.package->style->metrics.upm);
-    EXPECT_EQ(back.impl->masters.size(), source.impl->masters.size());
-    EXPECT_EQ(back.impl->unexpectedTags, 0);
-    // Once read, the font writes the same bytes every time: nothing drifts from read to read.
-    const QByteArray second = writePackage(back.impl, 2);
-    Font again;
-    ASSERT_TRUE(readPackage(again.impl, second, 2));
-    const QByteArray third = writePackage(again.impl, 2);
-    int at = 0;
-    while (at < second.size() && at < third.size() && second[at] == third[at])
-        ++at;
-    EXPECT_TRUE(third == second) << second.size() << " then " << third.size() << ", first difference at " << at;
-    // The JSON form of the same font is well-formed.
-    expectWellFormedJson(writePackage(source.impl, 5));
-}
 
 TEST_F(PackageBlock, SessionEntriesFollowTheFormThePreferenceAndTheMasters)
 {

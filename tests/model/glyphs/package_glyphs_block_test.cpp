@@ -1,0 +1,212 @@
+// Real fonts through the package block and back, with the real shape model: every glyph keeps its
+// name, code points, advance and outline, and a font once read writes the same bytes again.
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
+#include "model/ovmodel.h"
+#include "model/ovpackage.h"
+#include "model/packageimpl.h"
+#include "model/storage/blockreaderjson.h"
+#include "model/storage/blockreaderykc.h"
+#include "model/storage/blockwriterjson.h"
+#include "model/storage/blockwriterykc.h"
+#include "model/storage/objectfactory.h"
+#include "model/storage/tagtypes.h"
+#include "model/storageinfo.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/core/TessaronData.h"
+#include "tessaron/sfnt/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+struct Opened {
+    std::unique_ptr<ts::Package> package;
+    ovPackage handle;
+    PackageImpl* impl = nullptr;
+};
+
+std::unique_ptr<ts::Package> newPackage()
+{
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    auto package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    return package;
+}
+
+bool openFont(const char* path, Opened& out)
+{
+    out.package = newPackage();
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*out.package, &is, 0, 0);
+    ot::Parser::Settings s;
+    if (!parser.validate() || !parser.go(s))
+        return false;
+    out.handle = ovPackage(out.package.get());
+    out.impl = packageImplOf(out.handle);
+    return out.impl != nullptr;
+}
+
+QByteArray writePackage(PackageImpl* impl, int mode)
+{
+    QByteArray out;
+    StorageInfo s(mode);
+    if (mode == 5) {
+        BlockWriterJSON w(&out, {}, &s, nullptr, false);
+        w.dictCreate(0);
+        impl->writeDataBlock(w);
+        w.dictClose();
+        w.flush();
+    } else {
+        BlockWriterYKC w(&out, &s, nullptr);
+        w.dictCreate(66);
+        impl->writeDataBlock(w);
+        w.dictClose();
+    }
+    return out;
+}
+
+bool readPackage(PackageImpl* impl, QByteArray bytes, int mode)
+{
+    StorageInfo s(mode);
+    if (mode == 5) {
+        QDataStream in(&bytes, QIODevice::ReadOnly);
+        BlockReaderJSON r(&in, &s);
+        if (!r.dictOpen())
+            return false;
+        const bool ok = impl->readDataBlock(r);
+        r.dictClose();
+        return ok && !r.hasErrorMsg();
+    }
+    BlockReaderYKC r(&bytes, &s);
+    int tag = 0;
+    if (!r.readTag(tag) || tag != 66 || !r.dictOpen())
+        return false;
+    const bool ok = impl->readDataBlock(r);
+    r.dictClose();
+    return ok;
+}
+
+// One line per glyph: name, advance, code points, then each layer's contours as node counts and
+// the first node of each contour.
+std::string facts(ts::Font& font)
+{
+    std::ostringstream out;
+    for (ts::Glyph* g : font.glyphs) {
+        out << g->name << ' ' << g->advanceWidth << " u";
+        for (unsigned u : g->unicodes)
+            out << ' ' << std::hex << u << std::dec;
+        out << " |";
+        ovGlyph app(g, nullptr);
+        for (const ovLayer& l : *app.layers(true)) {
+            out << ' ' << l.name().toStdString() << ':';
+            for (const ovShape& s : l.shapes())
+                if (s.contours())
+                    for (const ovContour& c : *s.contours()) {
+                        out << ' ' << c.nodes().size();
+                        if (!c.nodes().isEmpty())
+                            out << '@' << c.nodes().first().x() << ',' << c.nodes().first().y();
+                    }
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream x(a), y(b);
+    std::string l, m;
+    for (int n = 1;; ++n) {
+        const bool more = bool(std::getline(x, l)), more2 = bool(std::getline(y, m));
+        if (!more && !more2)
+            return std::string();
+        if (l != m || more != more2)
+            return "line " + std::to_string(n) + ": '" + l + "' / '" + m + "'";
+    }
+}
+
+class PackageGlyphsBlock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            TagTypes::init();
+            ovObjectFactory::registerModelTypes();
+            ovModel::instance()->registerObjectFactory(new ovObjectFactory);
+        });
+        ovGlyph::initStaticData();
+    }
+    void TearDown() override { ovGlyph::destroyStaticData(); }
+};
+
+} // namespace
+
+TEST_F(PackageGlyphsBlock, RealFontsKeepEveryGlyphInBothFormsAndWriteTheSameOnceRead)
+{
+    const char* paths[] = {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        if (!QFile::exists(QString::fromUtf8(path))) {
+            ADD_FAILURE() << path << " missing (fonts-liberation2, fonts-dejavu-core)";
+            continue;
+        }
+        Opened source;
+        ASSERT_TRUE(openFont(path, source));
+        ASSERT_GT(source.package->font->glyphs.size(), 100u);
+        const std::string expected = facts(*source.package->font);
+        ASSERT_NE(expected.find('@'), std::string::npos) << "the facts hold outlines";
+        int cmapped = 0;
+        for (ts::Glyph* g : source.package->font->glyphs)
+            cmapped += g->unicodes.empty() ? 0 : 1;
+        ASSERT_GT(cmapped, 100) << "the source has a cmap";
+        for (int mode : {2, 5}) {
+            SCOPED_TRACE(mode);
+            const QByteArray first = writePackage(source.impl, mode);
+            Opened back;
+            back.handle = ovPackage::createInstance();
+            back.handle.tsPackage();
+            back.impl = packageImplOf(back.handle);
+            ASSERT_TRUE(back.impl);
+            ASSERT_TRUE(readPackage(back.impl, first, mode));
+            EXPECT_EQ(firstDifference(facts(*back.handle.tsPackage()->font), expected), "");
+            EXPECT_EQ(back.handle.tsPackage()->style->metrics.upm, source.package->style->metrics.upm);
+            EXPECT_EQ(back.impl->masters.size(), source.impl->masters.size());
+            EXPECT_EQ(back.impl->unexpectedTags, 0);
+            if (mode == 5) {
+                QProcess py;
+                py.start(QStringLiteral(ORVANTA_PYTHON),
+                         {QStringLiteral("-c"), QStringLiteral("import json,sys; json.load(sys.stdin)")});
+                py.write(first);
+                py.closeWriteChannel();
+                ASSERT_TRUE(py.waitForFinished(60000));
+                EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+            }
+            const QByteArray second = writePackage(back.impl, mode);
+            Opened again;
+            again.handle = ovPackage::createInstance();
+            again.handle.tsPackage();
+            again.impl = packageImplOf(again.handle);
+            ASSERT_TRUE(readPackage(again.impl, second, mode));
+            const QByteArray third = writePackage(again.impl, mode);
+            EXPECT_TRUE(third == second) << second.size() << " then " << third.size();
+        }
+    }
+}
