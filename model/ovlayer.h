@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/namednodedata.h"
 #include "model/ovpinpoint.h"
 #include "model/ovshape.h"
 #include "model/ovtthcommand.h"
@@ -129,6 +130,8 @@ public:
     int instanceCache = -1;
     // The visual TrueType hinting program in the order the user edits it.
     QList<ovTTHCommand> tthProgram;
+    // Asked by shape content when it rebuilds its loops; set by the font export.
+    bool processLoops = false;
 };
 
 class ovLayer : public ovObject {
@@ -447,6 +450,23 @@ public:
     // Rebuilds a program from the interpreter's commands, zones and stems by name; false (and an
     // empty list) without an interpreter or commands.
     static bool assignTthProgram(QList<ovTTHCommand>& program, ts::ttInterpreter* interpreter);
+
+    // Node names: nodes are walked shape by shape (a varicolored shape through its parts), contour
+    // by contour. Makes the given layer's names unique; whether any changed.
+    bool verifyNodeNames(const ovLayer& layer) const;
+    void buildNodeNames(QSet<QString>& names) const;
+    // The name, or its first free numbered variant; whether a number was needed.
+    bool setNodeName(const ovNode& node, const QString& name) const;
+    // The nodes the hinting program uses get names after their first command's kind; all other
+    // nodes lose theirs.
+    void reassignNodeNames() const;
+    void getNamedNodes(QList<NamedNodeData>& list) const;
+    // Names and values go back to the nearest node of the same type within 32 units.
+    void setNamedNodes(const QList<NamedNodeData>& list) const;
+    bool processLoops() const;
+    void setProcessLoops(bool on) const;
+    // Inside varicolored shapes first, then the shape itself.
+    static ovShape findShapeDataId(const QList<ovShape>& shapes, unsigned long long id);
     // Flag 1 writes guides, 2 hints, 4 anchors.
     void fillTsData(ts::Layer* out, unsigned int flags) const;
     const ts::Layer* tsRest() const;
