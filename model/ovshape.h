@@ -74,6 +74,7 @@ public:
     void _update_stroke_path(PreviewStroke mode);
     bool hasStroke() const;
     void removeBackContour();
+    bool interpreteSvg(QList<ovShape>& out);
     // The shape itself is not put into the map; its content, parts and contours are.
     ovShape cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
 
@@ -365,6 +366,17 @@ public:
     // Comparison, compatibility, matching across masters and node names.
     // An image or SVG drawing here or in an included shape; bitmapOnly leaves SVG drawings out.
     bool hasImage(bool bitmapOnly) const;
+    // Image content and SVG drawings (model/ovsvg.cpp). svgCode, svg and imagePtr need content.
+    bool hasSvg() const;
+    const QByteArray& svgCode() const;
+    QSvgRenderer* svg() const;
+    QSvgRenderer* svgPtr() const;
+    QImage image() const;
+    QImage* imagePtr() const;
+    void setImage(const QImage& image) const;
+    void setSvg(QByteArray& code) const;
+    // The drawing as plain contour shapes; the shape's own placement goes into their nodes.
+    bool interpreteSvg(QList<ovShape>& out) const;
     // Same drawing at the same place, with equal placement, pen, brush, opacity and lock.
     bool compare(const ovShape& other, double tolerance) const;
     bool isCompatible(const ovShape& other, bool strict) const;

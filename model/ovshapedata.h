@@ -18,8 +18,11 @@
 #include <QRectF>
 #include <QSet>
 
+#include <memory>
 #include <set>
 #include <vector>
+
+class QSvgRenderer;
 
 class ovShape;
 class ovLayer;
@@ -221,6 +224,12 @@ public:
     QPainterPath openedPath;
     QString note;
     bool builderActive = false;
+    // SVG storage (model/ovsvg.cpp). Returns the view box's top as a whole number, 0 when none.
+    int setSvg(QByteArray& code, bool minify);
+    // The renderer of svgCode, loaded again whenever svgCode changed since.
+    QSvgRenderer* svgRenderer();
+    std::shared_ptr<QSvgRenderer> svg;
+    QByteArray svgLoaded;
 
 private:
     void initDefaults();
@@ -246,6 +255,7 @@ public:
     QImage image() const;
     void setImage(const QImage& image) const;
     QByteArray svgCode() const;
+    int setSvg(QByteArray& code, bool minify) const;
     bool isDataLocked() const;
     void setDataLocked(bool on) const;
     QString note() const;
