@@ -53,7 +53,8 @@ bool ovContour::readCurveEx(CurveEx& c, BlockReader& r)
         case kTagPointsCount: {
             int n = 0;
             r.readValue(n);
-            c.countPoints = n;
+            // A count the points cannot back makes no segment, also when the read stops later.
+            c.countPoints = (n >= 0 && n <= 4) ? n : 0;
             break;
         }
         case kTagPoints: {
@@ -117,9 +118,6 @@ bool ovContour::readCurveEx(CurveEx& c, BlockReader& r)
         if (r.hasErrorMsg())
             return false;
     }
-    // A count the points cannot back makes no segment.
-    if (c.countPoints < 0 || c.countPoints > 4)
-        c.countPoints = 0;
     return true;
 }
 

@@ -125,6 +125,17 @@ TEST_F(CurveStore, DamagedInputNeverOverrunsTheSegment)
         EXPECT_GE(c.countPoints, 0) << n;
         EXPECT_LE(c.countPoints, 4) << n;
     }
+    // Found by fuzzing: a huge count followed by a tag the reader does not know.
+    const QByteArray hostile = QByteArray::fromBase64("//////9q////AAAAAAAAAAAAAAAAAAAA//9T").mid(1);
+    {
+        StorageInfo s(2);
+        QByteArray bytes = hostile;
+        BlockReaderYKC r(&bytes, &s);
+        CurveEx c;
+        ovContour::readCurveEx(c, r);
+        EXPECT_GE(c.countPoints, 0);
+        EXPECT_LE(c.countPoints, 4);
+    }
     // An unknown tag fails the read.
     QByteArray text = writeJson(sample(2));
     text.replace("\"contourIx\"", "\"closed\"");
