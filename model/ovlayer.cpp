@@ -825,41 +825,6 @@ ovLayer ovLayer::getImgLayer(bool create) const
     return create ? g.findLayerCreate(imgName, Qt::CaseInsensitive) : g.findLayer(imgName, Qt::CaseInsensitive);
 }
 
-void ovLayer::fillTsData(ts::Layer* out, unsigned int flags) const
-{
-    LayerImpl* l = d();
-    if (!l || !out)
-        return;
-    const std::string name = out->name;
-    *out = l->rest;
-    out->name = name;
-    out->shapes.clear();
-    for (const ovShape& s : l->shapes)
-        if (s.isValid())
-            out->shapes.push_back(s.toTsShape());
-    if (!(flags & 1))
-        out->guides.clear();
-    if (!(flags & 2)) {
-        out->hints.clear();
-        out->hintsProgram.clear();
-    }
-    out->anchors.clear();
-    if (flags & 4)
-        fillTsAnchors(out, false);
-    out->locked = l->locked;
-    out->service = l->service;
-    out->wireframe = l->wireframe;
-    out->active = false;
-    out->mark = l->mark;
-    out->metricsLeft = l->metricsLeft.toStdString();
-    out->metricsRight = l->metricsRight.toStdString();
-    out->metricsWidth = l->metricsWidth.toStdString();
-    out->hasAdvanceWidth = l->hasAdvanceWidth;
-    out->advanceWidth = l->advanceWidth;
-    out->hasAdvanceHeight = l->hasAdvanceHeight || l->advanceHeight != 0;
-    out->advanceHeight = l->advanceHeight;
-}
-
 const ts::Layer* ovLayer::tsRest() const
 {
     LayerImpl* l = d();

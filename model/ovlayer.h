@@ -24,12 +24,17 @@
 #include <QVariantMap>
 
 class ovGlyph;
+class ovGuideLine;
 class ovPackage;
 class ovLocation;
 
 namespace ts {
 class ttInterpreter;
 }
+
+// Font-data shapes already converted during one export run, by the identity of a shape's content
+// and whether the entry is its expanded stroke (true) or its outlines (false).
+using TsShapeCache = QMap<QPair<unsigned long long, bool>, ts::Shape>;
 
 // An anchor as the mark positioning sees it: position and attachment side.
 struct AnchorData {
@@ -467,8 +472,18 @@ public:
     void setProcessLoops(bool on) const;
     // Inside varicolored shapes first, then the shape itself.
     static ovShape findShapeDataId(const QList<ovShape>& shapes, unsigned long long id);
-    // Flag 1 writes guides, 2 hints, 4 anchors.
-    void fillTsData(ts::Layer* out, unsigned int flags) const;
+    // Writes the layer into font data as the flag word chooses: 0x1 guides, 0x2 hints, 0x4
+    // anchors (0x40 with those inherited from components), 0x8 components instead of outlines
+    // (0x400 keeps located references as outlines), 0x10/0x20/0x80 the contour filter, 0x100
+    // every stroke expanded, 0x800 directions as they are, 0x1000 engravings as outlines, 0x2000
+    // transformations applied to plain outlines. Shapes and components are appended to the
+    // target's; a component cycle is cut where it closes, with a warning.
+    void fillTsData(ts::Layer* out, unsigned int flags, TsShapeCache* cache = nullptr) const;
+    static int getContourFilter(int flags);
+    // One element's font-data shapes appended to out, placed by parent.
+    static void _append_shape(std::list<ts::Shape>& out, QList<ovGuideLine>* hints, const ovShape& shape,
+                              const QTransform& parent, bool nonSpacing, bool expandStrokes, bool applyTransform,
+                              ContourFilter filter, TsShapeCache* cache, bool interpolated, bool includeExcluded);
     const ts::Layer* tsRest() const;
     ts::Layer* tsRestEdit() const;
 

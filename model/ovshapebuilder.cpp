@@ -2,6 +2,7 @@
 
 #include "model/ovshape.h"
 #include "model/ovglyph.h"
+#include "model/ovlayer.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Nametable.h"
@@ -48,6 +49,7 @@ ovObject CompositeShapesBuilderImpl::clone() const
     auto* c = new CompositeShapesBuilderImpl;
     c->glyphName = glyphName;
     c->layerName = layerName;
+    c->automatic = automatic;
     c->m_package = m_package;
     return ovObject(c);
 }
@@ -65,6 +67,27 @@ void ovCompositeShapesBuilder::setLayerName(const QString& n) const
     if (CompositeShapesBuilderImpl* b = c())
         b->layerName = n;
 }
+
+void ovCompositeShapesBuilder::setAuto(bool on) const
+{
+    if (CompositeShapesBuilderImpl* b = c())
+        b->automatic = on;
+}
+
+ovLayer ovCompositeShapesBuilder::getLayer() const
+{
+    if (!validate())
+        return ovLayer();
+    ts::Package* tp = c()->package().getTsPackage();
+    ts::Glyph* tg = tp->font->glyphsByName.find(c()->glyphName.toStdString())->second;
+    ovGlyph g = ovGlyph::instance(tg->id);
+    if (!g.isValid())
+        g = ovGlyph(tg, tp);
+    const QString name = onlyLayerName();
+    return name.isEmpty() ? g.activeLayer(true) : g.findLayer(name);
+}
+
+ovLayer ovCompositeShapesBuilder::layer() const { return getLayer(); }
 
 QString ovCompositeShapesBuilder::onlyLayerName() const
 {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 
+class ovLayer;
 class ovShape;
 
 enum BuilderFeatures : unsigned int { bfSmartAngle = 1, bfEditableIncludes = 4, bfVaricolored = 64, bfUngroupDisabled = 128 };
@@ -80,6 +81,8 @@ public:
 
     QString glyphName;
     QString layerName;
+    // Placed by the automatic alignment rather than by hand.
+    bool automatic = false;
 
 private:
     ovPackage m_package;
@@ -96,6 +99,12 @@ public:
     void setLayerName(const QString& n) const;
     // The layer reference without its "@" node part.
     QString onlyLayerName() const;
+    bool isAuto() const { return c() && c()->automatic; }
+    void setAuto(bool on) const;
+    // The referenced layer of the base glyph (its active layer for an empty name), the glyph
+    // opened in the application on the way; a null layer when the reference does not resolve.
+    ovLayer getLayer() const;
+    ovLayer layer() const;
     // Whether the reference resolves: the font has the glyph (error 1 otherwise) and the glyph the
     // layer (error 2); an empty layer name stands for the glyph's active layer.
     bool validate(int* error = nullptr) const;
