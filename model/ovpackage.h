@@ -37,6 +37,8 @@ class ovShapeData;
 class ovStem;
 class ovPackage;
 class ProgressNotifier;
+struct FontMetrics;
+struct GlyphComponent;
 class StorageInfo;
 struct HistoryStorage;
 
@@ -300,6 +302,17 @@ public:
     void addInstance(const ovInstance& instance) const;
     void setInstances(const QList<ovInstance>& instances) const;
     void clearInstances() const;
+    // Glyph recipes (packagerecipes.cpp): construction recipes begin with "=", everything else is
+    // the legacy language of names joined by "_", accents attached by "+" and parts split by "&".
+    bool generateGlyph(ts::Glyph* glyph, QList<GlyphComponent>& components, double& advance, bool reference,
+                       const QString& recipe, const QString& layerName, const FontMetrics& metrics, bool rtl,
+                       QStringList& missing, QMap<QString, QVariant>& properties) const;
+    bool collectGenerateDependences(ts::Glyph* glyph, QList<GlyphComponent>& components, bool reference,
+                                    const QString& recipe, const QString& layerName, const FontMetrics& metrics,
+                                    QStringList& missing) const;
+    // The default legacy recipe of a glyph name; unicode 0 or 0xFFFFFFFF takes the name's value.
+    QString prepareRecipe(const QString& name, unsigned unicode, bool decompose) const;
+    static QString getSmartNameString(const std::string& name);
     // The kerning of a glyph pair at the current location, interpolated over the masters' kerning
     // and cached per pair until the location or the kerning changes (packagekerninginterpolation.cpp).
     double getInterpolatedKerningValue(unsigned left, unsigned right) const;

@@ -9,6 +9,7 @@
 #include "model/ovinstance.h"
 #include "model/ovlocation.h"
 #include "model/ovpackage.h"
+#include "model/glyphcomponent.h"
 #include "model/packagemaster.h"
 
 #include "tessaron/core/RangeValueTemplate.h"
@@ -328,6 +329,10 @@ public:
     ts::FlatKerningMap kerningCache;
     QList<QString> kerningMasterNames;
     double getInterpolatedKerningValue(unsigned left, unsigned right);
+    // Comment cut off, a lone name taken as a reference, aliases applied, split at "&"; true when
+    // it already answered with one component (packagerecipes.cpp).
+    bool prepare_legacy_recipes(ts::Glyph* glyph, QList<GlyphComponent>& components, bool reference, QString& recipe,
+                                QStringList& parts, QString& comment);
     void update_ranges(QMap<QString, ts::RangeValueTemplate<double>>& ranges) const;
     static bool edge_location(const ovLocation& location, const QMap<QString, ts::RangeValueTemplate<double>>& ranges);
     // The script identifiers the font supports, for the feature lists of the glyph window.
