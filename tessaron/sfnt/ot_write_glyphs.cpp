@@ -27,7 +27,9 @@ bool excludedFromExport(ts::Glyph const* g)
     return it != g->flags.end() && it->second;
 }
 
-// The components of a glyph are its own list, or those of its body layer when it has none.
+// The components of a TrueType glyph are its own list, or those of its body layer when it has
+// none. The charstring writer reads the layer's components and the glyph's both, so a CFF export
+// glyph keeps its own list, or every component would be drawn twice.
 void takeLayerComponents(ts::Glyph* g)
 {
     if (!g->components.empty()) return;
@@ -100,7 +102,7 @@ void Writer::exportGlyphList(std::vector<ts::Glyph*>& list)
         g->copyFrom(*src, false);
         shareOrCopyRecords(*g, *src);
         g->index = static_cast<int>(list.size());
-        takeLayerComponents(g);
+        if (!options_.cff) takeLayerComponents(g);
         list.push_back(g);
     }
 
