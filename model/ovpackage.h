@@ -394,6 +394,10 @@ public:
     ovGlyph isComponent(const ovShapeData& data, QTransform& t, const QString& layerName) const;
     // The glyph name as a link in messages.
     static QString _glyph_name_to_url(const QString& glyphName);
+    // Transformations of shared shape content moved into the content (packageshapetransforms.cpp):
+    // the objects touched join `changes`; true when it is not empty afterwards.
+    bool optimizeShapeTransformations(QSet<ovObject>& changes) const;
+    bool compressShapeTransformations(QSet<ovObject>& changes) const;
 
     ovObject historyStack() const;
     void setHistoryStack(const ovObject& stack) const;

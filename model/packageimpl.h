@@ -366,6 +366,13 @@ public:
     QString glyphTextLeft;
     QString glyphTextRight;
 
+    // Shape transformation optimisation (packageshapetransforms.cpp): the order in which users of
+    // one content are taken as its reference, the glyphs of a shape, a shape and its parts.
+    static bool compareShapeTransforms(unsigned long long a, unsigned long long b);
+    static void _append_changes(const QMultiMap<unsigned long long, unsigned long long>& owners, const ovShape& shape,
+                                QSet<unsigned long long>& changed);
+    static void compress_shape(const ovShape& shape, QMultiMap<unsigned long long, unsigned long long>& users);
+
 private:
     // Font-data identifier to the identity of its private object; main thread only.
     static std::map<unsigned int, unsigned long long>& _packages_impl();
