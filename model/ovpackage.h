@@ -398,6 +398,12 @@ public:
     // the objects touched join `changes`; true when it is not empty afterwards.
     bool optimizeShapeTransformations(QSet<ovObject>& changes) const;
     bool compressShapeTransformations(QSet<ovObject>& changes) const;
+    // The element placed into the glyph of that name, made when `create` asks or the name is free
+    // (packageplaceshape.cpp): scale mode 0 by `scale`, 1 cap height, 2 x-height, 3 ascender,
+    // 4 descender to x-height. A new glyph is not added to the font; `create` tells whether one was
+    // made. A null glyph on refusal.
+    ovGlyph placeShape(const QList<ovGlyph>& pending, const ovShape& element, bool copy, const QString& name,
+                       int scaleMode, bool& create, double scale, double baseOffset) const;
 
     ovObject historyStack() const;
     void setHistoryStack(const ovObject& stack) const;
@@ -496,6 +502,9 @@ int comparestemdata(const StemSizeItem& a, const StemSizeItem& b);
 // Checks the components of a layer's shapes: messages for references that cannot be drawn,
 // references to a mask pointed at its base (and listed for decomposing), and the glyphs tied to
 // a watched glyph added to the working set.
+// Whether the font data or one of the pending glyphs has a glyph of exactly that name.
+bool _has_name(const QString& name, ts::Package* package, const QList<ovGlyph>& pending);
+
 void _process_components(const ovPackage& font, const ovGlyph& glyph, const ovLayer& layer,
                          const QSet<unsigned int>& ids, QSet<unsigned int>& workingIds,
                          const QList<ovShape>& shapes, QList<ovShape>& toDecompose, QStringList& messages);
