@@ -111,6 +111,15 @@ public:
     // Named selections as node positions per layer, for the glyph lib (glyphselections.cpp).
     bool _store_selections(QVariant& out) const;
     bool _restore_selections(const QVariant& snapshot);
+    // The leaf shapes of the list, components and varicoloured shapes walked into (glyphvisible.cpp).
+    void visibleShapesList(const QList<ovShape>& shapes, QList<ovShape>& out, const QTransform& t) const;
+    // Finds any object of the tree recorded past its first two history indexes.
+    class ChangesDetector : public Visitor {
+    public:
+        ChangesDetector() : Visitor(1) {}
+        void visit(ovObject* object) override;
+        bool changed = false;
+    };
     void appendHistoryState(unsigned int index);
     bool historyStackCanBeUndoing(unsigned int from, unsigned int to) const;
     void historyStackSetIx(unsigned int from, unsigned int to);
@@ -399,6 +408,8 @@ public:
     bool historyStackCanBeUndoing(unsigned int from, unsigned int to) const;
     QList<ovObject> historyStateObjects(unsigned int index) const;
     bool isUnbindedDependecies() const;
+    // Whether the glyph or an object below it has been edited since it was first recorded.
+    bool hasChanges() const;
     void bindDependencies() const;
 };
 

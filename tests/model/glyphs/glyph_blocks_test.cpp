@@ -7,6 +7,8 @@
 #include "model/ovglyph.h"
 #include "model/ovmodel.h"
 #include "model/ovnode.h"
+#include "model/ovshapebuilder.h"
+#include "model/histobjectimpl.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
@@ -15,6 +17,7 @@
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 #include "model/storageinfo.h"
+#include "model/storageinfokeeper.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
@@ -532,4 +535,33 @@ TEST_F(GlyphBlocks, Record2015FromHandMadeBytes)
 
     read(name + codes.left(3), &ok, &errors);
     EXPECT_FALSE(ok) << "a record cut short fails";
+}
+
+TEST_F(GlyphBlocks, VisibleShapesWalkIntoComponentsAndChangesNeedAThirdIndex)
+{
+    ovShape leaf(square(0, 0, 10, 10)), innerLeaf(square(20, 0, 30, 10)), plain(square(50, 0, 60, 10));
+    ovShape inner{ovShapeBuilder(new CompositeShapesBuilderImpl)};
+    inner.shapeData().include(innerLeaf, 0);
+    ovShape outer{ovShapeBuilder(new CompositeShapesBuilderImpl)};
+    outer.shapeData().include(leaf, 0);
+    outer.shapeData().include(inner, 0);
+    ASSERT_TRUE(outer.isComponent());
+    ovGlyph g = glyphOf("v", {});
+    QList<ovShape> out;
+    g.d()->visibleShapesList({outer, plain}, out, QTransform());
+    ASSERT_EQ(out.size(), 3);
+    EXPECT_EQ(out[0], leaf);
+    EXPECT_EQ(out[1], innerLeaf);
+    EXPECT_EQ(out[2], plain);
+
+    StorageInfoKeeper::instance()->setActiveHistoryStorages(0x4343);
+    g.addLayers({layerWith("Regular", {plain})});
+    EXPECT_FALSE(g.hasChanges());
+    HistObjectImpl* layer = HistObjectImpl::cast(g.layers(false)->first());
+    ASSERT_TRUE(layer);
+    layer->createHistoryState(1, g.glyphKey(), true);
+    EXPECT_FALSE(g.hasChanges()) << "indexes 0 and 1 are no edit";
+    layer->createHistoryState(2, g.glyphKey(), true);
+    EXPECT_TRUE(g.hasChanges());
+    StorageInfoKeeper::instance()->clearStorages(0x4343);
 }
