@@ -1122,6 +1122,7 @@ void ovContour::selectionChanged() const
         c->selectedPath = QPainterPath();
         c->unselectedPath = QPainterPath();
         c->selectionStale = true;
+        c->selectionPathsStale = true;
     }
 }
 

@@ -144,6 +144,8 @@ public:
     int selectionEnd = 0;
     // Rebuilds the selection range when it is not computed or stale.
     void _update_selection_range();
+    // Refills both selection paths when they are stale.
+    void updateSelectionPaths();
     bool selectionStale = true;
     bool selectionPathsStale = true;
     QPainterPath wholePath;
@@ -405,6 +407,21 @@ public:
     // Cuts the loop out; the crossing point stays as one new on-curve node.
     void removeTriangle(const TriangleInfo& tri) const;
 
+    // --- partial clones
+    ovContour cloneMapped(const QTransform& t) const;
+    // Contours of the runs of segments whose on-curve ends are selected; without noExpand a lone
+    // selected node first takes the segments on both sides (the selection is put back).
+    bool cloneSelected(QList<ovContour>& out, bool noExpand, bool storeIds) const;
+    bool cloneSelected(QList<ovContour>& out, const QTransform& t, bool noExpand) const;
+    // The piece between two node-index parameters, mapped, as a new open contour.
+    ovContour cloneMapped(const QTransform& t, double ex0, double ex1) const;
+    ovContour cloneMappedByT(const QTransform& t, double t0, double t1) const;
+    // Pairs of segment parameters, each cut out as a piece.
+    bool cloneMappedByIntervalsT(const QTransform& t, const QVector<double>& intervals, QList<ovContour>& out) const;
+    // The piece between two node-index parameters without inserting nodes here; null where a
+    // segment cannot be cut or the piece nests too deep.
+    ovContour fastClone(double a, double b) const;
+
     // --- intersections, containment and curve kinds
     // Crossings of a under ta with b under tb appended: points (transformed) and node-index
     // parameters on each; coinciding on-curve nodes of different objects are added as well.
@@ -473,6 +490,12 @@ public:
     void setOwner(ObjectImpl* owner) const;
     void convertToTsContour(ts::Contour& out, const QTransform& t, const PenParameters* pen) const;
     QPainterPath path() const;
+    // The segments whose two ends are selected, and the others; cached until the selection changes.
+    QPainterPath selectedPath() const;
+    QPainterPath unselectedPath() const;
+    // Refits the outline with fewer segments (plain: simplification only; tolerance 0 escalates);
+    // option keeps extremes in x and y.
+    void simplify(double tolerance, bool plain, bool option) const;
 };
 
 // The contour as a painter path: quadratic runs with implied on-curve midpoints, cubics, closing.

@@ -1,5 +1,6 @@
 // Nearest points, nodes near a point and normal directions of a contour.
 #include "model/ovcontour.h"
+#include "model/ovcontourview.h"
 
 #include "model/beziersolver.h"
 #include "model/ovpointutils.h"
@@ -131,4 +132,35 @@ void ovContour::assignOwner() const
     for (const ovNode& n : c->nodes)
         n.setContour(*this, -1);
     c->updateIndices();
+}
+
+QPainterPath ovContour::selectedPath() const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return QPainterPath();
+    c->updateSelectionPaths();
+    return c->selectedPath;
+}
+
+QPainterPath ovContour::unselectedPath() const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return QPainterPath();
+    c->updateSelectionPaths();
+    return c->unselectedPath;
+}
+
+void ContourImpl::updateSelectionPaths()
+{
+    if (!selectionPathsStale)
+        return;
+    sync();
+    checkSegments();
+    _update_selection_range();
+    selectionPathsStale = false;
+    selectedPath = QPainterPath();
+    unselectedPath = QPainterPath();
+    ovContourView::getPaths(nodes, closed, &selectedPath, &unselectedPath);
 }
