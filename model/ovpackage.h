@@ -37,7 +37,9 @@ class ovShapeData;
 class ovStem;
 class ovPackage;
 class ProgressNotifier;
+struct DesignRule;
 struct FontMetrics;
+class QColor;
 struct GlyphComponent;
 class StorageInfo;
 struct HistoryStorage;
@@ -320,6 +322,12 @@ public:
     // The pointer needs a font object; setting the location empties the kerning cache.
     ovLocation* getCurrentLocation() const;
     void setCurrentLocation(const ovLocation& location) const;
+    // The pointers need a font object (packageflags.cpp).
+    QList<DesignRule>* rules() const;
+    void dropRules() const;
+    QList<ovPackage>* variationPackages() const;
+    void setVariationPackages(const QList<ovPackage>& packages) const;
+    QMap<QString, QColor>* masterColors() const;
     // Indexes of the first axis whose name (short name) matches, -1 when none; the members also
     // answer -1 for a null or released font.
     static int findAxisIndex(const QList<ovAxis>& axes, const QString& name, Qt::CaseSensitivity cs);

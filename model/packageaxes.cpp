@@ -82,6 +82,7 @@ void ovPackage::setAxes(const QList<ovAxis>& list) const
     if (!p || &list == &p->axes)
         return;
     p->axes = list;
+    p->rulesCache.clear();
 }
 
 QList<ovInstance>* ovPackage::instances() const

@@ -154,3 +154,34 @@ int ovPackage::keyPackageIndex(const QList<ovPackage>& fonts)
         }
     return 0;
 }
+
+QList<DesignRule>* ovPackage::rules() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? &p->rulesCache : nullptr;
+}
+
+void ovPackage::dropRules() const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->rulesCache.clear();
+}
+
+QList<ovPackage>* ovPackage::variationPackages() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? &p->variationPackageList : nullptr;
+}
+
+void ovPackage::setVariationPackages(const QList<ovPackage>& packages) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (p && &packages != &p->variationPackageList)
+        p->variationPackageList = packages;
+}
+
+QMap<QString, QColor>* ovPackage::masterColors() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? &p->layerColors : nullptr;
+}

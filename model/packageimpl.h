@@ -9,6 +9,7 @@
 #include "model/ovinstance.h"
 #include "model/ovlocation.h"
 #include "model/ovpackage.h"
+#include "model/designrule.h"
 #include "model/glyphcomponent.h"
 #include "model/packagemaster.h"
 
@@ -327,6 +328,10 @@ public:
     // found for it by left glyph, and the master names of the last look-up.
     ovLocation currentLocation;
     ts::FlatKerningMap kerningCache;
+    // Design rules cached for the current location (emptied with the kerning cache), the fonts a
+    // variation preview interpolates (packageflags.cpp).
+    QList<DesignRule> rulesCache;
+    QList<ovPackage> variationPackageList;
     QList<QString> kerningMasterNames;
     double getInterpolatedKerningValue(unsigned left, unsigned right);
     // Comment cut off, a lone name taken as a reference, aliases applied, split at "&"; true when

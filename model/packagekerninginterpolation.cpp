@@ -123,8 +123,10 @@ double ovPackage::getInterpolatedKerningValue(unsigned left, unsigned right) con
 
 void ovPackage::clearKerningCache() const
 {
-    if (PackageImpl* p = packageImplOf(*this))
+    if (PackageImpl* p = packageImplOf(*this)) {
         p->kerningCache.clear();
+        p->rulesCache.clear();
+    }
 }
 
 ovLocation* ovPackage::getCurrentLocation() const

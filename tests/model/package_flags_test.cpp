@@ -5,6 +5,9 @@
 #include "model/ovglyph.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
+#include "model/designrule.h"
+
+#include <QColor>
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -164,4 +167,36 @@ TEST_F(PackageFlags, KeyFontOfAFamily)
     fonts[2].setIsKey(true);
     EXPECT_EQ(ovPackage::keyPackageIndex(fonts), 2);
     EXPECT_EQ(ovPackage::keyPackageIndex({}), -1);
+}
+
+TEST_F(PackageFlags, RulesCacheGoesWithTheKerningCacheAndTheAxes)
+{
+    auto package = makePackage();
+    ovPackage font(package.get());
+    ASSERT_TRUE(font.rules());
+    const auto fill = [&] {
+        font.rules()->clear();
+        font.rules()->append(DesignRule());
+    };
+    fill();
+    font.clearKerningCache();
+    EXPECT_TRUE(font.rules()->isEmpty());
+    fill();
+    font.setAxes(QList<ovAxis>());
+    EXPECT_TRUE(font.rules()->isEmpty());
+    fill();
+    font.dropRules();
+    EXPECT_TRUE(font.rules()->isEmpty());
+
+    auto other = makePackage();
+    const QList<ovPackage> list = {ovPackage(other.get())};
+    font.setVariationPackages(list);
+    ASSERT_EQ(font.variationPackages()->size(), 1);
+    font.setVariationPackages(*font.variationPackages());
+    EXPECT_EQ(font.variationPackages()->size(), 1);
+    font.masterColors()->insert(QStringLiteral("Bold"), QColor(Qt::red));
+    EXPECT_EQ(font.masterColors()->value(QStringLiteral("Bold")), QColor(Qt::red));
+    EXPECT_FALSE(ovPackage().rules());
+    EXPECT_FALSE(ovPackage().variationPackages());
+    font.setVariationPackages({});
 }
