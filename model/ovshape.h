@@ -18,6 +18,8 @@
 #include <QTransform>
 
 class ovLayer;
+class SxBasic;
+struct ScrutelParameters;
 
 class ShapeImpl : public HistObjectImpl {
 public:
@@ -75,6 +77,14 @@ public:
     bool hasStroke() const;
     void removeBackContour();
     bool interpreteSvg(QList<ovShape>& out);
+    // The outline checks of one contour (model/shapeaudit.cpp): a new record per finding.
+    void checkSx(const QList<int>& excludedTests, QList<SxBasic*>& found, const ovContour& contour,
+                 const QTransform& transform, ScrutelParameters* parameters);
+    static void checkDirection(const QPointF& vector, const ovContour& contour, const QVector<bool>& enabled,
+                               QList<SxBasic*>& found, int index, double time);
+    static bool is_flat(const ts::Curve& curve, double tolerance);
+    // On whole units of the placed outline when coordinates are rounded.
+    static QPointF roundedPoint(const QPointF& p, const QTransform& transform, const QTransform& inverse);
     // The shape itself is not put into the map; its content, parts and contours are.
     ovShape cloneCustom(ShapeCloneInfo flags, QMap<objId, ovObject>& map) const;
 
@@ -377,6 +387,11 @@ public:
     void setSvg(QByteArray& code) const;
     // The drawing as plain contour shapes; the shape's own placement goes into their nodes.
     bool interpreteSvg(QList<ovShape>& out) const;
+
+    // The outline checks of one of the shape's contours placed on the glyph by transform; the
+    // caller owns the records appended to found.
+    void checkSx(const QList<int>& excludedTests, QList<SxBasic*>& found, const ovContour& contour,
+                 const QTransform& transform, ScrutelParameters* parameters) const;
     // Same drawing at the same place, with equal placement, pen, brush, opacity and lock.
     bool compare(const ovShape& other, double tolerance) const;
     bool isCompatible(const ovShape& other, bool strict) const;
