@@ -86,6 +86,14 @@ public:
     void clearPinpoints();
     // Exact name, letter case counting.
     ovPinPoint findPinPoint(const QString& name) const;
+    // Copies the parts the flag word selects into dest (0x100 shapes, 0x200 guidelines, 0x400
+    // anchors, 0x800 transform, 0x1000 properties, 0x2000 flattened outline, 0x4000 hinting,
+    // 0x8000 images too); ids maps source objects to their copies across calls. A null or
+    // released dest gets nothing and a null layer comes back.
+    ovLayer copyCustom(ovLayer& dest, unsigned int flags, QMap<unsigned long long, ovObject>& ids);
+    ovLayer cloneCustom(unsigned int flags, QMap<unsigned long long, ovObject>& ids);
+    // Shapes with content leave, their dependency links dropped.
+    void removeContentShapes();
     // A locked expression ("=" and a number) of the metric the code names scales by t's m11.
     void scaleLockedMetrics(int code, const QTransform& t);
     // Fills the layer from a font-data layer, group by group as the options ask; content a group
@@ -472,6 +480,15 @@ public:
     void setProcessLoops(bool on) const;
     // Inside varicolored shapes first, then the shape itself.
     static ovShape findShapeDataId(const QList<ovShape>& shapes, unsigned long long id);
+    // Selective copies and clones (flag bits at LayerImpl::copyCustom); the forms without a map
+    // use a fresh one.
+    void copyCustom(ovLayer& dest, unsigned int flags) const;
+    void copyCustom(ovLayer& dest, unsigned int flags, QMap<unsigned long long, ovObject>& ids) const;
+    ovLayer cloneCustom(unsigned int flags) const;
+    ovLayer cloneCustom(unsigned int flags, QMap<unsigned long long, ovObject>& ids) const;
+    // The layer depends on each shape, and each shape binds its own dependencies.
+    void bindDependencies() const;
+
     // Writes the layer into font data as the flag word chooses: 0x1 guides, 0x2 hints, 0x4
     // anchors (0x40 with those inherited from components), 0x8 components instead of outlines
     // (0x400 keeps located references as outlines), 0x10/0x20/0x80 the contour filter, 0x100
