@@ -18,6 +18,7 @@
 
 #include "tessaron/core/Options.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -252,6 +253,14 @@ public:
     void set_panose_string(const QString& s) const;
     static std::vector<unsigned int> panose_decode(const QString& text);
     static QString panose_encode(const std::vector<unsigned int>& values);
+    // The current master's names, flags and metrics with the font's coding, dates and values into
+    // the font data (packagefontinfo.cpp); nothing without masters.
+    void store_font_info(ts::Package* target) const;
+    // The same into the font's own data, then every application glyph's outline data.
+    void prepareTessaronData(bool withHinting) const;
+    // target[key] from the source's value as a number, or the key removed when the source lacks it.
+    static void _set_dict_value(const char* key, const QMap<QString, QVariant>& source,
+                                std::map<std::string, double>& target);
     QString title_name(bool withMaster) const;
     bool has_measure(int id) const;
     double measure(int id) const;

@@ -186,7 +186,8 @@ void PackageImpl::writeDataBlock(BlockWriter& w)
     }
 
     const bool session = sessionData(w, ovPreferences::exportSessionYKJ());
-    if (!noDesignSpace) {
+    // Flag 0x100: one master written as a font of its own, without the design space.
+    if (!noDesignSpace && !(w.flags & 0x100)) {
         if (!axes.isEmpty() && w.arrayCreate(kTagAxes, axes.size())) {
             for (const ovAxis& a : axes)
                 writeAxis(a, w, false);

@@ -19,9 +19,16 @@ public:
     void setProgress(int percent) { emit progress(percent); }
     void setMessage(const QString& text) { emit message(text); }
 
+public slots:
+    // The stop button's request; the writer sees it at its next check.
+    void stop() { setStopRequested(true); }
+
 signals:
     void progress(int percent);
     void message(const QString& text);
+    void progressStarted(const QString& text);
+    // False when a stop was asked for during the operation.
+    void progressFinished(bool completed);
 
 private:
     mutable QMutex m_mutex;

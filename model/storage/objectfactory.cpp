@@ -7,6 +7,7 @@
 #include "model/ovsticker.h"
 #include "model/ovfont.h"
 #include "model/ovglyph.h"
+#include "model/ovpackage.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
 #include "model/ovstate.h"
@@ -56,6 +57,7 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(60, []() -> ovObject { return ovShapeData(); });
     registerCreator(61, []() -> ovObject { return ovLayer::createInstance(); });
     registerCreator(62, []() -> ovObject { return ovGlyph::createInstance(); });
+    registerCreator(66, []() -> ovObject { return ovPackage::createInstance(); });
     registerCreator(80, []() -> ovObject { return ovGroupShapesBuilder(); });
     registerCreator(85, []() -> ovObject { return ovCompositeShapesBuilder(); });
     registerCreator(27, []() -> ovObject { return ovPinPoint(QPointF(), FreePosition); });

@@ -1,0 +1,70 @@
+// The package reader: a project file (".ykc" or ".ykj") into a font object, with the record of
+// its windows left in the storage context for the windows to restore.
+#pragma once
+
+#include "model/ovobject.h"
+#include "model/ovpackage.h"
+#include "model/storageinfo.h"
+
+#include <QString>
+
+class BlockReader;
+class QDataStream;
+class QDomDocument;
+class QDomElement;
+class QIODevice;
+namespace ts {
+class Font;
+class Style;
+}
+
+class ovBINPackageReader : public ovObject {
+public:
+    explicit ovBINPackageReader(const QString& fileName);
+    // On success the package holds the font read. On failure it is untouched and errorString()
+    // says why; no half-read font stays registered.
+    bool go(ovObject& package, StorageInfo* info) const;
+    QString errorString() const;
+};
+
+class BINPackageReaderImpl : public ObjectImpl {
+public:
+    static constexpr int kType = -48;
+
+    explicit BINPackageReaderImpl(const QString& fileName);
+    int type() const override { return kType; }
+
+    bool go(ovObject& package, StorageInfo* info);
+    // The same from an open device (the file's bytes from its start).
+    bool readFrom(QIODevice& device, ovObject& package, StorageInfo* info);
+    // The current layout, after a binary file's header (or from the start of a JSON file).
+    bool go_2016(ovObject& package, StorageInfo* info, QIODevice& device);
+    bool _read_package_data(BlockReader& r, ovPackage& package, StorageInfo* info);
+    bool _read_workspace(BlockReader& r, StorageInfo* info);
+    bool _read_canvas(BlockReader& r, StorageInfo::CanvasInfo& canvas);
+    bool readMetainfo_2016_1(BlockReader& r);
+    bool readMetainfo_2016_2(BlockReader& r);
+    bool readFontinfo_2016_1(BlockReader& r);
+    bool readFontinfo_2016_2(BlockReader& r);
+    // Variant block data as property-list elements under the given one.
+    void _parse_plist_block(BlockReader& r, QDomElement& parent, QDomDocument& doc, int depth = 0);
+    // The names and flags a read font completes from its font data.
+    void finish(ovPackage& package);
+
+    QString fileName;
+    ts::Font* font = nullptr;
+    ts::Style* style = nullptr;
+    QString error;
+    // The property-list text of the last metainfo or font-info block (form 2 builds it).
+    QString lastPlist;
+
+private:
+    bool fail(const QString& text);
+    int m_depth = 0;
+};
+
+// Reads project files for the font object's file reading.
+class BINPackageFileReader : public ovPackageFileReader {
+public:
+    bool go(ovPackage& font, const QString& path, StorageInfo* info, QString* reason) override;
+};
