@@ -128,8 +128,9 @@ TEST(PackageFile, LayoutsAndRewrites)
                                     w.dictClose();
                                 }));
         }
-        ovPackage back = open(first, json);
-        ASSERT_TRUE(back.isLive());
+        QString why;
+        ovPackage back = open(first, json, &why);
+        ASSERT_TRUE(back.isLive()) << why.toStdString();
         ASSERT_TRUE(save(back, second, format));
         ovPackage again = open(second, json);
         ASSERT_TRUE(again.isLive());
@@ -376,8 +377,9 @@ TEST(PackageFile, ThreadSaveContexts)
         EXPECT_FALSE(t.result);
         t.save();
         EXPECT_TRUE(t.result) << t.error.toStdString();
-        ovPackage back = open(t.fileName, format == ovBlockPackageWriter::Json);
-        EXPECT_TRUE(back.isLive());
+        QString why;
+        ovPackage back = open(t.fileName, format == ovBlockPackageWriter::Json, &why);
+        EXPECT_TRUE(back.isLive()) << why.toStdString();
         back.release();
     }
 }
