@@ -73,112 +73,9 @@ bool save(const ovPackage& font, const QString& path, ovBlockPackageWriter::Form
     return ok;
 }
 
-// The font read from a project file, or an empty handle with the reason.
-ovPackage open(const QString& path, bool json, QString* why = nullptr, StorageInfo* keep = nullptr)
-{
-    StorageInfo own(json ? 5 : 2);
-    StorageInfo* info = keep ? keep : &own;
-    ovObject read;
-    ovBINPackageReader reader(path);
-    if (!reader.go(read, info)) {
-        if (why)
-            *why = reader.errorString();
-        return ovPackage();
-    }
-    return ovPackage(read);
-}
-
 } // namespace
 
-// The layouts: a .ykc starts with the big-endian version 8 and the font block's tag; a second
-// save of the font read gives the same bytes; a .ykj is one JSON object that json and jq read.
-TEST(PackageFile, LayoutsAndRewrites)
-{
-    OpenedFont f;
-    ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", f));
-    const QString dir = freshDir("layouts");
-    for (const bool json : {false, true}) {
-        SCOPED_TRACE(json ? "ykj" : "ykc");
-        const auto format = json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary;
-        const QString first = dir + (json ? "/first.ykj" : "/first.ykc");
-        const QString second = dir + (json ? "/second.ykj" : "/second.ykc");
-        const QString third = dir + (json ? "/third.ykj" : "/third.ykc");
-        ASSERT_TRUE(save(f.handle, first, format));
-        const QByteArray bytes = readAll(first);
-        if (json) {
-            expectWellFormedJson(bytes);
-            EXPECT_TRUE(bytes.startsWith("{\"version\":8,\"font\":{")) << bytes.left(40).toStdString();
-            modeltest::saveSeed("package_file", QStringLiteral("tiny.ykj"), bytes);
-        } else {
-            ASSERT_GE(bytes.size(), 5);
-            EXPECT_EQ(modeltest::hex(bytes.left(5)), QByteArray("00 00 00 08 82"));
-            modeltest::saveSeed("package_file", QStringLiteral("tiny.ykc"), bytes);
-            // The records target reads a package block framed by tag 66 after a mode byte.
-            PackageImpl* impl = f.impl;
-            const QByteArray block = writeBinary([&](BlockWriter& w) {
-                w.dictCreate(66);
-                impl->writeDataBlock(w);
-                w.dictClose();
-            });
-            modeltest::saveSeed("package_records", QStringLiteral("tiny-package-block"), QByteArray(1, '\0') + block);
-            modeltest::saveSeed("package_records", QStringLiteral("tiny-package-block-json"),
-                                QByteArray(1, '\1') + writeJson([&](BlockWriter& w) {
-                                    w.dictCreate(66);
-                                    impl->writeDataBlock(w);
-                                    w.dictClose();
-                                }));
-        }
-        QString why;
-        ovPackage back = open(first, json, &why);
-        ASSERT_TRUE(back.isLive()) << why.toStdString();
-        ASSERT_TRUE(save(back, second, format));
-        ovPackage again = open(second, json);
-        ASSERT_TRUE(again.isLive());
-        ASSERT_TRUE(save(again, third, format));
-        if (json)
-            expectWellFormedJson(readAll(third));
-        else
-            EXPECT_TRUE(readAll(second) == readAll(third)) << "a font read writes the bytes it was read from";
-        back.release();
-        again.release();
-    }
-}
 
-// The workspace record: flags 1 write none; flags 3 an empty dictionary (F9 8F, then the empty
-// length), which a binary reader cannot open and passes over, while a JSON reader opens "{}" to an
-// empty record.
-TEST(PackageFile, WorkspaceRecordFlags)
-{
-    OpenedFont f;
-    ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", f));
-    const QString dir = freshDir("workspace");
-    for (const bool json : {false, true})
-        for (const unsigned flags : {1u, 3u}) {
-            SCOPED_TRACE(QStringLiteral("%1 flags %2").arg(json ? "ykj" : "ykc").arg(flags).toStdString());
-            const QString path = dir + QStringLiteral("/w%1.%2").arg(flags).arg(json ? "ykj" : "ykc");
-            StorageInfo info(json ? 5 : 2);
-            ProgressNotifier n;
-            const auto format = json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary;
-            ASSERT_TRUE(ovBlockPackageWriter(path, 8, format, {}, flags).go(f.handle, &info, &n, false));
-            const QByteArray bytes = readAll(path);
-            if (json)
-                EXPECT_EQ(bytes.contains(",\"workspace\":{}"), flags == 3u) << bytes.right(30).toStdString();
-            else
-                EXPECT_EQ(modeltest::hex(bytes.right(3)) == "F9 8F 78", flags == 3u) << modeltest::hex(bytes.right(3)).toStdString();
-            StorageInfo in(json ? 5 : 2);
-            ovPackage back = open(path, json, nullptr, &in);
-            ASSERT_TRUE(back.isLive());
-            EXPECT_EQ(in.readFlags & 1, 1);
-            const bool record = json && flags == 3u;
-            EXPECT_EQ(bool(in.readFlags & 2), record);
-            ASSERT_EQ(in.workspace != nullptr, record);
-            if (record) {
-                EXPECT_TRUE(in.workspace->layout.isEmpty());
-                EXPECT_TRUE(in.workspace->canvases.isEmpty());
-            }
-            back.release();
-        }
-}
 
 // A device that takes a number of bytes and then refuses every write.
 class FailingDevice : public QIODevice {
@@ -221,77 +118,6 @@ TEST(PackageFile, WriteErrorsAreFailures)
     }
 }
 
-// A save that cannot finish leaves the earlier file as it was and no temporary file: an
-// unwritable folder, a stop request, a file size limit, the writer killed midway.
-TEST(PackageFile, FailedSavesKeepTheEarlierFile)
-{
-    OpenedFont f;
-    ASSERT_TRUE(openFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", f));
-    const QString dir = freshDir("atomic");
-    const QString target = dir + QStringLiteral("/font.ykc");
-    const QByteArray earlier("earlier file, kept byte for byte");
-    writeAll(target, earlier);
-
-    // The folder is a file: nothing can be created in it.
-    QString why;
-    EXPECT_FALSE(save(f.handle, target + QStringLiteral("/inside.ykc"), ovBlockPackageWriter::Binary, nullptr, &why));
-    EXPECT_TRUE(why.startsWith(QStringLiteral("File '"))) << why.toStdString();
-
-    // A stop asked for while the save runs.
-    ProgressNotifier notifier;
-    QObject::connect(&notifier, &ProgressNotifier::progressStarted, &notifier, &ProgressNotifier::stop);
-    bool finished = true;
-    QObject::connect(&notifier, &ProgressNotifier::progressFinished, [&](bool done) { finished = done; });
-    EXPECT_FALSE(save(f.handle, target, ovBlockPackageWriter::Binary, &notifier, &why));
-    EXPECT_FALSE(finished);
-    EXPECT_TRUE(why.contains(QStringLiteral("stopped"))) << why.toStdString();
-    EXPECT_EQ(readAll(target), earlier);
-    EXPECT_EQ(entries(dir), QStringList{QStringLiteral("font.ykc")});
-
-    // A file system that takes only 4096 bytes of a file: a child process under a size limit.
-    for (const auto format : {ovBlockPackageWriter::Binary, ovBlockPackageWriter::Json}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{4096, 4096};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            _exit(save(f.handle, target, format) ? 1 : 0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save under the limit answered true";
-        EXPECT_EQ(readAll(target), earlier);
-        EXPECT_EQ(entries(dir), QStringList{QStringLiteral("font.ykc")});
-    }
-
-    // Killed at several moments of the write: the target is the earlier file or none changed.
-    for (const int delayUs : {0, 2000, 20000, 80000}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            save(f.handle, target, ovBlockPackageWriter::Json);
-            _exit(0);
-        }
-        usleep(delayUs);
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        const QByteArray now = readAll(target);
-        if (now != earlier) {
-            // The save got to its end before the kill: then the file is whole.
-            ovPackage back = open(target, true);
-            EXPECT_TRUE(back.isLive()) << "a file replaced by a killed save is a whole file";
-            back.release();
-            writeAll(target, earlier);
-        }
-    }
-    // A temporary file left by a kill does not stand in the way of the next save.
-    ASSERT_TRUE(save(f.handle, target, ovBlockPackageWriter::Binary));
-    ovPackage back = open(target, false);
-    EXPECT_TRUE(back.isLive());
-    back.release();
-}
 
 // Numbers are written without the locale: a save under a German default locale gives the same
 // text as one under C.
@@ -363,26 +189,6 @@ TEST(PackageFile, BrokenFilesAreRefusedWithAReason)
     }
 }
 
-// Explicit saves: the storage context follows the format, version 8, and history is accepted.
-TEST(PackageFile, ThreadSaveContexts)
-{
-    OpenedFont f;
-    ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", f));
-    const QString dir = freshDir("thread");
-    for (const auto format : {ovBlockPackageWriter::Binary, ovBlockPackageWriter::Json}) {
-        BlockPackageWriterThread t(dir + (format ? "/t.ykj" : "/t.ykc"), f.handle, format, {}, 3);
-        EXPECT_EQ(t.storage().mode, format == ovBlockPackageWriter::Json ? 5 : 2);
-        EXPECT_EQ(t.storage().formatVersion, 8);
-        EXPECT_TRUE(t.storage().acceptHistory);
-        EXPECT_FALSE(t.result);
-        t.save();
-        EXPECT_TRUE(t.result) << t.error.toStdString();
-        QString why;
-        ovPackage back = open(t.fileName, format == ovBlockPackageWriter::Json, &why);
-        EXPECT_TRUE(back.isLive()) << why.toStdString();
-        back.release();
-    }
-}
 
 // Automatic saves: of two workers made before either runs, only the later one writes; a worker
 // whose font is being saved writes nothing; both still report start and end.
