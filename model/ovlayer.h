@@ -145,6 +145,9 @@ public:
     QList<ovTTHCommand> tthProgram;
     // Asked by shape content when it rebuilds its loops; set by the font export.
     bool processLoops = false;
+    // A hinting point's position: "lsb" at the origin, "rsb" at the advance, any other name a
+    // node of the shapes mapped into the layer.
+    bool findNodeExtended(double advance, const QString& name, QPointF& pos) const;
 };
 
 class ovLayer : public ovObject {
@@ -463,6 +466,24 @@ public:
     // Rebuilds a program from the interpreter's commands, zones and stems by name; false (and an
     // empty list) without an interpreter or commands.
     static bool assignTthProgram(QList<ovTTHCommand>& program, ts::ttInterpreter* interpreter);
+    // Compiles the program into the interpreter's commands against the font-data layer's node
+    // names. A command whose points do not all resolve is left out and, when asked, listed with
+    // its program index and the first missing point name; false only for a missing argument.
+    bool getTthCode(ts::Layer* layer, ts::ttInterpreter* interpreter,
+                    QList<QPair<int, QString>>* dropped = nullptr) const;
+    // The compiled program in the interpreter's packed form; false with a null vector.
+    bool getTthData(ts::Layer* layer, std::vector<char>* data, ts::ttInterpreter* interpreter,
+                    QList<QPair<int, QString>>* dropped = nullptr) const;
+    void tthRemoveCommands(bool vertical, bool others) const;
+    void tthRemoveDeltas(bool middle, bool final) const;
+    void tthReassignStems(ts::ttInterpreter* interpreter) const;
+    // With convertAligns, vertical alignments on a zone become alignments to it.
+    void tthReassignZones(ts::ttInterpreter* interpreter, bool convertAligns) const;
+    // The maps list every zone or stem that stays, mapped to itself; a missing one is dropped.
+    bool tthRenameZones(const QMap<QString, QString>& top, const QMap<QString, QString>& bottom) const;
+    bool tthRenameStems(const QMap<QString, QString>& vertical, const QMap<QString, QString>& horizontal) const;
+    // Zone references stored as numbers become the zones' names.
+    void tthFixZones(ts::ttInterpreter* interpreter) const;
 
     // Node names: nodes are walked shape by shape (a varicolored shape through its parts), contour
     // by contour. Makes the given layer's names unique; whether any changed.

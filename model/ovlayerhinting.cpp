@@ -11,6 +11,31 @@ QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), int(s
 
 bool isVerticalLink(int code) { return code == 4 || code == 6 || code == 16; }
 
+bool isLink(int code) { return (code >= 3 && code <= 6) || code == 15 || code == 16; }
+
+std::string toStd(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+int _zoneIndex(bool top, const QString& name, ts::ttInterpreter* interpreter)
+{
+    return ts::ttInterpreter::findZone(toStd(name), interpreter->zones(top));
+}
+
+int _stemIndex(ts::ttCommand* command, const QString& name, ts::ttInterpreter* interpreter)
+{
+    if (name == QLatin1String(".none"))
+        return -1;
+    if (name == QLatin1String(".round"))
+        return -2;
+    const int i = ts::ttInterpreter::findStem(toStd(name), interpreter->stems(command->isHorizontal()));
+    return i < 0 ? -2 : i;
+}
+
+QVariant parameter(const ovTTHCommand& c, int i) { return i < c.parameters.size() ? c.parameters[i] : QVariant(); }
+
 // The first final delta at or after `from` on the same first point and the same sizes.
 int _find_delta(const QList<ovTTHCommand>& list, const ovTTHCommand& c, int from)
 {
@@ -123,4 +148,289 @@ bool ovLayer::assignTthProgram(QList<ovTTHCommand>& program, ts::ttInterpreter* 
         program.removeAt(j);
     }
     return true;
+}
+
+bool ovLayer::getTthCode(ts::Layer* layer, ts::ttInterpreter* interpreter, QList<QPair<int, QString>>* dropped) const
+{
+    LayerImpl* l = d();
+    if (!l || !layer || !interpreter)
+        return false;
+    interpreter->resetProgram();
+    for (int index = 0; index < l->tthProgram.size(); ++index) {
+        const ovTTHCommand& c = l->tthProgram[index];
+        if (!c.verify())
+            continue;
+        const int points = c.nodesCount();
+        std::vector<int> indexes;
+        std::vector<std::string> names;
+        bool resolved = true;
+        for (int k = 0; k < points; ++k) {
+            names.push_back(toStd(c.point_names.value(k)));
+            const int i = layer->nameToIndex(names.back());
+            if (i < 0) {
+                // The rest of the program still compiles; the caller hears what was left out.
+                if (dropped)
+                    dropped->append(qMakePair(index, c.point_names.value(k)));
+                resolved = false;
+                break;
+            }
+            indexes.push_back(i);
+        }
+        if (!resolved)
+            continue;
+        auto make = [&](int code) -> ts::ttCommand* {
+            ts::ttCommand* t = interpreter->newCommand(code);
+            if (!t)
+                return nullptr;
+            for (int k = 0; k < points && size_t(k) < t->params.size(); ++k)
+                t->params[size_t(k)] = indexes[size_t(k)];
+            t->names = names;
+            interpreter->commands.push_back(t);
+            return t;
+        };
+        auto set = [](ts::ttCommand* t, int slot, int value) {
+            if (t && size_t(slot) < t->params.size())
+                t->params[size_t(slot)] = value;
+        };
+        switch (c.code) {
+        case 1:
+        case 2: {
+            const int zone = _zoneIndex(c.code == 1, parameter(c, 0).toString(), interpreter);
+            if (zone < 0) {
+                set(make(8), 1, 0);
+            } else {
+                set(make(c.code), 1, zone);
+            }
+            break;
+        }
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 15:
+        case 16: {
+            ts::ttCommand* t = make(c.code);
+            if (!t)
+                break;
+            set(t, 2, _stemIndex(t, parameter(c, 0).toString(), interpreter));
+            if (c.code == 3 || c.code == 4)
+                set(t, 3, parameter(c, 1).toInt());
+            break;
+        }
+        case 7:
+        case 8:
+        case 13:
+        case 14: {
+            ts::ttCommand* t = make(c.code);
+            for (int i = 0; i < c.parameters.size(); ++i)
+                set(t, points + i, c.parameters[i].toInt());
+            break;
+        }
+        case 20:
+        case 21: {
+            ts::ttCommand* t = make(c.code);
+            set(t, 1, parameter(c, 2).toInt());
+            set(t, 2, parameter(c, 0).toInt());
+            set(t, 3, parameter(c, 1).toInt());
+            break;
+        }
+        case 22:
+        case 23: {
+            const int x = parameter(c, 2).toInt();
+            const int y = parameter(c, 3).toInt();
+            for (int code : {22, 23}) {
+                const int shift = code == 22 ? x : y;
+                if (shift == 0)
+                    continue;
+                ts::ttCommand* t = make(code);
+                set(t, 1, shift);
+                set(t, 2, parameter(c, 0).toInt());
+                set(t, 3, parameter(c, 1).toInt());
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    interpreter->compactDeltas();
+    interpreter->sortCommands();
+    return true;
+}
+
+bool ovLayer::getTthData(ts::Layer* layer, std::vector<char>* data, ts::ttInterpreter* interpreter,
+                         QList<QPair<int, QString>>* dropped) const
+{
+    if (!data)
+        return false;
+    data->clear();
+    if (!getTthCode(layer, interpreter, dropped))
+        return false;
+    interpreter->storeProgram(*data, false);
+    return true;
+}
+
+void ovLayer::tthRemoveCommands(bool vertical, bool others) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return;
+    QList<ovTTHCommand> kept;
+    for (const ovTTHCommand& c : l->tthProgram)
+        if (!(c.isVertical() ? vertical : others))
+            kept << c;
+    l->tthProgram = kept;
+}
+
+void ovLayer::tthRemoveDeltas(bool middle, bool final) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return;
+    QList<ovTTHCommand> kept;
+    for (const ovTTHCommand& c : l->tthProgram) {
+        const bool isMiddle = c.code == 20 || c.code == 21;
+        const bool isFinal = c.code == 22 || c.code == 23;
+        if (!((isMiddle && middle) || (isFinal && final)))
+            kept << c;
+    }
+    l->tthProgram = kept;
+}
+
+bool LayerImpl::findNodeExtended(double advance, const QString& name, QPointF& pos) const
+{
+    if (name == QLatin1String("lsb")) {
+        pos = QPointF(0, 0);
+        return true;
+    }
+    if (name == QLatin1String("rsb")) {
+        pos = QPointF(advance, 0);
+        return true;
+    }
+    QPointF p;
+    const ovLayer self{ovObject(const_cast<LayerImpl*>(this))};
+    if (!self.findNode(name, &p).isLive())
+        return false;
+    pos = p;
+    return true;
+}
+
+void ovLayer::tthReassignStems(ts::ttInterpreter* interpreter) const
+{
+    LayerImpl* l = d();
+    if (!l || !interpreter)
+        return;
+    const double advance = advanceWidth();
+    for (ovTTHCommand& c : l->tthProgram) {
+        if (!isLink(c.code) || c.parameters.isEmpty() || c.point_names.size() < 2 ||
+            c.parameters[0].toString() == QLatin1String(".none"))
+            continue;
+        QPointF p0, p1;
+        if (!l->findNodeExtended(advance, c.point_names[0], p0) || !l->findNodeExtended(advance, c.point_names[1], p1))
+            continue;
+        const bool horizontal = !c.isVertical();
+        const QPointF delta = p1 - p0;
+        const int stem = interpreter->detectStem(horizontal, ts::Point(delta.x(), delta.y()));
+        const std::vector<ts::Stem>& stems = interpreter->stems(horizontal);
+        c.parameters[0] = stem < 0 || size_t(stem) >= stems.size() ? QStringLiteral(".round")
+                                                                   : fromStd(stems[size_t(stem)].name);
+    }
+}
+
+void ovLayer::tthReassignZones(ts::ttInterpreter* interpreter, bool convertAligns) const
+{
+    LayerImpl* l = d();
+    if (!l || !interpreter)
+        return;
+    const double advance = advanceWidth();
+    for (ovTTHCommand& c : l->tthProgram) {
+        if (c.point_names.isEmpty())
+            continue;
+        QPointF p;
+        if (c.code == 1 || c.code == 2) {
+            if (!l->findNodeExtended(advance, c.point_names[0], p))
+                continue;
+            const bool top = c.code == 1;
+            const int y = int(p.y());
+            const int z = top ? interpreter->hitTopZone(y, 0) : interpreter->hitBottomZone(y, 0);
+            const std::vector<ts::Zone>& zones = interpreter->zones(top);
+            if (z < 0 || size_t(z) >= zones.size()) {
+                c.code = 8;
+                c.parameters = {0};
+            } else {
+                c.parameters = {fromStd(zones[size_t(z)].name)};
+            }
+        } else if (c.code == 8 && convertAligns) {
+            if (!l->findNodeExtended(advance, c.point_names[0], p))
+                continue;
+            bool top = false;
+            const int z = interpreter->hitZone(int(p.y()), top, 0);
+            const std::vector<ts::Zone>& zones = interpreter->zones(top);
+            if (z < 0 || size_t(z) >= zones.size())
+                continue;
+            c.code = top ? 1 : 2;
+            c.parameters = {fromStd(zones[size_t(z)].name)};
+        }
+    }
+}
+
+bool ovLayer::tthRenameZones(const QMap<QString, QString>& top, const QMap<QString, QString>& bottom) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    bool changed = false;
+    for (ovTTHCommand& c : l->tthProgram) {
+        if (c.code != 1 && c.code != 2)
+            continue;
+        const QString current = parameter(c, 0).toString();
+        const QString renamed = (c.code == 1 ? top : bottom).value(current);
+        if (renamed == current)
+            continue;
+        changed = true;
+        if (renamed.isEmpty()) {
+            c.code = 8;
+            c.parameters = {0};
+        } else {
+            c.parameters = {renamed};
+        }
+    }
+    return changed;
+}
+
+bool ovLayer::tthRenameStems(const QMap<QString, QString>& vertical, const QMap<QString, QString>& horizontal) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    bool changed = false;
+    for (ovTTHCommand& c : l->tthProgram) {
+        if (!isLink(c.code) || c.parameters.isEmpty())
+            continue;
+        const QString current = c.parameters[0].toString();
+        if (current == QLatin1String(".none"))
+            continue;
+        const QMap<QString, QString>& map = isVerticalLink(c.code) ? vertical : horizontal;
+        const QString renamed = map.value(current, QStringLiteral(".round"));
+        if (renamed == current)
+            continue;
+        c.parameters[0] = renamed;
+        changed = true;
+    }
+    return changed;
+}
+
+void ovLayer::tthFixZones(ts::ttInterpreter* interpreter) const
+{
+    LayerImpl* l = d();
+    if (!l || !interpreter)
+        return;
+    for (ovTTHCommand& c : l->tthProgram) {
+        if ((c.code != 1 && c.code != 2) || c.parameters.isEmpty() || c.parameters[0].type() == QVariant::String)
+            continue;
+        bool ok = false;
+        const int n = c.parameters[0].toInt(&ok);
+        const std::vector<ts::Zone>& zones = interpreter->zones(c.code == 1);
+        if (ok && n >= 0 && size_t(n) < zones.size())
+            c.parameters[0] = fromStd(zones[size_t(n)].name);
+    }
 }
