@@ -132,6 +132,10 @@ bool ovLayer::assignTthProgram(QList<ovTTHCommand>& program, ts::ttInterpreter* 
                 r.parameters << command->params[i];
             break;
         }
+        // Size 0 has no pixels: such a delta does nothing and its line would not read back, so
+        // the program would lose it on the next save anyway.
+        if (r.isDelta() && r.parameters.size() >= 2 && (r.parameters[0].toInt() == 0 || r.parameters[1].toInt() == 0))
+            continue;
         program << r;
     }
     // A final delta that moves both ways is stored as one command per direction.

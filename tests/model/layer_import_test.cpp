@@ -445,6 +445,8 @@ TEST_F(LayerImport, TrueTypeProgramBecomesNamedCommands)
     itr.commands.push_back(new ts::ttCommandSingleLinkH(0, 3, -1, 0));
     itr.commands.push_back(new ts::ttCommandAlignTop(1, 0));
     itr.commands.push_back(new ts::ttCommandMiddleDeltaV(2, 3, 12, 14));
+    // A delta at size 0 does nothing and has no line that reads back: it is not kept.
+    itr.commands.push_back(new ts::ttCommandMiddleDeltaV(2, 3, 0, 0));
     itr.storeProgram(src.tthData, false);
     ASSERT_FALSE(src.tthData.empty());
 
