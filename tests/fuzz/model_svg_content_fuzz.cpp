@@ -2,6 +2,7 @@
 // the view-box cut, the renderer, and the drawing turned into contour shapes.
 #include "model_fuzz_common.h"
 
+#include "model/ovchangescontroller.h"
 #include "model/ovshape.h"
 
 #include <QGuiApplication>
@@ -32,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     s.hasSvg();
     QList<ovShape> out;
     s.interpreteSvg(out);
-    for (const ovShape& p : out)
+    for (const ovShape& p : out) {
         p.contoursCount();
+        p.release();
+    }
+    // The change list holds every new object; without emptying it each run's shapes live on.
+    s.release();
+    ovChangesController::instance()->clearChanges();
     return 0;
 }

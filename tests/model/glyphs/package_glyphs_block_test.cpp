@@ -12,6 +12,9 @@
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 #include "model/storageinfo.h"
+#include "model/progressnotifier.h"
+#include "model/storage/ovbinpackagereader.h"
+#include "model/storage/ovblockpackagewriter.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -25,6 +28,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <fstream>
 #include <memory>
@@ -208,5 +212,36 @@ TEST_F(PackageGlyphsBlock, RealFontsKeepEveryGlyphInBothFormsAndWriteTheSameOnce
             const QByteArray third = writePackage(again.impl, mode);
             EXPECT_TRUE(third == second) << second.size() << " then " << third.size();
         }
+    }
+}
+
+// The same through project files on disk: the writer's file, read by the file reader, holds every
+// glyph with its outline, in both forms.
+TEST_F(PackageGlyphsBlock, ProjectFilesOnDiskReopenWithEveryOutline)
+{
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (!QFile::exists(QString::fromUtf8(path)))
+        FAIL() << path << " missing (fonts-dejavu-core)";
+    Opened source;
+    ASSERT_TRUE(openFont(path, source));
+    const std::string expected = facts(*source.package->font);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "ykj" : "ykc");
+        const QString file = dir.path() + (json ? "/font.ykj" : "/font.ykc");
+        StorageInfo out(json ? 5 : 2);
+        ovBlockPackageWriter writer(file, 8, json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary, {},
+                                    ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
+        ProgressNotifier notifier;
+        ASSERT_TRUE(writer.go(source.handle, &out, &notifier, false)) << writer.errorString().toStdString();
+        StorageInfo in(json ? 5 : 2);
+        ovObject read;
+        ovBINPackageReader reader(file);
+        ASSERT_TRUE(reader.go(read, &in)) << reader.errorString().toStdString();
+        ovPackage back(read);
+        ASSERT_TRUE(back.isLive());
+        EXPECT_EQ(firstDifference(facts(*back.tsPackage()->font), expected), "");
+        back.release();
     }
 }
