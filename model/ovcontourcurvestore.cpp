@@ -40,7 +40,6 @@ void ovContour::writeCurveEx(const CurveEx& c, BlockWriter& w)
 
 bool ovContour::readCurveEx(CurveEx& c, BlockReader& r)
 {
-    const bool json = r.storage() && r.storage()->mode == 5;
     int tag = 0;
     // Never more points than the segment holds, whatever the file says.
     auto take = [&c](int& at, const QPointF& p) {
@@ -58,37 +57,8 @@ bool ovContour::readCurveEx(CurveEx& c, BlockReader& r)
             break;
         }
         case kTagPoints: {
-            if (!r.arrayOpen())
-                break;
             int at = 0;
-            while (!r.hasErrorMsg() && !r.dictAtEnd()) {
-                if (json) {
-                    if (!r.dictOpen()) {
-                        if (!skipBlockValue(r))
-                            break;
-                        continue;
-                    }
-                    int t = 0;
-                    while (r.readTag(t)) {
-                        if (t == kTagPoint) {
-                            QPointF p;
-                            r.readValue(p);
-                            take(at, p);
-                        } else if (!skipBlockValue(r)) {
-                            break;
-                        }
-                    }
-                    r.dictClose();
-                } else {
-                    int t = 0;
-                    if (!r.readTag(t) || t != kTagPoint)
-                        break;
-                    QPointF p;
-                    r.readValue(p);
-                    take(at, p);
-                }
-            }
-            r.arrayClose();
+            readPointArray(r, kTagPoint, [&](const QPointF& p) { take(at, p); });
             break;
         }
         case kTagDictPoints: {

@@ -41,8 +41,6 @@ bool relNumber(double a, double b) { return std::fabs(a - b) * 1e12 <= std::min(
 
 bool fuzzyPoint(const QPointF& a, const QPointF& b) { return fuzzyNumber(a.x(), b.x()) && fuzzyNumber(a.y(), b.y()); }
 
-bool isJsonReader(const BlockReader& r) { return r.storage() && r.storage()->mode == 5; }
-
 
 } // namespace
 
@@ -126,39 +124,7 @@ bool StickerImpl::readDataBlock(BlockReader& r)
         switch (tag) {
         case kTagPoints: {
             points.clear();
-            if (!r.arrayOpen())
-                break;
-            const bool json = isJsonReader(r);
-            while (!r.hasErrorMsg() && !r.dictAtEnd()) {
-                if (json) {
-                    if (!r.dictOpen()) {
-                        if (!skipBlockValue(r))
-                            break;
-                        continue;
-                    }
-                    int t = 0;
-                    while (r.readTag(t)) {
-                        if (t == kTagPoint) {
-                            QPointF p;
-                            r.readValue(p);
-                            points.append(p);
-                        } else if (!skipBlockValue(r)) {
-                            break;
-                        }
-                    }
-                    r.dictClose();
-                } else {
-                    int t = 0;
-                    if (!r.readTag(t))
-                        break;
-                    if (t != kTagPoint)
-                        break;
-                    QPointF p;
-                    r.readValue(p);
-                    points.append(p);
-                }
-            }
-            r.arrayClose();
+            readPointArray(r, kTagPoint, [&](const QPointF& p) { points.append(p); });
             break;
         }
         case kTagArrowInfo:
