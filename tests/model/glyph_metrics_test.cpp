@@ -10,6 +10,8 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/sfnt/Parser.h"
 
+#include "opened_font.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -55,20 +57,6 @@ std::map<int, Expected> fontToolsMetrics(const char* path)
     return result;
 }
 
-std::unique_ptr<ts::Package> openFont(const char* path)
-{
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    auto package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*package, &is, 0, 0);
-    if (!parser.go({}))
-        return nullptr;
-    return package;
-}
-
 class GlyphMetrics : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { ovGlyph::initStaticData(); }
@@ -83,7 +71,7 @@ TEST_P(GlyphMetrics, AdvancesSideBearingsAndBoxesEqualFontTools)
         GTEST_SKIP() << path << " missing";
     const std::map<int, Expected> expected = fontToolsMetrics(path);
     ASSERT_GT(expected.size(), 100u) << "fontTools gave no metrics for " << path;
-    std::unique_ptr<ts::Package> package = openFont(path);
+    std::unique_ptr<ts::Package> package = modeltest::readFontData(path);
     ASSERT_TRUE(package);
 
     int checked = 0, outlined = 0;
@@ -126,7 +114,7 @@ TEST_P(GlyphMetrics, SideBearingAndAdvanceEditsShowInTheFontData)
     const char* path = GetParam();
     if (!QFile::exists(QString::fromUtf8(path)))
         GTEST_SKIP() << path << " missing";
-    std::unique_ptr<ts::Package> package = openFont(path);
+    std::unique_ptr<ts::Package> package = modeltest::readFontData(path);
     ASSERT_TRUE(package);
     package->font->rebuildMaps();
     // A simple glyph, a composite whose base is "a", and one whose box comes from components only.

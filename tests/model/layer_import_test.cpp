@@ -21,6 +21,8 @@
 
 #include <QFile>
 
+#include "opened_font.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,20 +32,6 @@
 namespace {
 
 using ShapeCache = QMap<QPair<unsigned long long, bool>, ts::Shape>;
-
-std::unique_ptr<ts::Package> openFont(const char* path)
-{
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    auto package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*package, &is, 0, 0);
-    if (!parser.go({}))
-        return nullptr;
-    return package;
-}
 
 ts::Shape square(double x0, double y0, double x1, double y1)
 {
@@ -132,7 +120,7 @@ TEST_P(LayerImportFonts, EveryGlyphComesBackThroughFillTsDataAsTessaronReadIt)
     const char* path = GetParam();
     if (!QFile::exists(QString::fromUtf8(path)))
         GTEST_SKIP() << path << " missing";
-    std::unique_ptr<ts::Package> package = openFont(path);
+    std::unique_ptr<ts::Package> package = modeltest::readFontData(path);
     ASSERT_TRUE(package);
     int glyphs = 0, layers = 0, contours = 0, components = 0;
     for (ts::Glyph* tsg : package->font->glyphs) {

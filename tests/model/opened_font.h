@@ -31,17 +31,28 @@ inline ot::Parser::Settings decompilingSettings()
     return s;
 }
 
-inline bool openFont(const char* path, OpenedFont& out, const ot::Parser::Settings& s = decompilingSettings())
+// The font data alone, without a font object; null when the reader refuses the file.
+inline std::unique_ptr<ts::Package> readFontData(const char* path,
+                                                 const ot::Parser::Settings& s = ot::Parser::Settings(),
+                                                 bool validateFirst = false)
 {
-    initStorage();
     auto* style = new ts::Style;
     auto* font = new ts::Font;
-    out.package = std::make_unique<ts::Package>(style, font);
+    auto package = std::make_unique<ts::Package>(style, font);
     style->remove();
     font->remove();
     std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*out.package, &is, 0, 0);
-    if (!parser.validate() || !parser.go(s))
+    ot::Parser parser(*package, &is, 0, 0);
+    if ((validateFirst && !parser.validate()) || !parser.go(s))
+        return nullptr;
+    return package;
+}
+
+inline bool openFont(const char* path, OpenedFont& out, const ot::Parser::Settings& s = decompilingSettings())
+{
+    initStorage();
+    out.package = readFontData(path, s, true);
+    if (!out.package)
         return false;
     out.handle = ovPackage(out.package.get());
     out.impl = packageImplOf(out.handle);
