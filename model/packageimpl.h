@@ -131,6 +131,13 @@ public:
     static void _set_other_data(QMap<QString, QVariant>& map, const QString& key, bool value);
     // A measurement, or the sum (b > 0) or difference (b < 0) of two, equals the value.
     static bool check_value(const QMap<int, double>& measures, int a, int b, double value);
+    // Adds to the glyph a copy of the source layer (only its attributes with blank) as the layer of
+    // the named master: invisible, with the source's advance width and location part, its builders
+    // working for target and its component, skin and text references naming the master's layer.
+    // One id map for all copies of an operation keeps shared content shared. False without
+    // touching the glyph when the name is taken or an input is null or released.
+    static bool _copy_layer(const ovPackage& target, ovGlyph& glyph, const ovLayer& source, const QString& name,
+                            bool blank, QMap<unsigned long long, ovObject>& copies);
 
     // The master block and the master list (packagemasterblock.cpp).
     void writePackageMaster(const PackageMaster& m, BlockWriter& w);

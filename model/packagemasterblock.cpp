@@ -1,7 +1,11 @@
 // The block form of a master and of the master list: current binary and JSON layouts and the
 // older dictionary layout, other values, measurements, mask layer and location.
 #include "model/blockvalueskip.h"
+#include "model/ovglyph.h"
 #include "model/ovguideline.h"
+#include "model/ovlayer.h"
+#include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
 #include "model/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/datablock.h"
@@ -163,6 +167,47 @@ bool PackageImpl::check_value(const QMap<int, double>& measures, int a, int b, d
             sum += b > 0 ? it.value() : -it.value();
     }
     return std::min(std::fabs(sum), std::fabs(value)) >= std::fabs(sum - value) * 1e12;
+}
+
+bool PackageImpl::_copy_layer(const ovPackage& target, ovGlyph& glyph, const ovLayer& source, const QString& name,
+                              bool blank, QMap<unsigned long long, ovObject>& copies)
+{
+    if (!target.isValid() || !glyph.isValid() || !source.isValid())
+        return false;
+    const ovLayer taken = glyph.getLayerByName(name, false);
+    if (taken.isValid())
+        return false;
+
+    ovLayer copy;
+    if (blank) {
+        copy = ovLayer::createInstance();
+        copy.assignStyle(source);
+    } else {
+        // Flattening (0x2000) would break the sharing the map keeps between the copies.
+        copy = source.cloneCustom(0xFFFFFFFFu & ~0x2000u, copies);
+        if (!copy.isValid())
+            return false;
+        const QString layerRef = ovLayer::nameNoLocation(name);
+        for (const ovShape& shape : copy.shapes()) {
+            if (!shape.isValid())
+                continue;
+            const ovShapeBuilder builder = shape.shapeBuilder();
+            builder.setPackage(target);
+            if (shape.isComponent())
+                ovCompositeShapesBuilder(builder).setLayerName(layerRef);
+        }
+    }
+
+    const QString sourceName = source.name();
+    const int colon = ovLayer::hasLocation(sourceName);
+    const QString suffix = colon > 0 ? sourceName.mid(colon) : QString();
+    copy.setName(name + suffix);
+    copy.setVisible(false);
+    // The advance as the source holds it: a source without an own advance gives a copy without one.
+    copy.d()->hasAdvanceWidth = source.d()->hasAdvanceWidth;
+    copy.d()->advanceWidth = source.d()->advanceWidth;
+    glyph.addLayer(copy, true, false, true);
+    return true;
 }
 
 void PackageImpl::writeLocation(const QMap<QString, double>& location, BlockWriter& w)
