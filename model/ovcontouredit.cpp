@@ -336,7 +336,41 @@ ovNode ovContour::insertNodeTo(double t, bool useEnds, const PenParameters* pen)
         changed();
         return m;
     }
-    // Runs that start at an implied on-curve point are not split here: nothing is inserted.
+    ovNode o0;
+    if (a.isOff() && a.getPrev(o0, ovNode::AnyNodeMask) && o0.isOff() && next.isType(ovNode::On | ovNode::Off)) {
+        // The segment starts at the implied on-curve point between o0 and a.
+        const QLineF l0 = tangentLine(t, 1), l1 = tangentLine(std::floor(t) + 1e-5, 1),
+                     l2 = tangentLine(std::ceil(t) - 1e-5, 1);
+        auto parallel = [](double angle) { return angle <= 2 || angle >= 358; };
+        const bool par1 = parallel(l0.angleTo(l1)), par2 = parallel(l0.angleTo(l2));
+        QPointF x1, x2;
+        if ((!par1 && l0.intersects(l1, &x1) == QLineF::NoIntersection) ||
+            (!par2 && l0.intersects(l2, &x2) == QLineF::NoIntersection))
+            return ovNode();
+        // Split through the tangents at every parameter: putting the node beside the handle
+        // instead, near the segment's ends, would move the outline by up to half a unit.
+        const ovNode m(l0.p1(), ovNode::On, ovNode::Smooth);
+        m.rp();
+        const QPointF ap = a.point(), o0p = o0.point(), o2p = next.point();
+        auto made = [](const QPointF& p, ovNode::NodeType type, unsigned short kinds) {
+            const ovNode n(p, type, kinds);
+            n.rp();
+            return n;
+        };
+        replace(a, m);
+        if (next.isOff())
+            insert(k + 1, made((ap + o2p) / 2, ovNode::On, ovNode::Smooth));
+        if (!par2)
+            insert(k + 1, made(x2, ovNode::Off, 0));
+        if (!par1)
+            insert(k, made(x1, ovNode::Off, 0));
+        insert(k, made((o0p + ap) / 2, ovNode::On, ovNode::Smooth));
+        c->clearSegments();
+        c->updateIndices();
+        m.setNodeState(m.nodeState() | ovNode::Smooth);
+        changed();
+        return m;
+    }
     return ovNode();
 }
 

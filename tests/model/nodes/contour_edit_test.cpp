@@ -119,8 +119,46 @@ TEST_F(ContourEdit, InsertOnQuadraticsSplitsThroughTangents)
         }
         EXPECT_LT(outlineDistance(c, original), 1e-2) << k.name;
     }
-    EXPECT_TRUE(contourOf("off 0 0, off 50 100, off 100 0", true).insertNodeTo(0.5, false, nullptr).isNull())
-        << "a run of implied points is left alone";
+}
+
+TEST_F(ContourEdit, InsertAtARunStartingAtAnImpliedPoint)
+{
+    ovRestoreRound noRound(false);
+    struct Case {
+        const char* name;
+        const char* nodes;
+        bool closed;
+        double t;
+        int added;
+        double tolerance;
+    };
+    // The second segment runs from the implied point (100, 100) through (150, 100) to (200, 0).
+    const Case cases[] = {
+        {"middle: the run is split through the tangents", "on 0 0, off 50 100, off 150 100, on 200 0", false, 1.5, 3, 1e-2},
+        // Near the ends the run is split too (a node put beside the handle would move the
+        // outline by about half a unit); a tangent within 2 degrees of the end's gives a
+        // straight piece, a hundredth of a unit off the curve.
+        {"near the start", "on 0 0, off 50 100, off 150 100, on 200 0", false, 1.02, 3, 1e-2},
+        {"near the end: the last tangent counts as parallel", "on 0 0, off 50 100, off 150 100, on 200 0", false, 1.97, 2, 2e-2},
+        {"near the end of a run ending at an implied point", "off 0 0, off 50 100, off 100 0", true, 0.97, 3, 2e-2},
+        {"a closed run of implied points", "off 0 0, off 50 100, off 100 0", true, 0.5, 4, 1e-2},
+    };
+    for (const Case& k : cases) {
+        const ovContour c = contourOf(k.nodes, k.closed);
+        const ovContour original = c.clone();
+        const QPointF at = original.calculate(k.t);
+        const ovNode m = c.insertNodeTo(k.t, false, nullptr);
+        ASSERT_FALSE(m.isNull()) << k.name;
+        EXPECT_TRUE(m.isSmooth()) << k.name;
+        EXPECT_TRUE(m.isOn()) << k.name;
+        EXPECT_LT(QLineF(m.point(), at).length(), 1e-6) << k.name;
+        EXPECT_EQ(c.nodesCount(), original.nodesCount() + k.added) << k.name << ": " << textOf(c).toStdString();
+        for (int i = 0; i < c.nodesCount(); ++i)
+            EXPECT_EQ(c.at(i).index(), i) << k.name;
+        // The tangents are taken 1e-5 inside the segment's ends.
+        EXPECT_LT(outlineDistance(c, original), k.tolerance) << k.name;
+        EXPECT_LT(outlineDistance(original, c), k.tolerance) << k.name;
+    }
 }
 
 TEST_F(ContourEdit, InsertKeepsSelectionEndsAndNearNodes)
