@@ -11,6 +11,7 @@
 #include "model/ovobject.h"
 #include "model/ovpackage.h"
 #include "model/ovpinpoint.h"
+#include "model/ovshapeinfo.h"
 #include "model/penparameters.h"
 
 #include "tessaron/variation/layout_kerning.h"
@@ -30,7 +31,6 @@ class ttInterpreter;
     };
 
 
-OV_EMPTY_HANDLE(ovShapeInfo)
 OV_EMPTY_HANDLE(ovTextBlock)
 OV_EMPTY_HANDLE(ovPaper)
 // Workspace and tool handles belong to the application layer; the model names them only through

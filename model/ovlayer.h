@@ -27,6 +27,7 @@ class ovGlyph;
 class ovGuideLine;
 class ovPackage;
 class ovLocation;
+class ovShapeInfo;
 
 namespace ts {
 class ttInterpreter;
@@ -350,6 +351,11 @@ public:
     bool hasComposites() const;
     // The content of the composite that includes the shape directly, at any depth.
     bool getOwnerComposite(const ovShape& shape, ovShapeData& data) const;
+    // The composite that includes the shape directly, placed by parent at the top level and by
+    // the composites above it deeper down, with those composites as its chain.
+    bool getOwnerComposite(const ovShape& shape, const QTransform& parent, ovShapeInfo& info) const;
+    // The innermost active shape with its full placement and the composites above it.
+    bool getActiveShapeInfo(ovShapeInfo& info) const;
     ovNode findNode(const QString& name, QPointF* position) const;
     // Counted over every contour of every shape; curve nodes only when asked.
     ovNode findNode(int index, ovShape& shape, QPointF* position, bool countCurveNodes) const;
@@ -437,11 +443,22 @@ public:
     // Default anchor expressions from a font or master lib, by anchor name.
     static void process_default_anchor(const QMap<QString, QVariant>* lib,
                                        QMap<QString, QPair<QString, QString>>& defaults);
-    // The layer's anchors by name: marks always, bases while their cloud flag is on. Anchors of
-    // components are not inherited yet.
+    // The layer's anchors by name: marks always, bases while their cloud flag is on. With inherit,
+    // a layer without such anchors takes its components' anchors, marks using up the base anchors
+    // they attach to.
     void decomposedBaseAnchors(QMap<QString, AnchorData>& anchors, bool inherit) const;
-    // Appends the anchors in the layer's order to a target that holds none.
+    // Appends the anchors in the layer's order, then inherited ones by name, to a target that
+    // holds none.
     void fillTsAnchors(ts::Layer* target, bool inherit) const;
+    // Plain guidelines of any list as font-data guides, into a target that holds none: horizontal
+    // and vertical ones as 1000-unit guides through their centre, others through their centre
+    // and vector points. Hint guidelines are left to fillTsHints.
+    static void fillTsGuides(const QList<ovObject>& guidelines, ts::Layer* target);
+    // Hint guidelines as font-data hints, each once; with useNodes, tied by index to the target's
+    // nodes named like the contour nodes they sit on. A transform without rotation or shear
+    // places them.
+    void fillTsHints(const QList<ovGuideLine>& hints, ts::Layer* target, bool useNodes,
+                     const QTransform& transform) const;
     // Location 0: the glyph's next standard anchor (or an element's next end anchor); 1 to 9 the
     // spots of the ink box; negative the point as given; above 9 the point mapped back by t.
     ovPinPoint createAnchor(const QString& name, const QPointF& p, int location, const QTransform& t) const;

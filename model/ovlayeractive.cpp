@@ -3,6 +3,8 @@
 // a transformation applied to the whole layer.
 #include "model/ovlayer.h"
 
+#include "model/ovshapeinfo.h"
+
 #include <cmath>
 
 namespace {
@@ -79,6 +81,46 @@ bool ownerComposite(const QList<ovShape>& shapes, const ovShape& target, ovShape
             }
         if (ownerComposite(parts, target, out, depth + 1))
             return true;
+    }
+    return false;
+}
+
+bool findActiveInfo(const QList<ovShape>& shapes, ovShapeInfo& info, const ovLayer& layer, const QTransform& parent,
+                    int depth)
+{
+    for (const ovShape& s : shapes) {
+        if (!s.isValid() || !s.isActive())
+            continue;
+        const QTransform here = s.transform() * parent;
+        if (s.isComposite() && depth < kMaxDepth && findActiveInfo(partsOf(s), info, layer, here, depth + 1)) {
+            info.owners.prepend(ovShapeInfo(s, layer, ovObject(), here, {}));
+            return true;
+        }
+        info = ovShapeInfo(s, layer, ovObject(), here, {});
+        return true;
+    }
+    return false;
+}
+
+bool ownerCompositeInfo(const QList<ovShape>& shapes, const ovShape& target, const ovLayer& layer,
+                        const QTransform& parent, ovShapeInfo& info, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    for (const ovShape& s : shapes) {
+        if (!s.isValid() || !s.isComposite())
+            continue;
+        const QList<ovShape> parts = partsOf(s);
+        for (const ovShape& p : parts)
+            if (p.impl() == target.impl()) {
+                info = ovShapeInfo(s, layer, ovObject(), parent, {});
+                return true;
+            }
+        // Deeper down each composite is placed by those above it, as the active-shape search does.
+        if (ownerCompositeInfo(parts, target, layer, s.transform() * parent, info, depth + 1)) {
+            info.owners.prepend(ovShapeInfo(s, layer, ovObject(), parent, {}));
+            return true;
+        }
     }
     return false;
 }
@@ -207,6 +249,21 @@ bool ovLayer::getOwnerComposite(const ovShape& shape, ovShapeData& data) const
 {
     LayerImpl* l = d();
     return l && shape.isValid() && ownerComposite(l->shapes, shape, data, 0);
+}
+
+bool ovLayer::getOwnerComposite(const ovShape& shape, const QTransform& parent, ovShapeInfo& info) const
+{
+    LayerImpl* l = d();
+    return l && shape.isValid() && ownerCompositeInfo(l->shapes, shape, *this, parent, info, 0);
+}
+
+bool ovLayer::getActiveShapeInfo(ovShapeInfo& info) const
+{
+    LayerImpl* l = d();
+    if (!l || !findActiveInfo(l->shapes, info, *this, QTransform(), 0))
+        return false;
+    info.layer = *this;
+    return true;
 }
 
 // --- nodes ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "model/ovguideline.h"
 #include "model/ovpackage.h"
 #include "model/ovpinpoint.h"
+#include "model/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <unicode/uchar.h>
@@ -414,7 +415,21 @@ ovPinPoint ovLayer::createAnchor(const QString& name, const QPointF& p, int loca
 
 // --- into font data ------------------------------------------------------------------------------
 
-void ovLayer::decomposedBaseAnchors(QMap<QString, AnchorData>& anchors, bool) const
+namespace {
+
+ts::Anchor tsAnchor(const QString& name, const AnchorData& data)
+{
+    ts::Anchor a;
+    a.x = ts::OtValue(data.x);
+    a.y = ts::OtValue(data.y);
+    a.name = name.toStdString();
+    a.mark = unsigned(std::max(0, data.appearance));
+    return a;
+}
+
+} // namespace
+
+void ovLayer::decomposedBaseAnchors(QMap<QString, AnchorData>& anchors, bool inherit) const
 {
     anchors.clear();
     LayerImpl* l = d();
@@ -429,6 +444,44 @@ void ovLayer::decomposedBaseAnchors(QMap<QString, AnchorData>& anchors, bool) co
         if (ovPinPoint::isClass(n, true) && !pin.isCloudEnabled())
             continue;
         anchors.insert(n, AnchorData{pin.point().x(), pin.point().y(), pin.appearance()});
+    }
+    if (!anchors.isEmpty() || !inherit)
+        return;
+
+    // A glyph without anchors of its own takes those of its components, in stacking order: a mark
+    // placed on a base uses up the base's anchor it attaches to, and what the mark offers in turn
+    // stands for the whole. Simple glyphs and ligatures never offer a mark's own attachment.
+    const ovGlyph owner = glyph();
+    const int glyphClass = owner.isValid() ? owner.otGlyphClass() : 0;
+    const bool keepMarks = glyphClass != 1 && glyphClass != 2;
+    for (const ovShape& s : l->shapes) {
+        if (!s.isValid() || !s.isComponent())
+            continue;
+        const ovLayer base = ovCompositeShapesBuilder(s.shapeBuilder()).getLayer();
+        LayerImpl* b = base.d();
+        if (!b || b == l)
+            continue;
+        const QTransform t = s.transform();
+        for (const ovObject& o : b->anchors) {
+            const ovPinPoint pin(o);
+            if (!pin.isValid())
+                continue;
+            const QString n = pin.name();
+            const QPointF p = t.map(pin.point());
+            const AnchorData entry{p.x(), p.y(), pin.appearance()};
+            const bool isBase = ovPinPoint::isClass(n, true);
+            if (isBase && pin.isCloudEnabled()) {
+                anchors.insert(n, entry);
+                continue;
+            }
+            const auto matching = anchors.find(ovPinPoint::matchingClass(n, true));
+            if (matching != anchors.end()) {
+                anchors.erase(matching);
+                continue;
+            }
+            if (isBase || keepMarks)
+                anchors.insert(n, entry);
+        }
     }
 }
 
@@ -448,12 +501,10 @@ void ovLayer::fillTsAnchors(ts::Layer* target, bool inherit) const
         auto it = map.find(n);
         if (it == map.end())
             continue;
-        ts::Anchor a;
-        a.x = ts::OtValue(it->x);
-        a.y = ts::OtValue(it->y);
-        a.name = n.toStdString();
-        a.mark = unsigned(std::max(0, it->appearance));
-        target->anchors.push_back(a);
+        target->anchors.push_back(tsAnchor(n, *it));
         map.erase(it);
     }
+    // Anchors taken from components follow in name order.
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        target->anchors.push_back(tsAnchor(it.key(), *it));
 }

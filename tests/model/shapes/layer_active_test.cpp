@@ -4,6 +4,7 @@
 
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
+#include "model/ovshapeinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,61 @@ TEST_F(LayerActive, TheActivePathRunsDownThroughComposites)
     layer.setActiveShape(a);
     EXPECT_FALSE(a.isActive()) << "an automatic layer keeps nothing active";
     EXPECT_FALSE(layer.getActiveShape(found, true));
+}
+
+TEST_F(LayerActive, InfosCarryThePlacementAndTheChainOfComposites)
+{
+    // Two levels: outer (moved 100) holds middle (moved 7, scaled 2) holding inner (moved 0, 3).
+    ovShape a = part(0), inner = part(20), other = part(40);
+    inner.setTransform(QTransform::fromTranslate(0, 3));
+    ovShape middle = group({other, inner});
+    middle.setTransform(QTransform::fromScale(2, 2) * QTransform::fromTranslate(7, 0));
+    ovShape outer = group({middle});
+    outer.setTransform(QTransform::fromTranslate(100, 0));
+    layer.addShapes({a, outer});
+
+    ovShapeInfo info;
+    EXPECT_FALSE(layer.getActiveShapeInfo(info)) << "nothing active";
+    EXPECT_TRUE(info.isEmpty());
+
+    layer.setActiveShape(inner);
+    ASSERT_TRUE(layer.getActiveShapeInfo(info));
+    EXPECT_EQ(info.shape, inner);
+    EXPECT_EQ(info.layer, layer);
+    const QTransform full = inner.transform() * middle.transform() * outer.transform();
+    EXPECT_EQ(info.transform, full);
+    EXPECT_EQ(info.transform.map(QPointF(20, 0)), QPointF(2 * 20 + 7 + 100, 2 * 3)) << "the part's corner on the layer";
+    ASSERT_EQ(info.owners.size(), 2);
+    EXPECT_EQ(info.owners[0].shape, outer) << "outermost first";
+    EXPECT_EQ(info.owners[1].shape, middle);
+    EXPECT_EQ(info.owners[1].transform, middle.transform() * outer.transform());
+    EXPECT_TRUE(info.hasAboveComposites());
+    EXPECT_EQ(info.ownerComposite(), middle);
+
+    // A composite active without an active part is the shape itself.
+    layer.deactivateAllShapes();
+    outer.setActive(true);
+    ASSERT_TRUE(layer.getActiveShapeInfo(info));
+    EXPECT_EQ(info.shape, outer);
+    EXPECT_FALSE(info.hasAboveComposites());
+    EXPECT_EQ(info.ownerComposite(), ovShape());
+
+    // The owner of a part: the composite holding it directly, placed by those above it.
+    const QTransform parent = QTransform::fromTranslate(0, 50);
+    ovShapeInfo owner;
+    ASSERT_TRUE(layer.getOwnerComposite(inner, parent, owner));
+    EXPECT_EQ(owner.shape, middle);
+    EXPECT_EQ(owner.transform, outer.transform() * parent);
+    ASSERT_EQ(owner.owners.size(), 1);
+    EXPECT_EQ(owner.owners[0].shape, outer);
+    EXPECT_EQ(owner.owners[0].transform, parent);
+    ASSERT_TRUE(layer.getOwnerComposite(middle, parent, owner));
+    EXPECT_EQ(owner.shape, outer);
+    EXPECT_EQ(owner.transform, parent);
+    EXPECT_TRUE(owner.owners.isEmpty());
+    EXPECT_FALSE(layer.getOwnerComposite(a, parent, owner)) << "a shape of the layer's own list has no owner";
+    EXPECT_FALSE(ovLayer().getOwnerComposite(inner, parent, owner));
+    EXPECT_FALSE(ovLayer().getActiveShapeInfo(owner));
 }
 
 TEST_F(LayerActive, WithoutAnActiveShapeTheFirstWorkableOneIsTaken)

@@ -1,0 +1,32 @@
+// A shape found or activated on a layer: the shape, its layer, the placed glyph it belongs to, the
+// transformation that places it in layer coordinates and the composites that hold it.
+#pragma once
+
+#include "model/ovlayer.h"
+#include "model/ovshape.h"
+
+#include <QList>
+#include <QTransform>
+
+class ovShapeInfo {
+public:
+    ovShapeInfo() = default;
+    ovShapeInfo(const ovShape& shape, const ovLayer& layer, const ovObject& glyphInfo, const QTransform& transform,
+                const QList<ovShapeInfo>& owners)
+        : shape(shape), layer(layer), glyphInfo(glyphInfo), transform(transform), owners(owners)
+    {
+    }
+
+    bool isEmpty() const { return !shape.isValid(); }
+    // The shape sits inside composites.
+    bool hasAboveComposites() const { return !owners.isEmpty(); }
+    // The composite that holds the shape directly; null for a shape of the layer's own list.
+    ovShape ownerComposite() const { return owners.isEmpty() ? ovShape() : owners.last().shape; }
+
+    ovShape shape;
+    ovLayer layer;
+    ovObject glyphInfo;
+    QTransform transform;
+    // Outermost first.
+    QList<ovShapeInfo> owners;
+};
