@@ -8,6 +8,12 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
+
+namespace ts {
+struct KerningObjectPair;
+}
+
 class ovNotices {
 public:
     virtual ~ovNotices() = default;
@@ -46,4 +52,11 @@ public:
     virtual void noticeMetricsChanged(const ovObject&) {}
     // A font-wide value changed (a metric guideline moved the master's metric, for one).
     virtual void noticePackageUpdated(unsigned int, bool) {}
+    // Kerning of the font of that identifier; a change without a pair is the whole kerning.
+    virtual void noticeKerningChanged(unsigned int, const ts::KerningObjectPair*, double) {}
+    virtual void noticeKerningDeleted(unsigned int, const ts::KerningObjectPair&) {}
+    virtual void noticeKerningPairsChanged(unsigned int, const std::map<ts::KerningObjectPair, double>&) {}
+    // A master's kerning was replaced whole.
+    virtual void noticeFontKerningChanged(unsigned int, const QString&) {}
+    virtual void noticeKerningGroupUpdated(unsigned int) {}
 };
