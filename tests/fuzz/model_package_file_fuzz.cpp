@@ -2,6 +2,7 @@
 // binary or the JSON form, the rest is the file from its first byte. A font read is closed again.
 #include "model_fuzz_common.h"
 
+#include "model/ovchangescontroller.h"
 #include "model/ovpackage.h"
 #include "model/storage/ovbinpackagereader.h"
 
@@ -25,5 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     ovObject hold(reader);
     if (reader->readFrom(device, font, &info) && font.isLive())
         font.release();
+    // Objects a read touched stay listed as changed, and the list keeps them alive between runs.
+    ovChangesController::instance()->clearChanges();
     return 0;
 }
