@@ -46,7 +46,7 @@ GuideLineImpl::~GuideLineImpl() = default;
 
 void GuideLineImpl::release()
 {
-    ObjectImpl::release();
+    HistObjectImpl::release();
     owner = ovObject();
 }
 

@@ -2,6 +2,7 @@
 // node, with an optional extension node, snap flags, a style and hint, zone and ghost marks.
 #pragma once
 
+#include "model/histobjectimpl.h"
 #include "model/ovnode.h"
 #include "model/ovobject.h"
 
@@ -15,7 +16,8 @@ enum SnapObjectsStyle : int { gsUndefined = 0, gsGlyphGuideline = 258, gsShapeGu
 // Direction bits of the snap flags.
 enum : unsigned int { slDirectionMask = 0x7000, slHorizontal = 0x2000, slVertical = 0x4000 };
 
-class GuideLineImpl : public ObjectImpl {
+// With undo history: a moved line goes back with the rest of the font.
+class GuideLineImpl : public HistObjectImpl {
 public:
     GuideLineImpl();
     ~GuideLineImpl() override;

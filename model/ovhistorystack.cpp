@@ -1,6 +1,7 @@
 #include "model/ovhistorystack.h"
 
 #include "model/historystorage.h"
+#include "model/ovglyphguideline.h"
 #include "model/ovglyphhistory.h"
 #include "model/storageinfokeeper.h"
 
@@ -36,10 +37,10 @@ public:
     QSet<unsigned int> used;
 };
 
-void restoreIfHistory(const ovObject& o, unsigned int index)
+bool restoreIfHistory(const ovObject& o, unsigned int index)
 {
-    if (HistObjectImpl* h = HistObjectImpl::cast(o))
-        h->restoreHistoryState(index);
+    HistObjectImpl* h = HistObjectImpl::cast(o);
+    return h && h->restoreHistoryState(index);
 }
 
 QList<unsigned int> sorted(const QSet<unsigned int>& set)
@@ -122,8 +123,18 @@ void HistoryStackImpl::_history_canvas_set_index(unsigned int index)
             }
         }
     }
+    // A metric line that went back writes its height into the master it shows.
+    for (const ovObject& g : p.allGuidelines())
+        if (restoreIfHistory(g, index))
+            ovGlyphGuideline(g).applyChanges();
     for (const ovObject& o : {p.kerningContainer(), p.featuresContainer(), p.commandsContainer(), p.mastersContainer()})
         restoreIfHistory(o, index);
+    // The masters' restore may have given the current master guidelines of another state.
+    if (p.isValid() && p.mastersCount() > 0) {
+        const QList<ovObject> lines = p.guidelines(false);
+        for (const ovObject& g : lines)
+            restoreIfHistory(g, index);
+    }
     current = index;
 }
 
@@ -134,8 +145,12 @@ void HistoryStackImpl::_history_package_set_index(unsigned int index)
         current = index;
         return;
     }
+    // The lines are refreshed from the masters before they go back, so a metric line that went
+    // back writes its height into the master again; left alone, the next refresh would put the
+    // line where the undone step had moved it.
     for (const ovObject& g : package.allGuidelines())
-        restoreIfHistory(g, index);
+        if (restoreIfHistory(g, index))
+            ovGlyphGuideline(g).applyChanges();
     HistObjectImpl* ph = HistObjectImpl::cast(package);
     // Ordinary glyph steps give the font object no state, so its own index would stay at 0 and
     // every move would walk the whole timeline from the start; the walk starts where the stack is.
@@ -219,6 +234,14 @@ void HistoryStackImpl::_history_package_clear_above_history(unsigned int index)
     containers << package.featuresContainer() << package.mastersContainer() << package.commandsContainer();
     for (const ovObject& o : containers) {
         if (HistObjectImpl* h = HistObjectImpl::cast(o)) {
+            h->clearAboveHistory(h->currentHistoryIndex());
+            h->extendHistoryStates(used, false);
+        }
+    }
+    // Font guidelines belong to no glyph: their redo part goes here, or a dropped step would
+    // stay reachable through them.
+    for (const ovObject& g : package.allGuidelines()) {
+        if (HistObjectImpl* h = HistObjectImpl::cast(g)) {
             h->clearAboveHistory(h->currentHistoryIndex());
             h->extendHistoryStates(used, false);
         }

@@ -141,6 +141,7 @@ void PackageImpl::init()
     }
     _update_axes(true);
     _update_masters();
+    _update_guidelines();
     if (package && package->style) {
         const ts::Style& style = *package->style;
         auto round = style.values.find("__round_coordinates");
@@ -267,6 +268,7 @@ void ovPackage::setTsPackage(ts::Package* package) const
     p->package = package;
     p->_update_axes(true);
     p->_update_masters();
+    p->_update_guidelines();
     p->_update_default_master();
     p->glyphIds.clear();
     p->changed();

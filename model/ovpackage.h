@@ -36,6 +36,7 @@ class ovLayer;
 class ovShape;
 class ovShapeData;
 class ovStem;
+class ovZone;
 class ovPackage;
 class ProgressNotifier;
 struct DesignRule;
@@ -240,8 +241,12 @@ public:
     double inktrapLen_value(const QString& name = QString()) const;
     double measurement_value(const QString& name = QString()) const;
     double upm() const;
-    // The current master's TrueType zones, stems and em into a hinting interpreter.
+    // The current master's TrueType zones, stems and metrics into a hinting interpreter, which
+    // is reset first; the name maps find every stem and zone (packageinititr.cpp).
     void initItr(ts::ttInterpreter* interpreter) const;
+    // After initItr: the name maps find only the stems and zones whose tags meet the glyph's
+    // own and virtual tags, each by its place in the master's list.
+    void initItrGlyph(ts::ttInterpreter* interpreter, const ovGlyph& glyph) const;
     QString elidedName() const;
     void set_elidedName(const QString& s) const;
     // The margin above the ascender and below the descender: line gap, else a quarter em.
@@ -438,8 +443,19 @@ public:
     ovObject mastersContainer() const;
     ovObject commandsContainer() const;
     QList<ovObject> kerningContainers() const;
-    QList<ovObject> allGuidelines() const { return {}; }
-    QList<ovObject> guidelines(bool) const { return {}; }
+    // Font guidelines (packageguidelines.cpp): the current master's, after every master's metric
+    // lines were refreshed; empty for an empty handle.
+    QList<ovObject> allGuidelines() const;
+    // The current master's guidelines (appending adds one), metric lines refreshed first when
+    // asked; an empty list of no font for an empty handle.
+    QList<ovObject>& guidelines(bool refresh) const;
+    // The metric lines of every master follow the masters' values and locks again.
+    void updateFontMetrics() const;
+    // The current master's PostScript zones from its zone guidelines; into the lists given; and
+    // the zones given as the current master's zone guidelines instead of the ones it has.
+    void updateZonesFromGuidelines() const;
+    void updateZonesFromGuidelines(QList<ovZone>& top, QList<ovZone>& bottom) const;
+    void convertZonesToGuidelines(const QList<ovZone>& top, const QList<ovZone>& bottom) const;
 
     bool liveMetrics() const;
     bool liveAutoLayers() const;

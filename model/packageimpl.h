@@ -268,6 +268,8 @@ public:
     // Masters from the font data's master records, names, metrics and flags.
     void _update_masters();
     void _update_default_master();
+    // Each master's six metric lines sit at its values with its locks (packageguidelines.cpp).
+    void _update_guidelines();
     void _get_master_names(QList<QString>& names, bool& fromRecords);
     PackageMaster* findMaster(const QString& name);
     // The record of the current master; a font without masters gets one named "Regular".

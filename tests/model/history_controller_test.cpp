@@ -1,5 +1,7 @@
 #include "model/historycontrollerimpl.h"
 #include "model/ovglyph.h"
+#include "model/ovglyphguideline.h"
+#include "model/ovguideline.h"
 #include "model/ovhistorystack.h"
 #include "model/ovnotices.h"
 #include "model/ovpackage.h"
@@ -539,4 +541,117 @@ TEST_F(HistoryController, RequestsDuringTheSaveWaitAreHeldUntilTheStepEnds)
     EXPECT_EQ(b.mark(), 0);
     notices.onIndexChanged = nullptr;
     font.setQuickSave(nullptr);
+}
+
+namespace {
+
+ovGlyphGuideline metricLine(const QList<ovObject>& lines, int kind)
+{
+    for (const ovObject& o : lines)
+        if (ovGlyphGuideline(o).guideLineCode() == kind)
+            return ovGlyphGuideline(o);
+    return ovGlyphGuideline();
+}
+
+// A canvas showing one glyph of the font, with a stack of its own.
+class OneGlyphCanvas : public HistoryCanvasView {
+public:
+    bool glyphs(QList<ovGlyph>& out) override
+    {
+        out = {glyph};
+        return true;
+    }
+    ovGlyph activeGlyph() override { return glyph; }
+    ovPackage package() override { return font; }
+    ovObject canvasObject() override { return object; }
+    ovObject historyStack() override { return stack; }
+
+    ovGlyph glyph;
+    ovPackage font;
+    ovObject object{new ObjectImpl};
+    ovObject stack;
+};
+
+} // namespace
+
+TEST_F(HistoryController, FontGuidelinesGoBackWithTheFont)
+{
+    QList<ovObject>& lines = font.guidelines(true);
+    const ovGlyphGuideline ascender = metricLine(lines, GlyphGuidelineImpl::Ascender);
+    ASSERT_TRUE(ascender.isValid());
+    ASSERT_EQ(ascender.centerPoint().y(), 750);
+    const ovGuideLine own(QPointF(100, 0), QPointF(100, 1), slVertical, gsGlyphGuideline);
+    // A line the user draws gets its first state when it is made, as the drawing command does.
+    HistObjectImpl::cast(own)->checkInitHistoryState(0);
+    lines.append(own);
+    ASSERT_TRUE(font.allGuidelines().contains(own));
+    const unsigned int start = stack().historyStackIx();
+
+    // Moved as the guideline command moves it: the master takes the new height.
+    ascender.setCenterPoint(QPointF(0, 800), true, false);
+    ascender.applyChanges();
+    ASSERT_EQ(font.ascender_value(), 800);
+    controller()->_create_hist_for_objects("Move guideline", {ascender}, false, false, HistoryModelObjects);
+    stack().updateStack();
+    const unsigned int one = controller()->historyCounter();
+    own.setCenterPoint(QPointF(250, 0), true, false);
+    controller()->_create_hist_for_objects("Move guideline", {own}, false, false, HistoryModelObjects);
+    stack().updateStack();
+    const unsigned int two = controller()->historyCounter();
+    // The lines' states are the font's steps, though no glyph changed.
+    EXPECT_TRUE(stack().historyStackStates().contains(one));
+    EXPECT_TRUE(stack().historyStackStates().contains(two));
+
+    const struct {
+        unsigned int index;
+        double ascender, own;
+    } cases[] = {{start, 750, 100}, {two, 800, 250}, {one, 800, 100}, {start, 750, 100}, {one, 800, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        moveTo(c.index);
+        EXPECT_EQ(ascender.centerPoint().y(), c.ascender);
+        EXPECT_EQ(ascender.vectorPoint().y(), c.ascender) << "the line stays horizontal";
+        EXPECT_EQ(own.centerPoint().x(), c.own);
+        EXPECT_EQ(own.vectorPoint().x(), c.own);
+        EXPECT_TRUE(own.isVertical());
+        EXPECT_EQ(ascender.name(), "ascender");
+        EXPECT_EQ(font.ascender_value(), c.ascender) << "the master follows its line back";
+        EXPECT_EQ(metricLine(font.guidelines(true), GlyphGuidelineImpl::Ascender), ascender);
+        EXPECT_EQ(ascender.centerPoint().y(), c.ascender) << "a refresh keeps the line where it went";
+    }
+    // The redo part of a line goes with the font's once a new step is made below it.
+    own.setCenterPoint(QPointF(300, 0), true, false);
+    controller()->_create_hist_for_objects("Move guideline", {own}, false, false, HistoryModelObjects);
+    stack().updateStack();
+    EXPECT_FALSE(stack().historyStackStates().contains(two));
+    moveTo(start);
+    EXPECT_EQ(own.centerPoint().x(), 100);
+}
+
+TEST_F(HistoryController, ACanvasMoveWritesARestoredMetricLineIntoItsMaster)
+{
+    const ovGlyphGuideline xHeight = metricLine(font.guidelines(true), GlyphGuidelineImpl::XHeight);
+    ASSERT_TRUE(xHeight.isValid());
+    ASSERT_EQ(font.xHeight_value(), 500);
+    xHeight.setCenterPoint(QPointF(0, 530), true, false);
+    xHeight.applyChanges();
+    ASSERT_EQ(font.xHeight_value(), 530);
+    HistObjectImpl* h = HistObjectImpl::cast(xHeight);
+    ASSERT_NE(h, nullptr);
+    h->createHistoryState(7, 0, true);
+
+    OneGlyphCanvas canvas;
+    canvas.glyph = glyph("a");
+    canvas.font = font;
+    const ovHistoryStack cs(&canvas);
+    canvas.stack = cs;
+    cs.updateStack();
+    EXPECT_TRUE(cs.historyStackStates().contains(7u));
+    cs.historyStackSetIndex(0);
+    EXPECT_EQ(xHeight.centerPoint().y(), 500);
+    EXPECT_EQ(font.xHeight_value(), 500);
+    cs.historyStackSetIndex(7);
+    EXPECT_EQ(xHeight.centerPoint().y(), 530);
+    EXPECT_EQ(font.xHeight_value(), 530);
+    canvas.stack = ovObject();
 }
