@@ -91,6 +91,8 @@ public:
 // Every byte of the font's state: the package block (glyphs, masters with their kerning, classes,
 // features, tables) with names as text, then each master's kerning and the glyph order.
 QByteArray fontBytes(const CommandFont& f);
+// The masters' pairs and groups as text, for failure messages.
+std::string kerningText(const CommandFont& f);
 
 // redo(); undo() restores every byte; redo(); undo(); redo() equals one redo(). Leaves the command
 // undone. Returns the bytes after one redo.

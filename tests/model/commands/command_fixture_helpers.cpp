@@ -148,17 +148,32 @@ QByteArray fontBytes(const CommandFont& f)
     return out;
 }
 
+std::string kerningText(const CommandFont& f)
+{
+    std::string out;
+    for (const PackageMaster& m : f.impl->masters) {
+        out += m.name.toStdString() + ":";
+        for (const auto& [p, v] : m.kerning.pairs)
+            out += " " + pairText(p).toStdString() + "=" + std::to_string(int(v));
+        for (const ts::KerningGlyphGroup& g : m.kerning.groups)
+            out += " @" + g.name() + "(" + std::to_string(g.glyphSet.size()) + ")";
+        out += "\n";
+    }
+    return out;
+}
+
 QByteArray expectUndoRestores(const CommandFont& f, const ovCommand& command)
 {
     const QByteArray before = fontBytes(f);
+    const std::string beforeText = kerningText(f);
     command.redo();
     const QByteArray once = fontBytes(f);
     command.undo();
-    EXPECT_EQ(fontBytes(f), before) << "undo does not restore the font";
+    EXPECT_TRUE(fontBytes(f) == before) << "undo does not restore the font:\n" << beforeText << kerningText(f);
     command.redo();
-    EXPECT_EQ(fontBytes(f), once) << "redo after undo differs from the first redo";
+    EXPECT_TRUE(fontBytes(f) == once) << "redo after undo differs from the first redo";
     command.undo();
-    EXPECT_EQ(fontBytes(f), before) << "the second undo does not restore the font";
+    EXPECT_TRUE(fontBytes(f) == before) << "the second undo does not restore the font:\n" << beforeText << kerningText(f);
     return once;
 }
 
@@ -186,12 +201,12 @@ void expectHistoryReplays(CommandFont& f, const QList<std::function<ovCommand()>
     for (int i = commands.size() - 1; i >= 0; --i) {
         c->setHistoryIndex(first + unsigned(i), f.font);
         stack.updateStack();
-        EXPECT_EQ(fontBytes(f), states[i]) << "undone to step " << i;
+        EXPECT_TRUE(fontBytes(f) == states[i]) << "undone to step " << i << "\n" << kerningText(f);
     }
     for (int i = 1; i <= commands.size(); ++i) {
         c->setHistoryIndex(first + unsigned(i), f.font);
         stack.updateStack();
-        EXPECT_EQ(fontBytes(f), states[i]) << "redone to step " << i;
+        EXPECT_TRUE(fontBytes(f) == states[i]) << "redone to step " << i << "\n" << kerningText(f);
     }
     c->setWorkspace(nullptr);
 }
