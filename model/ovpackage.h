@@ -427,6 +427,41 @@ public:
     ovGlyph placeShape(const QList<ovGlyph>& pending, const ovShape& element, bool copy, const QString& name,
                        int scaleMode, bool& create, double scale, double baseOffset) const;
 
+    // Shape content as a font-wide pool (packageshapenames.cpp). A filter beginning with "." finds
+    // names holding it, any other names beginning with it; the identifiers are of shape contents.
+    int getShapes(QSet<unsigned long long>& ids, const QString& filter, const QString& layerName) const;
+    int getShapes(QSet<unsigned long long>& ids, const QString& filter, const QString& layerName,
+                  const ovGlyph& glyph) const;
+    void buildShapeDataNames(QSet<QString>& names, unsigned long long exclude, const QString& layerName) const;
+    void buildShapeDataNames(QSet<QString>& names, unsigned long long exclude, const QString& layerName,
+                             const ovGlyph& glyph) const;
+    QString makeShapeDataName(const QString& name, unsigned long long id, const QString& layerName) const;
+    QString makeShapeDataName(const QString& name, unsigned long long id, const QString& layerName,
+                              const ovGlyph& glyph) const;
+    // Less-than on glyph identities: encoded glyphs by smallest code point, then shorter names.
+    static bool compareRootGlyphs(unsigned long long a, unsigned long long b);
+    // The glyph whose active layer is the content alone (its shape unlocked), else the first that
+    // draws it anywhere; a null glyph when none.
+    ovGlyph findShapeRoot(const ovShapeData& data) const;
+    // A reference to content equal to the shape's (up to a translation) found elsewhere in the font.
+    bool replaceShapeWithReference(const ovShape& shape, ovShape& result, bool process, const QString& layerName) const;
+    void updateShapeDataOwners() const;
+    // Automatic layers rebuilt from their recipes in dependency order (packageautolayers.cpp): of
+    // one layer name or all; with watched glyphs, only when one of them takes part. False for a
+    // cycle, which rebuilds nothing.
+    bool updateAutoLayers(const QString& layerName, bool allLayers, const QSet<unsigned int>& glyphIds,
+                          QSet<unsigned int>& rebuilt, bool build) const;
+    // The units per em relabelled, or with scale the whole font scaled to it (packageupm.cpp);
+    // false when a size below 1 refuses the scaling.
+    bool setUpm(int upm, bool scale) const;
+    // The layer name new content of the font goes into.
+    QString getLayerName() const;
+    QString projectPackageName() const;
+    void updateShapeReferenceCount() const;
+    void updateShapeReferenceCount(const QList<ovGlyph>& glyphs) const;
+    void setKeepShapeData(bool on) const;
+    bool getKeepShapeData() const;
+
     ovObject historyStack() const;
     void setHistoryStack(const ovObject& stack) const;
     QMap<unsigned int, HistoryStorage>* historyStorages() const;
@@ -537,6 +572,8 @@ int comparestemdata(const StemSizeItem& a, const StemSizeItem& b);
 // a watched glyph added to the working set.
 // Whether the font data or one of the pending glyphs has a glyph of exactly that name.
 bool _has_name(const QString& name, ts::Package* package, const QList<ovGlyph>& pending);
+// The name, else its base (without a numeric ".N") with the first free ".N".
+QString _check_shape_data_name(const QSet<QString>& taken, const QString& name);
 
 void _process_components(const ovPackage& font, const ovGlyph& glyph, const ovLayer& layer,
                          const QSet<unsigned int>& ids, QSet<unsigned int>& workingIds,

@@ -387,6 +387,16 @@ public:
                                 QSet<unsigned long long>& changed);
     static void compress_shape(const ovShape& shape, QMultiMap<unsigned long long, unsigned long long>& users);
 
+    // Named shape contents of shapes and their parts (packageshapenames.cpp); the count counts
+    // every match, the set each content once.
+    static int getShapesHandler(QSet<unsigned long long>& ids, const QString& filter, const QList<ovShape>& shapes);
+    static int getShapeDataHandler(QSet<unsigned long long>& ids, const QString& filter, const ovShapeData& data);
+    // Every content's owner set emptied, then filled again from the glyphs' layers.
+    void updateShapeDataOwners();
+    QString projectPackageName() const;
+    bool keepShapeData = false;
+    bool setUpm(int upm, bool scale);
+
 private:
     // Font-data identifier to the identity of its private object; main thread only.
     static std::map<unsigned int, unsigned long long>& _packages_impl();

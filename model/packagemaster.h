@@ -12,6 +12,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QTransform>
 #include <QVariant>
 
 #include <vector>
@@ -71,4 +72,7 @@ struct PackageMaster {
     // values, lib, location, zones and stems. With release, the objects behind the handles are
     // released for everyone holding them.
     void clear(bool release = false);
+    // Metrics, other values, kerning, stems, zones, guidelines and mask under t (packageupm.cpp);
+    // the font and family zones are rounded only with roundZones.
+    void applyTransform(const QTransform& t, bool roundZones);
 };

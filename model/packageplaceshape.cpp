@@ -29,27 +29,6 @@ bool isDigits(const QString& s) {
     return true;
 }
 
-// The layer new content of the font goes into: the current master's, else the active layer of
-// the last glyph that has one.
-QString defaultLayerName(PackageImpl* p) {
-    QString result = QStringLiteral("Regular");
-    if (!p->package || !p->package->font) return result;
-    if (!p->currentMasterName.isEmpty()) return p->currentMasterName;
-    auto& glyphs = p->package->font->glyphs;
-    for (auto it = glyphs.rbegin(); it != glyphs.rend(); ++it) {
-        ts::Glyph* g = *it;
-        if (!g) continue;
-        if (ovGlyph::hasInstance(g)) {
-            ovGlyph app = ovGlyph::instance(g->id);
-            const ovLayer l = app.isValid() ? app.activeLayer() : ovLayer();
-            if (l.isValid()) return l.name();
-        } else if (const ts::TessaronData* d = g->tsData()) {
-            if (const ts::Layer* l = d->activeLayer()) result = QString::fromStdString(l->name);
-        }
-    }
-    return result;
-}
-
 } // namespace
 
 bool _has_name(const QString& name, ts::Package* package, const QList<ovGlyph>& pending) {
@@ -153,7 +132,7 @@ ovGlyph ovPackage::placeShape(const QList<ovGlyph>& pending, const ovShape& elem
 
     if (!layer.isValid()) {
         layer = ovLayer::createInstance();
-        layer.setName(defaultLayerName(p));
+        layer.setName(getLayerName());
         glyph.addLayer(layer, false, false, true);
     }
     layer.addShape(placed, true);
