@@ -454,6 +454,17 @@ public:
     // The units per em relabelled, or with scale the whole font scaled to it (packageupm.cpp);
     // false when a size below 1 refuses the scaling.
     bool setUpm(int upm, bool scale) const;
+    // Elements and components turned into each other (packageelements.cpp): a shape whose content
+    // another glyph's layer of this layer's name holds alone becomes a component of that glyph, a
+    // component drawing one contour element a reference to it (several: a group of them).
+    bool shape2component(const ovLayer& layer, const QList<ovShape>& shapes) const;
+    bool component2shape(const ovLayer& layer, const QList<ovShape>& shapes) const;
+    // The glyph added as a component to every layer of the target named as one of its own.
+    bool addComponentGlyph(ovGlyph& target, const ovGlyph& component, bool createLayers,
+                           QList<ovShape>* added = nullptr) const;
+    // Components of the glyphs named moved left by their amounts in every glyph's layer.
+    bool adjustComponentsPosition(const QMap<QString, double>& shifts, const QString& layerName,
+                                  QList<ovObject>& changedGlyphs, QSet<unsigned int>& changedIds) const;
     // The layer name new content of the font goes into.
     QString getLayerName() const;
     QString projectPackageName() const;
@@ -574,6 +585,11 @@ int comparestemdata(const StemSizeItem& a, const StemSizeItem& b);
 bool _has_name(const QString& name, ts::Package* package, const QList<ovGlyph>& pending);
 // The name, else its base (without a numeric ".N") with the first free ".N".
 QString _check_shape_data_name(const QSet<QString>& taken, const QString& name);
+// Components among the shapes (inside varicoloured shapes too) turned into what they draw, the
+// transformation t applied after each shape's own.
+bool _components2shape(const QList<ovShape>& shapes, const QTransform& t);
+// A composite is empty as soon as one of its parts is.
+bool _empty_content(const ovShape& shape);
 
 void _process_components(const ovPackage& font, const ovGlyph& glyph, const ovLayer& layer,
                          const QSet<unsigned int>& ids, QSet<unsigned int>& workingIds,
