@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -223,6 +224,15 @@ ts::Contour ContourImpl::toFontData() const
     // A start the font data marked as a move goes back as one.
     if (m_startsWithMove && !out.nodes.empty() && out.nodes.front().kind == ts::Node::On)
         out.nodes.front().kind = ts::Node::Move;
+    // Font data starts a contour on the curve: a closed run of off-curve points gets the implied
+    // point between its last and first points, marked so that font writers leave it out.
+    if (closed && !out.nodes.empty() &&
+        std::all_of(out.nodes.begin(), out.nodes.end(), [](const ts::Node& n) { return n.kind == ts::Node::Off; })) {
+        const ts::Point a = out.nodes.front().point, b = out.nodes.back().point;
+        ts::Node start(ts::Node::Move, ts::Point((a.x + b.x) / 2, (a.y + b.y) / 2), true);
+        start.flags = ts::Node::implied;
+        out.nodes.push_front(start);
+    }
     return out;
 }
 
@@ -248,8 +258,27 @@ void ContourImpl::sync() const
     self->clearCaches();
 }
 
-void ContourImpl::takeFontData(const ts::Contour& c, bool round, bool keepSelection)
+namespace {
+
+// The start the font-data reader made for a closed run of off-curve points only: the contour
+// holds the points without it, as the font file does.
+bool hasImpliedStart(const ts::Contour& c)
 {
+    return !c.open && c.nodes.size() > 1 && (c.nodes.front().flags & ts::Node::implied) &&
+           std::all_of(std::next(c.nodes.begin()), c.nodes.end(), [](const ts::Node& n) { return n.kind == ts::Node::Off; });
+}
+
+} // namespace
+
+void ContourImpl::takeFontData(const ts::Contour& source, bool round, bool keepSelection)
+{
+    ts::Contour stripped;
+    const bool implied = hasImpliedStart(source);
+    if (implied) {
+        stripped = source;
+        stripped.nodes.pop_front();
+    }
+    const ts::Contour& c = implied ? stripped : source;
     if (nodes.isEmpty())
         nodes.reserve(static_cast<int>(c.nodes.size()));
     const int want = static_cast<int>(c.nodes.size());

@@ -414,9 +414,10 @@ void ShapeDataImpl::addContour(const ovContour& c)
 void ShapeDataImpl::assignContours(const ts::Shape& s)
 {
     clearContours();
+    // A contour of one point is kept: fonts hold such points for hinting and attachment.
     for (const ts::Contour& tc : s.contours) {
         ovContour c(tc);
-        if (c.isComplete())
+        if (c.nodesCount() > 0)
             addContour(c);
     }
 }

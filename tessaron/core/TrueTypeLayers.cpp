@@ -36,6 +36,7 @@ void fixStart(Contour& c, TrueTypeData& record)
                 nodes.splice(nodes.end(), nodes, nodes.begin());
         } else {
             nodes.push_front(Node(Node::Move, mid(nodes.front().point, nodes.back().point), true));
+            nodes.front().flags |= Node::implied;
         }
         return;
     }
@@ -62,10 +63,6 @@ void TessaronData::importTrueTypeLayer(Layer& layer, TrueTypeData* record, bool 
     const size_t count = record->points.size();
     size_t start = 0;
     for (const uint16_t e : record->endpoint) {
-        if (start == e) {
-            start = size_t(e) + 1;
-            continue;
-        }
         Contour& c = layer.addContour(Contour());
         c.open = false;
         if (start > e)

@@ -12,7 +12,9 @@ namespace ts {
 
 struct Node {
     enum NodeType : int32_t { Move = 0, On = 1, Off = 2, Curve = 3 };
-    enum Flag : uint32_t { interpolatedX = 1, interpolatedY = 2, G2 = 4, selected = 8 };
+    // implied: the start made at the midpoint of a closed contour of off-curve points only, which
+    // the font file does not hold; writers of such points leave it out again.
+    enum Flag : uint32_t { interpolatedX = 1, interpolatedY = 2, G2 = 4, selected = 8, implied = 16 };
 
     // smooth sits beside kind so that a node takes 48 bytes: fonts hold millions of them.
     NodeType kind = On;

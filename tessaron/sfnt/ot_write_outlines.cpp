@@ -60,6 +60,15 @@ void ExportSplines::yieldMM(std::vector<ts::Point> const& points, bool onCurve, 
 void ExportSplines::node(ts::Node const& n, ts::Matrix const& m)
 {
     ts::Point const p = n.point.transformed(m);
+    if (!started_ && n.kind == ts::Node::Off) {
+        // A closed contour of off-curve points only starts at its first control point.
+        started_ = true;
+        pendingCount = 0;
+        name = n.name;
+        first = last = p;
+        yield(p, false, false);
+        return;
+    }
     if (n.kind == ts::Node::Move || !started_) {
         started_ = true;
         pendingCount = 0;
@@ -243,7 +252,7 @@ void Writer::appendShape(ts::Shape const& shape, ts::Glyph*, ts::TrueTypeData* r
     };
 
     for (ts::Contour const& source : shape.contours) {
-        if (source.nodes.size() < 2) continue;
+        if (source.nodes.empty()) continue;
         ts::Contour work;
         ts::Contour const* c = &source;
         bool check = false;
@@ -265,6 +274,15 @@ void Writer::appendShape(ts::Shape const& shape, ts::Glyph*, ts::TrueTypeData* r
                 work.reverse();
                 c = &work;
             }
+            if (c->nodes.size() > 1 && (c->nodes.front().flags & ts::Node::implied) &&
+                std::all_of(std::next(c->nodes.begin()), c->nodes.end(),
+                            [](ts::Node const& n) { return n.kind == ts::Node::Off; })) {
+                // The start the reader made for off-curve points only goes, so the points are the
+                // file's again.
+                if (c != &work) work = source;
+                work.nodes.pop_front();
+                c = &work;
+            }
         }
         size_t const start = record->points.size();
         for (ts::Node const& n : c->nodes) out.node(n, pm);
@@ -282,14 +300,8 @@ void Writer::appendShape(ts::Shape const& shape, ts::Glyph*, ts::TrueTypeData* r
                 --n;
             }
         }
-        if (n >= 2) {
-            record->endpoint.push_back(static_cast<uint16_t>(record->points.size() - 1));
-        } else {
-            // A lone point would join the next contour: it is dropped with its names.
-            record->points.resize(start);
-            for (auto it = record->pointsMap.begin(); it != record->pointsMap.end();)
-                it = it->second >= static_cast<int>(start) ? record->pointsMap.erase(it) : std::next(it);
-        }
+        // A lone point is a contour of its own (fonts keep such points for hinting and attachment).
+        if (n >= 1) record->endpoint.push_back(static_cast<uint16_t>(record->points.size() - 1));
     }
 }
 

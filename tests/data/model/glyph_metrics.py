@@ -1,7 +1,7 @@
 # Per glyph of a TrueType font: index, advance and the bounds of the glyf points with the
-# components resolved, then the bounds of the curves themselves (fontTools' BoundsPen), or "-" for
-# a glyph without outline. Contours of a single point are left out: they carry hinting positions,
-# no ink, and the outline reader drops them. The curves are drawn from the glyf coordinates as
+# components resolved (contours of a single point included, as in the glyf header), then the bounds
+# of the curves themselves (fontTools' BoundsPen), or "-" for a glyph without outline. Contours of
+# a single point carry hinting positions, no ink: the curves' bounds leave them out. The curves are drawn from the glyf coordinates as
 # stored: a glyph set would move them to the hmtx side-bearing where the two disagree.
 import sys
 from fontTools.pens.boundsPen import BoundsPen
@@ -18,8 +18,8 @@ for i, name in enumerate(font.getGlyphOrder()):
     kept = Glyph()
     kept.coordinates, kept.endPtsOfContours, kept.flags = GlyphCoordinates(), [], bytearray()
     for end in ends:
+        points.extend(coords[start:end + 1])
         if end > start:
-            points.extend(coords[start:end + 1])
             kept.coordinates.extend(coords[start:end + 1])
             kept.flags.extend(flags[start:end + 1])
             kept.endPtsOfContours.append(len(kept.coordinates) - 1)
@@ -32,5 +32,5 @@ for i, name in enumerate(font.getGlyphOrder()):
     ys = [p[1] for p in points]
     pen = BoundsPen(None)
     kept.draw(pen, glyf)
-    tight = pen.bounds
+    tight = pen.bounds or (min(xs), min(ys), max(xs), max(ys))
     print(i, adv, " ".join("%.17g" % v for v in (min(xs), min(ys), max(xs), max(ys)) + tuple(tight)))

@@ -130,12 +130,21 @@ TEST(TrueTypeLayers, ImpliedPointAtMidpoint)
     const Node& first = l.shapes.front().contours.front().nodes.front();
     EXPECT_TRUE(first.smooth);
     EXPECT_DOUBLE_EQ(first.point.x, 15); // first at 0, last at 30
+    // Marked as made here, so that writers leave it out and the file's points come back.
+    EXPECT_TRUE(first.flags & Node::implied);
+    TrueTypeData mixed = record("qnnq", {3});
+    TessaronData::importTrueTypeLayer(l, &mixed, false, false);
+    for (const Node& n : l.shapes.front().contours.front().nodes)
+        EXPECT_FALSE(n.flags & Node::implied);
 }
 
 TEST(TrueTypeLayers, EndPointsOddities)
 {
+    // A contour of one point stays a contour (fonts keep such points for hinting and attachment).
     TrueTypeData single = record("nnnnn", {3, 4});
-    EXPECT_EQ(import(single, false, false), std::vector<std::string>({"0111"}));
+    EXPECT_EQ(import(single, false, false), std::vector<std::string>({"0111", "0"}));
+    TrueTypeData lone = record("nqqn", {0, 3});
+    EXPECT_EQ(import(lone, false, false), std::vector<std::string>({"0", "022"}));
     TrueTypeData backwards = record("nnnnnn", {5, 2});
     EXPECT_EQ(import(backwards, false, false), std::vector<std::string>({"011111", ""}));
     TrueTypeData past = record("nnn", {9}); // damaged: end point past the points
