@@ -439,6 +439,8 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     QString markColour;
     bool haveMarkColour = false;
     int activeIx = -1;
+    QList<ovTTHCommand> glyphProgram;
+    bool haveGlyphProgram = false;
     bool ok = true;
     const bool plainTags = !json || !st || st->formatVersion >= kPlainTagsVersion;
     auto addTag = [&](const QString& t, std::set<QString>& into) {
@@ -619,12 +621,13 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
         case kTagActiveLayerIx:
             r.readValue(activeIx);
             break;
-        case kTagTTHProgram: {
-            // The layer keeps no hinting program of its own yet: the value is stepped over.
-            if (!skipBlockValue(r))
+        case kTagTTHProgram:
+            // Older files keep the active layer's program with the glyph; it goes to that layer
+            // once the layers and the active index are read.
+            if (!LayerImpl::_read_tth_dict(r, glyphProgram))
                 ok = false;
+            haveGlyphProgram = true;
             break;
-        }
         case kTagTags:
             if (r.arrayOpen()) {
                 while (!r.dictAtEnd() && !r.hasErrorMsg()) {
@@ -774,6 +777,8 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     }
     if (!activeLayer.isValid() && !history)
         updateActiveLayer(true);
+    if (haveGlyphProgram && activeLayer.isValid())
+        activeLayer.setTthProgram(glyphProgram);
     inkBox = QRectF();
     for (const ovLayer& l : layers)
         l.resetInkBox();

@@ -4,6 +4,7 @@
 
 #include "model/histobjectimpl.h"
 #include "model/namednodedata.h"
+#include "model/ovcomponent.h"
 #include "model/ovpinpoint.h"
 #include "model/ovshape.h"
 #include "model/ovtthcommand.h"
@@ -149,6 +150,18 @@ public:
     // A hinting point's position: "lsb" at the origin, "rsb" at the advance, any other name a
     // node of the shapes mapped into the layer.
     bool findNodeExtended(double advance, const QString& name, QPointF& pos) const;
+    // Components kept as names and placements for export and scripts.
+    QList<ovComponent> components;
+    // Counts the pins made on the layer, for their numbers.
+    int pinCounter = 0;
+    // The stored program: tag 186 as lines of the command text when the glyph has a font, else
+    // the dictionary form under tag 86. Commands that do not verify are dropped on reading.
+    void _write_tth_program(BlockWriter& w);
+    void _read_tth_program(BlockReader& r);
+    void _read_tth_array(BlockReader& r);
+    static bool _read_tth_command(ovTTHCommand& command, BlockReader& r);
+    // The dictionary form into a list (emptied first); false when the reader failed.
+    static bool _read_tth_dict(BlockReader& r, QList<ovTTHCommand>& program);
 };
 
 class ovLayer : public ovObject {
@@ -501,6 +514,20 @@ public:
     bool tthRenameStems(const QMap<QString, QString>& vertical, const QMap<QString, QString>& horizontal) const;
     // Zone references stored as numbers become the zones' names.
     void tthFixZones(ts::ttInterpreter* interpreter) const;
+    // The dictionary form of a program (tag 86) replaces the layer's.
+    void readTTH(BlockReader& reader) const;
+    // Carries this layer's program to the target (ovlayerhintingtransfer.cpp): the outlines are
+    // matched point by point, the target's nodes take the names, and zone and stem references
+    // follow the target font's names or, failing that, its geometry. False when the layers'
+    // shape counts differ or are 0, or when the outlines cannot be made alike.
+    bool transferTTH(const ovLayer& target) const;
+    static bool transferTTH_program(const ts::Layer& source, ts::Layer& target, const ovPackage& sourceFont,
+                                    const ovPackage& targetFont, QList<ovTTHCommand> program,
+                                    const ovLayer& layer);
+    // The program made anew by the interpreter's autohinter for the interpreter's font; with
+    // psAutohint, an outline without hints is PostScript-hinted first. The nodes the program
+    // uses are named.
+    void tthAutohint(bool psAutohint, ts::ttInterpreter* interpreter) const;
 
     // Node names: nodes are walked shape by shape (a varicolored shape through its parts), contour
     // by contour. Makes the given layer's names unique; whether any changed.
@@ -518,6 +545,29 @@ public:
     void setProcessLoops(bool on) const;
     // Inside varicolored shapes first, then the shape itself.
     static ovShape findShapeDataId(const QList<ovShape>& shapes, unsigned long long id);
+    // Generation, export and variation helpers (ovlayergeneration.cpp).
+    // A tag text (tags split at white space, ";" and ",") applies when it, the set, or either's
+    // "*" says so, or when they share a tag.
+    static bool checkTags(const QSet<QString>& tags, const QString& text);
+    // A recipe's "tags", "note" and "noexport"; false when the map has a "noanchors" key.
+    bool setGenerateProperties(const QMap<QString, QVariant>& props) const;
+    void setComponents(const QList<ovComponent>& components) const;
+    void clearComponents() const;
+    void addComponent(const ovComponent& component) const;
+    bool hasComponents() const;
+    int componentsCount() const;
+    QList<ovComponent> components() const;
+    // Refilled from font data with every group converted; name, lock, visibility, service and
+    // wireframe flags and the wireframe colour stay the layer's.
+    void assignTsLayerContent(const ts::Layer& layer, bool doComponents) const;
+    void cleanEmptyShapes() const;
+    void updateAnchors() const;
+    // 1, 2, 3 ... on successive calls.
+    int counterAnchors() const;
+    bool markSet() const;
+    // Clears the three metric expressions; whether any was there.
+    bool removeMetricsLinks() const;
+
     // Selective copies and clones (flag bits at LayerImpl::copyCustom); the forms without a map
     // use a fresh one.
     void copyCustom(ovLayer& dest, unsigned int flags) const;

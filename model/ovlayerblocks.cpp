@@ -220,6 +220,7 @@ void LayerImpl::resetStoredFields()
     opacity = 1.0;
     lib.clear();
     ttData.reset();
+    tthProgram.clear();
     rest.matrix = ts::Matrix();
     inkBoxValid = false;
     for (const ovShape& s : shapes)
@@ -285,6 +286,7 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
     }
     if (ttData)
         writeTTData(w, *ttData);
+    _write_tth_program(w);
     // The active entry ("active", -70) is read but not yet written: the glyph's undo does not bring
     // back its active layer from it, so a restored glyph would show another active layer than the
     // one recorded.
@@ -428,6 +430,8 @@ bool LayerImpl::readDataBlock(BlockReader& r)
             r.arrayClose();
             break;
         }
+        case 86: _read_tth_program(r); break;
+        case 186: _read_tth_array(r); break;
         case kTagTTData:
             if (r.dictOpen()) {
                 ttData.reset(new ts::TrueTypeData);

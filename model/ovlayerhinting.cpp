@@ -2,6 +2,16 @@
 // the interpreter's commands, zones and stems referred to by name.
 #include "model/ovlayer.h"
 
+#include "model/blockvalueskip.h"
+#include "model/ovglyph.h"
+#include "model/ovpackage.h"
+#include "model/storage/datablock.h"
+#include "model/storageinfo.h"
+
+#include "model/preferences/ovpreferences.h"
+
+#include "tessaron/core/Package.h"
+#include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/hinting/TtCommand.h"
 #include "tessaron/hinting/TtInterpreter.h"
 
@@ -50,7 +60,147 @@ int _find_delta(const QList<ovTTHCommand>& list, const ovTTHCommand& c, int from
     return -1;
 }
 
+constexpr int kTagProgram = 86;
+constexpr int kTagCommand = 87;
+constexpr int kTagProgramLines = 186;
+constexpr int kTagCode = -260;
+constexpr int kTagPointName = -261;
+constexpr int kTagParamInt = -262;
+constexpr int kTagParamStr = -263;
+
+bool isJsonWriter(const BlockWriter& w) { return (w.flags & 2) || (w.storage() && w.storage()->mode == 5); }
+
 } // namespace
+
+bool LayerImpl::_read_tth_command(ovTTHCommand& command, BlockReader& r)
+{
+    int tag = 0;
+    while (r.readTag(tag)) {
+        switch (tag) {
+        case kTagCode: r.readValue(command.code); break;
+        case kTagPointName: {
+            QString name;
+            r.readValueUTF8(name);
+            command.point_names << name;
+            break;
+        }
+        case kTagParamInt: {
+            int v = 0;
+            r.readValue(v);
+            command.parameters << QVariant(v);
+            break;
+        }
+        case kTagParamStr: {
+            QString text;
+            r.readValueUTF8(text);
+            command.parameters << QVariant(text);
+            break;
+        }
+        default:
+            // The binary form gives a scalar no type to step over it by: the rest of the
+            // command is left to the dictionary's close.
+            if (!skipBlockValue(r))
+                return !r.hasErrorMsg();
+            break;
+        }
+        if (r.hasErrorMsg())
+            return false;
+    }
+    return true;
+}
+
+bool LayerImpl::_read_tth_dict(BlockReader& r, QList<ovTTHCommand>& program)
+{
+    program.clear();
+    if (!r.dictOpen())
+        return false;
+    int tag = 0;
+    while (!r.hasErrorMsg() && r.readTag(tag)) {
+        if (tag == kTagCommand && r.dictOpen()) {
+            ovTTHCommand c;
+            const bool read = _read_tth_command(c, r);
+            r.dictClose();
+            if (read && c.verify())
+                program << c;
+        } else if (!skipBlockValue(r)) {
+            break;
+        }
+    }
+    r.dictClose();
+    return !r.hasErrorMsg();
+}
+
+void LayerImpl::_read_tth_program(BlockReader& r) { _read_tth_dict(r, tthProgram); }
+
+void LayerImpl::_read_tth_array(BlockReader& r)
+{
+    tthProgram.clear();
+    if (!r.arrayOpen())
+        return;
+    while (!r.hasErrorMsg() && !r.dictAtEnd()) {
+        QVariant v;
+        if (!r.readVariant(v))
+            break;
+        const QString line = v.type() == QVariant::ByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+        ovTTHCommand c;
+        if (c.fromString(line) && c.verify())
+            tthProgram << c;
+    }
+    r.arrayClose();
+}
+
+void LayerImpl::_write_tth_program(BlockWriter& w)
+{
+    if (tthProgram.isEmpty())
+        return;
+    const ovGlyph g(glyph);
+    const bool withFont = g.isValid() && ovPackage::existing(g.tsPackage()).isValid();
+    if (withFont) {
+        QStringList lines;
+        for (const ovTTHCommand& c : tthProgram) {
+            const QString line = c.toString();
+            if (!line.isEmpty())
+                lines << line;
+        }
+        if (lines.isEmpty())
+            return;
+        if (isJsonWriter(w)) {
+            // Quoted one by one: the variant writer would turn a line such as "12" into a number.
+            if (w.arrayCreate(kTagProgramLines, lines.size())) {
+                for (const QString& line : lines)
+                    w.appendString(line);
+                w.arrayClose();
+            }
+        } else {
+            QVariantList list;
+            for (const QString& line : lines)
+                list << line;
+            w.writeVariantList(kTagProgramLines, list);
+        }
+        return;
+    }
+    w.dictCreate(kTagProgram);
+    for (const ovTTHCommand& c : tthProgram) {
+        w.dictCreate(kTagCommand);
+        w.appendValueNoDefault(kTagCode, c.code);
+        for (const QString& n : c.point_names)
+            w.appendValueNoDefault(kTagPointName, n.toUtf8());
+        for (const QVariant& p : c.parameters) {
+            if (p.type() == QVariant::String || p.type() == QVariant::ByteArray)
+                w.appendValueNoDefault(kTagParamStr, p.toString().toUtf8());
+            else
+                w.appendValueNoDefault(kTagParamInt, p.toInt());
+        }
+        w.dictClose();
+    }
+    w.dictClose();
+}
+
+void ovLayer::readTTH(BlockReader& reader) const
+{
+    if (LayerImpl* l = d())
+        l->_read_tth_program(reader);
+}
 
 QList<ovTTHCommand>* ovLayer::tthProgram() const
 {
@@ -437,4 +587,56 @@ void ovLayer::tthFixZones(ts::ttInterpreter* interpreter) const
         if (ok && n >= 0 && size_t(n) < zones.size())
             c.parameters[0] = fromStd(zones[size_t(n)].name);
     }
+}
+
+void ovLayer::tthAutohint(bool psAutohint, ts::ttInterpreter* interpreter) const
+{
+    LayerImpl* l = d();
+    if (!l || !interpreter)
+        return;
+    verifyNodeNames(*this);
+    ts::Layer copy;
+    fillTsData(&copy, 2);
+    const ovGlyph g = glyph();
+    if (copy.shapes.empty() || !g.isValid())
+        return;
+    ts::Package* tsPackage = g.tsPackage();
+    const ovPackage package = ovPackage::existing(tsPackage);
+    if (copy.hints.empty() && psAutohint) {
+        ts::Layer flat = copy;
+        flat.flatten(true);
+        ts::Options::T1Autohint options;
+        if (package.isValid())
+            package.setAutohintingOptions(options);
+        ts::AutohintGlyph::autohintLayer(tsPackage, &flat, options);
+        copy.hints = flat.hints;
+    }
+    // A fresh glyph in the interpreter: its points, links and commands are this layer's alone.
+    interpreter->glyph_begin(toStd(g.glyphName()), 0);
+    copy.send(*interpreter);
+    interpreter->glyph_metrics(ts::Point(advanceWidth(), 0));
+    ts::Options::TTAutohint options;
+    options.setFlag(ovPreferences::tthHintingFlag());
+    options.treshold = int(ovPreferences::tthHintingTolerance());
+    interpreter->generate(options);
+    interpreter->prepareNodeNames(&copy);
+    // The copy's shapes carry no trace of the layer's shapes, so each name the interpreter gave
+    // goes to the layer's node of the same kind at the same place.
+    for (const ts::Shape& shape : copy.shapes) {
+        const QTransform t = fromTsMatrix(shape.matrix);
+        for (const ts::Contour& c : shape.contours)
+            for (const ts::Node& n : c.nodes) {
+                const std::string& name = n.name.str();
+                if (name.empty())
+                    continue;
+                ovNode node;
+                double distance = 0.5;
+                const ovNode::NodeType type =
+                    n.kind == ts::Node::Off ? ovNode::Off : (n.kind == ts::Node::Curve ? ovNode::Curve : ovNode::On);
+                findNearestNode(t.map(QPointF(n.point.x, n.point.y)), node, type, distance);
+                if (node.isLive() && node.name() != fromStd(name))
+                    node.setName(fromStd(name));
+            }
+    }
+    assignTthProgram(l->tthProgram, interpreter);
 }
