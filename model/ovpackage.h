@@ -18,16 +18,22 @@
 
 #include "tessaron/core/Options.h"
 
+#include <list>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace ts {
+class FeaClasses;
 class Glyph;
 class Package;
 class ttInterpreter;
+struct ClassesToFeaData;
 } // namespace ts
+namespace otl {
+class LayoutFea;
+} // namespace otl
 
 class ovAxis;
 class ovGlyph;
@@ -465,6 +471,21 @@ public:
     // Components of the glyphs named moved left by their amounts in every glyph's layer.
     bool adjustComponentsPosition(const QMap<QString, double>& shifts, const QString& layerName,
                                   QList<ovObject>& changedGlyphs, QSet<unsigned int>& changedIds) const;
+    // Glyph tags across the font (packagetags.cpp): tag to the sorted names of the glyphs that carry
+    // it, added to the map; written back adding or replacing; classes of type 2 (stored tags) and
+    // 3 (virtual tags) for feature code.
+    void tagsCollect(QMap<QString, QStringList>& map, bool withTags, bool withVirtualTags) const;
+    void tagsSet(const QMap<QString, QStringList>& map, bool replace) const;
+    void tagsReset() const;
+    void getTagsClasses(bool fromTags, bool fromVirtualTags, ts::FeaClasses& classes) const;
+    // Feature classes and ${name} parameters of feature code (packagefeatureclasses.cpp).
+    static int featuresFromBin(ts::Package* package, std::list<std::string>& tags);
+    static void getFeaClassesFromClassesPanel(ts::Package* package, ts::ClassesToFeaData& data);
+    static void build_parameters_map(QMap<QString, double>& parameters, const ovPackage& font);
+    // The first placeholder without a value (or without its "}") ends the replacing with a message.
+    static void store_parameters_feature(std::string& text, const QMap<QString, double>& parameters);
+    static void store_parameters_features(otl::LayoutFea& fea, const QMap<QString, double>& parameters);
+    static void updateFeatures(ts::Package* package);
     // The layer name new content of the font goes into.
     QString getLayerName() const;
     QString projectPackageName() const;
@@ -590,6 +611,7 @@ QString _check_shape_data_name(const QSet<QString>& taken, const QString& name);
 bool _components2shape(const QList<ovShape>& shapes, const QTransform& t);
 // A composite is empty as soon as one of its parts is.
 bool _empty_content(const ovShape& shape);
+bool _parameter_value(const QMap<QString, double>& parameters, const QString& name, double& value);
 
 void _process_components(const ovPackage& font, const ovGlyph& glyph, const ovLayer& layer,
                          const QSet<unsigned int>& ids, QSet<unsigned int>& workingIds,
