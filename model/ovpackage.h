@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QPointF>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -147,6 +148,24 @@ public:
     bool operator<(const ovPackage& other) const;
     void setCurrentSearch(const QByteArray& text) const;
     const QByteArray& getCurrentSearch() const;
+    // Font-level glyph services (packageglyphservices.cpp). The names a metric expression may
+    // use: the six metric names (horizontal), named guidelines of the direction, the current
+    // master's variables; each once, in no order.
+    QStringList getCompleterStrings(bool vertical, bool horizontal) const;
+    // The style's sample text (name 19), else the preview text of the preferences.
+    QString sampleString() const;
+    void activateGlyph(const ovGlyph& glyph) const;
+    void clearActiveGlyphs() const;
+    // The font data of "o" and "O", which automatic kerning compares every pair with, made current.
+    void prepareAutokerningGlyphs() const;
+    // The pair's kerning measured on the master's layers (empty: the active ones), rounded; 0
+    // within 5 units, and 0 when it cannot be measured. The active layers stay as they were.
+    double autoKern(const ovGlyph& left, const ovGlyph& right, const QString& master) const;
+    // Adds to offset what moves the mark's first latch onto the base anchor of its class (base
+    // anchors by ascending name); relative to the base's advance unless fromOrigin. False, and
+    // offset (0, 0), when nothing matches.
+    bool getMarkOffset(QPointF& offset, const ovGlyph& base, const ovGlyph& mark, bool fromOrigin,
+                       const QString& layerName) const;
 
     // Name helpers and custom tables (packagenames.cpp).
     // A glyph name the font does not have: the name's base with the first free ".N".
