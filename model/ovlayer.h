@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -103,6 +104,13 @@ public:
     // new content's font-data shape under (content id, false).
     void assignTsLayer(const ts::Layer* source, bool doGuides, bool doHints, bool doAnchors, bool doShapes,
                        bool doTTH, bool doComponents, QMap<QPair<unsigned long long, bool>, ts::Shape>* cache);
+
+    // The first shape named so, or its content named so when it has no name of its own; the k-th
+    // shape of a name also answers to "name_k".
+    ovShape findShape(const QString& name) const;
+    void removeShapes(const QList<ovShape>& list, bool recursive, bool releaseIncluded);
+    // The contour object is held by a shape of the list, or by their parts at any depth.
+    static bool hasContour(const ovContour& contour, const QList<ovShape>& list, int depth = 0);
 
     QList<ovShape> shapes;
     // Pin points, each flagged as an anchor.
@@ -349,6 +357,39 @@ public:
     void reorderShapes(const QList<unsigned long long>& ids) const;
     // Rows above the baseline bottom up, then rows below it top down, each left to right.
     void sortShapes() const;
+
+    // Components (those whose builder resolves), shapes of shared content and multicoloured
+    // composites among the given shapes become plain contour shapes of the layer, placed as they
+    // were and merged into a shape of the same pen and brush where there is one; node names are
+    // kept unique with numbered suffixes; the base layers' anchors not on the layer come along
+    // (mark anchors of the first component only) and their hinting commands replace the layer's,
+    // renamed with their nodes. Plain shapes are merged the same way. True when anything other
+    // than a plain shape was decomposed; the layer stops being automatic.
+    bool decompose(const QList<ovShape>& shapes) const;
+    void addDecomposedShape(const ovShape& shape, const QTransform& t, const QList<ovShape>& list,
+                            QSet<QString>& usedNames, QMap<QString, QString>& renames, int depth = 0) const;
+    // The topmost unshared plain contour shape of the layer drawn with the same visible pen and
+    // brush, which can take the shape's contours; possibly the shape itself.
+    ovShape findMatch(const ovShape& shape, const QList<ovShape>& list) const;
+    // Whether a shape of that identity sits on the layer or inside its composites; path gets the
+    // composites above it, outermost first.
+    bool find_shape(unsigned long long id, QList<unsigned long long>& path, bool skipComponents) const;
+    // The placement of a nested shape on the layer by the composites above it.
+    QTransform shape2layer(const ovShape& shape, bool skipComponents, bool* found = nullptr) const;
+    ovShape findShape(const QString& name) const;
+
+    // The layer an automatic layer is interpolated from; empty when it is built from its recipe.
+    QString parentLayer() const;
+    void setParentLayer(const QString& name) const;
+    // The base glyph's outline moved sideways by dx: components of this glyph on the same-named
+    // layers of the dependent glyphs (every glyph of the font without a map) move back by dx,
+    // each moved shape's layer listed, each glyph's font-data id once.
+    bool adjustComponentsPosition(double dx, QList<ovObject>& changedLayers, QSet<unsigned int>& changedGlyphIds,
+                                  const QMultiMap<unsigned long long, unsigned long long>* dependents = nullptr) const;
+    // Builders at any depth get the font; components without a layer name get layerName and
+    // their content as destination, rebuilt when asked.
+    static void updateLayerComponents(const QString& layerName, const QList<ovShape>& shapes, bool& changed,
+                                      const ovPackage& package, bool update);
 
     // The active shape, with deep the innermost one inside composites.
     bool getActiveShape(ovShape& shape, const QTransform& parent, bool deep) const;

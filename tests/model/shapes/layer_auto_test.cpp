@@ -1,0 +1,186 @@
+// Component upkeep: components follow a base glyph's sideways shift on the dependent glyphs'
+// same-named layers, and builders are pointed at a layer name and a font.
+#include "model/shapes/shapes_helpers.h"
+
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
+#include "model/ovpackage.h"
+#include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
+#include "model/preferences/ovpreferences.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+ovShape boxShape()
+{
+    ts::Contour c;
+    c.addNode(ts::Node::On, ts::Point(0, 0));
+    c.addNode(ts::Node::On, ts::Point(10, 0));
+    c.addNode(ts::Node::On, ts::Point(10, 10));
+    return ovShape(ts::Shape(c));
+}
+
+class LayerAuto : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shapestest::initStorage();
+        ovGlyph::initStaticData();
+        auto* style = new ts::Style;
+        auto* font = new ts::Font;
+        package = std::make_unique<ts::Package>(style, font);
+        style->remove();
+        font->remove();
+        handle = ovPackage(package.get());
+        strong = ovPreferences::_editorStrongRound;
+    }
+    void TearDown() override
+    {
+        ovPreferences::_editorStrongRound = strong;
+        glyphs.clear();
+        ovGlyph::destroyStaticData();
+    }
+    ovLayer layerOf(const QString& glyph, const QString& layer = QStringLiteral("Regular"))
+    {
+        ovGlyph g;
+        if (glyphs.count(glyph)) {
+            g = glyphs[glyph];
+        } else {
+            auto* tsg = new ts::Glyph(glyph.toStdString());
+            package->font->addGlyph(tsg);
+            g = ovGlyph(tsg, package.get());
+            g.d()->needImport = false;
+            glyphs[glyph] = g;
+        }
+        ovLayer l = ovLayer::createInstance();
+        l.setName(layer);
+        g.addLayer(l, true, false, true);
+        return l;
+    }
+    ovShape component(const QString& glyph, double dx, double dy)
+    {
+        ovShape s{ovCompositeShapesBuilder()};
+        ovCompositeShapesBuilder b(s.shapeBuilder());
+        b.setGlyphName(glyph);
+        b.setPackage(handle);
+        s.setTransform(QTransform(2, 0, 0, 1, dx, dy));
+        return s;
+    }
+
+    std::unique_ptr<ts::Package> package;
+    ovPackage handle;
+    std::map<QString, ovGlyph> glyphs;
+    bool strong = false;
+};
+
+TEST_F(LayerAuto, ComponentsFollowTheirBaseGlyphsShift)
+{
+    const ovLayer base = layerOf(QStringLiteral("a"));
+    base.addShape(boxShape());
+    const ovLayer other = layerOf(QStringLiteral("b"));
+    other.addShape(boxShape());
+    const ovLayer user = layerOf(QStringLiteral("aa"));
+    const ovShape first = user.addShape(component(QStringLiteral("a"), 10, 5));
+    const ovShape second = user.addShape(component(QStringLiteral("a"), 300, 0));
+    const ovShape stranger = user.addShape(component(QStringLiteral("b"), 7, 0));
+    // Another layer name of the same dependent glyph is not this layer's counterpart.
+    const ovLayer bold = layerOf(QStringLiteral("aa"), QStringLiteral("Bold"));
+    const ovShape boldComponent = bold.addShape(component(QStringLiteral("a"), 10, 0));
+
+    struct Row {
+        bool strong;
+        double dx;
+        bool moves;
+        double moved;
+    };
+    const Row rows[] = {{false, 0, false, 0}, {true, 0.4, false, 0}, {true, 2.5, true, 3}, {false, 2.5, true, 2.5},
+                        {false, -4, true, -4}};
+    for (const Row& r : rows) {
+        ovPreferences::_editorStrongRound = r.strong;
+        const double before1 = first.transform().dx(), before2 = second.transform().dx();
+        QList<ovObject> layers;
+        QSet<unsigned int> ids;
+        EXPECT_EQ(base.adjustComponentsPosition(r.dx, layers, ids), r.moves) << r.dx;
+        EXPECT_DOUBLE_EQ(first.transform().dx(), before1 - r.moved) << r.dx;
+        EXPECT_DOUBLE_EQ(second.transform().dx(), before2 - r.moved) << r.dx;
+        // The rest of the matrix stays as it was.
+        EXPECT_EQ(first.transform().m11(), 2);
+        EXPECT_EQ(first.transform().dy(), 5);
+        if (r.moves) {
+            EXPECT_EQ(layers, (QList<ovObject>{user, user})) << "once per moved shape";
+            EXPECT_EQ(ids, QSet<unsigned int>{glyphs[QStringLiteral("aa")].tsGlyphPtr()->id}) << "once per glyph";
+        } else {
+            EXPECT_TRUE(layers.isEmpty());
+            EXPECT_TRUE(ids.isEmpty());
+        }
+    }
+    EXPECT_EQ(stranger.transform().dx(), 7) << "a component of another glyph stays";
+    EXPECT_EQ(boldComponent.transform().dx(), 10) << "only the same-named layer follows";
+
+    // With a dependents map only the listed glyphs are looked at.
+    ovPreferences::_editorStrongRound = false;
+    QMultiMap<unsigned long long, unsigned long long> dependents;
+    dependents.insert(glyphs[QStringLiteral("a")].identity(), glyphs[QStringLiteral("b")].identity());
+    QList<ovObject> layers;
+    QSet<unsigned int> ids;
+    const double before = first.transform().dx();
+    EXPECT_FALSE(base.adjustComponentsPosition(5, layers, ids, &dependents));
+    EXPECT_EQ(first.transform().dx(), before);
+    dependents.insert(glyphs[QStringLiteral("a")].identity(), glyphs[QStringLiteral("aa")].identity());
+    EXPECT_TRUE(base.adjustComponentsPosition(5, layers, ids, &dependents));
+    EXPECT_EQ(first.transform().dx(), before - 5);
+
+    EXPECT_FALSE(ovLayer::createInstance().adjustComponentsPosition(5, layers, ids)) << "a layer without glyph";
+}
+
+TEST_F(LayerAuto, BuildersAreGivenTheFontAndTheLayerName)
+{
+    const ovShape named = component(QStringLiteral("a"), 0, 0);
+    ovCompositeShapesBuilder(named.shapeBuilder()).setLayerName(QStringLiteral("Bold"));
+    const ovShape unnamed = component(QStringLiteral("a"), 0, 0);
+    ovShape group = ovShape::createInstance();
+    group.setShapeBuilder(ovGroupShapesBuilder());
+    const ovShape nested = component(QStringLiteral("b"), 0, 0);
+    group.include(nested, 0);
+    const QList<ovShape> shapes{named, unnamed, group, boxShape()};
+    auto builderOf = [](const ovShape& s) { return ovCompositeShapesBuilder(s.shapeBuilder()); };
+    for (const ovShape& s : {named, unnamed, nested})
+        s.shapeBuilder().setPackage(ovPackage());
+
+    bool changed = false;
+    ovLayer::updateLayerComponents(QString(), shapes, changed, handle, false);
+    EXPECT_TRUE(changed);
+    for (const ovShape& s : {named, unnamed, nested})
+        EXPECT_EQ(s.shapeBuilder().package(), handle);
+    EXPECT_TRUE(builderOf(unnamed).layerName().isEmpty()) << "an empty name only sets fonts";
+
+    changed = false;
+    ovLayer::updateLayerComponents(QStringLiteral("Regular"), shapes, changed, handle, true);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(builderOf(named).layerName(), QStringLiteral("Bold")) << "a set name stays";
+    EXPECT_EQ(builderOf(unnamed).layerName(), QStringLiteral("Regular"));
+    EXPECT_EQ(builderOf(nested).layerName(), QStringLiteral("Regular")) << "inside composites too";
+
+    changed = false;
+    ovLayer::updateLayerComponents(QStringLiteral("Regular"), {boxShape()}, changed, handle, true);
+    EXPECT_FALSE(changed) << "no component, no change";
+
+    ovLayer l = ovLayer::createInstance();
+    EXPECT_TRUE(l.parentLayer().isEmpty());
+    l.setParentLayer(QStringLiteral("Regular"));
+    EXPECT_EQ(l.parentLayer(), QStringLiteral("Regular"));
+    EXPECT_TRUE(ovLayer().parentLayer().isEmpty());
+    ovLayer().setParentLayer(QStringLiteral("x"));
+}
+
+} // namespace
