@@ -340,7 +340,7 @@ gs = font.getGlyphSet()
 class Collect(AbstractPointPen):
     def __init__(self): self.contours = []
     def beginPath(self, **kw): self.contours.append([])
-    def addPoint(self, pt, segmentType=None, **kw): self.contours[-1].append((pt[0], pt[1], segmentType is not None))
+    def addPoint(self, pt, segmentType=None, smooth=False, name=None, **kw): self.contours[-1].append((pt[0], pt[1], segmentType is not None))
     def endPath(self): pass
 def canon(c):
     best = None
