@@ -349,6 +349,14 @@ def canon(c):
             r = tuple(seq[k:] + seq[:k])
             if best is None or r < best: best = r
     return best
+# A base glyph whose horizontal metrics put its left side-bearing off its outline's left edge is
+# opened shifted onto the side-bearing (as FreeType draws it), where fontTools draws the raw
+# coordinates: glyphs built from such bases are counted, not compared.
+def shifted(name, depth=0):
+    g = font['glyf'][name]
+    if g.isComposite():
+        return depth < 8 and any(shifted(c.glyphName, depth + 1) for c in g.components)
+    return g.numberOfContours > 0 and font['hmtx'][name][1] != g.xMin
 def rounded(c): return [(round(x, 2), round(y, 2), on) for x, y, on in c]
 ours, name = {}, None
 for line in open(sys.argv[2]):
@@ -365,7 +373,7 @@ for name, contours in ours.items():
     rec.replay(SegmentToPointPen(col))
     # Contours of one point and of off-curve points only do not survive the contour model: such
     # glyphs are counted, not compared.
-    if any(len(c) == 1 or not any(p[2] for p in c) for c in col.contours):
+    if any(len(c) == 1 or not any(p[2] for p in c) for c in col.contours) or shifted(name):
         skipped += 1; continue
     theirs = sorted(canon(rounded(c)) for c in col.contours)
     mine = sorted(canon(rounded(c)) for c in contours)
