@@ -38,11 +38,6 @@ const char* const kAdvanceKey = "advance";
 const char* const kNoExport = "noexport";
 const char* const kNoExportFlag = "no_export";
 
-bool isOwnLibKey(const std::string& key)
-{
-    return key == kNoteKey || key == kLsbKey || key == kRsbKey || key == kAdvanceKey;
-}
-
 QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), int(s.size())); }
 std::string toStd(const QString& s)
 {
@@ -174,10 +169,7 @@ void GlyphImpl::assignTsGlyphNoBody(ts::Glyph* glyph, ts::Package* package, unsi
     advanceWidth = glyph->layerAdvanceWidth(std::string());
     advanceHeight = glyph->layerAdvanceHeight(std::string());
     mark = glyph->mark;
-    lib.clear();
-    for (const auto& e : glyph->info)
-        if (!isOwnLibKey(e.first))
-            lib.insert(fromStd(e.first), fromStd(e.second));
+    _lib_from_info();
     tags.clear();
     for (const auto& t : glyph->tags)
         if (t.first != kNoExport)
@@ -287,6 +279,7 @@ ts::Glyph* GlyphImpl::getTsGlyph(bool withData, unsigned int flags)
 {
     if (tsGlyph && tsGlyph->tsData()) {
         storeTsName();
+        _lib_to_info();
         tsGlyph->flags[kNoExportFlag] = tags.count(QString::fromLatin1(kNoExport)) != 0;
         return tsGlyph;
     }
@@ -301,9 +294,9 @@ ts::Glyph* GlyphImpl::getTsGlyph(bool withData, unsigned int flags)
     tsGlyphId = tsGlyph->id;
     // Only the entries the glyph holds are replaced; the note and the metric expressions travel in
     // the same map, so they are written back with it instead of being dropped.
-    tsGlyph->info.clear();
-    for (auto it = lib.constBegin(); it != lib.constEnd(); ++it)
-        tsGlyph->info[toStd(it.key())] = toStd(it.value().toString());
+    for (const char* key : {kNoteKey, kLsbKey, kRsbKey, kAdvanceKey})
+        tsGlyph->info.erase(key);
+    _lib_to_info();
     auto put = [&](const char* key, const QString& v) {
         if (!v.isEmpty())
             tsGlyph->info[key] = toStd(v);

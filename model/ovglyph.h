@@ -140,6 +140,12 @@ public:
     double advanceHeight = 0;
     int mark = 0;
     QMap<QString, QVariant> lib;
+    // The font-data glyph's dictionary values that read as one property-list value become typed
+    // lib values and leave the dictionary; the others, the note and the metric expressions stay.
+    void _lib_from_info();
+    // The lib's values into the font-data glyph's dictionary as property-list texts, in place of
+    // the entries there that read as values.
+    void _lib_to_info();
     QString glyphMetricsWidth, glyphMetricsLeft, glyphMetricsRight;
     QMap<QString, int> layerIndex;
     QList<ovLayer> layers;
