@@ -59,4 +59,10 @@ public:
     // A master's kerning was replaced whole.
     virtual void noticeFontKerningChanged(unsigned int, const QString&) {}
     virtual void noticeKerningGroupUpdated(unsigned int) {}
+    // The font's kerning groups or classes changed.
+    virtual void noticeKerningPackageUpdate(unsigned int) {}
+    // The font's feature code changed (binary: its compiled form).
+    virtual void noticeFeaturesChanged(unsigned int, bool) {}
+    // The font's custom tables changed; an empty tag when the list itself changed.
+    virtual void noticeTablesChanged(const ovObject&, const QString&) {}
 };

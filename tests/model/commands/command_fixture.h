@@ -63,6 +63,10 @@ public:
         log << QStringLiteral("font kerning ") + master;
     }
     void noticeKerningGroupUpdated(unsigned int) override { log << QStringLiteral("groups"); }
+    void noticeKerningPackageUpdate(unsigned int) override { log << QStringLiteral("package update"); }
+    void noticeFeaturesChanged(unsigned int, bool) override { log << QStringLiteral("features"); }
+    void noticeTablesChanged(const ovObject&, const QString& tag) override { log << QStringLiteral("tables ") + tag; }
+    void noticePackageUpdated(unsigned int, bool) override { log << QStringLiteral("package"); }
 
     QObject object;
     QStringList log;

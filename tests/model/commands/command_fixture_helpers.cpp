@@ -98,6 +98,7 @@ CommandFont::CommandFont()
     }
     p->font->getLayoutFea()->setFeaText("feature liga {\n  sub V A by T;\n} liga;\n");
     p->font->rebuildMaps();
+    p->font->updateKerningInfo(&kerning("Regular"));
     font.setHistoryStack(ovHistoryStack(font));
     StorageInfoKeeper::instance()->setActiveHistoryStorages(font.tsId());
 }
