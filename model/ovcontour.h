@@ -299,6 +299,7 @@ public:
     bool breakContour(int index, ovContour& second) const;
     bool containsNode(const ovNode& n) const { return hasNode(n); }
     void clearSmartNodes() const;
+    void bindDependencies() const;
     // Appends smart clones of nodes i0..i1; on a closed contour without left the other way round.
     void getSegment(QVector<ovNode>& out, int i0, int i1, bool left) const;
     // Keeps selected smooth nodes smooth after a transformation; before: the node positions then.

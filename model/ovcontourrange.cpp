@@ -169,6 +169,17 @@ void ovContour::clearSmartNodes() const
         n.setSmartAngleEnbl(false, false);
 }
 
+// The nodes' radius objects are the contour's dependencies: each node depends on its own again
+// (after a read or a copy that left the links out).
+void ovContour::bindDependencies() const
+{
+    for (const ovNode& n : nodes()) {
+        const ovObject r = n.propSmartAngleR();
+        if (r.isLive())
+            n.dependent(r);
+    }
+}
+
 ovNode ContourImpl::_smart_clone(const ovNode& n)
 {
     if (n.isNull())

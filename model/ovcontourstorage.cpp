@@ -450,6 +450,11 @@ bool ContourImpl::readNodes(const QByteArray& bytes, QVector<ovNode>& list) cons
             state |= ovNode::SmartAngle;
         n.setNodeState(state);
         // A reused node object keeps no corner values of what it was before.
+        {
+            ovObject radius;
+            if (n.impl()->getProperty("radius", radius) && radius.isLive())
+                n.impl()->independent(radius);
+        }
         for (const char* key : {"radius", "validated_radius", "ink_trap", "corner_tension"})
             n.impl()->removeProperty(key);
         if (rec.b & 1) {

@@ -252,6 +252,12 @@ public:
     bool setActiveLayer(const ovLayer& layer, bool transfer) const;
     void transferSelection(const ovLayer& from, const ovLayer& to) const;
 
+    // Master layers together: counted (no import first), their decoded masters forgotten, and
+    // the active layer's metrics copied to the other layers of its kind (master or not).
+    int countMasters(bool masters) const;
+    void resetMasters() const;
+    bool copyMetrics2Masters(QList<ovObject>& changed, bool left, bool right) const;
+
     // Companion order.
     static int findRootLayer(const QList<ovLayer>& list, const QString& name);
     static ovLayer getParentLayer(const QList<ovLayer>& list, const ovLayer& layer);

@@ -2,6 +2,7 @@
 
 #include "model/ovcontour.h"
 #include "model/ovpointutils.h"
+#include "model/ovpropertydouble.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
@@ -197,29 +198,77 @@ bool ConcreteNodeImpl::isEqual(const ovObject& other) const
     return ovFuzzyEqual(x, o->x) && ovFuzzyEqual(y, o->y) && state == o->state;
 }
 
-// The radius is kept as a plain number until parametric properties exist for nodes.
+ovPropertyDouble ConcreteNodeImpl::getSmartAngleProp() const
+{
+    ovObject o;
+    if (!getProperty("radius", o))
+        return ovPropertyDouble();
+    return ovPropertyDouble(o);
+}
+
+// The radius is a parameter object of its own, so that an expression can drive it and its
+// changes reach the node.
 double ConcreteNodeImpl::smartAngleR() const
 {
-    double r = 0;
-    getProperty("radius", r, 0);
-    return r;
+    if (!isSmartAngle())
+        return 0;
+    const double r = getSmartAngleProp().value();
+    return std::isnan(r) ? 0 : r;
+}
+
+ovPropertyDouble ConcreteNodeImpl::newSmartAngleProp(double r)
+{
+    ovObject old;
+    if (getProperty("radius", old) && old.isLive())
+        independent(old);
+    const ovPropertyDouble p(r);
+    p.impl()->changed();
+    dependent(p);
+    setProperty("radius", static_cast<const ovObject&>(p));
+    return p;
 }
 
 void ConcreteNodeImpl::setSmartAngleR(double r)
 {
-    setProperty("radius", r);
+    const ovPropertyDouble p = getSmartAngleProp();
+    if (!p.d())
+        newSmartAngleProp(r);
+    else
+        p.setValue(r);
     setSmartAngleEnbl(true, false);
 }
 
 bool ConcreteNodeImpl::setSmartAngleEnbl(bool on, bool force)
 {
-    if ((state & 7) != ovNode::On && !force)
+    const bool bit = state & ovNode::SmartAngle;
+    if (bit == on && !force)
         return false;
-    const unsigned short before = state;
     state = on ? (state | ovNode::SmartAngle) : (state & ~ovNode::SmartAngle);
-    if (!on)
-        removeProperty("radius");
-    return before != state;
+    ovPropertyDouble p = getSmartAngleProp();
+    if (on && !p.d())
+        p = newSmartAngleProp(0);
+    if (p.d()) {
+        p.setProperty("__attr_is_smart_enbl", on);
+        p.impl()->changed();
+    }
+    return true;
+}
+
+ovObject ConcreteNodeImpl::propSmartAngleR() const
+{
+    ovObject o;
+    getProperty("radius", o);
+    return o;
+}
+
+void ConcreteNodeImpl::setPropSmartAngleR(const ovObject& o)
+{
+    ovObject old;
+    if (getProperty("radius", old) && old.isLive() && old != o)
+        independent(old);
+    setProperty("radius", o);
+    setSmartAngleEnbl(true, false);
+    dependent(o);
 }
 
 bool ConcreteNodeImpl::isSmartAngle() const { return (state & 7) == ovNode::On && (state & ovNode::SmartAngle); }
@@ -424,6 +473,18 @@ bool ovNode::setSmartAngleEnbl(bool on, bool force) const
 {
     NodeImpl* n = node_impl();
     return n && n->setSmartAngleEnbl(on, force);
+}
+
+ovObject ovNode::propSmartAngleR() const
+{
+    auto* n = dynamic_cast<ConcreteNodeImpl*>(node_impl());
+    return n ? n->propSmartAngleR() : ovObject();
+}
+
+void ovNode::setPropSmartAngleR(const ovObject& o) const
+{
+    if (auto* n = dynamic_cast<ConcreteNodeImpl*>(node_impl()))
+        n->setPropSmartAngleR(o);
 }
 
 QPointF ovNode::point() const

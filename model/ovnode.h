@@ -11,6 +11,7 @@
 class CurveEx;
 class ovContour;
 class ovNode;
+class ovPropertyDouble;
 class QTransform;
 namespace ts {
 struct Curve;
@@ -69,6 +70,12 @@ public:
     void setSmartAngleR(double r) override;
     bool setSmartAngleEnbl(bool on, bool force) override;
     bool isSmartAngle() const override;
+    // The radius object ("radius"), null when missing; the node depends on it.
+    ovPropertyDouble getSmartAngleProp() const;
+    ovObject propSmartAngleR() const;
+    void setPropSmartAngleR(const ovObject& o);
+    // A new radius object replacing the old one, marked changed and made a dependency.
+    ovPropertyDouble newSmartAngleProp(double r);
 
     // The contour as a live implementation, or null when unlinked, gone or released.
     ContourImpl* liveContour() const;
@@ -197,6 +204,10 @@ public:
     double smartAngleR() const;
     void setSmartAngleR(double r) const;
     bool setSmartAngleEnbl(bool on, bool force) const;
+    // The radius as its parameter object, which may carry an expression; setting one enables
+    // the smart angle.
+    ovObject propSmartAngleR() const;
+    void setPropSmartAngleR(const ovObject& o) const;
 
     QPointF point() const;
     double x() const { return point().x(); }
