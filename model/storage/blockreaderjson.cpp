@@ -158,12 +158,41 @@ bool BlockReaderJSON::readToken(QString& key)
 
 bool BlockReaderJSON::readTag(int& tag)
 {
-    QString key;
-    if (!readToken(key))
-        return false;
-    tag = TagTypes::tokenToTag(unescape(key));
-    lastTag = tag;
-    return tag >= -999998;
+    // A key this version has no tag for (a newer writer's entry, a damaged file) passes over its
+    // value, so that the entries after it are still read rather than the dictionary ending there.
+    for (;;) {
+        QString key;
+        if (!readToken(key))
+            return false;
+        const int found = TagTypes::tokenToTag(unescape(key));
+        if (found >= -999998) {
+            tag = found;
+            lastTag = found;
+            return true;
+        }
+        lastTag = found;
+        m_skippedKeys.append(unescape(key));
+        if (!skipValue()) {
+            errorMsg(QStringLiteral("Unexpected end after the key '%1'").arg(unescape(key)));
+            return false;
+        }
+    }
+}
+
+bool BlockReaderJSON::skipValue()
+{
+    int depth = 0;
+    do {
+        bool ok = false;
+        const Token t = take(ok);
+        if (!ok || hasErrorMsg())
+            return false;
+        if (isStructural(t, "_{") || isStructural(t, "_["))
+            ++depth;
+        else if (isStructural(t, "_}") || isStructural(t, "_]"))
+            --depth;
+    } while (depth > 0);
+    return depth == 0;
 }
 
 QString BlockReaderJSON::unescape(const QString& raw)

@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QList>
+#include <QStringList>
 #include <QMap>
 
 class BlockReaderJSON : public BlockReader {
@@ -47,6 +48,8 @@ public:
 
     QString takeToken();
     QString currToken();
+    // Keys without a tag read so far: their values were passed over, the entries after them read.
+    const QStringList& skippedKeys() const { return m_skippedKeys; }
 
     static QString unescape(const QString& raw);
 
@@ -62,6 +65,8 @@ private:
     Token take(bool& ok);
     bool front(Token& t);
     bool isStructural(const Token& t, const char* text) const { return !t.quoted && t.text == QLatin1String(text); }
+    // Takes one value, a whole dictionary or array included; false at the end of the input.
+    bool skipValue();
 
     QDataStream* m_stream;
     QList<QPair<int, int>> m_stack;
@@ -69,4 +74,5 @@ private:
     QList<Token> m_queue;
     QByteArray m_word;
     int m_depth = 0;
+    QStringList m_skippedKeys;
 };

@@ -483,8 +483,13 @@ void BlockWriterJSON::writeVariant(const QString& key, const QVariant& v)
         }
         return;
     }
-    bool isQuoted = false;
-    QString text = classifyText(v.toString(), isQuoted);
+    bool isQuoted = true;
+    QString text = v.toString();
+    // Text stays text: "1234" or "true" held as a string reads back as that string, not as a
+    // number or a truth value. Numbers, truth values and other kinds go by their text.
+    const int kind = v.userType();
+    if (kind != QMetaType::QString && kind != QMetaType::QByteArray && kind != QMetaType::QChar)
+        text = classifyText(text, isQuoted);
     if (key == kEmptyKey) {
         // The empty key would read back as the end of the map; the marker keeps the entry.
         _check_comma();

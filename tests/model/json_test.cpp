@@ -14,6 +14,9 @@
 #include <clocale>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace modeltest;
 
 namespace {
@@ -207,20 +210,36 @@ TEST(JsonReaders, TreesRoundTripAndBothReadersAgree)
     }
 }
 
-TEST(JsonReaders, VariantKindsComeBackByTheirText)
+// Text held as a string comes back as that string, whatever it looks like; numbers and truth
+// values come back as numbers and truth values.
+TEST(JsonReaders, VariantsComeBackOfTheirKind)
 {
     initStorage();
     struct {
-        const char* text;
+        QVariant written;
         int type;
         QVariant value;
-    } cases[] = {{"12", QMetaType::Double, 12.0},  {"1.50", QMetaType::Double, 1.5}, {"TRUE", QMetaType::Bool, true},
-                 {"007", QMetaType::QString, "007"}, {"1e3", QMetaType::Double, 1000.0}, {"-", QMetaType::QString, "-"},
-                 {"+5", QMetaType::QString, "+5"}, {"99999999999999999999", QMetaType::Double, 1e20}, {"", QMetaType::QString, ""},
-                 {"ünï", QMetaType::QString, QString::fromUtf8("ünï")}};
+    } cases[] = {{QStringLiteral("12"), QMetaType::QString, QStringLiteral("12")},
+                 {QStringLiteral("1.50"), QMetaType::QString, QStringLiteral("1.50")},
+                 {QStringLiteral("TRUE"), QMetaType::QString, QStringLiteral("TRUE")},
+                 {QStringLiteral("false"), QMetaType::QString, QStringLiteral("false")},
+                 {QStringLiteral("007"), QMetaType::QString, QStringLiteral("007")},
+                 {QStringLiteral("1e3"), QMetaType::QString, QStringLiteral("1e3")},
+                 {QStringLiteral("-"), QMetaType::QString, QStringLiteral("-")},
+                 {QStringLiteral("+5"), QMetaType::QString, QStringLiteral("+5")},
+                 {QStringLiteral("99999999999999999999"), QMetaType::QString, QStringLiteral("99999999999999999999")},
+                 {QStringLiteral(""), QMetaType::QString, QStringLiteral("")},
+                 {QString::fromUtf8("ünï"), QMetaType::QString, QString::fromUtf8("ünï")},
+                 {QByteArray("42"), QMetaType::QString, QStringLiteral("42")},
+                 {12, QMetaType::Double, 12.0},
+                 {-7LL, QMetaType::Double, -7.0},
+                 {1.5, QMetaType::Double, 1.5},
+                 {1e20, QMetaType::Double, 1e20},
+                 {true, QMetaType::Bool, true},
+                 {false, QMetaType::Bool, false}};
     for (const auto& c : cases) {
-        QString text = QString::fromUtf8(c.text);
-        QVariantMap m{{"k", text}, {"", 1}, {QString::fromUtf8("ключ"), text}};
+        const std::string name = c.written.toString().toStdString() + " of kind " + c.written.typeName();
+        QVariantMap m{{"k", c.written}, {"", 1}, {QString::fromUtf8("ключ"), c.written}};
         QByteArray json = writeJson([&](BlockWriter& w) { w.dictCreate(0); w.writeVariantDict(160, m); w.dictClose(); });
         for (int reader = 0; reader < 2; ++reader) {
             QVariant back;
@@ -234,12 +253,52 @@ TEST(JsonReaders, VariantKindsComeBackByTheirText)
             int tag = 0;
             ASSERT_TRUE(r->dictOpen());
             ASSERT_TRUE(r->readTag(tag));
-            ASSERT_TRUE(r->readVariantDict(back)) << c.text;
+            ASSERT_TRUE(r->readVariantDict(back)) << name;
             QVariantMap bm = back.toMap();
-            EXPECT_EQ(bm["k"].userType(), c.type) << c.text << " reader " << reader;
-            EXPECT_EQ(bm["k"], c.value) << c.text << " reader " << reader;
-            EXPECT_EQ(bm[QString::fromUtf8("ключ")], c.value) << c.text;
-            EXPECT_EQ(bm.value(""), QVariant(1.0)) << c.text << " reader " << reader;
+            EXPECT_EQ(bm["k"].userType(), c.type) << name << " reader " << reader << " " << json.constData();
+            EXPECT_EQ(bm["k"], c.value) << name << " reader " << reader;
+            EXPECT_EQ(bm[QString::fromUtf8("ключ")], c.value) << name;
+            EXPECT_EQ(bm.value(""), QVariant(1.0)) << name << " reader " << reader;
+        }
+    }
+}
+
+// A key without a tag passes over its value, whatever its shape, and the entries after it are
+// read; a value cut by the end of the text fails with a message.
+TEST(JsonReaders, UnknownKeysPassOverTheirValues)
+{
+    initStorage();
+    struct {
+        const char* text;
+        std::vector<int> tags;
+        QStringList skipped;
+        bool error;
+    } cases[] = {
+        {"{\"index\":1,\"futureKey\":7,\"name\":\"x\"}", {-16, -7}, {"futureKey"}, false},
+        {"{\"futureKey\":{\"a\":[1,{\"b\":[]}],\"index\":3},\"index\":2}", {-16}, {"futureKey"}, false},
+        {"{\"index\":1,\"one\":[[],[{}]],\"two\":\"_}\",\"name\":\"y\"}", {-16, -7}, {"one", "two"}, false},
+        {"{\"index\":1,\"last\":{}}", {-16}, {"last"}, false},
+        {"{\"index\":1,\"cut\":[1,2", {-16}, {"cut"}, true},
+    };
+    for (const auto& c : cases) {
+        QByteArray text(c.text);
+        StorageInfo storage(5);
+        QDataStream in(&text, QIODevice::ReadOnly);
+        BlockReaderJSON r(&in, &storage);
+        ASSERT_TRUE(r.dictOpen()) << c.text;
+        std::vector<int> tags;
+        int tag = 0;
+        while (!r.hasErrorMsg() && r.readTag(tag)) {
+            tags.push_back(tag);
+            QString value;
+            r.readValue(value);
+        }
+        EXPECT_EQ(tags, c.tags) << c.text;
+        EXPECT_EQ(r.skippedKeys(), c.skipped) << c.text;
+        EXPECT_EQ(r.hasErrorMsg(), c.error) << c.text;
+        if (!c.error) {
+            r.dictClose();
+            EXPECT_FALSE(r.hasErrorMsg()) << c.text;
         }
     }
 }
