@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/ovauditinfo.h"
 #include "model/namednodedata.h"
 #include "model/ovcomponent.h"
 #include "model/ovpinpoint.h"
@@ -155,6 +156,8 @@ public:
     QList<ovTTHCommand> tthProgram;
     // Asked by shape content when it rebuilds its loops; set by the font export.
     bool processLoops = false;
+    // The audit's findings since its last run.
+    QList<ovAuditInfo> auditInfo;
     // A hinting point's position: "lsb" at the origin, "rsb" at the advance, any other name a
     // node of the shapes mapped into the layer.
     bool findNodeExtended(double advance, const QString& name, QPointF& pos) const;
@@ -303,6 +306,27 @@ public:
     void updateAdvanceWidth(double* y, const QTransform& t) const;
     // Applies the expressions (only locked values with lockedOnly) on the master's slanted outline.
     bool updateSidebearings(bool lockedOnly, bool withMaskAndImage) const;
+    // One metric by code (7 advance, 9 left, 10 right); in expression mode the other metric
+    // expressions stay satisfied and the mask and image layers follow. A null transformation is
+    // the master's slant; without a measurement height, measure asks for the master's line.
+    bool setMetricsValue(int code, double value, bool expressionMode, bool measure, QTransform* t,
+                         double* measurement) const;
+    // What the user typed: an expression, a plain number, or nothing to clear the expression.
+    bool setMetricsText(int code, const QString& text, bool measure) const;
+    // The measurement line of the layer's master; false without a glyph in a font.
+    bool measurementLine(double& y) const;
+    // The x of the first vertical guide of the layer with the name.
+    bool findVerticalGuideline(const QString& name, double& x) const;
+    // Bits of what lies on whole units: 1 nodes, 2 advance, 4 hint guides on halves, 8 guides,
+    // 16 pins, 32 shape translations; 63 for everything.
+    int isRounded() const;
+    // Runs the font audit again, leaving out the checks whose ids are listed: kinks across
+    // masters, invalid components, then every shape's contour checks, highest priority first.
+    void updateAudit(const QList<int>& excluded) const;
+    void clearAudit() const;
+    // Valid while the layer lives; the layer must not be null.
+    const QList<ovAuditInfo>* getAuditInfo() const;
+    bool hasScrutel() const;
 
     // The own advance width, or the glyph's when the layer has none.
     double advanceWidth() const;

@@ -215,29 +215,6 @@ QPointF SxExtremum::glyphLocation(const QTransform& transform) const
     return transform.map(location());
 }
 
-bool SxWeakExtremum::canBeFixed() const
-{
-    if (!contourRef.isValid())
-        return false;
-    // The two curves meeting at the node nearer the point are the ones the fix reshapes.
-    const QVector<CurveEx> segments = contourRef.segments();
-    const int n = segments.size();
-    const int i = int(t);
-    const double f = t - std::floor(t);
-    if (i < 0 || i >= n)
-        return false;
-    int a = i, b = i + 1;
-    if (f < 0.5) {
-        a = i - 1;
-        b = i;
-    }
-    if (a < 0)
-        a = contourRef.isClosed() ? n - 1 : -1;
-    if (b >= n)
-        b = contourRef.isClosed() ? 0 : -1;
-    return a >= 0 && b >= 0 && segments[a].countPoints == 4 && segments[b].countPoints == 4;
-}
-
 bool Sx2Inflections::canBeFixed() const
 {
     CurveEx s;

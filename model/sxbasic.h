@@ -2,6 +2,7 @@
 // type, texts and priority, where it sits and where its mark points, and whether it still holds.
 #pragma once
 
+#include "model/curveex.h"
 #include "model/ovcontour.h"
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
@@ -56,6 +57,7 @@ public:
     int nodeIndex() const override { return index; }
     double time() const override { return timeValue; }
     ovContour contour() const override { return contourRef; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     bool validate() const override;
     // Between two points of the segment chosen by the time: the line or handle meant.
     QPointF location() const override;
@@ -70,6 +72,7 @@ public:
         return QStringLiteral("This line or handle is nearly horizontal. Fix will align it.");
     }
     int id() const override { return 1; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
 };
 
 class SxFlat : public SxHorizontal {
@@ -77,6 +80,7 @@ public:
     QString title() const override { return QStringLiteral("Flat curve"); }
     QString report() const override { return QStringLiteral("This curve is flat. Fix will replace it by a line."); }
     int id() const override { return 8; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
 };
 
 class SxAlmostFlat : public SxFlat {
@@ -97,6 +101,7 @@ public:
     QString title() const override { return QStringLiteral("Short segment"); }
     QString report() const override { return QStringLiteral("Segment is too short and can be removed."); }
     int id() const override { return 17; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     QPointF location() const override;
     QPointF glyphLocation(const QTransform& t) const override;
 };
@@ -111,6 +116,7 @@ public:
     }
     int id() const override { return 10; }
     int priority() const override { return 10; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     QPointF location() const override;
     QPointF vector() const override;
     QPointF glyphLocation(const QTransform& t) const override { return SxBasic::glyphLocation(t); }
@@ -124,6 +130,7 @@ public:
         return QStringLiteral("The curve handle has zero length. Fix will extend the handle a bit.");
     }
     int id() const override { return 11; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
 };
 
 class SxGenius : public SxSmooth {
@@ -134,6 +141,7 @@ public:
         return QStringLiteral("The node curvature is nearly smooth. Fix will move the node to harmonize the curvature.");
     }
     int id() const override { return 15; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 2; }
 };
 
@@ -146,6 +154,7 @@ public:
                               "non-smooth kinks in variation.");
     }
     int id() const override { return 28; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 2; }
     bool canBeFixed() const override { return false; }
 };
@@ -155,6 +164,7 @@ public:
     QString title() const override { return QStringLiteral("Empty curve"); }
     QString report() const override { return QStringLiteral("This curve is empty. Fix will remove it."); }
     int id() const override { return 19; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 30; }
 };
 
@@ -167,6 +177,7 @@ public:
             "This contour is not closed, but the start and end points meet. Fix will close the contour.");
     }
     int id() const override { return 16; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 12; }
 };
 
@@ -181,6 +192,7 @@ public:
         return QStringLiteral("This node can be removed without affecting the curve. Fix will remove it.");
     }
     int id() const override { return 12; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 9; }
 };
 
@@ -189,6 +201,7 @@ public:
     QString title() const override { return QStringLiteral("Empty line"); }
     QString report() const override { return QStringLiteral("This line is empty. Fix will remove it."); }
     int id() const override { return 18; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 30; }
 };
 
@@ -211,6 +224,7 @@ public:
         return QStringLiteral("This contour is empty and invisible. Fix will remove it.");
     }
     int id() const override { return 23; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 15; }
 };
 
@@ -223,6 +237,7 @@ public:
                               "ends with a line and close the contour.");
     }
     int id() const override { return 24; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 10; }
     // The gap from the first to the last node of an open contour of several nodes; true when it
     // is longer than 20 units.
@@ -250,6 +265,7 @@ public:
         return QStringLiteral("This contour has a single node and is not visible. Fix will remove it.");
     }
     int id() const override { return 20; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 30; }
 };
 
@@ -263,6 +279,7 @@ public:
     QString title() const override { return QStringLiteral("Extremum"); }
     QString report() const override { return QStringLiteral("Fix will insert a node at this extremum point."); }
     int id() const override { return 2; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 10; }
     int nodeIndex() const override { return int(t); }
     ovContour contour() const override { return contourRef; }
@@ -300,6 +317,9 @@ public:
             "Unnecessary extremum point. Fix will reconfigure the curve. You may also insert a node here.");
     }
     int id() const override { return 3; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
+    // The two segments meeting at the node nearer the point; true when both are cubic.
+    bool getCurves(CurveEx& a, CurveEx& b) const;
     int priority() const override { return 20; }
     // Only where both curves at the nearest node are cubic.
     bool canBeFixed() const override;
@@ -327,6 +347,7 @@ public:
         return QStringLiteral("Unnecessary inflection point. Reconfigure the curve or insert a node here.");
     }
     int id() const override { return 7; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 20; }
 };
 
@@ -353,6 +374,7 @@ public:
             "This curve has disproportional handles. Fix will balance the handles to make them proportional.");
     }
     int id() const override { return 14; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
     int priority() const override { return 4; }
     QPointF location() const override;
     QPointF vector() const override;
@@ -382,6 +404,9 @@ public:
     QString title() const override { return QStringLiteral("Irregular stem"); }
     QString report() const override;
     int id() const override { return 25; }
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
+    // Only where both edges lie on one shape that is no component, of a layer built by hand.
+    bool canBeFixed() const override;
     int priority() const override { return 2; }
     QPointF location() const override;
     bool valid() const;
@@ -405,6 +430,12 @@ public:
 
     QString title() const override { return QStringLiteral("Invalid component"); }
     int id() const override { return 27; }
+    QString report() const override;
+    // The component finds its glyph's layer, or a glyph of the same character has a layer to use.
+    bool canBeFixed() const override;
+    bool fix(const ovGlyph& glyph, const ovLayer& layer) override;
+    // The glyph of the code point the name (or its part before a dot suffix) stands for.
+    ovGlyph replacementGlyph() const;
     int priority() const override { return 15; }
     QPointF location() const override;
 };
