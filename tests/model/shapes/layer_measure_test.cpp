@@ -39,7 +39,8 @@ protected:
         shapestest::initStorage();
         ovGlyph::initStaticData();
         strong = ovPreferences::_editorStrongRound;
-        ovPreferences::_editorStrongRound = false;
+        roundMetrics = ovPreferences::_editorRoundMetrics;
+        ovPreferences::_editorStrongRound = ovPreferences::_editorRoundMetrics = false;
         if (!QFile::exists(QString::fromUtf8(kRegular)))
             GTEST_SKIP();
         package = shapestest::openFont(kRegular);
@@ -50,6 +51,7 @@ protected:
     void TearDown() override
     {
         ovPreferences::_editorStrongRound = strong;
+        ovPreferences::_editorRoundMetrics = roundMetrics;
         font = ovPackage();
         ovGlyph::destroyStaticData();
     }
@@ -73,6 +75,7 @@ protected:
     std::unique_ptr<ts::Package> package;
     ovPackage font;
     bool strong = false;
+    bool roundMetrics = false;
 };
 
 TEST_F(LayerMeasure, TheWidthInExpressionModeIsNeverNegativeAndRoundsWhenAsked)
@@ -140,10 +143,10 @@ TEST_F(LayerMeasure, ARightChangeUnderALockedWidthShiftsTheOutline)
     EXPECT_EQ(l.advanceWidth(), 600);
     EXPECT_EQ(lsb(l), 100);
     // Without a width expression the right change grows the advance.
-    l.resetMetricsWidth();
-    ASSERT_TRUE(l.setMetricsValue(10, 120, true, false, &identity, nullptr));
-    EXPECT_EQ(lsb(l), 100);
-    EXPECT_EQ(l.advanceWidth(), 620);
+    ovLayer free = boxLayer();
+    ASSERT_TRUE(free.setMetricsValue(10, 120, true, false, &identity, nullptr));
+    EXPECT_EQ(lsb(free), 40);
+    EXPECT_EQ(free.advanceWidth(), 560);
 }
 
 TEST_F(LayerMeasure, TypedTextIsEvaluatedStoredOrCleared)
