@@ -57,9 +57,9 @@ protected:
     }
     ovLayer layerOf(const char* name) { return ovGlyph(package->font->findName(name), package.get()).activeLayer(); }
     // A glyph whose layer holds one rectangle from x 40 to 440 in an advance of 500.
-    ovLayer boxLayer()
+    ovLayer boxLayer(const char* glyph = "H")
     {
-        ovLayer l = layerOf("H");
+        ovLayer l = layerOf(glyph);
         for (const ovShape& s : l.shapes())
             l.removeShape(s);
         l.addShape(rectangle(40, 0, 440, 700));
@@ -143,7 +143,7 @@ TEST_F(LayerMeasure, ARightChangeUnderALockedWidthShiftsTheOutline)
     EXPECT_EQ(l.advanceWidth(), 600);
     EXPECT_EQ(lsb(l), 100);
     // Without a width expression the right change grows the advance.
-    ovLayer free = boxLayer();
+    ovLayer free = boxLayer("I");
     ASSERT_TRUE(free.setMetricsValue(10, 120, true, false, &identity, nullptr));
     EXPECT_EQ(lsb(free), 40);
     EXPECT_EQ(free.advanceWidth(), 560);
