@@ -2,6 +2,7 @@
 // glyph draws another, and shapes dropped into a glyph.
 #include "model/blockcopy.h"
 #include "model/ovglyph.h"
+#include "model/ovlayer.h"
 #include "model/ovpackage.h"
 #include "model/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
@@ -36,6 +37,21 @@ void clearShapeDataNames(const ovShape& shape, int depth)
         data.setName(QString());
     for (const ovShape& inner : shape.includesList())
         clearShapeDataNames(inner, depth + 1);
+}
+
+// Names go, and components are pointed at the font again: a copy's builders may still hold
+// the font of the glyph it was read from, or none.
+void resetShapeDataNames(GlyphImpl* g, const ovPackage& font)
+{
+    for (const ovLayer& l : g->layers) {
+        if (!l.isValid())
+            continue;
+        const QList<ovShape> shapes = l.shapes();
+        for (const ovShape& s : shapes)
+            clearShapeDataNames(s, 0);
+        bool changed = false;
+        ovLayer::updateLayerComponents(QString(), shapes, changed, font, true);
+    }
 }
 
 // The active layer name of the font's first glyph: new layers of a font's glyphs join its master.
@@ -164,7 +180,7 @@ ovObject GlyphImpl::cloneCustom(unsigned int flags, QMap<unsigned long long, ovO
         ovGlyph copy(copyThroughBlocks(ovObject(this)));
         if (copy.isValid()) {
             copy.completeImport();
-            copy.resetShapeDataName();
+            resetShapeDataNames(copy.d(), ovPackage::existing(tsPackage));
             copy.d()->horzReflection = horzReflection;
             copy.d()->vertReflection = vertReflection;
             return copy;
@@ -310,12 +326,8 @@ ovGlyph ovGlyph::cloneCustom(unsigned int flags, QMap<unsigned long long, ovObje
 void ovGlyph::resetShapeDataName() const
 {
     GlyphImpl* g = d();
-    if (!g)
-        return;
-    for (const ovLayer& l : g->layers)
-        if (l.isValid())
-            for (const ovShape& s : l.shapes())
-                clearShapeDataNames(s, 0);
+    if (g)
+        resetShapeDataNames(g, ovPackage::existing(g->tsPackage));
 }
 
 QString ovGlyph::newLayerName() const

@@ -355,3 +355,26 @@ TEST_F(PackageComposites, ComponentDependencesInBothDirectionsWithoutRepeats)
 }
 
 } // namespace
+
+// Resetting a glyph's shape-data names also points its components, nested ones too, at the
+// glyph's font, leaving their layer names alone.
+TEST_F(PackageComposites, ResetShapeDataNamesPointsComponentsAtTheFont)
+{
+    Fixture fx({{QStringLiteral("A"), {}}, {QStringLiteral("Aacute"), {QStringLiteral("A")}}});
+    ovGlyph accented = fx.glyphs[QStringLiteral("Aacute")];
+    const ovShape direct = accented.layers(false)->front().shapes().front();
+    ovShape group = ovShape::createInstance();
+    group.setShapeBuilder(ovGroupShapesBuilder());
+    const ovShape nested = component(QStringLiteral("Aacute"), QStringLiteral("A"), QString(), ovPackage());
+    group.include(nested, 0);
+    accented.layers(false)->front().addShape(group);
+    direct.shapeBuilder().setPackage(ovPackage());
+    direct.shapeData().setName(QStringLiteral("named"));
+    const QString layerName = ovCompositeShapesBuilder(direct.shapeBuilder()).layerName();
+
+    accented.resetShapeDataName();
+    EXPECT_TRUE(direct.shapeData().name().isEmpty());
+    EXPECT_EQ(direct.shapeBuilder().package(), fx.font);
+    EXPECT_EQ(nested.shapeBuilder().package(), fx.font) << "inside composites too";
+    EXPECT_EQ(ovCompositeShapesBuilder(direct.shapeBuilder()).layerName(), layerName);
+}
