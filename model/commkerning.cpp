@@ -25,6 +25,12 @@ ts::Kerning* kerningOfMaster(const ovPackage& font, const QString& master)
     return &p->currentMaster().kerning;
 }
 
+ts::Font* fontDataOf(const ovPackage& font)
+{
+    ts::Package* p = font.getTsPackage();
+    return p ? p->font : nullptr;
+}
+
 void replaceKerningMembers(ts::Kerning& target, const ts::Kerning& source)
 {
     target.pairs = source.pairs;
@@ -49,14 +55,21 @@ bool KerningCommandImpl::masterIsCurrent() const { return font.isValid() && font
 
 void KerningCommandImpl::clearKerningCache() const { font.clearKerningCache(); }
 
+ts::Kerning* KerningCommandImpl::beginEdit() const
+{
+    clearKerningCache();
+    return kerning();
+}
+
 void KerningCommandImpl::updateKerningInfo() const
 {
-    ts::Package* p = font.getTsPackage();
-    if (p && p->font)
-        p->font->updateKerningInfo(kerning());
+    if (ts::Font* data = fontData())
+        data->updateKerningInfo(kerning());
 }
 
 unsigned int KerningCommandImpl::fontId() const { return font.tsId(); }
+
+ts::Font* KerningCommandImpl::fontData() const { return fontDataOf(font); }
 
 void KerningCommandImpl::noticeChanged(const ts::KerningObjectPair* pair, double value) const
 {
@@ -88,6 +101,12 @@ void KerningCommandImpl::noticeGroupUpdated() const
         h->noticeKerningGroupUpdated(fontId());
 }
 
+void KerningCommandImpl::noticePackageUpdate() const
+{
+    if (ovNotices* h = hub())
+        h->noticeKerningPackageUpdate(fontId());
+}
+
 // --- one pair --------------------------------------------------------------------------------------
 
 commSetKerningValueImpl::commSetKerningValueImpl(const ovObject& f, const ts::KerningObjectPair& p, double v)
@@ -97,36 +116,26 @@ commSetKerningValueImpl::commSetKerningValueImpl(const ovObject& f, const ts::Ke
         hadValue = k->getKerningValue(pair.left, pair.right, oldValue);
 }
 
-void commSetKerningValueImpl::redo()
+void commSetKerningValueImpl::put(bool present, double v)
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
+    ts::Kerning* k = beginEdit();
     if (!k)
         return;
-    k->setKerningValue(pair.left, pair.right, value, false);
+    if (present)
+        k->setKerningValue(pair.left, pair.right, v, false);
+    else
+        k->deleteKerningValue(pair.left, pair.right);
     k->flatCache.clear();
-    if (masterIsCurrent())
-        noticeChanged(&pair, value);
+    if (!masterIsCurrent())
+        return;
+    if (present)
+        noticeChanged(&pair, v);
+    else
+        noticeDeleted(pair);
 }
 
-void commSetKerningValueImpl::undo()
-{
-    clearKerningCache();
-    ts::Kerning* k = kerning();
-    if (!k)
-        return;
-    if (hadValue) {
-        k->setKerningValue(pair.left, pair.right, oldValue, false);
-        k->flatCache.clear();
-        if (masterIsCurrent())
-            noticeChanged(&pair, oldValue);
-    } else {
-        k->deleteKerningValue(pair.left, pair.right);
-        k->flatCache.clear();
-        if (masterIsCurrent())
-            noticeDeleted(pair);
-    }
-}
+void commSetKerningValueImpl::redo() { put(true, value); }
+void commSetKerningValueImpl::undo() { put(hadValue, oldValue); }
 
 // --- pairs with a mark ---------------------------------------------------------------------------
 
@@ -146,44 +155,31 @@ commSetKerningPairsImpl::commSetKerningPairsImpl(const ovObject& f, const ts::Ke
     }
 }
 
-void commSetKerningPairsImpl::redo()
+void commSetKerningPairsImpl::apply(bool forward)
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
+    ts::Kerning* k = beginEdit();
     if (!k)
         return;
     for (const auto& [pair, v] : pairs) {
-        k->setKerningValue(pair.left, pair.right, v, true);
-        if (mark > 0)
-            k->setMark(pair, unsigned(mark));
-    }
-    k->flatCache.clear();
-    if (masterIsCurrent())
-        noticePairsChanged(pairs);
-}
-
-void commSetKerningPairsImpl::undo()
-{
-    clearKerningCache();
-    ts::Kerning* k = kerning();
-    if (!k)
-        return;
-    for (const auto& entry : pairs) {
-        const ts::KerningObjectPair& pair = entry.first;
-        auto old = oldValues.find(pair);
-        if (old != oldValues.end())
+        const auto old = oldValues.find(pair);
+        if (forward)
+            k->setKerningValue(pair.left, pair.right, v, true);
+        else if (old != oldValues.end())
             k->setKerningValue(pair.left, pair.right, old->second, true);
         else
             k->deleteKerningValue(pair.left, pair.right);
         if (mark > 0) {
-            auto m = oldMarks.find(pair);
-            k->setMark(pair, m != oldMarks.end() ? m->second : 0);
+            const auto m = oldMarks.find(pair);
+            k->setMark(pair, forward ? unsigned(mark) : m != oldMarks.end() ? m->second : 0);
         }
     }
     k->flatCache.clear();
     if (masterIsCurrent())
         noticePairsChanged(pairs);
 }
+
+void commSetKerningPairsImpl::redo() { apply(true); }
+void commSetKerningPairsImpl::undo() { apply(false); }
 
 // --- removal -------------------------------------------------------------------------------------
 
@@ -208,55 +204,41 @@ commRemoveKerningImpl::commRemoveKerningImpl(const ovObject& f) : KerningCommand
         saved = k->pairs;
 }
 
-void commRemoveKerningImpl::redo()
+void commRemoveKerningImpl::apply(bool remove)
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
+    ts::Kerning* k = beginEdit();
     if (!k)
         return;
+    k->flatCache.clear();
     if (allPairs) {
-        k->flatCache.clear();
-        k->pairs.clear();
+        if (remove)
+            k->pairs.clear();
+        else
+            k->pairs = saved;
         updateKerningInfo();
         noticeChanged(nullptr, 0);
-        k->flatCache.clear();
-        return;
+    } else {
+        const bool each = removed.size() < kManyPairs;
+        for (const auto& entry : removed) {
+            if (remove)
+                k->deleteKerningValue(entry.first.left, entry.first.right);
+            else
+                k->setKerningValue(entry.first.left, entry.first.right, entry.second, true);
+            if (!each)
+                continue;
+            if (remove)
+                noticeDeleted(entry.first);
+            else
+                noticeChanged(&entry.first, entry.second);
+        }
+        if (!each)
+            noticeChanged(nullptr, 0);
     }
-    const bool each = removed.size() < kManyPairs;
-    for (const auto& entry : removed) {
-        k->deleteKerningValue(entry.first.left, entry.first.right);
-        if (each)
-            noticeDeleted(entry.first);
-    }
-    if (!each)
-        noticeChanged(nullptr, 0);
     k->flatCache.clear();
 }
 
-void commRemoveKerningImpl::undo()
-{
-    clearKerningCache();
-    ts::Kerning* k = kerning();
-    if (!k)
-        return;
-    if (allPairs) {
-        k->flatCache.clear();
-        k->pairs = saved;
-        updateKerningInfo();
-        noticeChanged(nullptr, 0);
-        k->flatCache.clear();
-        return;
-    }
-    const bool each = removed.size() < kManyPairs;
-    for (const auto& entry : removed) {
-        k->setKerningValue(entry.first.left, entry.first.right, entry.second, true);
-        if (each)
-            noticeChanged(&entry.first, entry.second);
-    }
-    if (!each)
-        noticeChanged(nullptr, 0);
-    k->flatCache.clear();
-}
+void commRemoveKerningImpl::redo() { apply(true); }
+void commRemoveKerningImpl::undo() { apply(false); }
 
 // --- assignment ----------------------------------------------------------------------------------
 
@@ -267,14 +249,17 @@ commAssignKerningImpl::commAssignKerningImpl(const ovObject& f, const ts::Kernin
         saved = k->pairs;
 }
 
-void commAssignKerningImpl::redo()
+void commAssignKerningImpl::apply(bool forward)
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
+    ts::Kerning* k = beginEdit();
     if (!k)
         return;
-    for (const auto& [pair, v] : pairs)
-        k->setKerningValue(pair.left, pair.right, v, true);
+    k->flatCache.clear();
+    if (forward)
+        for (const auto& [pair, v] : pairs)
+            k->setKerningValue(pair.left, pair.right, v, true);
+    else
+        k->pairs = saved;
     k->flatCache.clear();
     if (masterIsCurrent()) {
         updateKerningInfo();
@@ -282,20 +267,8 @@ void commAssignKerningImpl::redo()
     }
 }
 
-void commAssignKerningImpl::undo()
-{
-    clearKerningCache();
-    ts::Kerning* k = kerning();
-    if (!k)
-        return;
-    k->flatCache.clear();
-    k->pairs = saved;
-    k->flatCache.clear();
-    if (masterIsCurrent()) {
-        updateKerningInfo();
-        noticeChanged(nullptr, 0);
-    }
-}
+void commAssignKerningImpl::redo() { apply(true); }
+void commAssignKerningImpl::undo() { apply(false); }
 
 // --- replacing a master's kerning ----------------------------------------------------------------
 
@@ -309,8 +282,7 @@ commReplaceKerningImpl::commReplaceKerningImpl(const ovObject& f, const ts::Kern
 
 void commReplaceKerningImpl::apply(const ts::Kerning& from)
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
+    ts::Kerning* k = beginEdit();
     if (!k)
         return;
     replaceKerningMembers(*k, from);

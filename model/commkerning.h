@@ -12,6 +12,10 @@
 #include <QPair>
 #include <QString>
 
+namespace ts {
+class Font;
+}
+
 // What every kerning command shares: the master is fixed when the command is made, and the views
 // hear of a change only while that master is the one shown.
 class KerningCommandImpl : public CommandImpl {
@@ -23,15 +27,19 @@ public:
     ts::Kerning* kerning() const;
     bool masterIsCurrent() const;
     void clearKerningCache() const;
+    // Clears the font's kerning cache and gives the master's kerning, for the start of an edit.
+    ts::Kerning* beginEdit() const;
     // Every glyph's kerning-class identifiers from the master's groups again.
     void updateKerningInfo() const;
     unsigned int fontId() const;
+    ts::Font* fontData() const;
 
     void noticeChanged(const ts::KerningObjectPair* pair, double value) const;
     void noticeDeleted(const ts::KerningObjectPair& pair) const;
     void noticePairsChanged(const ts::KerningIDPairs& pairs) const;
     void noticeFontKerningChanged() const;
     void noticeGroupUpdated() const;
+    void noticePackageUpdate() const;
 
     ovPackage font;
     QString master;
@@ -40,6 +48,7 @@ public:
 // The kerning of a master of the font (the current one when the name names none); null for a font
 // without data.
 ts::Kerning* kerningOfMaster(const ovPackage& font, const QString& master);
+ts::Font* fontDataOf(const ovPackage& font);
 
 class commSetKerningValueImpl : public KerningCommandImpl {
 public:
@@ -51,6 +60,10 @@ public:
     double value = 0;
     double oldValue = 0;
     bool hadValue = false;
+
+private:
+    // The pair takes the value, or goes when it is not to be present.
+    void put(bool present, double v);
 };
 
 class commSetKerningPairsImpl : public KerningCommandImpl {
@@ -63,6 +76,9 @@ public:
     ts::KerningIDPairs oldValues;
     std::map<ts::KerningObjectPair, unsigned int> oldMarks;
     int mark = 0;
+
+private:
+    void apply(bool forward);
 };
 
 class commRemoveKerningImpl : public KerningCommandImpl {
@@ -75,6 +91,9 @@ public:
     QList<QPair<ts::KerningObjectPair, double>> removed;
     bool allPairs = false;
     ts::KerningIDPairs saved;
+
+private:
+    void apply(bool remove);
 };
 
 class commAssignKerningImpl : public KerningCommandImpl {
@@ -85,6 +104,9 @@ public:
 
     ts::KerningIDPairs pairs;
     ts::KerningIDPairs saved;
+
+private:
+    void apply(bool forward);
 };
 
 class commReplaceKerningImpl : public KerningCommandImpl {

@@ -1,7 +1,5 @@
 #include "model/commkerningclasses.h"
 
-#include "model/ovnotices.h"
-
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
@@ -14,59 +12,36 @@ namespace {
 
 unsigned idOf(const QString& name) { return otl::_names.id(name.toUtf8().toStdString()); }
 
-void noticePackageUpdate(unsigned int font)
-{
-    if (ovNotices* h = ovNotices::instance())
-        h->noticeKerningPackageUpdate(font);
-}
-
-// The position of a class in the list, -1 when absent.
-int classIndex(const otl::LayoutFea* fea, unsigned id)
+// Kerning groups and OpenType classes are both lists of named entries.
+template <class List>
+int indexOfId(const List& list, unsigned id)
 {
     int i = 0;
-    for (const ts::FeaClass& c : fea->classes) {
-        if (c.nameId == id)
+    for (const auto& entry : list) {
+        if (entry.nameId == id)
             return i;
         ++i;
     }
     return -1;
 }
 
-// A saved class goes back where it was, or replaces what now bears its name there, so that the
-// class list reads as before.
-void restoreClass(otl::LayoutFea* fea, const ts::FeaClass& saved, int index)
+template <class List, class Entry>
+void insertAt(List& list, const Entry& saved, int index)
 {
-    for (ts::FeaClass& c : fea->classes)
-        if (c.nameId == saved.nameId) {
-            c = saved;
-            return;
-        }
-    auto at = fea->classes.begin();
-    std::advance(at, qBound(0, index, int(fea->classes.size())));
-    fea->classes.insert(at, saved);
+    auto at = list.begin();
+    std::advance(at, qBound(0, index, int(list.size())));
+    list.insert(at, saved);
 }
 
-int groupIndex(const ts::KerningGroups& groups, unsigned id)
+template <class List, class Entry>
+void restoreAt(List& list, const Entry& saved, int index)
 {
-    int i = 0;
-    for (const ts::KerningGlyphGroup& g : groups) {
-        if (g.nameId == id)
-            return i;
-        ++i;
-    }
-    return -1;
-}
-
-void restoreGroup(ts::KerningGroups& groups, const ts::KerningGlyphGroup& saved, int index)
-{
-    for (ts::KerningGlyphGroup& g : groups)
-        if (g.nameId == saved.nameId) {
-            g = saved;
+    for (auto& entry : list)
+        if (entry.nameId == saved.nameId) {
+            entry = saved;
             return;
         }
-    auto at = groups.begin();
-    std::advance(at, qBound(0, index, int(groups.size())));
-    groups.insert(at, saved);
+    insertAt(list, saved, index);
 }
 
 void removeClass(otl::LayoutFea* fea, unsigned id)
@@ -78,8 +53,71 @@ void removeClass(otl::LayoutFea* fea, unsigned id)
 
 otl::LayoutFea* layoutOfFont(const ovPackage& font)
 {
-    ts::Package* p = font.getTsPackage();
-    return p && p->font ? p->font->getLayoutFea() : nullptr;
+    ts::Font* data = fontDataOf(font);
+    return data ? data->getLayoutFea() : nullptr;
+}
+
+int classIndex(const otl::LayoutFea* fea, unsigned int id) { return fea ? indexOfId(fea->classes, id) : -1; }
+
+void restoreClass(otl::LayoutFea* fea, const ts::FeaClass& saved, int index) { restoreAt(fea->classes, saved, index); }
+
+void reinsertClass(otl::LayoutFea* fea, const ts::FeaClass& saved, int index)
+{
+    if (!fea->getGroupConst(saved.nameId))
+        insertAt(fea->classes, saved, index);
+}
+
+// --- what the additions share --------------------------------------------------------------------
+
+AddClassCommandImpl::AddClassCommandImpl(const ovObject& f, const QList<ovGlyph>& g)
+    : KerningCommandImpl(f, QString()), glyphs(g)
+{
+    savedGroup.mode = ts::KerningBoth;
+}
+
+ts::FeaClass* AddClassCommandImpl::addedClass() const
+{
+    otl::LayoutFea* fea = layoutOfFont(font);
+    return fea && addedId ? fea->getGroup(addedId) : nullptr;
+}
+
+unsigned int AddClassCommandImpl::chooseName(const QString& base, SameNameGroup sameName, ts::Kerning& k,
+                                             otl::LayoutFea* fea)
+{
+    usedName = base;
+    unsigned id = idOf(usedName);
+    if (sameName == SameNameNew) {
+        for (int n = 1; (fea && fea->getGroupConst(id)) || k.groups.getGroupConst(id); ++n) {
+            usedName = base + QString::number(n);
+            id = idOf(usedName);
+        }
+        return id;
+    }
+    if (fea)
+        if (const ts::FeaClass* c = fea->getGroupConst(id)) {
+            savedClass = *c;
+            savedClassIndex = classIndex(fea, id);
+            classSaved = true;
+            if (sameName == SameNameReplace)
+                removeClass(fea, id);
+        }
+    if (const ts::KerningGlyphGroup* g = k.groups.getGroupConst(id)) {
+        savedGroup = *g;
+        savedGroupIndex = indexOfId(k.groups, id);
+        groupSaved = true;
+        if (sameName == SameNameReplace)
+            k.groups.deleteGroup(id);
+    }
+    return id;
+}
+
+void AddClassCommandImpl::restoreSaved(ts::Kerning& k, otl::LayoutFea* fea)
+{
+    if (groupSaved)
+        restoreAt(k.groups, savedGroup, savedGroupIndex);
+    if (classSaved && fea)
+        restoreClass(fea, savedClass, savedClassIndex);
+    classSaved = groupSaved = false;
 }
 
 // --- kerning group -------------------------------------------------------------------------------
@@ -87,9 +125,9 @@ otl::LayoutFea* layoutOfFont(const ovPackage& font)
 commAddKerningGroupImpl::commAddKerningGroupImpl(const ovObject& f, int m, const QString& n,
                                                  const QList<ovGlyph>& g, const otl::GlyphIDsSet& s, bool form,
                                                  SameNameGroup same)
-    : KerningCommandImpl(f, QString()), mode(m), name(n), glyphs(g), ids(s), glyphForm(form), sameName(same)
+    : AddClassCommandImpl(f, g), mode(m), name(n), glyphForm(form), sameName(same)
 {
-    savedGroup.mode = ts::KerningBoth;
+    ids = s;
 }
 
 ts::KerningGlyphGroup* commAddKerningGroupImpl::added() const
@@ -100,35 +138,10 @@ ts::KerningGlyphGroup* commAddKerningGroupImpl::added() const
 
 void commAddKerningGroupImpl::redo()
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
-    otl::LayoutFea* fea = layoutOfFont(font);
+    ts::Kerning* k = beginEdit();
     if (!k)
         return;
-    usedName = name;
-    unsigned id = idOf(usedName);
-    if (sameName == SameNameNew) {
-        for (int n = 1; (fea && fea->getGroupConst(id)) || k->groups.getGroupConst(id); ++n) {
-            usedName = name + QString::number(n);
-            id = idOf(usedName);
-        }
-    } else {
-        if (fea)
-            if (const ts::FeaClass* c = fea->getGroupConst(id)) {
-                savedClass = *c;
-                savedClassIndex = classIndex(fea, id);
-                classSaved = true;
-                if (sameName == SameNameReplace)
-                    removeClass(fea, id);
-            }
-        if (const ts::KerningGlyphGroup* g = k->groups.getGroupConst(id)) {
-            savedGroup = *g;
-            savedGroupIndex = groupIndex(k->groups, id);
-            groupSaved = true;
-            if (sameName == SameNameReplace)
-                k->groups.deleteGroup(id);
-        }
-    }
+    const unsigned id = chooseName(name, sameName, *k, layoutOfFont(font));
     written.clear();
     if (glyphForm) {
         ids.clear();
@@ -150,28 +163,21 @@ void commAddKerningGroupImpl::redo()
         k->addGroup(usedName.toUtf8().toStdString(), std::set<unsigned>(ids.begin(), ids.end()), ts::KerningGroupMode(mode));
     addedId = g ? g->nameId : 0;
     k->flatCache.clear();
-    noticePackageUpdate(fontId());
+    noticePackageUpdate();
 }
 
 void commAddKerningGroupImpl::undo()
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
-    otl::LayoutFea* fea = layoutOfFont(font);
+    ts::Kerning* k = beginEdit();
     if (!k)
         return;
     // A group that was there before comes back whole, in its place and with its pairs; only a
     // group this command made is deleted.
-    if (groupSaved)
-        restoreGroup(k->groups, savedGroup, savedGroupIndex);
-    else if (addedId && k->groups.getGroupConst(addedId))
+    if (!groupSaved && addedId && k->groups.getGroupConst(addedId))
         k->deleteGroup(addedId, false);
-    if (classSaved && fea)
-        restoreClass(fea, savedClass, savedClassIndex);
-    classSaved = groupSaved = false;
+    restoreSaved(*k, layoutOfFont(font));
     // The glyphs get back their class identifiers, so that a redo finds them free again.
-    ts::Font* tf = font.getTsPackage() ? font.getTsPackage()->font : nullptr;
-    if (tf)
+    if (ts::Font* tf = fontData())
         for (int i = written.size() - 1; i >= 0; --i)
             if (ts::Glyph* t = tf->findNameID(written[i].nameId)) {
                 t->kerningLeft = written[i].left;
@@ -180,7 +186,7 @@ void commAddKerningGroupImpl::undo()
     written.clear();
     k->flatCache.clear();
     addedId = 0;
-    noticePackageUpdate(fontId());
+    noticePackageUpdate();
 }
 
 // --- OpenType class ------------------------------------------------------------------------------
@@ -188,51 +194,21 @@ void commAddKerningGroupImpl::undo()
 commAddKerningGroupOpenTypeImpl::commAddKerningGroupOpenTypeImpl(const ovObject& f, const QList<ovGlyph>& g,
                                                                  const std::list<unsigned>& given, const QString& n,
                                                                  SameNameGroup same)
-    : KerningCommandImpl(f, QString()), glyphs(g), givenIds(given), name(n), sameName(same)
+    : AddClassCommandImpl(f, g), givenIds(given), name(n), sameName(same)
 {
     flags = 0;
-    savedGroup.mode = ts::KerningBoth;
-}
-
-ts::FeaClass* commAddKerningGroupOpenTypeImpl::added() const
-{
-    otl::LayoutFea* fea = layoutOfFont(font);
-    return fea && addedId ? fea->getGroup(addedId) : nullptr;
 }
 
 void commAddKerningGroupOpenTypeImpl::redo()
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
+    ts::Kerning* k = beginEdit();
     otl::LayoutFea* fea = layoutOfFont(font);
     if (!k || !fea)
         return;
     QString base = name;
     if (base.isEmpty())
         base = glyphs.isEmpty() ? QStringLiteral("class") : glyphs.first().name();
-    usedName = base;
-    unsigned id = idOf(usedName);
-    if (sameName == SameNameNew) {
-        for (int n = 1; fea->getGroupConst(id) || k->groups.getGroupConst(id); ++n) {
-            usedName = base + QString::number(n);
-            id = idOf(usedName);
-        }
-    } else {
-        if (const ts::FeaClass* c = fea->getGroupConst(id)) {
-            savedClass = *c;
-            savedClassIndex = classIndex(fea, id);
-            classSaved = true;
-            if (sameName == SameNameReplace)
-                removeClass(fea, id);
-        }
-        if (const ts::KerningGlyphGroup* g = k->groups.getGroupConst(id)) {
-            savedGroup = *g;
-            savedGroupIndex = groupIndex(k->groups, id);
-            groupSaved = true;
-            if (sameName == SameNameReplace)
-                k->groups.deleteGroup(id);
-        }
-    }
+    chooseName(base, sameName, *k, fea);
     std::list<unsigned> list = givenIds;
     ids.clear();
     if (list.empty())
@@ -246,33 +222,22 @@ void commAddKerningGroupOpenTypeImpl::redo()
 
 void commAddKerningGroupOpenTypeImpl::undo()
 {
-    clearKerningCache();
-    ts::Kerning* k = kerning();
+    ts::Kerning* k = beginEdit();
     otl::LayoutFea* fea = layoutOfFont(font);
     if (!k || !fea)
         return;
-    if (classSaved)
-        restoreClass(fea, savedClass, savedClassIndex);
-    else if (addedId)
+    if (!classSaved && addedId)
         removeClass(fea, addedId);
-    if (groupSaved)
-        restoreGroup(k->groups, savedGroup, savedGroupIndex);
-    classSaved = groupSaved = false;
+    restoreSaved(*k, fea);
     addedId = 0;
 }
 
 // --- plain class ---------------------------------------------------------------------------------
 
 commAddKerningGroupTagImpl::commAddKerningGroupTagImpl(const ovObject& f, const QList<ovGlyph>& g)
-    : KerningCommandImpl(f, QString()), glyphs(g)
+    : AddClassCommandImpl(f, g)
 {
     flags = 0;
-}
-
-ts::FeaClass* commAddKerningGroupTagImpl::added() const
-{
-    otl::LayoutFea* fea = layoutOfFont(font);
-    return fea && addedId ? fea->getGroup(addedId) : nullptr;
 }
 
 void commAddKerningGroupTagImpl::redo()
@@ -301,6 +266,23 @@ void commAddKerningGroupTagImpl::undo()
 
 // --- handles -------------------------------------------------------------------------------------
 
+namespace {
+
+// The added group or class with the glyphs and name it was made with; false once it is gone.
+template <class Impl, class Added>
+bool resultOf(ObjectImpl* impl, Added*& added, otl::GlyphIDsSet& ids, QString& name)
+{
+    auto* d = dynamic_cast<Impl*>(impl);
+    added = d ? d->added() : nullptr;
+    if (!added)
+        return false;
+    ids = d->ids;
+    name = d->usedName;
+    return true;
+}
+
+} // namespace
+
 commAddKerningGroup::commAddKerningGroup(const ovObject& font, int mode, const QString& name,
                                          const QList<ovGlyph>& glyphs, SameNameGroup sameName)
     : ovCommand(new commAddKerningGroupImpl(font, mode, name, glyphs, {}, true, sameName))
@@ -321,13 +303,7 @@ unsigned int commAddKerningGroup::getResultId() const
 
 bool commAddKerningGroup::getResult(ts::KerningGlyphGroup*& group, otl::GlyphIDsSet& ids, QString& name) const
 {
-    auto* d = dynamic_cast<commAddKerningGroupImpl*>(impl());
-    group = d ? d->added() : nullptr;
-    if (!group)
-        return false;
-    ids = d->ids;
-    name = d->usedName;
-    return true;
+    return resultOf<commAddKerningGroupImpl>(impl(), group, ids, name);
 }
 
 commAddKerningGroupOpenType::commAddKerningGroupOpenType(const ovObject& font, const QList<ovGlyph>& glyphs,
@@ -344,13 +320,7 @@ commAddKerningGroupOpenType::commAddKerningGroupOpenType(const ovObject& font, c
 
 bool commAddKerningGroupOpenType::getResult(ts::FeaClass*& fc, otl::GlyphIDsSet& ids, QString& name) const
 {
-    auto* d = dynamic_cast<commAddKerningGroupOpenTypeImpl*>(impl());
-    fc = d ? d->added() : nullptr;
-    if (!fc)
-        return false;
-    ids = d->ids;
-    name = d->usedName;
-    return true;
+    return resultOf<commAddKerningGroupOpenTypeImpl>(impl(), fc, ids, name);
 }
 
 commAddKerningGroupTag::commAddKerningGroupTag(const ovObject& font, const QList<ovGlyph>& glyphs)
@@ -360,11 +330,5 @@ commAddKerningGroupTag::commAddKerningGroupTag(const ovObject& font, const QList
 
 bool commAddKerningGroupTag::getResult(ts::FeaClass*& fc, otl::GlyphIDsSet& ids, QString& name) const
 {
-    auto* d = dynamic_cast<commAddKerningGroupTagImpl*>(impl());
-    fc = d ? d->added() : nullptr;
-    if (!fc)
-        return false;
-    ids = d->ids;
-    name = d->usedName;
-    return true;
+    return resultOf<commAddKerningGroupTagImpl>(impl(), fc, ids, name);
 }

@@ -21,9 +21,44 @@ enum SameNameGroup { SameNameAppend = 0, SameNameReplace = 1, SameNameNew = 2 };
 // The font's OpenType classes; null for a font without data.
 otl::LayoutFea* layoutOfFont(const ovPackage& font);
 
+// The position of the class or group of an identifier in its list, -1 when absent.
+int classIndex(const otl::LayoutFea* fea, unsigned int id);
+// A saved class goes back where it was, or replaces what now bears its name, so that the class
+// list reads as before.
+void restoreClass(otl::LayoutFea* fea, const ts::FeaClass& saved, int index);
+// A saved class goes back where it was unless a class of its name is there.
+void reinsertClass(otl::LayoutFea* fea, const ts::FeaClass& saved, int index);
+
 // The classes a command adds are held by their identifiers and found again at every use: a later
 // edit of the kerning or the feature code may have freed the objects themselves.
-class commAddKerningGroupImpl : public KerningCommandImpl {
+class AddClassCommandImpl : public KerningCommandImpl {
+public:
+    AddClassCommandImpl(const ovObject& font, const QList<ovGlyph>& glyphs);
+    // The added OpenType class as it is now; null when none was added or it is gone.
+    ts::FeaClass* addedClass() const;
+
+    QString usedName;
+    QList<ovGlyph> glyphs;
+    unsigned int addedId = 0;
+    otl::GlyphIDsSet ids;
+
+    // A group and a class that bore the name before the redo, kept whole for undo.
+    bool groupSaved = false;
+    bool classSaved = false;
+    ts::FeaClass savedClass;
+    ts::KerningGlyphGroup savedGroup;
+    int savedGroupIndex = -1;
+    int savedClassIndex = -1;
+
+protected:
+    // Sets usedName from base and gives its identifier: with SameNameNew the first free numbered
+    // name, otherwise the name itself, saving what bears it and taking it away for SameNameReplace.
+    unsigned int chooseName(const QString& base, SameNameGroup sameName, ts::Kerning& k, otl::LayoutFea* fea);
+    // The saved group and class come back, in their places.
+    void restoreSaved(ts::Kerning& k, otl::LayoutFea* fea);
+};
+
+class commAddKerningGroupImpl : public AddClassCommandImpl {
 public:
     commAddKerningGroupImpl(const ovObject& font, int mode, const QString& name, const QList<ovGlyph>& glyphs,
                             const otl::GlyphIDsSet& ids, bool glyphForm, SameNameGroup sameName);
@@ -34,18 +69,8 @@ public:
 
     int mode = 0;
     QString name;
-    QString usedName;
-    unsigned int addedId = 0;
-    QList<ovGlyph> glyphs;
-    otl::GlyphIDsSet ids;
     bool glyphForm = false;
     SameNameGroup sameName = SameNameAppend;
-    bool groupSaved = false;
-    bool classSaved = false;
-    ts::FeaClass savedClass;
-    ts::KerningGlyphGroup savedGroup;
-    int savedGroupIndex = -1;
-    int savedClassIndex = -1;
     // The glyphs' class identifiers before the redo wrote them, given back by undo so that the
     // next redo finds the glyphs free again.
     struct ClassIds {
@@ -54,40 +79,25 @@ public:
     QList<ClassIds> written;
 };
 
-class commAddKerningGroupOpenTypeImpl : public KerningCommandImpl {
+class commAddKerningGroupOpenTypeImpl : public AddClassCommandImpl {
 public:
     commAddKerningGroupOpenTypeImpl(const ovObject& font, const QList<ovGlyph>& glyphs,
                                     const std::list<unsigned>& glyphIds, const QString& name, SameNameGroup sameName);
     void redo() override;
     void undo() override;
-    ts::FeaClass* added() const;
+    ts::FeaClass* added() const { return addedClass(); }
 
-    QString usedName;
-    QList<ovGlyph> glyphs;
-    unsigned int addedId = 0;
-    otl::GlyphIDsSet ids;
     std::list<unsigned> givenIds;
     QString name;
     SameNameGroup sameName = SameNameAppend;
-    bool groupSaved = false;
-    bool classSaved = false;
-    ts::FeaClass savedClass;
-    ts::KerningGlyphGroup savedGroup;
-    int savedGroupIndex = -1;
-    int savedClassIndex = -1;
 };
 
-class commAddKerningGroupTagImpl : public KerningCommandImpl {
+class commAddKerningGroupTagImpl : public AddClassCommandImpl {
 public:
     commAddKerningGroupTagImpl(const ovObject& font, const QList<ovGlyph>& glyphs);
     void redo() override;
     void undo() override;
-    ts::FeaClass* added() const;
-
-    QString usedName;
-    QList<ovGlyph> glyphs;
-    unsigned int addedId = 0;
-    otl::GlyphIDsSet ids;
+    ts::FeaClass* added() const { return addedClass(); }
 };
 
 class commAddKerningGroup : public ovCommand {

@@ -13,18 +13,6 @@
 
 namespace {
 
-ts::Font* fontData(const ovPackage& font)
-{
-    ts::Package* p = font.getTsPackage();
-    return p ? p->font : nullptr;
-}
-
-void noticePackageUpdate(unsigned int font)
-{
-    if (ovNotices* h = ovNotices::instance())
-        h->noticeKerningPackageUpdate(font);
-}
-
 // Makes the command's master current for the call and the earlier one current again after it.
 class MasterSwitch {
 public:
@@ -45,17 +33,6 @@ private:
     QString m_previous;
     bool m_switched = false;
 };
-
-int classIndex(const otl::LayoutFea* fea, unsigned id)
-{
-    int i = 0;
-    for (const ts::FeaClass& c : fea->classes) {
-        if (c.nameId == id)
-            return i;
-        ++i;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -83,7 +60,7 @@ bool findFontGroup(const ovPackage& font, unsigned int id, ts::KerningGlyphGroup
 void deleteFontGroups(const ovPackage& font, const QSet<unsigned int>& ids)
 {
     PackageImpl* p = packageImplOf(font);
-    ts::Font* data = fontData(font);
+    ts::Font* data = fontDataOf(font);
     if (!p || !data)
         return;
     ts::Kerning& k = p->currentMaster().kerning;
@@ -114,14 +91,23 @@ commSetKerningGroupModeImpl::commSetKerningGroupModeImpl(const ovObject& f, cons
 {
 }
 
-void commSetKerningGroupModeImpl::redo()
+ts::KerningGlyphGroup* commSetKerningGroupModeImpl::groupToSwitch(int mode) const
 {
     ts::Kerning* k = kerning();
     ts::KerningGlyphGroup* group = k ? k->groups.getGroup(groupId) : nullptr;
-    ts::Font* data = fontData(font);
-    if (!group || !data || group->mode == newMode)
-        return;
+    if (!group || !fontData() || group->mode == mode)
+        return nullptr;
     clearKerningCache();
+    return group;
+}
+
+void commSetKerningGroupModeImpl::redo()
+{
+    ts::KerningGlyphGroup* group = groupToSwitch(newMode);
+    ts::Font* data = fontData();
+    if (!group)
+        return;
+    ts::Kerning* k = kerning();
     changed.clear();
     removedFrom.clear();
     const otl::GlyphIDsSet members = group->glyphSet;
@@ -147,17 +133,16 @@ void commSetKerningGroupModeImpl::redo()
     }
     group->mode = ts::KerningGroupMode(newMode);
     k->flatCache.clear();
-    noticePackageUpdate(fontId());
+    noticePackageUpdate();
 }
 
 void commSetKerningGroupModeImpl::undo()
 {
-    ts::Kerning* k = kerning();
-    ts::KerningGlyphGroup* group = k ? k->groups.getGroup(groupId) : nullptr;
-    ts::Font* data = fontData(font);
-    if (!group || !data || group->mode == oldMode)
+    ts::KerningGlyphGroup* group = groupToSwitch(oldMode);
+    ts::Font* data = fontData();
+    if (!group)
         return;
-    clearKerningCache();
+    ts::Kerning* k = kerning();
     group->mode = ts::KerningGroupMode(oldMode);
     for (const Changed& c : changed)
         if (ts::Glyph* g = data->findNameID(c.glyph)) {
@@ -171,7 +156,7 @@ void commSetKerningGroupModeImpl::undo()
             o->addGlyph(r.second);
     }
     k->flatCache.clear();
-    noticePackageUpdate(fontId());
+    noticePackageUpdate();
 }
 
 // --- deletion ------------------------------------------------------------------------------------
@@ -201,7 +186,7 @@ void commDeleteKerningGroupImpl::redo()
         if (PackageImpl* p = packageImplOf(font))
             p->currentMaster().kerning.flatCache.clear();
     }
-    noticePackageUpdate(fontId());
+    noticePackageUpdate();
 }
 
 void commDeleteKerningGroupImpl::undo()
@@ -210,18 +195,13 @@ void commDeleteKerningGroupImpl::undo()
     if (ts::Kerning* k = kerning())
         replaceKerningMembers(*k, kept);
     if (otl::LayoutFea* fea = layoutOfFont(font))
-        for (int i = 0; i < deletedClasses.size(); ++i) {
-            if (fea->getGroupConst(deletedClasses[i].nameId))
-                continue;
-            auto at = fea->classes.begin();
-            std::advance(at, qBound(0, deletedClassIndexes[i], int(fea->classes.size())));
-            fea->classes.insert(at, deletedClasses[i]);
-        }
+        for (int i = 0; i < deletedClasses.size(); ++i)
+            reinsertClass(fea, deletedClasses[i], deletedClassIndexes[i]);
     // The glyphs name the current master's groups again (a redo on another master cleared some).
-    if (PackageImpl* p = packageImplOf(font))
-        if (p->package && p->package->font)
-            p->package->font->updateKerningInfo(&p->currentMaster().kerning);
-    noticePackageUpdate(fontId());
+    PackageImpl* p = packageImplOf(font);
+    if (ts::Font* data = fontDataOf(font); p && data)
+        data->updateKerningInfo(&p->currentMaster().kerning);
+    noticePackageUpdate();
 }
 
 // --- renaming ------------------------------------------------------------------------------------
@@ -246,14 +226,14 @@ void commRenameKerningGroupImpl::rename(unsigned int from, unsigned int to, bool
         ts::Kerning& k = packageImplOf(font)->currentMaster().kerning;
         success = k.renameGroup(from, to);
         if (success) {
-            if (ts::Font* data = fontData(font))
+            if (ts::Font* data = fontDataOf(font))
                 data->replaceKerningIds(from, to);
             k.flatCache.clear();
         }
     } else if (otl::LayoutFea* fea = layoutOfFont(font)) {
         success = fea->renameGroup(from, to);
     }
-    noticePackageUpdate(fontId());
+    noticePackageUpdate();
 }
 
 void commRenameKerningGroupImpl::redo() { rename(oldId, newId, true); }
@@ -312,7 +292,7 @@ void commSetGlyphIdsKerningGroupImpl::apply(const otl::GlyphIDsSet& set, const s
         if (otl::LayoutFea* fea = layoutOfFont(font))
             if (ts::FeaClass* c = id ? fea->getGroup(id) : nullptr)
                 c->glyphList = classList;
-    noticePackageUpdate(fontId());
+    noticePackageUpdate();
 }
 
 void commSetGlyphIdsKerningGroupImpl::redo() { apply(newSet, newList, newList); }
@@ -342,6 +322,15 @@ commReplaceClassesImpl::commReplaceClassesImpl(const ovObject& f,
     }
 }
 
+void commReplaceClassesImpl::finish(const std::list<ts::FeaClass>& classes)
+{
+    if (classesGiven)
+        if (otl::LayoutFea* fea = layoutOfFont(font))
+            fea->classes = classes;
+    if (groupsGiven || classesGiven)
+        noticeGroupUpdated();
+}
+
 void commReplaceClassesImpl::redo()
 {
     clearKerningCache();
@@ -355,12 +344,7 @@ void commReplaceClassesImpl::redo()
             k->setGlyphGroups(*it);
         k->flatCache.clear();
     }
-    if (classesGiven)
-        if (otl::LayoutFea* fea = layoutOfFont(font))
-            fea->classes = newClasses;
-    if ((groupsGiven || classesGiven))
-        if (ovNotices* h = ovNotices::instance())
-            h->noticeKerningGroupUpdated(fontId());
+    finish(newClasses);
 }
 
 void commReplaceClassesImpl::undo()
@@ -375,12 +359,7 @@ void commReplaceClassesImpl::undo()
         k->setGlyphGroups(*it);
         k->flatCache.clear();
     }
-    if (classesGiven)
-        if (otl::LayoutFea* fea = layoutOfFont(font))
-            fea->classes = oldClasses;
-    if ((groupsGiven || classesGiven))
-        if (ovNotices* h = ovNotices::instance())
-            h->noticeKerningGroupUpdated(fontId());
+    finish(oldClasses);
 }
 
 // --- handles -------------------------------------------------------------------------------------

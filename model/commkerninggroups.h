@@ -42,6 +42,9 @@ public:
     QList<Changed> changed;
     // Glyphs the redo took out of the group they had on a side: (group, glyph).
     QList<QPair<unsigned int, unsigned int>> removedFrom;
+private:
+    // The group when it is there and not yet of the mode, the kerning cache cleared for the change.
+    ts::KerningGlyphGroup* groupToSwitch(int mode) const;
 };
 
 class commDeleteKerningGroupImpl : public KerningCommandImpl {
@@ -110,6 +113,9 @@ public:
     std::list<ts::FeaClass> newClasses;
     // Each master's kerning, for an undo after all groups went and took the group pairs with them.
     QMap<QString, ts::Kerning> oldKerning;
+
+private:
+    void finish(const std::list<ts::FeaClass>& classes);
 };
 
 class commSetKerningGroupMode : public ovCommand {
