@@ -10,6 +10,11 @@ JOBS=$(nproc)
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j "$JOBS" --timeout 600)
 
-BUILD_DIR=build-asan EXTRA_CMAKE_ARGS="-DORVANTA_ASAN=ON -DORVANTA_BENCH=OFF" \
-  bash scripts/build.sh
+# Only the font-data tests run under AddressSanitizer, so only they are built there: the whole tree twice
+# would take twice the disk and time for binaries nobody runs.
+if [ ! -f build-asan/build.ninja ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_ASAN=ON -DORVANTA_BENCH=OFF
+fi
+mapfile -t ASAN_TARGETS < <(cmake --build build-asan --target help | sed -n 's/^\(test_ts_[A-Za-z0-9_]*\): .*/\1/p')
+cmake --build build-asan --target "${ASAN_TARGETS[@]}"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$JOBS" --timeout 900 -R '^(test_ts_|layering)')
