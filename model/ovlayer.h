@@ -579,6 +579,9 @@ public:
     bool tthRenameStems(const QMap<QString, QString>& vertical, const QMap<QString, QString>& horizontal) const;
     // Zone references stored as numbers become the zones' names.
     void tthFixZones(ts::ttInterpreter* interpreter) const;
+    // The layer's TrueType glyph record, or null; setting one keeps a full copy, null drops it.
+    ts::TrueTypeData* ttData() const;
+    void setTTData(const ts::TrueTypeData* data) const;
     // The dictionary form of a program (tag 86) replaces the layer's.
     void readTTH(BlockReader& reader) const;
     // Carries this layer's program to the target (ovlayerhintingtransfer.cpp): the outlines are

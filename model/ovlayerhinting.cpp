@@ -44,6 +44,16 @@ int _stemIndex(ts::ttCommand* command, const QString& name, ts::ttInterpreter* i
     return i < 0 ? -2 : i;
 }
 
+// The interpreter-driven passes rewrite the program command by command; without a layer or an
+// interpreter there is nothing to match against.
+template <class Fn> void eachCommandWith(LayerImpl* l, const ts::ttInterpreter* interpreter, Fn fn)
+{
+    if (!l || !interpreter)
+        return;
+    for (ovTTHCommand& c : l->tthProgram)
+        fn(c);
+}
+
 QVariant parameter(const ovTTHCommand& c, int i) { return i < c.parameters.size() ? c.parameters[i] : QVariant(); }
 
 // The first final delta at or after `from` on the same first point and the same sizes.
@@ -194,6 +204,23 @@ void LayerImpl::_write_tth_program(BlockWriter& w)
         w.dictClose();
     }
     w.dictClose();
+}
+
+ts::TrueTypeData* ovLayer::ttData() const
+{
+    LayerImpl* l = d();
+    return l ? l->ttData.get() : nullptr;
+}
+
+void ovLayer::setTTData(const ts::TrueTypeData* data) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return;
+    if (!data)
+        l->ttData.reset();
+    else if (l->ttData.get() != data)
+        l->ttData = std::make_unique<ts::TrueTypeData>(*data);
 }
 
 void ovLayer::readTTH(BlockReader& reader) const
@@ -471,38 +498,34 @@ bool LayerImpl::findNodeExtended(double advance, const QString& name, QPointF& p
 void ovLayer::tthReassignStems(ts::ttInterpreter* interpreter) const
 {
     LayerImpl* l = d();
-    if (!l || !interpreter)
-        return;
     const double advance = advanceWidth();
-    for (ovTTHCommand& c : l->tthProgram) {
+    eachCommandWith(l, interpreter, [&](ovTTHCommand& c) {
         if (!isLink(c.code) || c.parameters.isEmpty() || c.point_names.size() < 2 ||
             c.parameters[0].toString() == QLatin1String(".none"))
-            continue;
+            return;
         QPointF p0, p1;
         if (!l->findNodeExtended(advance, c.point_names[0], p0) || !l->findNodeExtended(advance, c.point_names[1], p1))
-            continue;
+            return;
         const bool horizontal = !c.isVertical();
         const QPointF delta = p1 - p0;
         const int stem = interpreter->detectStem(horizontal, ts::Point(delta.x(), delta.y()));
         const std::vector<ts::Stem>& stems = interpreter->stems(horizontal);
         c.parameters[0] = stem < 0 || size_t(stem) >= stems.size() ? QStringLiteral(".round")
                                                                    : fromStd(stems[size_t(stem)].name);
-    }
+    });
 }
 
 void ovLayer::tthReassignZones(ts::ttInterpreter* interpreter, bool convertAligns) const
 {
     LayerImpl* l = d();
-    if (!l || !interpreter)
-        return;
     const double advance = advanceWidth();
-    for (ovTTHCommand& c : l->tthProgram) {
+    eachCommandWith(l, interpreter, [&](ovTTHCommand& c) {
         if (c.point_names.isEmpty())
-            continue;
+            return;
         QPointF p;
         if (c.code == 1 || c.code == 2) {
             if (!l->findNodeExtended(advance, c.point_names[0], p))
-                continue;
+                return;
             const bool top = c.code == 1;
             const int y = int(p.y());
             const int z = top ? interpreter->hitTopZone(y, 0) : interpreter->hitBottomZone(y, 0);
@@ -515,16 +538,16 @@ void ovLayer::tthReassignZones(ts::ttInterpreter* interpreter, bool convertAlign
             }
         } else if (c.code == 8 && convertAligns) {
             if (!l->findNodeExtended(advance, c.point_names[0], p))
-                continue;
+                return;
             bool top = false;
             const int z = interpreter->hitZone(int(p.y()), top, 0);
             const std::vector<ts::Zone>& zones = interpreter->zones(top);
             if (z < 0 || size_t(z) >= zones.size())
-                continue;
+                return;
             c.code = top ? 1 : 2;
             c.parameters = {fromStd(zones[size_t(z)].name)};
         }
-    }
+    });
 }
 
 bool ovLayer::tthRenameZones(const QMap<QString, QString>& top, const QMap<QString, QString>& bottom) const
@@ -575,18 +598,15 @@ bool ovLayer::tthRenameStems(const QMap<QString, QString>& vertical, const QMap<
 
 void ovLayer::tthFixZones(ts::ttInterpreter* interpreter) const
 {
-    LayerImpl* l = d();
-    if (!l || !interpreter)
-        return;
-    for (ovTTHCommand& c : l->tthProgram) {
+    eachCommandWith(d(), interpreter, [&](ovTTHCommand& c) {
         if ((c.code != 1 && c.code != 2) || c.parameters.isEmpty() || c.parameters[0].type() == QVariant::String)
-            continue;
+            return;
         bool ok = false;
         const int n = c.parameters[0].toInt(&ok);
         const std::vector<ts::Zone>& zones = interpreter->zones(c.code == 1);
         if (ok && n >= 0 && size_t(n) < zones.size())
             c.parameters[0] = fromStd(zones[size_t(n)].name);
-    }
+    });
 }
 
 void ovLayer::tthAutohint(bool psAutohint, ts::ttInterpreter* interpreter) const

@@ -1,6 +1,7 @@
 // A layer's hinting program in the glyph's stored forms: lines of the command text for a glyph of
 // a font, the dictionary form otherwise, the dictionary form kept by older files at glyph level
-// for the active layer, and commands that do not verify dropped on reading.
+// for the active layer, and commands that do not verify dropped on reading; and the layer's
+// TrueType glyph record, kept as a copy and stored with the layer.
 #include "model/block_roundtrip.h"
 
 #include "model/ovglyph.h"
@@ -263,4 +264,57 @@ TEST_F(LayerProgramBlocks, ReadingTheDictionaryFormReplacesTheProgram)
     other.readTTH(r);
     r.dictClose();
     EXPECT_EQ(lines(other), expectedLines());
+}
+
+// The layer's TrueType glyph record is its own copy, goes with null, and is stored with the layer.
+TEST_F(LayerProgramBlocks, TheTrueTypeRecordIsACopyAndTravelsWithTheLayer)
+{
+    const ovGlyph g = glyph(false);
+    const ovLayer bold = g.findLayer("Bold");
+    EXPECT_EQ(bold.ttData(), nullptr);
+    ts::TrueTypeData record;
+    record.state = ts::TrueTypeData::sValid;
+    record.advanceWidth = 600;
+    record.leftSideBearing = -12;
+    record.xMax = 580;
+    record.yMax = 700;
+    record.endpoint = {3};
+    for (int i = 0; i < 4; ++i) {
+        ts::TrueTypePoint p;
+        p.x = int16_t(i * 100);
+        p.y = int16_t(i % 2 ? 700 : 0);
+        p.flags = 1;
+        record.points.push_back(p);
+    }
+    record.instructions = {char(0xB0), char(0x01), char(0x2F)};
+    record.hdmx = {{12, 7}, {16, 10}};
+    bold.setTTData(&record);
+    ASSERT_NE(bold.ttData(), nullptr);
+    EXPECT_NE(bold.ttData(), &record);
+    record.advanceWidth = 1;
+    EXPECT_EQ(bold.ttData()->advanceWidth, 600) << "the layer keeps its own copy";
+    bold.setTTData(bold.ttData());
+    EXPECT_EQ(bold.ttData()->advanceWidth, 600) << "its own record given back stays";
+
+    for (const ovGlyph& back : {readBinary(writeBinary(g)), readJson(writeJson(g))}) {
+        ASSERT_TRUE(back.isValid());
+        const ts::TrueTypeData* t = back.findLayer("Bold").ttData();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->advanceWidth, 600);
+        EXPECT_EQ(t->leftSideBearing, -12);
+        EXPECT_EQ(t->xMax, 580);
+        EXPECT_EQ(t->yMax, 700);
+        EXPECT_EQ(t->endpoint, std::vector<uint16_t>{3});
+        ASSERT_EQ(t->points.size(), 4u);
+        EXPECT_EQ(t->points[3].x, 300);
+        EXPECT_EQ(t->points[3].y, 700);
+        EXPECT_EQ(t->instructions, record.instructions);
+        EXPECT_EQ(t->hdmx, record.hdmx);
+        EXPECT_EQ(back.findLayer("Regular").ttData(), nullptr);
+    }
+    bold.setTTData(nullptr);
+    EXPECT_EQ(bold.ttData(), nullptr);
+    EXPECT_FALSE(bold.hasTTData());
+    EXPECT_EQ(ovLayer().ttData(), nullptr);
+    ovLayer().setTTData(&record);
 }
