@@ -6,23 +6,6 @@
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
 
-#include <cmath>
-
-namespace {
-
-// The current master's italic shear for measuring on the slanted outline; the identity upright.
-QTransform slantOf(const ovPackage& package)
-{
-    if (!package.isValid())
-        return QTransform();
-    const double angle = package.italicAngle_value();
-    if (angle == 0)
-        return QTransform();
-    return QTransform(1, 0, std::tan(angle * M_PI / 180.0), 1, -package.caretOffset_value(), 0);
-}
-
-} // namespace
-
 int ovGlyph::countMasters(bool masters) const
 {
     int n = 0;
@@ -50,7 +33,7 @@ bool ovGlyph::copyMetrics2Masters(QList<ovObject>& changed, bool left, bool righ
     if (!active.isValid())
         return false;
     const bool fromMaster = active.isMasterLayer(true);
-    const QTransform slant = slantOf(ovPackage(tsPackage()));
+    const QTransform slant = ovPackage(tsPackage()).getSlantTransform(QString());
     QList<int> codes;
     if (left)
         codes << 9;

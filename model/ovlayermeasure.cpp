@@ -22,17 +22,6 @@ ovPackage packageOf(const ovLayer& layer)
     return g.isValid() ? ovPackage::existing(g.tsPackage()) : ovPackage();
 }
 
-// The master's italic shear, as the side-bearing operations measure under it.
-QTransform slantOf(const ovPackage& package)
-{
-    if (!package.isValid())
-        return QTransform();
-    const double angle = package.italicAngle_value();
-    if (angle == 0)
-        return QTransform();
-    return QTransform(1, 0, std::tan(angle * M_PI / 180.0), 1, -package.caretOffset_value(), 0);
-}
-
 // Set, not empty and not a plain number: a value other metrics are computed from.
 bool hasExpression(const QString& e)
 {
@@ -82,7 +71,7 @@ bool ovLayer::setMetricsValue(int code, double value, bool expressionMode, bool 
     const bool empty = !hasBody();
     if (empty && code != 7)
         return false;
-    const QTransform t = transform ? *transform : slantOf(package);
+    const QTransform t = transform ? *transform : package.getSlantTransform(name());
     double lineY = 0;
     double* y = measurement;
     if (!y && measure && measurementLine(lineY))
@@ -181,7 +170,7 @@ bool ovLayer::setMetricsText(int code, const QString& text, bool measure) const
     MetricOptions options;
     options.measureAtLine = measure;
     options.reserved = false;
-    options.slanted = !slantOf(package).isIdentity();
+    options.slanted = package.useItalicAngle(QString());
     double v = 0;
     if (!text.trimmed().isEmpty() && MetricCalculator::evaluateMetrics(package, *this, code, text, options, v)) {
         const QString stored = _is_number(text.trimmed()) ? QString() : text;

@@ -129,17 +129,6 @@ void layerCrossings(const ovLayer& layer, double y, const QTransform& t, QList<d
     componentCrossings(layer.glyph().tsPackage(), l->rest.components, y, t, xs);
 }
 
-// The master's italic shear for measuring on the slanted outline; the identity when upright.
-QTransform slantTransform(const ovPackage& package)
-{
-    if (!package.isValid())
-        return QTransform();
-    const double angle = package.italicAngle_value();
-    if (angle == 0)
-        return QTransform();
-    return QTransform(1, 0, std::tan(angle * M_PI / 180.0), 1, -package.caretOffset_value(), 0);
-}
-
 // Equal within a relative 1e-12, or within 1e-12 of a zero.
 bool fuzzyEqual(double a, double b)
 {
@@ -510,7 +499,7 @@ bool ovLayer::updateSidebearings(bool lockedOnly, bool withMaskAndImage) const
         return false;
     const ovGlyph g = glyph();
     const ovPackage package = g.isValid() ? ovPackage::existing(g.tsPackage()) : ovPackage();
-    const QTransform slant = slantTransform(package);
+    const QTransform slant = package.getSlantTransform(name());
     const QString left = l->metricsLeft.simplified();
     const QString right = l->metricsRight.simplified();
     const QString width = l->metricsWidth.simplified();

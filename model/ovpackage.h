@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QSet>
 #include <QStringList>
+#include <QTransform>
 #include <QVariant>
 
 #include "tessaron/core/Options.h"
@@ -265,6 +266,15 @@ public:
     double width_value(const QString& name = QString()) const;
     double inktrapLen_value(const QString& name = QString()) const;
     double measurement_value(const QString& name = QString()) const;
+    // The master's italic shear x' = x + y tan(angle) - caret offset: the named master, the
+    // current one for an empty name, the default master when none has the name; the identity
+    // upright or without masters (packageslant.cpp).
+    QTransform slantTransform(const QString& master = QString()) const;
+    // Whether measuring follows the italic angle ("editor.use_italic_angle"); false for an empty
+    // handle. The master name is not consulted: the preference is the application's.
+    bool useItalicAngle(const QString& master = QString()) const;
+    // slantTransform of a layer or master name while the italic angle is in use, else the identity.
+    QTransform getSlantTransform(const QString& name = QString()) const;
     double upm() const;
     // The current master's TrueType zones, stems and metrics into a hinting interpreter, which
     // is reset first; the name maps find every stem and zone (packageinititr.cpp).
