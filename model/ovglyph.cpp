@@ -107,8 +107,14 @@ void GlyphImpl::release()
     layers.clear();
     layerIndex.clear();
     historyStateObjects.clear();
-    // The registry entry stays, released: a handle made later from the identifier is empty
-    // instead of a second glyph over the same font-data glyph.
+    // The identifier stays in the registry so that a handle made later from it is empty instead
+    // of a second glyph over the same font-data glyph; only an empty entry stays, so a closed
+    // font's glyphs do not live on for the rest of the session.
+    if (s_static && tsGlyphId != 0) {
+        auto it = s_static->instances.find(tsGlyphId);
+        if (it != s_static->instances.end() && it->impl() == this)
+            *it = ovObject();
+    }
     if (tsGlyph)
         tsGlyph->remove();
     tsGlyph = nullptr;

@@ -127,6 +127,23 @@ TEST_F(GlyphImplTest, VisitingStopsWhenTheVisitorSaysSo)
     }
 }
 
+TEST_F(GlyphImplTest, AReleasedGlyphIsFreedWhenItsLastHandleGoesButItsIdentifierStaysEmpty)
+{
+    ts::Glyph* tsg = keep(makeTsGlyph("d", 1));
+    const unsigned id = tsg->id;
+    ovObject weak;
+    {
+        ovGlyph g(tsg, nullptr);
+        g.completeImport();
+        weak = g;
+        weak.setWeakRef(true);
+        g.release();
+    }
+    EXPECT_TRUE(weak.isNull()) << "the registry must not keep a closed font's glyph alive";
+    EXPECT_TRUE(ovGlyph::hasInstance(id));
+    EXPECT_TRUE(ovGlyph(tsg, nullptr).isNull()) << "the identifier still names no new glyph";
+}
+
 TEST_F(GlyphImplTest, DetachingTakesTheGlyphOutOfTheRegistry)
 {
     ts::Glyph* tsg = keep(makeTsGlyph("e", 1));
