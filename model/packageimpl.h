@@ -71,6 +71,10 @@ public:
     // The package block (packageblock.cpp): the top-level entries of the project formats.
     void writeDataBlock(BlockWriter& w) override;
     bool readDataBlock(BlockReader& r) override;
+    // The older layout (package2015block.cpp): the glyph list and the font-level guidelines.
+    bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& r) override;
+    // A font object made by a reader gets font data of its own.
+    void ensureFontData();
     // The storage's names table filled with every name that name indexes may stand for.
     void collectNames(StorageInfo* storage) const;
     void writeIndexes(BlockWriter& w, StorageInfo* storage) const;

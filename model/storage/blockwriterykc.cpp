@@ -358,6 +358,13 @@ void BlockWriterYKC::writeVariantEntry(bool named, const QString& name, const QV
     int i = 0;
     double r = 0;
     writeName();
+    // Text stays text: "1234" or "true" held as a string reads back as that string, not as a
+    // number or a truth value. Numbers, truth values and other kinds go by their text.
+    const int kind = v.userType();
+    if (kind == QMetaType::QString || kind == QMetaType::QByteArray || kind == QMetaType::QChar) {
+        appendValueNoDefault(-1102, text);
+        return;
+    }
     switch (classify(text, b, i, r)) {
     case ScalarKind::Bool: appendValueNoDefault(-1105, b); break;
     case ScalarKind::Integer: appendValueNoDefault(-1103, i); break;

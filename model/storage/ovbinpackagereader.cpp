@@ -102,9 +102,8 @@ bool BINPackageReaderImpl::readFrom(QIODevice& file, ovObject& package, StorageI
         const qint32 version = qint32((quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16) |
                                       (quint32(quint8(head[2])) << 8) | quint32(quint8(head[3])));
         info->formatVersion = version;
-        // Files of the older layout have their own reader, not built here.
         if (version <= 6)
-            return fail(QStringLiteral("%1: format version %2 (the older layout) is not read").arg(fileName).arg(version));
+            return go_2015(package, info, file);
     }
     return go_2016(package, info, file);
 }

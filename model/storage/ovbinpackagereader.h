@@ -8,7 +8,18 @@
 
 #include <QString>
 
+#include <list>
+#include <map>
+#include <string>
+
 class BlockReader;
+class BlockReader_BinaryFormatVersion_2015;
+namespace rapidxml {
+template <class Ch> class xml_document;
+}
+namespace ufo {
+class PListDocument;
+}
 class QDataStream;
 class QDomDocument;
 class QDomElement;
@@ -48,6 +59,31 @@ public:
     bool readFontinfo_2016_2(BlockReader& r);
     // Variant block data as property-list elements under the given one.
     void _parse_plist_block(BlockReader& r, QDomElement& parent, QDomDocument& doc, int depth = 0);
+    // Files of format versions 1 to 6 (binpackagereader2015.cpp), after the version number:
+    // versions 1 to 4 fill the caller's font (a new one when it holds none), 5 and 6 read the font
+    // from its record. A font made by the read and read in part is released.
+    bool go_2015(ovObject& package, StorageInfo* info, QIODevice& device);
+    bool go_2015_1(const ovPackage& package, StorageInfo* info, QDataStream& stream);
+    bool go_2015_2(ovObject& package, StorageInfo* info, QDataStream& stream);
+    bool readMetainfo_2015(BlockReader_BinaryFormatVersion_2015& r);
+    bool readFontinfo(BlockReader_BinaryFormatVersion_2015& r);
+    bool readGroupsKerning(BlockReader_BinaryFormatVersion_2015& r);
+    // One escaped property-list text applied to the font and style taken.
+    bool _read_metainfo_plist(const QString& text);
+    bool _read_fontinfo_plist(const QString& text);
+    static bool parseGroups(const QString& text, ufo::PListDocument* doc);
+    static bool parseKerning(const QString& text, ufo::PListDocument* doc);
+    // Group name to member names; false for a list of another shape.
+    using GroupsMap = std::map<std::string, std::list<std::string>>;
+    static bool makeGroupsMap(const rapidxml::xml_document<char>& groups, GroupsMap& out);
+    // Group name to the sides it kerns on in the kerning (1 first, 2 second, 3 both).
+    static bool groupsUsageInKerning(const GroupsMap& groups, const rapidxml::xml_document<char>& kerning,
+                                     std::map<std::string, int>& usage);
+    void saveGroups(const GroupsMap& groups, const std::map<std::string, int>& usage);
+    bool saveKerning(const rapidxml::xml_document<char>& kerning);
+    void _take_font_data(const ovPackage& package);
+    void _set_source();
+
     // The names and flags a read font completes from its font data.
     void finish(ovPackage& package);
 

@@ -160,7 +160,7 @@ TEST(PackageFile, BrokenFilesAreRefusedWithAReason)
     const Case cases[] = {
         {"missing", QByteArray(), false, "cannot be opened"},
         {"header only", QByteArray::fromHex("000000"), false, "no format version"},
-        {"older layout", QByteArray::fromHex("00000006") + binary.mid(4), false, "older layout"},
+        {"current layout under an older number", QByteArray::fromHex("00000006") + binary.mid(4), false, "unexpected entry"},
         {"unexpected entry", unexpected, false, "unexpected entry 999"},
         {"cut in the font", binary.left(binary.size() / 2), false, "cannot be read"},
         {"not JSON", QByteArray("[1, 2"), true, "YKJ parse error"},

@@ -1,5 +1,5 @@
-// Variant values in the binary block form: the kind a text comes back as, maps and lists, and
-// the texts that have no faithful numeric form.
+// Variant values in the binary block form: the kind a value comes back as, maps and lists, and
+// a failed read inside a dictionary.
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storageinfo.h"
@@ -33,47 +33,47 @@ QVariant binaryRoundTrip(const QVariant& v, QByteArray* bytes = nullptr)
     return back;
 }
 
-struct KindCase {
-    QString text;
-    int type;
-    QVariant value;
-};
-
-const std::vector<KindCase>& kindCases()
-{
-    static const std::vector<KindCase> cases = {
-        {"12", QMetaType::Int, 12},
-        {"-7", QMetaType::Int, -7},
-        {"+5", QMetaType::Int, 5},
-        {"007", QMetaType::Int, 7},
-        {"1.50", QMetaType::Double, 1.5},
-        {"1e3", QMetaType::Double, 1000.0},
-        {".5", QMetaType::Double, 0.5},
-        {"TRUE", QMetaType::Bool, true},
-        {"False", QMetaType::Bool, false},
-        {"-", QMetaType::QString, "-"},
-        {"+", QMetaType::QString, "+"},
-        {"99999999999999999999", QMetaType::QString, "99999999999999999999"},
-        {"2147483648", QMetaType::QString, "2147483648"},
-        {"2147483647", QMetaType::Int, 2147483647},
-        {"abc", QMetaType::QString, "abc"},
-        {"", QMetaType::QString, ""},
-        {QString::fromUtf8("ünï"), QMetaType::QString, QString::fromUtf8("ünï")},
-    };
-    return cases;
-}
-
-TEST(VariantBinary, TextDecidesTheStoredKind)
+// Text held as a string comes back as that string, whatever it looks like; numbers and truth
+// values come back by their text as integers, reals and truth values.
+TEST(VariantBinary, VariantsComeBackOfTheirKind)
 {
     initStorage();
-    for (const KindCase& c : kindCases()) {
-        QVariantMap back = binaryRoundTrip(QVariantMap{{"k", c.text}}).toMap();
-        ASSERT_TRUE(back.contains("k")) << c.text.toStdString();
-        EXPECT_EQ(back["k"].userType(), c.type) << c.text.toStdString();
+    struct {
+        QVariant written;
+        int type;
+        QVariant value;
+    } cases[] = {
+        {QStringLiteral("12"), QMetaType::QString, QStringLiteral("12")},
+        {QStringLiteral("-7"), QMetaType::QString, QStringLiteral("-7")},
+        {QStringLiteral("+5"), QMetaType::QString, QStringLiteral("+5")},
+        {QStringLiteral("007"), QMetaType::QString, QStringLiteral("007")},
+        {QStringLiteral("1.50"), QMetaType::QString, QStringLiteral("1.50")},
+        {QStringLiteral("1e3"), QMetaType::QString, QStringLiteral("1e3")},
+        {QStringLiteral("TRUE"), QMetaType::QString, QStringLiteral("TRUE")},
+        {QStringLiteral("False"), QMetaType::QString, QStringLiteral("False")},
+        {QStringLiteral("99999999999999999999"), QMetaType::QString, QStringLiteral("99999999999999999999")},
+        {QStringLiteral("-"), QMetaType::QString, QStringLiteral("-")},
+        {QStringLiteral(""), QMetaType::QString, QStringLiteral("")},
+        {QString::fromUtf8("ünï"), QMetaType::QString, QString::fromUtf8("ünï")},
+        {QByteArray("42"), QMetaType::QString, QStringLiteral("42")},
+        {QVariant(QChar('7')), QMetaType::QString, QStringLiteral("7")},
+        {12, QMetaType::Int, 12},
+        {-7LL, QMetaType::Int, -7},
+        {2147483647u, QMetaType::Int, 2147483647},
+        {1.5, QMetaType::Double, 1.5},
+        {1e3, QMetaType::Int, 1000},
+        {true, QMetaType::Bool, true},
+        {false, QMetaType::Bool, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.written.toString().toStdString() + " of kind " + c.written.typeName();
+        QVariantMap back = binaryRoundTrip(QVariantMap{{"k", c.written}}).toMap();
+        ASSERT_TRUE(back.contains("k")) << name;
+        EXPECT_EQ(back["k"].userType(), c.type) << name;
         if (c.type == QMetaType::Double)
-            EXPECT_FLOAT_EQ(back["k"].toDouble(), c.value.toDouble()) << c.text.toStdString();
+            EXPECT_FLOAT_EQ(back["k"].toDouble(), c.value.toDouble()) << name;
         else
-            EXPECT_EQ(back["k"], c.value) << c.text.toStdString();
+            EXPECT_EQ(back["k"], c.value) << name;
     }
 }
 
@@ -92,7 +92,7 @@ TEST(VariantBinary, MapsListsAndKeys)
     EXPECT_EQ(back.value(QString::fromUtf8("ключ")), QVariant("v"));
     QVariantList list = back["list"].toList();
     ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(list[0], QVariant(7));
+    EXPECT_EQ(list[0], QVariant("7"));
     EXPECT_EQ(list[1], QVariant("x"));
     EXPECT_EQ(list[2].toMap().value("in"), QVariant(1));
     QByteArray bytes;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,5 +275,68 @@ TEST_F(PackageFile, FontsSurviveBothProjectFormats)
             EXPECT_LT(left.value(QStringLiteral("contour")).size(), 100);
             back.release();
         }
+    }
+}
+
+// Lib values keep their kind through both project forms: texts that look like numbers or truth
+// values stay texts, numbers and truth values stay numbers and truth values.
+TEST_F(PackageFile, LibValuesReopenOfTheirKind)
+{
+    OpenedFont f;
+    ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", f));
+    const QVariantMap lib{{"text.int", QStringLiteral("12")},
+                          {"text.real", QStringLiteral("1.50")},
+                          {"text.bool", QStringLiteral("TRUE")},
+                          {"text.zeros", QStringLiteral("007")},
+                          {"text.list", QStringList{QStringLiteral("7"), QStringLiteral("x")}},
+                          {"int", 12},
+                          {"real", 2.25},
+                          {"bool", false},
+                          {"nested", QVariantMap{{"code", QStringLiteral("0041")}, {"count", 3}}}};
+    f.impl->lib = lib;
+    ovGlyph glyph(*std::next(f.package->font->glyphs.begin(), 1), f.package.get());
+    ASSERT_TRUE(glyph.isLive());
+    const QString glyphName = glyph.name();
+    glyph.setLib(QVariantMap{{"note.id", QStringLiteral("1234")}, {"flag", QStringLiteral("false")}});
+    const QString dir = freshDir("libkinds");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "ykj" : "ykc");
+        const QString path = dir + (json ? "/lib.ykj" : "/lib.ykc");
+        QString why;
+        ASSERT_TRUE(save(f.handle, path, json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary, nullptr, &why))
+            << why.toStdString();
+        ovPackage back = open(path, json, &why);
+        ASSERT_TRUE(back.isLive()) << why.toStdString();
+        const QVariantMap got = packageImplOf(back)->lib;
+        for (auto it = lib.constBegin(); it != lib.constEnd(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            ASSERT_TRUE(got.contains(it.key()));
+            const QVariant& want = it.value();
+            const QVariant& have = got.value(it.key());
+            if (want.userType() == QMetaType::QString) {
+                EXPECT_EQ(have.userType(), QMetaType::QString);
+                EXPECT_EQ(have, want);
+            } else if (want.userType() == QMetaType::QStringList) {
+                EXPECT_EQ(have.toList(), (QVariantList{QStringLiteral("7"), QStringLiteral("x")}));
+                EXPECT_EQ(have.toList().value(0).userType(), QMetaType::QString);
+            } else if (want.userType() == QMetaType::QVariantMap) {
+                const QVariantMap m = have.toMap();
+                EXPECT_EQ(m.value("code").userType(), QMetaType::QString);
+                EXPECT_EQ(m.value("code"), QVariant(QStringLiteral("0041")));
+                EXPECT_EQ(m.value("count").toInt(), 3);
+                EXPECT_NE(m.value("count").userType(), QMetaType::QString);
+            } else {
+                EXPECT_NE(have.userType(), QMetaType::QString);
+                EXPECT_EQ(have.toDouble(), want.toDouble());
+            }
+        }
+        ovGlyph g = back.findName(glyphName, false);
+        ASSERT_TRUE(g.isLive());
+        const QVariantMap glyphLib = g.lib();
+        EXPECT_EQ(glyphLib.value("note.id"), QVariant(QStringLiteral("1234")));
+        EXPECT_EQ(glyphLib.value("note.id").userType(), QMetaType::QString);
+        EXPECT_EQ(glyphLib.value("flag"), QVariant(QStringLiteral("false")));
+        EXPECT_EQ(glyphLib.value("flag").userType(), QMetaType::QString);
+        back.release();
     }
 }
