@@ -85,8 +85,52 @@ bool ContourImpl::update()
         }
         if (moved)
             changed();
+        validateSmartAngles();
     }
     return true;
+}
+
+void ContourImpl::validateSmartAngles()
+{
+    bool any = false;
+    for (const ovNode& n : nodes)
+        if (n.isOn() && n.isSmartAngle()) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+    QPolygonF poly;
+    for (const ovNode& n : nodes)
+        if (!n.isNull())
+            poly << n.point();
+    const QRectF box = poly.boundingRect();
+    const double half = std::min(box.width(), box.height()) * 0.5;
+    QVector<ovNode> corners;
+    for (const ovNode& n : nodes) {
+        if (!n.isOn() || !n.isSmartAngle())
+            continue;
+        const double r = n.smartAngleR();
+        if (r == 0)
+            continue;
+        n.setProperty("validated_radius", std::min(half, r));
+        corners << n;
+    }
+    if (corners.size() < 2)
+        return;
+    // Two corners share the side between them: neither may take more than half of it.
+    auto clamp = [](double r, const ovNode& a, const ovNode& b) {
+        const double limit = QLineF(a.point(), b.point()).length() / 2;
+        return std::abs(r) > limit ? std::copysign(limit, r) : r;
+    };
+    const int count = corners.size();
+    for (int i = 0; i < count; ++i) {
+        const ovNode& n = corners[i];
+        double r = n.smartAngleR();
+        r = clamp(r, n, corners[(i + 1) % count]);
+        r = clamp(r, n, corners[(i + count - 1) % count]);
+        n.setProperty("validated_radius", r);
+    }
 }
 
 void ContourImpl::changed()
@@ -744,6 +788,26 @@ void ovContour::append(const ovContour& other) const
     append(other.takeNodes());
 }
 
+void ovContour::appendMapped(const QVector<ovNode>& list, const QTransform& t) const
+{
+    ContourImpl* c = d();
+    if (!c)
+        return;
+    c->sync();
+    c->nodes.reserve(c->nodes.size() + list.size());
+    for (const ovNode& n : list)
+        add(n.cloneMapped(t));
+    c->clearSegments();
+    c->updateIndices();
+}
+
+void ovContour::appendMapped(const ovContour& other, const QTransform& t) const
+{
+    if (!d() || !other.isLive() || other == *this)
+        return;
+    appendMapped(other.takeNodes(), t);
+}
+
 void ovContour::appendFront(const ovContour& other) const
 {
     ContourImpl* c = d();
@@ -1234,6 +1298,25 @@ bool ovContour::isCompatible(const ovContour& other, bool strict) const
         if (!n.isCurve())
             onB << n.isOn();
     return onA == onB;
+}
+
+bool ovContour::compare(const ovContour& other, double tol, QPointF& offset) const
+{
+    const int mine = nodesCount();
+    if (mine != (other.isLive() ? other.nodesCount() : 0))
+        return false;
+    if (mine == 0)
+        return true;
+    const QRectF a = boundingBox(), b = other.boundingBox();
+    if (std::abs(a.width() - b.width()) > tol || std::abs(a.height() - b.height()) > tol)
+        return false;
+    offset = QPointF(b.x() - a.x(), (b.y() + b.height()) - (a.y() + a.height()));
+    const QVector<ovNode>& ours = nodes();
+    const QVector<ovNode>& theirs = other.nodes();
+    for (int i = 0; i < mine; ++i)
+        if (!ours[i].compare(theirs[i], tol, offset))
+            return false;
+    return true;
 }
 
 bool ovContour::notifyContourRemoved() const

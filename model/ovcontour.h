@@ -114,6 +114,9 @@ public:
                              const std::function<void(const CurveEx&)>& callback);
     // The cached segment count, rebuilding a stale list.
     int checkSegments();
+    // Caps the drawn radius of smart corners ("validated_radius") so that neighbouring corners
+    // never overlap and no corner outgrows half the contour's box.
+    void validateSmartAngles();
     void clearCaches();
 
     // The font-data form of the nodes, rebuilt from the list on each request. A caller that edits it
@@ -242,6 +245,9 @@ public:
     void insert(int pos, const QVector<ovNode>& list) const;
     void append(const QVector<ovNode>& list) const;
     void append(const ovContour& other) const;
+    void appendMapped(const QVector<ovNode>& list, const QTransform& t) const;
+    // Takes the other's nodes out of it, as append does.
+    void appendMapped(const ovContour& other, const QTransform& t) const;
     void appendFront(const ovContour& other) const;
     void fastAppend(const QVector<ovNode>& list) const;
     void setNodes(const QVector<ovNode>& list) const;
@@ -329,6 +335,9 @@ public:
     // --- clones and comparison
     ovContour clone() const;
     bool isCompatible(const ovContour& other, bool strict) const;
+    // The same outline within tol, moved: offset receives the move of the boxes' left and upper
+    // edges, and every node must lie there.
+    bool compare(const ovContour& other, double tol, QPointF& offset) const;
 
     // --- parameters: T counts segments, ExT counts node indexes
     double paramT0() const { return 0; }

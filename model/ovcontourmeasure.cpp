@@ -2,13 +2,12 @@
 // parameters and their conversions, points, derivatives, curvature, lengths and the node square.
 #include "model/ovcontour.h"
 
+#include "model/ovcontourenumerate.h"
 #include "model/ovpointutils.h"
 
 #include <cmath>
 
 namespace {
-
-QPointF mid(const QPointF& a, const QPointF& b) { return (a + b) / 2; }
 
 // First and second derivative of a segment at local parameter t.
 QPointF d1(const CurveEx& c, double t)
@@ -41,70 +40,23 @@ bool relEqual(double a, double b) { return std::fabs(a - b) * 1e12 <= std::min(s
 
 // --- the segment walk ----------------------------------------------------------------------------
 
+namespace {
+
+// Hands the template walk's segments to a std::function.
+struct FunctionClient {
+    const std::function<void(const CurveEx&)>* callback;
+    void segment(const CurveEx& c, ovContourEnumerate<FunctionClient>&) { (*callback)(c); }
+};
+
+} // namespace
+
 void ContourImpl::walkSegments(const QVector<ovNode>& nodes, bool closed, int identifier,
                                const std::function<void(const CurveEx&)>& callback)
 {
-    const int count = nodes.size();
-    if (count == 0)
-        return;
-    CurveEx seg;
-    seg.contourIx = identifier;
-    bool trueType = false;
-    bool haveOn = false;
-    int startIdx = 0;
-    int emitted = 0;
-    auto emitSegment = [&](int i, bool afterOff, const QPointF& off) {
-        seg.leftIdx = startIdx;
-        seg.rightIdx = i;
-        seg.paramT = emitted++;
-        seg.rangeStart = 0;
-        seg.rangeEnd = 1;
-        for (int k = seg.countPoints; k < 4; ++k)
-            seg.points[k] = QPointF();
-        seg.updateBRect();
-        callback(seg);
-        const QPointF end = seg.points[seg.countPoints - 1];
-        seg.points[0] = end;
-        seg.countPoints = 1;
-        if (afterOff)
-            seg.points[seg.countPoints++] = off;
-        startIdx = i;
-    };
-    const int last = closed ? count : count - 1;
-    for (int i = 0; i <= last; ++i) {
-        const ovNode& node = nodes[i % count];
-        const QPointF here = node.point();
-        seg.points[seg.countPoints++] = here;
-        switch (node.nodeType()) {
-        case ovNode::Curve: trueType = false; break;
-        case ovNode::Off:
-            if (trueType && seg.countPoints == 3) {
-                seg.points[2] = mid(seg.points[1], seg.points[2]);
-                emitSegment(i, true, here);
-            } else if (!trueType && i == 0) {
-                if (!closed)
-                    return;
-                const ovNode& tail = nodes[count - 1];
-                if (tail.isCurve())
-                    return;
-                seg.points[1] = here;
-                seg.points[0] = tail.isOn() ? tail.point() : mid(tail.point(), here);
-                seg.countPoints = 2;
-                // The implied start stands for an on-curve node: the first run is a segment.
-                haveOn = true;
-            }
-            trueType = true;
-            break;
-        default:
-            if (seg.countPoints >= 2 && haveOn)
-                emitSegment(i, false, QPointF());
-            haveOn = true;
-            trueType = false;
-            break;
-        }
-        if (seg.countPoints > 3)
-            return;
-    }
+    FunctionClient client{&callback};
+    ovContourEnumerate<FunctionClient> walker(&client, &FunctionClient::segment);
+    walker.trackSelection = false;
+    walker.enumerate(nodes, closed, identifier);
 }
 
 int ContourImpl::checkSegments()
@@ -141,6 +93,7 @@ bool ovContour::segment(CurveEx& out, double t) const
 void ovContour::enumerate(const std::function<void(const CurveEx&)>& callback) const
 {
     if (ContourImpl* c = d()) {
+        c->ensureComplete();
         c->sync();
         ContourImpl::walkSegments(c->nodes, c->closed, -1, callback);
     }

@@ -27,6 +27,8 @@ class Package;
 class TessaronData;
 } // namespace ts
 
+class ovStem;
+
 class GlyphImpl : public HistObjectImpl {
 public:
     GlyphImpl(const QString& name, unsigned int id);
@@ -171,6 +173,10 @@ public:
     unsigned int historyStackState = 0;
     QList<unsigned int> historyStack;
     QMap<unsigned int, QList<ovObject>> historyStateObjects;
+
+    // The PostScript stems of a master (the current one for an empty name) whose tags meet the
+    // glyph's stored and virtual tags, appended to the lists (glyphstems.cpp).
+    void prepare_stems(const QString& master, QList<ovStem>& hStems, QList<ovStem>& vStems);
 };
 
 class ovGlyph : public ovObject {
@@ -257,6 +263,14 @@ public:
     int countMasters(bool masters) const;
     void resetMasters() const;
     bool copyMetrics2Masters(QList<ovObject>& changed, bool left, bool right) const;
+    void prepare_stems(const QString& master, QList<ovStem>& hStems, QList<ovStem>& vStems) const;
+
+    // The characters the glyph stands for in the template font, with the scale and vertical shift
+    // (in ems) of small capitals, numerators and the like (glyphtemplate.cpp).
+    QString getTemplateString(double& scale, double& shift) const;
+    static QString getTemplateStringStatic(unsigned int code, const QString& name, double& scale, double& shift);
+    // Adds the locked half-transparent layer "Bubble" around the active layer's outline.
+    bool convertToBubble(double margin) const;
 
     // Companion order.
     static int findRootLayer(const QList<ovLayer>& list, const QString& name);

@@ -429,4 +429,100 @@ TEST_F(ContourList, FontDataSmoothMarksSurviveTheImport)
     }
 }
 
+TEST_F(ContourList, AppendMappedAddsMappedCopiesAndEmptiesAContourGiven)
+{
+    const ovContour c = contourOf("on 0 0, on 10 0", false);
+    const ovContour source = contourOf("on 1 2, curve 3 4, curve 5 6, on 7 8", false);
+    source.nodes()[3].setName(QStringLiteral("end"));
+    const QVector<ovNode> list = source.nodes();
+    const QTransform t = QTransform::fromTranslate(100, 0).scale(2, 1);
+    c.appendMapped(list, t);
+    EXPECT_EQ(textOf(c), "on 0 0, on 10 0, on 102 2, curve 106 4, curve 110 6, on 114 8");
+    EXPECT_EQ(textOf(source), "on 1 2, curve 3 4, curve 5 6, on 7 8") << "the list form copies";
+    EXPECT_NE(c.nodes()[2], list[0]);
+    EXPECT_EQ(c.nodes()[5].name(), "end") << "the copy carries the node's values";
+    expectNumbered(c);
+    EXPECT_EQ(c.paramT1(), 3) << "the segments are rebuilt";
+
+    const ovContour target = contourOf("on 0 0", false);
+    target.appendMapped(source, QTransform::fromTranslate(0, -2));
+    EXPECT_EQ(textOf(target), "on 0 0, on 1 0, curve 3 2, curve 5 4, on 7 6");
+    EXPECT_EQ(source.nodesCount(), 0) << "the contour form takes the nodes out of the other";
+    expectNumbered(target);
+}
+
+TEST_F(ContourList, CompareFindsTheSameOutlineMoved)
+{
+    const char* base = "on 0 0, curve 0 50, curve 50 100, on 100 100, on 100 0";
+    struct Case {
+        const char* other;
+        double tol;
+        bool expected;
+        QPointF offset;
+    } const cases[] = {
+        {"on 10 20, curve 10 70, curve 60 120, on 110 120, on 110 20", 0.01, true, {10, 20}},
+        {"on 10 20, curve 10 70, curve 60 120, on 110 120, on 110 20.005", 0.01, true, {10, 20}},
+        {"on 10 20, curve 10 70, curve 60 120, on 110 120, on 110 20.05", 0.01, false, {10, 20}},
+        // Same box, one node elsewhere inside it.
+        {"on 0 0, curve 0 50, curve 60 100, on 100 100, on 100 0", 0.01, false, {0, 0}},
+        {"on 0 0, on 0 50, curve 50 100, on 100 100, on 100 0", 0.01, false, {0, 0}},
+        // The box is measured first: a wider copy fails without an offset.
+        {"on 0 0, curve 0 50, curve 50 100, on 101 100, on 101 0", 0.5, false, {-1, -1}},
+        {"on 0 0, curve 0 50, curve 50 100, on 100 100, on 100 0, on 50 0", 0.01, false, {-1, -1}},
+    };
+    for (const Case& k : cases) {
+        QPointF offset(-1, -1);
+        EXPECT_EQ(contourOf(base, true).compare(contourOf(k.other, true), k.tol, offset), k.expected) << k.other;
+        EXPECT_EQ(offset, k.offset) << k.other;
+    }
+    // Boxes of heights within the tolerance: the offset runs between their upper edges.
+    QPointF offset;
+    const ovContour a = contourOf("on 0 0, on 10 0, on 10 10", true);
+    EXPECT_TRUE(a.compare(contourOf("on 5 -5, on 15 -5, on 15 5.005", true), 0.01, offset));
+    EXPECT_NEAR(offset.x(), 5, 1e-12);
+    EXPECT_NEAR(offset.y(), -4.995, 1e-12);
+    EXPECT_TRUE(ovContour::createInstance().compare(ovContour(), 0, offset)) << "nothing matches nothing";
+    EXPECT_FALSE(a.compare(ovContour(), 0, offset));
+}
+
+TEST_F(ContourList, SmartCornersGetRadiiThatFitTheirNeighbours)
+{
+    // A 100 x 40 box: a lone corner gets at most half its smaller side; corners together
+    // each get at most half the distance to the next and previous corner.
+    struct Case {
+        const char* name;
+        std::vector<double> radii; // per corner of the box, 0 for none
+        std::vector<double> expected; // "validated_radius", NAN for none
+    } const cases[] = {
+        {"lone corner", {30, 0, 0, 0}, {20, NAN, NAN, NAN}},
+        {"lone small corner", {7, 0, 0, 0}, {7, NAN, NAN, NAN}},
+        {"three corners", {30, -30, 12, 0}, {30, -20, 12, NAN}},
+        {"two across the short side", {0, 25, 25, 0}, {NAN, 20, 20, NAN}},
+    };
+    for (const Case& k : cases) {
+        const ovContour c = contourOf("on 0 0, on 100 0, on 100 40, on 0 40", true);
+        for (int i = 0; i < 4; ++i)
+            if (k.radii[i] != 0)
+                c.nodes()[i].setSmartAngleR(k.radii[i]);
+        c.d()->update();
+        for (int i = 0; i < 4; ++i) {
+            double v = NAN;
+            const bool has = c.nodes()[i].getProperty("validated_radius", v, 0);
+            if (std::isnan(k.expected[i]))
+                EXPECT_FALSE(has) << k.name << " corner " << i;
+            else
+                EXPECT_NEAR(v, k.expected[i], 1e-9) << k.name << " corner " << i;
+        }
+    }
+    // The radius drawn follows the outline when a corner moves.
+    const ovContour c = contourOf("on 0 0, on 100 0, on 100 40, on 0 40", true);
+    c.nodes()[1].setSmartAngleR(25);
+    c.nodes()[2].setSmartAngleR(25);
+    c.nodes()[2].setXY(QPointF(100, 30), false);
+    c.d()->update();
+    double v = 0;
+    c.nodes()[1].getProperty("validated_radius", v, 0);
+    EXPECT_NEAR(v, 15, 1e-9);
+}
+
 } // namespace
