@@ -47,6 +47,8 @@ struct AnchorData {
     int appearance = 0;
 };
 
+struct LayerPreviewLinks;
+
 class LayerImpl : public HistObjectImpl {
 public:
     LayerImpl();
@@ -158,6 +160,9 @@ public:
     bool processLoops = false;
     // The audit's findings since its last run.
     QList<ovAuditInfo> auditInfo;
+    // The stem measurements offered to the canvas and the export they were found on; made on
+    // first use (previewlinks.cpp).
+    std::shared_ptr<LayerPreviewLinks> previewLinkState;
     // A hinting point's position: "lsb" at the origin, "rsb" at the advance, any other name a
     // node of the shapes mapped into the layer.
     bool findNodeExtended(double advance, const QString& name, QPointF& pos) const;
@@ -327,6 +332,48 @@ public:
     // Valid while the layer lives; the layer must not be null.
     const QList<ovAuditInfo>* getAuditInfo() const;
     bool hasScrutel() const;
+    // New side bearings by the method the preferences choose (the white beside a rendering,
+    // none, or a share of the em), reported before rounding and set only when asked.
+    bool autoSpace(bool apply, double* left, double* right, double* advance, double factor) const;
+
+    // A stem found by autohinting the layer, joining the nodes at its two edges; the canvas keeps
+    // its drawing state in the fields after the positions (previewlinks.cpp).
+    struct PreviewLink {
+        ovNode node0;
+        ovNode node1;
+        ovShape shape0;
+        ovShape shape1;
+        bool horizontal = false;
+        bool canvasFlag = false;
+        double cached0 = 0;
+        double cached1 = 0;
+        double storedValue = 0;
+        QPointF position0;
+        QPointF position1;
+        bool canvasFlag0 = false;
+        bool canvasFlag1 = false;
+        bool editable = false;
+        double canvasNumber = 0;
+        QRectF labelBox;
+        int canvasState = 0;
+        int canvasIndex = -1;
+
+        // Only with editable coordinates switched on.
+        bool hit(const QPointF& p) const;
+        QTransform tx0(const ovLayer& layer, bool* found) const;
+        QTransform tx1(const ovLayer& layer, bool* found) const;
+        // The edges now: y for a horizontal link, else x; the stored position when the shape left.
+        double v0(const ovLayer& layer) const;
+        double v1(const ovLayer& layer) const;
+        double value(const ovLayer& layer) const;
+    };
+    // Rebuilt only when the exported outline changed since the last time.
+    void updatePreviewLinks() const;
+    // The layer must not be null.
+    const QList<PreviewLink>* previewLinks() const;
+    // Moves the stem's edges, and every node on their coordinates, to give it the width.
+    bool setPreviewLinkValue(const PreviewLink& link, double value) const;
+    bool setPreviewLinkValues(const QList<QPair<PreviewLink, double>>& values) const;
 
     // The own advance width, or the glyph's when the layer has none.
     double advanceWidth() const;

@@ -1,16 +1,25 @@
 // The font audit of a layer: the checks that need the whole layer (kinks across masters,
-// components that lost their layer) and the contour checks of every shape, kept in the layer
-// highest priority first.
+// components that lost their layer, stems that are nearly but not quite like the others or like
+// the font's) and the contour checks of every shape, kept in the layer highest priority first.
 #include "model/ovlayer.h"
 
 #include "model/ovglyph.h"
+#include "model/ovhinting.h"
 #include "model/ovpackage.h"
 #include "model/ovshape.h"
 #include "model/ovshapebuilder.h"
+#include "model/ovtagged.h"
+#include "model/packageimpl.h"
+#include "model/preferences/ovpreferences.h"
 #include "model/scrutelparameters.h"
 #include "model/sxbasic.h"
 
+#include "tessaron/core/Options.h"
+#include "tessaron/geometry/Layer.h"
+#include "tessaron/hinting/AutohintGlyph.h"
+
 #include <QLineF>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +133,268 @@ void auditKinks(QList<ovAuditInfo>& out, const ovLayer& layer, const ovGlyph& gl
     }
 }
 
+
+// --- stems -----------------------------------------------------------------------------------
+
+double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+// One hint of the autohinted copy as the two node positions at its edges.
+struct StemLink {
+    QPointF p0, p1;
+    bool onNode0 = false, onNode1 = false;
+    bool known = false;
+    bool horizontal = false;
+    double width = 0;
+    int count = 1;
+    bool operator<(const StemLink& o) const { return count != o.count ? count < o.count : width < o.width; }
+};
+
+// Whether an on-curve node of the shapes lies within 0.01 of the coordinate along the axis.
+bool hasNodePosition(bool horizontal, const QPointF& p, const QList<ovShape>& shapes, const QTransform& t, int depth = 0)
+{
+    const double v = horizontal ? p.y() : p.x();
+    for (const ovShape& s : shapes) {
+        if (!s.isValid())
+            continue;
+        const QTransform placed = s.transform() * t;
+        if (s.isVaricolored()) {
+            if (depth < 32 && hasNodePosition(horizontal, p, s.includesList(), placed, depth + 1))
+                return true;
+            continue;
+        }
+        const QList<ovContour>* contours = s.contours();
+        if (!contours)
+            continue;
+        for (const ovContour& c : *contours)
+            for (const ovNode& n : c.nodes()) {
+                if (!n.isOn())
+                    continue;
+                const QPointF q = placed.map(n.point());
+                if (std::fabs((horizontal ? q.y() : q.x()) - v) < 0.01)
+                    return true;
+            }
+    }
+    return false;
+}
+
+bool storeStemWarning(QList<ovAuditInfo>& out, const QList<StemLink>& links, bool horizontal, const ovLayer& layer,
+                      const ovPackage& package, int r, double target, bool uncommon)
+{
+    const StemLink& link = links[r];
+    ovNode n0, n1;
+    double d0 = 0.1, d1 = 0.1;
+    const ovShape s0 = layer.findNearestNode(link.p0, n0, ovNode::On, d0);
+    const ovShape s1 = layer.findNearestNode(link.p1, n1, ovNode::On, d1);
+    if (!s0.isValid() || !s1.isValid() || n0.isNull() || n1.isNull())
+        return false;
+
+    std::vector<MorphPair> pairs;
+    for (int k = 0; k < links.size(); ++k) {
+        const double a = horizontal ? links[k].p0.y() : links[k].p0.x();
+        const double b = horizontal ? links[k].p1.y() : links[k].p1.x();
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        if (k != r) {
+            pairs.push_back({lo, lo});
+            pairs.push_back({hi, hi});
+            continue;
+        }
+        // The edge nearer the baseline (or the left side) stays; the stem grows away from it.
+        const double mid = (lo + hi) / 2;
+        const double limit = horizontal ? 0.3 * package.upm() : 0.5 * layer.advanceWidth();
+        if (limit > mid) {
+            pairs.push_back({lo, lo});
+            pairs.push_back({hi, lo + target});
+        } else {
+            pairs.push_back({hi, hi});
+            pairs.push_back({lo, hi - target});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const MorphPair& a, const MorphPair& b) { return a.from < b.from; });
+
+    const QTransform t0 = s0.transform() * layer.shape2layer(s0, false);
+    const QTransform t1 = s1 == s0 ? t0 : s1.transform() * layer.shape2layer(s1, false);
+    SxStems* check = uncommon ? new SxUncommonStem : new SxStems;
+    check->layer = layer;
+    check->sameShape = !s0.isComponent() && !s1.isComponent() && s0 == s1;
+    check->horizontal = horizontal;
+    check->pairs = pairs;
+    check->contour1 = n0.contour();
+    check->contour2 = n1.contour();
+    check->node1 = n0.index();
+    check->node2 = n1.index();
+    check->width = link.width;
+    check->target = target;
+    check->transform1 = t0;
+    check->transform2 = t1;
+    out.append(ovAuditInfo(check, QTransform()));
+    return true;
+}
+
+void processHints(QList<ovAuditInfo>& out, const ovLayer& layer, const ovPackage& package, ts::Layer& hinted,
+                  bool horizontal, const QSet<double>& expected, double tolerance, bool irregular, bool uncommon)
+{
+    const bool uncommonActive = uncommon && !expected.isEmpty();
+    if (!uncommonActive && !irregular)
+        return;
+    LayerImpl* l = layer.d();
+    if (!l)
+        return;
+    const QTransform t = layer.transform();
+    QList<StemLink> links;
+    for (const ts::Hint& h : hinted.hints) {
+        if (h.horizontal != horizontal || h.point0.empty() || h.point1.empty())
+            continue;
+        ts::Layer::NodeIterator a, b;
+        if (hinted.findNode(a, h.point0.str()) < 0 || hinted.findNode(b, h.point1.str()) < 0)
+            continue;
+        StemLink link;
+        link.p0 = QPointF(a->point.x, a->point.y);
+        link.p1 = QPointF(b->point.x, b->point.y);
+        link.onNode0 = hasNodePosition(horizontal, link.p0, l->shapes, t);
+        link.onNode1 = hasNodePosition(horizontal, link.p1, l->shapes, t);
+        link.width = std::fabs(h.dv);
+        link.known = expected.contains(link.width);
+        link.horizontal = horizontal;
+        links << link;
+    }
+
+    QVector<bool> reported(links.size(), false);
+    if (irregular && links.size() >= 2) {
+        std::sort(links.begin(), links.end());
+        for (int i = 0; i + 1 < links.size(); ++i)
+            if (links[i].width == links[i + 1].width) {
+                ++links[i].count;
+                ++links[i + 1].count;
+            }
+        std::sort(links.begin(), links.end());
+        // Widths measured between two nodes are exact; one edge off the outline is read to the unit.
+        auto used = [](const StemLink& k) {
+            return k.known || (k.onNode0 && k.onNode1) ? k.width : roundHalfAway(k.width);
+        };
+        for (int i = 0; i < links.size(); ++i)
+            for (int j = i + 1; j < links.size(); ++j) {
+                if (links[i].known && links[j].known)
+                    continue;
+                const double wi = used(links[i]), wj = used(links[j]);
+                const double diff = std::fabs(wi - wj);
+                if (diff > tolerance || diff <= 1e-12)
+                    continue;
+                const int r = !links[i].known ? i : j;
+                const double target = links[i].known ? wi : wj;
+                if (reported[r])
+                    continue;
+                if (storeStemWarning(out, links, horizontal, layer, package, r, target, false))
+                    reported[r] = true;
+            }
+    }
+    if (!uncommonActive)
+        return;
+    for (int k = 0; k < links.size(); ++k) {
+        if (reported[k])
+            continue;
+        double best = 0, distance = -1;
+        for (double e : expected) {
+            const double d = std::fabs(e - links[k].width);
+            if (distance < 0 || d < distance) {
+                best = e;
+                distance = d;
+            }
+            if (d == 0)
+                break;
+        }
+        if (distance < 0 || distance > tolerance || distance <= 1e-12)
+            continue;
+        storeStemWarning(out, links, horizontal, layer, package, k, best, true);
+    }
+}
+
+void appendMeasurement(const ovPackage& package, QSet<double>& set, int id)
+{
+    if (!package.has_measure(id))
+        return;
+    const double v = package.measure(id);
+    if (std::fabs(v) > 1e-12)
+        set.insert(v);
+}
+
+// The master's PostScript stems that apply to the glyph by their tags: the layer's own master
+// when one bears its name, else the current one.
+void glyphStems(const ovPackage& package, const ovGlyph& glyph, const QString& layerName, QSet<double>& h,
+                QSet<double>& v)
+{
+    PackageImpl* p = packageImplOf(package);
+    if (!p || p->isReleased())
+        return;
+    const PackageMaster* m = p->findMaster(layerName);
+    if (!m)
+        m = &p->currentMaster();
+    QSet<QString> tags;
+    if (const std::set<QString>* own = glyph.tags())
+        for (const QString& t : *own)
+            tags.insert(t);
+    glyph.virtualTags(tags);
+    auto add = [&](const QList<ovStem>& stems, QSet<double>& set) {
+        for (const ovStem& s : stems) {
+            QSet<QString> stemTags;
+            ovTagged::tagsSet(s.tags, stemTags);
+            if (ovLayer::checkTags(tags, stemTags))
+                set.insert(s.width);
+        }
+    };
+    add(m->fontStemsH, h);
+    add(m->fontStemsV, v);
+}
+
+void auditStems(QList<ovAuditInfo>& out, const ovLayer& layer, const ovGlyph& glyph, const ovPackage& package,
+                bool irregular, bool uncommon)
+{
+    const double tolerance = ovPreferences::_scrutelStemTolerance;
+    ts::Layer exported;
+    layer.fillTsData(&exported, 0);
+    ts::Layer copy = exported;
+    exported.applyTransform();
+    if (exported.countContours() > 99 || exported.countNodes() > 4999)
+        return;
+    if (!copy.flatten(true) && copy.shapes.size() == 1) {
+        const ovShape temporary(copy.shapes.front());
+        temporary.removeOverlap(false);
+        temporary.convertToTsShape(copy.shapes.front(), 0, 0);
+    }
+    copy.hints.clear();
+
+    ts::Options::T1Autohint options;
+    options.init();
+    package.setAutohintingOptions(options);
+    options.minHLen = std::min(options.minHLen, 35);
+    options.minVLen = std::min(options.minVLen, 35);
+    options.minHWidth = std::min(options.minHWidth, 10);
+    options.minVWidth = std::min(options.minVWidth, 10);
+    options.ratio = 0.1;
+    options.flag1 = true;
+    options.flag2 = false;
+    ts::AutohintGlyph::autohintLayer(glyph.tsPackage(), &copy, options);
+
+    exported.hints = copy.hints;
+    exported.hintsProgram.clear();
+    exported.hints2links(0.2, nullptr);
+
+    QSet<double> h, v;
+    glyphStems(package, glyph, layer.name(), h, v);
+    if (glyph.isUppercase()) {
+        appendMeasurement(package, v, 1);
+        appendMeasurement(package, v, 2);
+        appendMeasurement(package, h, 4);
+        appendMeasurement(package, h, 5);
+    } else if (glyph.isLowercase()) {
+        appendMeasurement(package, v, 7);
+        appendMeasurement(package, v, 8);
+        appendMeasurement(package, h, 10);
+        appendMeasurement(package, h, 11);
+    }
+    processHints(out, layer, package, exported, true, h, tolerance, irregular, uncommon);
+    processHints(out, layer, package, exported, false, v, tolerance, irregular, uncommon);
+}
+
 } // namespace
 
 void ovLayer::updateAudit(const QList<int>& excluded) const
@@ -152,6 +423,10 @@ void ovLayer::updateAudit(const QList<int>& excluded) const
             out.append(ovAuditInfo(missing, s.transform()));
         }
     }
+    const bool irregular = !excluded.contains(25);
+    const bool uncommon = !excluded.contains(26) && !instance;
+    if ((irregular || uncommon) && glyph.tsPackage() && package.isValid() && !package.isClosing())
+        auditStems(out, *this, glyph, package, irregular, uncommon);
     ScrutelParameters parameters;
     ScrutelParameters* given = nullptr;
     if (package.isValid()) {
