@@ -15,6 +15,8 @@ struct GlyphComponent {
     double width_scale = 1.0;
     // The component's anchors are carried into the generated layer.
     bool use_anchors = true;
+    // Any component of a list with it set makes the layer one merged outline.
+    bool merge_shapes = false;
     bool second = false;
     // Set for accents attached with "+".
     bool attached = false;

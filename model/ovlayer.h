@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/histobjectimpl.h"
+#include "model/interlink.h"
 #include "model/ovauditinfo.h"
 #include "model/namednodedata.h"
 #include "model/ovcomponent.h"
@@ -31,6 +32,7 @@ class ovGuideLine;
 class ovPackage;
 class ovLocation;
 class ovShapeInfo;
+struct GlyphComponent;
 
 namespace ts {
 class ttInterpreter;
@@ -63,6 +65,8 @@ public:
     void createHistoryStateInfo(HistoryStateInfo& state) override;
     bool hasHistoryChanges() const override;
     void nameChanged() override;
+    // Interpolated shapes follow their interpolator, then latch pins snap (ovlayerupdate.cpp).
+    bool update() override;
 
     // Every field a block holds back at its default, so that a block read into a used layer (an
     // undo snapshot) leaves nothing of the later state.
@@ -114,6 +118,28 @@ public:
     void removeShapes(const QList<ovShape>& list, bool recursive, bool releaseIncluded);
     // The contour object is held by a shape of the list, or by their parts at any depth.
     static bool hasContour(const ovContour& contour, const QList<ovShape>& list, int depth = 0);
+    // Building from other glyphs (ovlayerbuild.cpp): the layer's content shapes, anchors and
+    // guides are replaced by the components' (refused when one names the layer's own glyph),
+    // the advance is width or, at 0, the last found base's scaled one, rounded.
+    bool setGlyphComponents(const QList<GlyphComponent>& components, double width, const ovPackage& package,
+                            bool colorize, bool copyGuides, bool copyHints, bool updateVirtualTags, bool addAnchors);
+    // The metric expressions that are more than plain numbers applied again, left side first.
+    void refreshMetrics();
+    // Whether an anchor expression may travel: none of its names is a guide of the layer.
+    static bool check_guides(const QString* expression, const ovLayer& layer);
+    // A pin later shapes of the same list may latch onto, in layer coordinates.
+    struct InPin {
+        unsigned long long ownerShape = 0;
+        QString name;
+        QPointF pinPosition;
+    };
+    void interpolateShapes();
+    // Each shape's latch pins ("_a") take the first unused pin "a" of an earlier shape of the list
+    // and the shape moves by their mean offset; composites latch their parts among themselves.
+    void latchShapes(const QList<ovShape>& list, int depth = 0);
+    static void _format_shape(const ovShape& shape, QList<InPin>& pins, QList<ovShape>& unplaced);
+    // Marks the shape and every composite above it active.
+    static bool _set_active_shape(const QList<ovShape>& list, const ovShape& shape, int depth = 0);
 
     QList<ovShape> shapes;
     // Pin points, each flagged as an anchor.
@@ -136,6 +162,10 @@ public:
     double opacity = 1.0;
     QString note;
     QString recipe;
+    // Set when an automatic build starts; a new recipe or a reset lets the layer build again.
+    bool autoBuilt = false;
+    // Links of the interpolation shapes by node name, carried across rebuilds.
+    QMap<QString, InterLink> interLinks;
     QString virtualSource;
     // The layer an automatic layer is built from; empty for one built from its recipe.
     QString parentLayer;
@@ -452,6 +482,17 @@ public:
     // The layer an automatic layer is interpolated from; empty when it is built from its recipe.
     QString parentLayer() const;
     void setParentLayer(const QString& name) const;
+    QString recipe() const;
+    // Both let an automatic layer build again.
+    void setRecipe(const QString& recipe) const;
+    void killAuto() const;
+    // Rebuilds an automatic layer that is not built yet from its recipe (the glyph's name when
+    // empty) through the font's glyph generator; false when there is nothing to build or the
+    // generation fails (the layer then counts as built).
+    bool buildAuto(bool updateVirtualTags) const;
+    // The layer must be valid.
+    QMap<QString, InterLink>& interLinks() const;
+    void updateInterLinks() const {}
     // The base glyph's outline moved sideways by dx: components of this glyph on the same-named
     // layers of the dependent glyphs (every glyph of the font without a map) move back by dx,
     // each moved shape's layer listed, each glyph's font-data id once.
@@ -461,6 +502,9 @@ public:
     // their content as destination, rebuilt when asked.
     static void updateLayerComponents(const QString& layerName, const QList<ovShape>& shapes, bool& changed,
                                       const ovPackage& package, bool update);
+    // Flags: 1 base guides, 2 base hints, 4 new anchors kept, 8 virtual tags updated after.
+    bool setGlyphComponents(const QList<GlyphComponent>& components, double width, const ovPackage& package,
+                            bool colorize, unsigned int flags) const;
 
     // The active shape, with deep the innermost one inside composites.
     bool getActiveShape(ovShape& shape, const QTransform& parent, bool deep) const;
@@ -682,6 +726,10 @@ public:
     bool markSet() const;
     // Clears the three metric expressions; whether any was there.
     bool removeMetricsLinks() const;
+    // Blended again from the glyph's other master layers at this layer's master position (a
+    // layer of a master's name leaves itself out); false with fewer than two masters, without a
+    // position, or when the masters' outlines do not match point for point.
+    bool reinterpolate() const;
 
     // Selective copies and clones (flag bits at LayerImpl::copyCustom); the forms without a map
     // use a fresh one.

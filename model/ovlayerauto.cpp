@@ -1,7 +1,10 @@
-// Component upkeep: components follow their base glyph when its outline shifts sideways, and
-// builders are pointed at a layer name and a font; the parent layer of an automatic layer.
+// Automatic layers and component upkeep: a layer rebuilt from its recipe, components following
+// their base glyph when its outline shifts sideways, and builders pointed at a layer name and a
+// font; the parent layer, recipe and built state of an automatic layer.
 #include "model/ovlayer.h"
 
+#include "model/fontmetrics.h"
+#include "model/glyphcomponent.h"
 #include "model/ovglyph.h"
 #include "model/ovpackage.h"
 #include "model/ovshapebuilder.h"
@@ -108,4 +111,57 @@ void ovLayer::updateLayerComponents(const QString& layerName, const QList<ovShap
                                     const ovPackage& package, bool update)
 {
     updateComponents(layerName, shapes, changed, package, update, 0);
+}
+
+QString ovLayer::recipe() const
+{
+    LayerImpl* l = d();
+    return l ? l->recipe : QString();
+}
+
+void ovLayer::setRecipe(const QString& recipe) const
+{
+    if (LayerImpl* l = d()) {
+        l->recipe = recipe;
+        l->autoBuilt = false;
+    }
+}
+
+void ovLayer::killAuto() const
+{
+    if (LayerImpl* l = d())
+        l->autoBuilt = false;
+}
+
+QMap<QString, InterLink>& ovLayer::interLinks() const { return d()->interLinks; }
+
+bool ovLayer::buildAuto(bool updateVirtualTags) const
+{
+    LayerImpl* l = d();
+    const ovGlyph g = glyph();
+    if (!l || !l->automatic || !g.isValid() || l->autoBuilt)
+        return false;
+    const ovPackage package = ovPackage::existing(g.tsPackage());
+    ts::Glyph* tsg = g.tsGlyphPtr();
+    if (!package.isValid() || !tsg)
+        return false;
+    // Interpolation shapes over a parent layer need the interpolation builder, which this model
+    // does not have: such a layer is not rebuilt.
+    if (!l->parentLayer.isEmpty() && l->parentLayer != name())
+        return false;
+    const QString recipe = l->recipe.isEmpty() ? g.glyphName() : l->recipe;
+    QString layerName = name();
+    if (layerName.startsWith(QLatin1String("|temp|")))
+        layerName.remove(0, 6);
+    // Set first: a rebuild of this layer asked for while generating returns at once.
+    l->autoBuilt = true;
+    QList<GlyphComponent> components;
+    double width = 0;
+    QStringList missing;
+    QMap<QString, QVariant> properties;
+    if (!package.generateGlyph(tsg, components, width, recipe != g.glyphName(), recipe, layerName,
+                               FontMetrics(package, layerName), false, missing, properties))
+        return false;
+    const bool addAnchors = setGenerateProperties(properties);
+    return l->setGlyphComponents(components, width, package, false, false, false, updateVirtualTags, addAnchors);
 }

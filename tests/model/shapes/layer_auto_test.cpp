@@ -184,3 +184,70 @@ TEST_F(LayerAuto, BuildersAreGivenTheFontAndTheLayerName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayerAuto, AutomaticLayersBuildOnceFromTheirRecipe)
+{
+    const ovLayer a = layerOf(QStringLiteral("A"));
+    a.addShape(boxShape());
+    a.setAdvanceWidth(600);
+    const ovLayer acute = layerOf(QStringLiteral("acute"));
+    acute.addShape(boxShape());
+    acute.setAdvanceWidth(300);
+    const ovLayer l = layerOf(QStringLiteral("Aacute"));
+    const ovLayer pair = layerOf(QStringLiteral("A_A"));
+    package->font->rebuildMaps();
+    auto built = [](const ovLayer& layer) {
+        QStringList names;
+        for (const ovShape& s : layer.shapes())
+            names << (s.isComponent() ? ovCompositeShapesBuilder(s.shapeBuilder()).glyphName() : QStringLiteral("?"));
+        return names.join(QLatin1Char(' '));
+    };
+    l.setRecipe(QStringLiteral("A+acute"));
+    EXPECT_FALSE(l.buildAuto(false)) << "not an automatic layer";
+    l.setAutoLayer(true);
+    ASSERT_TRUE(l.buildAuto(false));
+    EXPECT_EQ(built(l), QStringLiteral("A acute"));
+    EXPECT_FALSE(l.buildAuto(false)) << "built already";
+    l.shapes().front().setTransform(QTransform::fromTranslate(5, 0));
+    l.killAuto();
+    ASSERT_TRUE(l.buildAuto(false));
+    EXPECT_EQ(l.shapes().front().transform(), QTransform()) << "built again";
+    l.setRecipe(QStringLiteral("acute"));
+    ASSERT_TRUE(l.buildAuto(false));
+    EXPECT_EQ(built(l), QStringLiteral("acute"));
+
+    // Without a recipe the glyph's own name is the recipe.
+    pair.setAutoLayer(true);
+    ASSERT_TRUE(pair.buildAuto(false));
+    EXPECT_EQ(built(pair), QStringLiteral("A A"));
+
+    // A failed generation leaves the layer counted as built.
+    l.setRecipe(QStringLiteral("nosuchglyph"));
+    EXPECT_FALSE(l.buildAuto(false));
+    l.setRecipe(QStringLiteral("nosuchglyph"));
+    EXPECT_FALSE(l.buildAuto(false));
+    EXPECT_FALSE(ovLayer().buildAuto(false));
+}
+
+TEST(InterLinks, TheLinkPointByMode)
+{
+    const QPointF base(10, 20);
+    const struct {
+        int mode;
+        QPointF expected;
+    } rows[] = {{0, QPointF(13, 16)}, {1, QPointF(3, -4)}, {2, base}, {-1, base}};
+    for (const auto& r : rows) {
+        InterLink link;
+        link.mode = r.mode;
+        link.delta = QPointF(3, -4);
+        EXPECT_EQ(link.p1(base), r.expected) << r.mode;
+    }
+    shapestest::initStorage();
+    const ovLayer l = ovLayer::createInstance();
+    l.interLinks().insert(QStringLiteral("_l1"), InterLink{1, QPointF(5, 5)});
+    EXPECT_EQ(l.interLinks().value(QStringLiteral("_l1")).delta, QPointF(5, 5));
+}
+
+} // namespace

@@ -21,5 +21,9 @@ int runPython(const QStringList& args, QByteArray* out, const QByteArray& input 
 std::unique_ptr<ts::Package> openFont(const char* path);
 // The path's segments in the oracles' dump form: " |" then "L x0 y0 x1 y1" or "C" with four points.
 void appendSegments(QTextStream& out, const QPainterPath& p);
+// Python over a font file and our dump ("G name", then "C" and "x y on" lines per contour):
+// each glyph's contours against what fontTools draws through DecomposingRecordingPen, start
+// point and direction free; prints "checked N skipped N bad N".
+extern const char* const kDecomposedOutlinesOracle;
 
 } // namespace shapestest
