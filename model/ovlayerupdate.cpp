@@ -9,7 +9,8 @@
 
 namespace {
 
-QRectF placedBox(const ovShape& s) { return s.inkBox(s.transform(), false); }
+// The box on the layer: the shape's own placement is part of its ink box.
+QRectF placedBox(const ovShape& s) { return s.inkBox(QTransform(), false); }
 
 bool ignoresProcessing(const ovShape& s)
 {

@@ -68,15 +68,17 @@ protected:
         package = std::make_unique<ts::Package>(style, font);
         style->remove();
         font->remove();
-        font_ = ovPackage(package.get());
-        font_.setAxes({axis("weight", "wt", 300, 300, 700), axis("width", "wd", 75, 100, 100)});
         const struct {
             const char* name;
             double wt, wd;
         } masters[] = {{"Light", 300, 100}, {"Bold", 700, 100}, {"LightCond", 300, 75}, {"BoldCond", 700, 75}};
         int n = 1;
-        for (const auto& m : masters) {
+        for (const auto& m : masters)
             style->axes.masters.emplace_back(m.name, n++, ts::DesignPosition{m.wt, m.wd});
+        // The font object takes its masters from the style when it is made.
+        font_ = ovPackage(package.get());
+        font_.setAxes({axis("weight", "wt", 300, 300, 700), axis("width", "wd", 75, 100, 100)});
+        for (const auto& m : masters) {
             font_.setLocation({{"wt", m.wt}, {"wd", m.wd}}, QString::fromUtf8(m.name));
             font_.set_interpolate(true, QString::fromUtf8(m.name));
         }
@@ -168,6 +170,7 @@ TEST_F(LayerReinterpolate, AMastersOwnLayerIsLeftOut)
 {
     const ovLayer light = add(QStringLiteral("Light"), 100, 700, 300);
     add(QStringLiteral("Bold"), 300, 700, 500);
+    ASSERT_TRUE(font_.hasMaster(QStringLiteral("Bold")));
     // With two masters of which it is one, the other one alone is the blend.
     ASSERT_TRUE(light.reinterpolate());
     EXPECT_EQ(coordinates(light), (QList<double>{10, 0, 310, 0, 310, 700, 10, 700}));
