@@ -737,6 +737,6 @@ bool PackageImpl::readDataBlock(BlockReader& r)
         return false;
     pendingGuidelines = packageGuidelines;
     pendingCurrentMaster = rememberedCurrent;
-    normaliseAfterLoad(hadMasters);
+    normaliseAfterLoad(hadMasters, snapshot);
     return true;
 }

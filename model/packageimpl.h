@@ -100,7 +100,8 @@ public:
     int lastProgress = -1;
     int unexpectedTags = 0;
     // After a successful read (packageloadnormalise.cpp).
-    void normaliseAfterLoad(bool hadMasters);
+    // A restored undo snapshot (snapshot) keeps its feature text as it was written.
+    void normaliseAfterLoad(bool hadMasters, bool snapshot = false);
     // The report lines, one per duplicated name.
     QStringList _resolve_duplicate_names();
     void _name_unnamed_glyphs();
@@ -113,6 +114,31 @@ public:
     // the current master the file named.
     QList<ovObject> pendingGuidelines;
     QString pendingCurrentMaster;
+
+    // Undo (packagehistory.cpp): a snapshot is the package block with every glyph referred to by
+    // its identity; clearing takes the containers, guidelines, glyphs and every history-capable
+    // part along and leaves a fresh history stack.
+    using HistObjectImpl::createHistoryState;
+    void checkInitHistoryState(unsigned int index) override;
+    void createHistoryState(unsigned int index, unsigned long long glyphId, bool withData) override;
+    bool hasHistoryChanges() const override;
+    void clearHistory() override;
+    class ClearHistory : public Visitor {
+    public:
+        ClearHistory() : Visitor(1) {}
+        void visit(ovObject* object) override;
+    };
+    // The font-level guidelines: the current master's list, owned by the font, watched through
+    // one notifier that depends on each guideline appended here.
+    void appendGuideline(const ovGuideLine& g);
+    void removeGuideline(const ovGuideLine& g);
+    void clearGuidelines();
+    QList<ovObject>& guidelines(bool update) { return guidelines_master(update, QString()); }
+    // The named master's list (exact name), else the current master's.
+    QList<ovObject>& guidelines_master(bool update, const QString& master);
+    ovObject guidelinesChanged();
+    bool hasGuidelineName(const QString& name);
+    ovObject guidelinesNotifier;
 
     // The undo-tracked containers (packagecontainers.cpp).
     void createContainers();

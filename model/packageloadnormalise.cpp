@@ -169,10 +169,13 @@ void PackageImpl::_resolve_duplicate_unicodes()
         g->unicodes.clear();
 }
 
-void PackageImpl::normaliseAfterLoad(bool hadMasters)
+void PackageImpl::normaliseAfterLoad(bool hadMasters, bool snapshot)
 {
     setProperty("has_masters", hadMasters ? 1 : 0);
-    truncateFeatures();
+    // Undo gives back the text the state was made of, trailing line feeds included; only files
+    // are brought to one line feed per block.
+    if (!snapshot)
+        truncateFeatures();
     if (!package || !package->font)
         return;
     ts::Font& font = *package->font;
