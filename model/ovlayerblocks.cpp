@@ -1,9 +1,13 @@
 // The block form of a layer: binary, JSON, undo snapshots and the 2015 layout.
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
+#include "model/ovpackage.h"
+#include "model/ovshapebuilder.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
+
+#include "tessaron/support/Strings.h"
 
 #include <cmath>
 
@@ -170,6 +174,60 @@ void readTTData(BlockReader& r, ts::TrueTypeData& t)
     t.state = ts::TrueTypeData::sValid;
 }
 
+
+// "wdth=87.5,wght=400", as the font-data reader names a located component's layer.
+QString locationText(const std::map<std::string, double>& location)
+{
+    QStringList items;
+    for (const auto& entry : location) {
+        const std::string value = ts::__vv(entry.second, 2);
+        items << QString::fromStdString(entry.first) + QLatin1Char('=') + QString::fromStdString(value);
+    }
+    return items.join(QLatin1Char(','));
+}
+
+// A project file holds composites only as component elements, so the components a font-data
+// layer brought and the layer still keeps as font data are written as such elements: built the
+// way the font-data reader builds them, placed where their index puts them among the shapes.
+// The caller releases the made shapes once they are written.
+QList<ovShape> elementsWithComponents(LayerImpl& l, QList<ovShape>& made)
+{
+    QList<ovShape> out;
+    for (const ovShape& s : l.shapes)
+        if (s.isLive())
+            out.append(s);
+    if (l.rest.components.empty())
+        return out;
+    const ovGlyph owner(l.glyph);
+    const ovPackage package = owner.isValid() ? ovPackage::existing(owner.tsPackage()) : ovPackage();
+    const QString base = l.base_name();
+    for (const ts::Component& c : l.rest.components) {
+        ovShape s = ovShape::createInstance();
+        ovCompositeShapesBuilder builder;
+        builder.setPackage(package);
+        const QString glyphName = QString::fromStdString(c.name);
+        builder.setGlyphName(glyphName);
+        if (c.location.empty()) {
+            builder.setLayerName(base);
+        } else {
+            const ovGlyph baseGlyph = package.isValid() ? package.findName(glyphName, false) : ovGlyph();
+            const bool own = !base.isEmpty() && !base.startsWith(QLatin1Char('#')) && baseGlyph.isValid() &&
+                             baseGlyph.findSketchLayer(base, Qt::CaseSensitive).isValid();
+            builder.setLayerName((own ? base + QLatin1Char('#') : QStringLiteral("#")) + locationText(c.location));
+        }
+        s.setShapeBuilder(builder);
+        builder.setAuto(c.automatic);
+        s.setTransform(fromTsMatrix(c.matrix));
+        s.setNonSpacing(c.nonSpacing);
+        made.append(s);
+        if (c.index < 0 || c.index >= out.size())
+            out.append(s);
+        else
+            out.insert(c.index, s);
+    }
+    return out;
+}
+
 } // namespace
 
 LayerImpl::LayerImpl() = default;
@@ -256,16 +314,22 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
     writeText(w, kTagMetricsLeft, metricsLeft);
     writeText(w, kTagMetricsRight, metricsRight);
     writeText(w, kTagMetricsWidth, metricsWidth);
+    // An undo snapshot leaves the font-data components where they are: reading it back keeps
+    // them, so undo neither turns them into shapes nor doubles them.
+    QList<ovShape> made;
+    const QList<ovShape> elements = (st && st->mode == 3) ? shapes : elementsWithComponents(*this, made);
     int live = 0;
-    for (const ovShape& s : shapes)
+    for (const ovShape& s : elements)
         if (s.isLive())
             ++live;
     if (w.arrayCreate(kTagElements, live)) {
-        for (const ovShape& s : shapes)
+        for (const ovShape& s : elements)
             if (s.isLive())
                 w.appendObject(s);
         w.arrayClose();
     }
+    for (const ovShape& s : made)
+        s.release();
     if (wireframeColorIndex >= 0 && (w.flags & 4)) {
         w.appendValue(kTagColorIx, wireframeColorIndex, -1);
     } else {
@@ -449,6 +513,9 @@ bool LayerImpl::readDataBlock(BlockReader& r)
         }
     }
     replaceShapes(read);
+    // Outside undo the block holds the layer's components as elements (see the writer).
+    if (!snapshot)
+        rest.components.clear();
     if (lowOpacity)
         visible = false;
     const QString n = name();
