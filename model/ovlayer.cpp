@@ -45,6 +45,12 @@ void LayerImpl::accept(Visitor* v)
             return;
         s.accept(v);
     }
+    for (const ovObject& g : guidelines) {
+        if (v->stop)
+            return;
+        if (g.isLive() && g.type() == 51)
+            g.accept(v);
+    }
 }
 
 ovLayer ovLayer::createInstance() { return ovLayer(ovObject(new LayerImpl)); }

@@ -7,6 +7,7 @@
 #include "model/ovauditinfo.h"
 #include "model/namednodedata.h"
 #include "model/ovcomponent.h"
+#include "model/ovguideline.h"
 #include "model/ovpinpoint.h"
 #include "model/ovshape.h"
 #include "model/ovtthcommand.h"
@@ -51,7 +52,7 @@ struct AnchorData {
 
 struct LayerPreviewLinks;
 
-class LayerImpl : public HistObjectImpl {
+class LayerImpl : public HistObjectImpl, public GuidelinesHostIntf {
 public:
     LayerImpl();
     ~LayerImpl() override;
@@ -200,6 +201,37 @@ public:
     QList<ovComponent> components;
     // Counts the pins made on the layer, for their numbers.
     int pinCounter = 0;
+    // The layer's guidelines (plain ones, hints and zones), each with the layer as owner; the
+    // notifier fires at every change of the list (ovlayerguides.cpp).
+    QList<ovObject> guidelines;
+    ovObject guidelinesNotifier;
+    // A guideline already on the list is not added again.
+    void appendGuideline(const ovObject& guideline);
+    void appendGuidelines(const QList<ovObject>& list) override;
+    // Shapes drop their anchors bound to a removed guideline.
+    void removeGuideline(const ovObject& guideline);
+    void clearGuidelines();
+    bool hasGuidelineName(const QString& name) const;
+    // Hints first by the hint test, else zones by the zone test, else plain guidelines.
+    void _sort_guidelines(QList<ovObject>& plain, QList<ovObject>& hints, QList<ovObject>& zones) const;
+    // Font-data guides become plain guidelines in place of the layer's (horizontal and vertical
+    // ones through their first point, others through both), carets vertical guidelines "caret.N",
+    // stickers sticker shapes; the font-data part keeps none of them.
+    void assignTsGuides(const ts::Layer& source);
+    // One grey vertical guideline per caret, named "caret.1", "caret.2", ...
+    void createCarets(const std::vector<ts::Caret>& carets);
+    // Hints (or plain guidelines) of the directions asked for go, and those of neither direction
+    // always; whether any went (ovlayerhintlinks.cpp).
+    bool removeHints(bool horizontal, bool vertical);
+    bool removeGuides(bool horizontal, bool vertical);
+    bool _remove_guidelines(bool hints, bool horizontal, bool vertical);
+    // One hint guideline per font-data hint (a ghost of width -21 sits 21 below its position with
+    // extension 21), its ends on the nodes its references name or count.
+    void assignTsHints(const ts::Layer* source);
+    bool flip_ghosts(const ovContour& contour, bool selectedOnly);
+    // Hints read from a block whose extension says they are ghosts: -20 and -21 always, 21 when no
+    // node of the layer lies 21 units above the centre.
+    void _mark_ghost_hints();
     // The stored program: tag 186 as lines of the command text when the glyph has a font, else
     // the dictionary form under tag 86. Commands that do not verify are dropped on reading.
     void _write_tth_program(BlockWriter& w);
@@ -592,6 +624,32 @@ public:
     bool isEditable() const { return isValid() && !isLocked(); }
     int nodesCount() const;
 
+    // Guidelines: the layer's own list (the argument is not used), the host operations and the
+    // notifier that fires whenever the list changes.
+    QList<ovObject>* guidelines(bool all = false) const;
+    void appendGuideline(const ovGuideLine& guideline) const;
+    void appendGuidelines(const QList<ovObject>& list) const;
+    void removeGuideline(const ovGuideLine& guideline) const;
+    void clearGuidelines() const;
+    bool hasGuidelineName(const QString& name) const;
+    ovObject guidelinesChanged() const;
+    GuidelinesHostIntf* guidelinesHost() const;
+    // Hint guidelines (ovlayerhintlinks.cpp): whether there are hints or plain guidelines; removal
+    // by direction; linked hints freed at their places, or horizontal and vertical hints tied to
+    // the on-curve nodes within a unit of their edges (a ghost to its nearest node); top and
+    // bottom ghosts of linked horizontal hints swapped (the contour only gates the call).
+    bool hasHints() const;
+    bool hasGuides() const;
+    bool removeHints(bool horizontal, bool vertical) const;
+    bool removeGuides(bool horizontal, bool vertical) const;
+    bool links2hints() const;
+    bool hints2links() const;
+    bool flipGhosts(const ovContour& contour, bool selectedOnly) const;
+    // PostScript hints made anew for the layer's outline with the font's options (bit 0 to the
+    // autohinter); without an outline of its own the layer loses its hints. False on an
+    // automatic layer.
+    bool autohint(unsigned long flags) const;
+
     // Anchors: pin points with names unique on the layer.
     QList<ovObject>* anchors() const;
     QList<ovObject>* getAnchors() const { return anchors(); }
@@ -623,6 +681,12 @@ public:
     // and vertical ones as 1000-unit guides through their centre, others through their centre
     // and vector points. Hint guidelines are left to fillTsHints.
     static void fillTsGuides(const QList<ovObject>& guidelines, ts::Layer* target);
+    // The layer's own guideline list, as above.
+    void fillTsGuides(ts::Layer* target) const;
+    // The target's sticker records replaced by the layer's sticker shapes, scaled to the font's
+    // units per em: a pointing sticker by its points, a text sticker by its text and a line
+    // through the middle of its text box.
+    void fillTsStickers(ts::Layer* target) const;
     // Hint guidelines as font-data hints, each once; with useNodes, tied by index to the target's
     // nodes named like the contour nodes they sit on. A transform without rotation or shear
     // places them.

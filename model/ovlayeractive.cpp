@@ -423,6 +423,12 @@ void ovLayer::applyTransform(const QTransform& t, bool shapes, bool metrics, boo
             g.p0 = ts::Point(p0.x(), p0.y());
             g.p1 = ts::Point(p1.x(), p1.y());
         }
+    if (guides)
+        for (const ovObject& o : l->guidelines) {
+            const ovGuideLine g(o);
+            if (g.isValid())
+                g.applyTransform(t);
+        }
     if (metrics) {
         l->scaleLockedMetrics(9, t);
         l->scaleLockedMetrics(10, t);

@@ -1,9 +1,13 @@
-// Guidelines into font data: plain guidelines as font-data guides, hint guidelines as font-data
-// hints tied to the nodes they sit on.
+// Guidelines and stickers into font data: plain guidelines as font-data guides, hint guidelines
+// as font-data hints tied to the nodes they sit on, sticker shapes as sticker records.
 #include "model/ovlayer.h"
 
 #include "model/ovcontour.h"
+#include "model/ovglyph.h"
 #include "model/ovguideline.h"
+#include "model/ovpackage.h"
+#include "model/ovshapedata.h"
+#include "model/ovsticker.h"
 
 #include "tessaron/core/Guide.h"
 #include "tessaron/core/Hint.h"
@@ -52,6 +56,41 @@ void ovLayer::fillTsGuides(const QList<ovObject>& guidelines, ts::Layer* target)
         guide.flag0 = isMeasuring(g);
         guide.flag1 = g.isLocked();
         target->guides.push_back(guide);
+    }
+}
+
+void ovLayer::fillTsStickers(ts::Layer* target) const
+{
+    LayerImpl* l = d();
+    if (!l || !target)
+        return;
+    target->stickers.clear();
+    // Records are in the font's units; the sticker's text box lives in a 1000-unit space.
+    const ovGlyph owner = glyph();
+    const ovPackage package = owner.isValid() ? ovPackage::existing(owner.tsPackage()) : ovPackage();
+    const double s = package.isValid() && package.upm() > 0 ? package.upm() / 1000.0 : 1.0;
+    for (const ovShape& shape : l->shapes) {
+        if (!shape.isValid() || shape.shapeType() != ShapeSticker)
+            continue;
+        const ShapeDataImpl* data = shape.shapeData().live();
+        const ovSticker sticker(data ? data->sticker : ovObject());
+        if (!sticker.isValid())
+            continue;
+        ts::Sticker record;
+        record.kind = sticker.kind();
+        if (record.kind != 0) {
+            const QVector<QPointF> points = sticker.points();
+            if (!points.isEmpty())
+                record.p1 = ts::Point(points[0].x() * s, points[0].y() * s);
+            if (points.size() > 1)
+                record.p2 = ts::Point(points[1].x() * s, points[1].y() * s);
+        } else {
+            record.text = sticker.text().toStdString();
+            const QRectF r = sticker.textRect();
+            record.p1 = ts::Point(r.x() * s + 12, (r.y() + r.height() / 2) * s);
+            record.p2 = ts::Point(record.p1.x + r.width() * s - 24, record.p1.y);
+        }
+        target->stickers.push_back(record);
     }
 }
 

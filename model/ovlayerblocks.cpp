@@ -2,6 +2,7 @@
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
+#include "model/ovshapedata.h"
 #include "model/ovshapebuilder.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
@@ -37,6 +38,15 @@ constexpr int kTagTTData = 89;
 constexpr int kTagActive = -70;
 constexpr int kTagLib = 217;
 constexpr int kTagAnchors = 1240;
+constexpr int kTagGuidelines = 1237;
+constexpr int kTagHints = 1243;
+constexpr int kTagZones = 1204;
+constexpr int kTagGuideline = 18;
+constexpr int kTagGuidelinesOld = 37;
+constexpr int kTagGuidelinesOld2 = 1004;
+constexpr int kTagGuidelinesOld3 = 1043;
+constexpr int kTagHintEntry = 106;
+constexpr int kTagZoneEntry = 103;
 
 enum LayerFlags { FlagVisible = 1, FlagLocked = 2, FlagService = 4, FlagWireframe = 8, FlagAutomatic = 16 };
 
@@ -230,9 +240,14 @@ QList<ovShape> elementsWithComponents(LayerImpl& l, QList<ovShape>& made)
 
 } // namespace
 
-LayerImpl::LayerImpl() = default;
+LayerImpl::LayerImpl() { guidelinesNotifier = ovObject(new NotifierImpl); }
 LayerImpl::~LayerImpl()
 {
+    // The owner is read as a plain pointer: a handle to a layer being destroyed would destroy it again.
+    for (const ovObject& o : guidelines)
+        if (GuideLineImpl* g = ovGuideLine(o).d())
+            if (g->owner.impl() == this)
+                g->owner = ovObject();
     for (const ovShape& s : shapes)
         if (ShapeImpl* si = s.d())
             if (si->owner.impl() == this) {
@@ -259,6 +274,10 @@ void LayerImpl::replaceShapes(const QList<ovShape>& fresh)
 
 void LayerImpl::resetStoredFields()
 {
+    // The list only: shape anchors bound to a guideline the block holds again must stay bound.
+    for (const ovObject& g : guidelines)
+        independent(g);
+    guidelines.clear();
     note.clear();
     recipe.clear();
     virtualSource.clear();
@@ -330,6 +349,14 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
     }
     for (const ovShape& s : made)
         s.release();
+    QList<ovObject> plain, hints, zones;
+    _sort_guidelines(plain, hints, zones);
+    for (const auto& [tag, list] : {qMakePair(kTagGuidelines, plain), qMakePair(kTagHints, hints)})
+        if (!list.isEmpty() && w.arrayCreate(tag, list.size())) {
+            for (const ovObject& g : list)
+                w.appendObject(g);
+            w.arrayClose();
+        }
     if (wireframeColorIndex >= 0 && (w.flags & 4)) {
         w.appendValue(kTagColorIx, wireframeColorIndex, -1);
     } else {
@@ -380,6 +407,16 @@ bool LayerImpl::readDataBlock(BlockReader& r)
         }
         if (!read.contains(s))
             read.append(s);
+    };
+    auto takeGuideline = [&](const ovObject& o, bool hint, bool zone) {
+        const ovGuideLine g(o);
+        if (!g.isValid())
+            return;
+        if (hint)
+            g.setIsHint(true);
+        if (zone)
+            g.setIsZone(true);
+        appendGuideline(g);
     };
     while (r.readTag(tag)) {
         switch (tag) {
@@ -483,6 +520,31 @@ bool LayerImpl::readDataBlock(BlockReader& r)
             r.arrayClose();
             break;
         }
+        case kTagGuidelines:
+        case kTagHints:
+        case kTagZones: {
+            if (!r.arrayOpen())
+                break;
+            while (!r.hasErrorMsg() && !r.dictAtEnd())
+                takeGuideline(r.readObject(51), tag == kTagHints, tag == kTagZones);
+            r.arrayClose();
+            break;
+        }
+        case kTagGuideline: takeGuideline(r.readObject(), false, false); break;
+        case kTagGuidelinesOld:
+        case kTagGuidelinesOld2:
+        case kTagGuidelinesOld3: {
+            if (!r.arrayOpen())
+                break;
+            int inner = 0;
+            while (!r.hasErrorMsg() && r.readTag(inner)) {
+                const ovObject o = r.readObject();
+                if (inner == kTagGuideline || inner == kTagHintEntry || inner == kTagZoneEntry)
+                    takeGuideline(o, inner == kTagHintEntry, inner == kTagZoneEntry);
+            }
+            r.arrayClose();
+            break;
+        }
         case kTagAnchors: {
             if (!r.arrayOpen())
                 break;
@@ -513,6 +575,7 @@ bool LayerImpl::readDataBlock(BlockReader& r)
         }
     }
     replaceShapes(read);
+    _mark_ghost_hints();
     // Outside undo the block holds the layer's components as elements (see the writer).
     if (!snapshot)
         rest.components.clear();
@@ -575,14 +638,21 @@ void LayerImpl::checkInitHistoryState(unsigned int index)
     for (const ovShape& s : shapes)
         if (ShapeImpl* si = s.d())
             si->checkInitHistoryState(index);
+    for (const ovObject& g : guidelines)
+        if (GuideLineImpl* gi = ovGuideLine(g).d())
+            gi->checkInitHistoryState(index);
 }
 
 void LayerImpl::createHistoryStateInfo(HistoryStateInfo& state)
 {
-    if (state.storage)
+    if (state.storage) {
+        for (const ovObject& g : guidelines)
+            if (g.isLive())
+                state.storage->add2map(g);
         for (const ovShape& s : shapes)
             if (s.isLive())
                 state.storage->add2map(s);
+    }
     HistObjectImpl::createHistoryStateInfo(state);
 }
 
@@ -593,6 +663,10 @@ bool LayerImpl::hasHistoryChanges() const
     for (const ovShape& s : shapes)
         if (ShapeImpl* si = s.d())
             if (si->hasHistoryChanges())
+                return true;
+    for (const ovObject& g : guidelines)
+        if (GuideLineImpl* gi = ovGuideLine(g).d())
+            if (gi->hasHistoryChanges())
                 return true;
     return false;
 }

@@ -91,7 +91,13 @@ ovLayer LayerImpl::copyCustom(ovLayer& dest, unsigned int flags, QMap<unsigned l
     if (flags & kCopyTransform)
         t->rest.matrix = rest.matrix;
     if (flags & kCopyGuidelines) {
-        // Guidelines, carets and hints are still held as font data: copies of values.
+        t->clearGuidelines();
+        for (const ovObject& g : guidelines) {
+            const ovGuideLine copy = ovGuideLine(g).cloneCustom(ids);
+            if (copy.isValid())
+                t->appendGuideline(copy);
+        }
+        // What the font data still holds of them travels as values.
         t->rest.guides = rest.guides;
         t->rest.carets = rest.carets;
         t->rest.hints = rest.hints;

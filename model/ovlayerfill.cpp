@@ -90,6 +90,17 @@ void ovLayer::_append_shape(std::list<ts::Shape>& out, QList<ovGuideLine>* hints
                                              << "closes a cycle and is not written";
             return;
         }
+        if (hints)
+            if (LayerImpl* r = referenced.d())
+                for (const ovObject& o : r->guidelines) {
+                    const ovGuideLine g(o);
+                    if (!g.isValid() || !g.isHint())
+                        continue;
+                    // A free copy: the referenced outline's nodes are not this layer's.
+                    const ovGuideLine copy(g.impl()->clone());
+                    copy.applyTransform(placed);
+                    hints->append(copy);
+                }
         const WalkEntry entry(referenced.identity());
         const bool marked = interpolated || referenced.hasProperty("interpolated");
         for (const ovShape& s : referenced.shapes())
@@ -252,18 +263,29 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags, TsShapeCache* cache
     }
 
     // Optical margins from the guidelines named "ol" and "or".
-    for (const ts::Guide& g : rest.guides) {
-        if (g.name == "ol") {
-            out->opticalLeft = -g.p0.x;
+    auto optical = [&](const std::string& name, double x) {
+        if (name == "ol") {
+            out->opticalLeft = -x;
             out->opticalLeftSet = true;
-        } else if (g.name == "or") {
-            out->opticalRight = g.p0.x - (out->hasAdvanceWidth ? out->advanceWidth : 0);
+        } else if (name == "or") {
+            out->opticalRight = x - (out->hasAdvanceWidth ? out->advanceWidth : 0);
             out->opticalRightSet = true;
         }
-    }
+    };
+    for (const ts::Guide& g : rest.guides)
+        optical(g.name, g.p0.x);
+    for (const ovObject& o : l->guidelines)
+        if (o.isLive() && o.type() == 51)
+            optical(o.name().toStdString(), ovGuideLine(o).centerPoint().x());
 
-    if ((flags & 1) && out->guides.empty())
-        out->guides = rest.guides;
+    if ((flags & 1) && out->guides.empty()) {
+        fillTsGuides(out);
+        out->guides.insert(out->guides.end(), rest.guides.begin(), rest.guides.end());
+    }
+    if (flags & 1) {
+        fillTsStickers(out);
+        out->stickers.insert(out->stickers.end(), rest.stickers.begin(), rest.stickers.end());
+    }
     if (flags & 4)
         fillTsAnchors(out, (flags & 0x40) != 0);
 
@@ -273,6 +295,12 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags, TsShapeCache* cache
 
     QList<ovGuideLine> hints;
     const bool withHints = flags & 2;
+    if (withHints)
+        for (const ovObject& o : l->guidelines) {
+            const ovGuideLine g(o);
+            if (g.isValid() && g.isHint())
+                hints.append(g);
+        }
 
     std::list<ts::Shape> shapes;
     const ContourFilter filter = getContourFilter(int(flags));
@@ -330,6 +358,7 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags, TsShapeCache* cache
     }
 
     if (withHints) {
+        fillTsHints(hints, out, true, QTransform());
         if (out->hintsProgram.empty())
             out->hintsProgram = rest.hintsProgram;
         for (const ts::Hint& h : rest.hints)

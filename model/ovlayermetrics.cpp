@@ -320,6 +320,11 @@ void ovLayer::moveContent(double dx, bool moveGuidelines) const
             g.p0.x += dx;
             g.p1.x += dx;
         }
+        for (const ovObject& o : l->guidelines) {
+            const ovGuideLine g(o);
+            if (g.isValid())
+                g.applyTransform(shift);
+        }
     }
     for (const ovShape& s : l->shapes)
         if (s.isValid())

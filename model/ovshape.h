@@ -18,6 +18,7 @@
 #include <QTransform>
 
 class ovLayer;
+class ovSticker;
 class SxBasic;
 struct ScrutelParameters;
 
@@ -138,6 +139,8 @@ public:
     ovShape(const ovShapeData& data, bool asReference);
     explicit ovShape(const ts::Shape& shape);
     explicit ovShape(const QImage& image);
+    // Content holding the sticker, which learns the shape that carries it (ovsticker.cpp).
+    explicit ovShape(const ovSticker& sticker);
     // New content driven by the builder.
     explicit ovShape(const ovShapeBuilder& builder);
     static ovShape createInstance();

@@ -3,6 +3,8 @@
 #include "model/ovshape.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
+#include "model/blockvalueskip.h"
+#include "model/storage/datablock.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Nametable.h"
@@ -50,8 +52,56 @@ ovObject CompositeShapesBuilderImpl::clone() const
     c->glyphName = glyphName;
     c->layerName = layerName;
     c->automatic = automatic;
+    c->attachAnchor = attachAnchor;
     c->m_package = m_package;
     return ovObject(c);
+}
+
+namespace {
+
+constexpr int kTagGlyphName = -601;
+constexpr int kTagLayerName = -602;
+constexpr int kTagAttached = -487;
+constexpr int kTagAttachAnchor = -488;
+constexpr int kTagFlags = -13;
+
+} // namespace
+
+void CompositeShapesBuilderImpl::writeDataBlock(BlockWriter& w)
+{
+    if (!glyphName.isEmpty())
+        w.appendValueNoDefault(kTagGlyphName, glyphName.toUtf8());
+    if (!layerName.isEmpty())
+        w.appendValueNoDefault(kTagLayerName, layerName.toUtf8());
+    if (automatic)
+        w.appendValue(kTagAttached, true, false);
+    if (!attachAnchor.isEmpty())
+        w.appendValueNoDefault(kTagAttachAnchor, attachAnchor.toUtf8());
+}
+
+bool CompositeShapesBuilderImpl::readDataBlock(BlockReader& r)
+{
+    attachAnchor.clear();
+    automatic = false;
+    int tag = 0;
+    while (r.readTag(tag)) {
+        switch (tag) {
+        case kTagGlyphName: r.readValueUTF8(glyphName); break;
+        case kTagLayerName: r.readValueUTF8(layerName); break;
+        case kTagAttachAnchor: r.readValueUTF8(attachAnchor); break;
+        case kTagAttached: r.readValue(automatic); break;
+        case kTagFlags: {
+            int ignored = 0;
+            r.readValue(ignored);
+            break;
+        }
+        default:
+            if (!skipBlockValue(r))
+                return true;
+            break;
+        }
+    }
+    return true;
 }
 
 void ovCompositeShapesBuilder::setGlyphName(const QString& n) const

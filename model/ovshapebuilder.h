@@ -76,6 +76,9 @@ public:
     QString tag() const override { return QStringLiteral("composite_builder"); }
     bool alwaysLocked() const override { return true; }
     ovObject clone() const override;
+    // The reference alone: the included shapes are built again from it after reading.
+    void writeDataBlock(BlockWriter& writer) override;
+    bool readDataBlock(BlockReader& reader) override;
     void setPackage(const ovPackage& p) override { m_package = p; }
     ovPackage package() const override { return m_package; }
 
@@ -83,6 +86,8 @@ public:
     QString layerName;
     // Placed by the automatic alignment rather than by hand.
     bool automatic = false;
+    // An anchor to attach by; kept for the caller, not used by the builder.
+    QString attachAnchor;
 
 private:
     ovPackage m_package;

@@ -2,6 +2,7 @@
 #include "model/ovsticker.h"
 
 #include "model/ovshape.h"
+#include "model/ovshapedata.h"
 #include "model/storage/blockreader2015.h"
 #include "model/blockvalueskip.h"
 #include "model/storage/datablock.h"
@@ -212,6 +213,16 @@ bool StickerImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryForma
 }
 
 // --- handle ---------------------------------------------------------------------------------------
+
+ovShape::ovShape(const ovSticker& sticker) : ovObject(new ShapeImpl(ovShapeData(ovObject(new ShapeDataImpl)), false))
+{
+    ShapeDataImpl* data = shapeData().live();
+    if (!data || !sticker.isValid())
+        return;
+    data->shapeType = ShapeSticker;
+    data->sticker = sticker;
+    sticker.setShape(*this);
+}
 
 ovSticker::ovSticker(const QString& t) : ovObject(new StickerImpl)
 {

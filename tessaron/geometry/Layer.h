@@ -18,6 +18,7 @@
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Rect.h"
 #include "tessaron/geometry/Shape.h"
+#include "tessaron/geometry/Sticker.h"
 
 namespace ts {
 
@@ -63,6 +64,7 @@ public:
     std::vector<Anchor> anchors;
     std::list<Component> components;
     std::vector<Caret> carets;
+    std::list<Sticker> stickers;
     std::string metricsLeft;
     std::string metricsRight;
     std::string metricsWidth;
