@@ -61,11 +61,15 @@ void NodeToGuidelineCoordsAnchorImpl::release()
     node = ovNode();
     vertGuideline = ovObject();
     horzGuideline = ovObject();
+    pin = ovObject();
+    shape = ovObject();
 }
 
 bool NodeToGuidelineCoordsAnchorImpl::isValid() const
 {
-    return node.isLive() && (ovGuideLine(vertGuideline).isValid() || ovGuideLine(horzGuideline).isValid());
+    const ovPinPoint p(pin);
+    return node.isLive() && (ovGuideLine(vertGuideline).isValid() || ovGuideLine(horzGuideline).isValid() ||
+                             (p.isValid() && p.owner().isLive()));
 }
 
 bool NodeToGuidelineCoordsAnchorImpl::hasObject(const ovObject& o) const
@@ -209,5 +213,17 @@ void ovNodeToGuidelineCoordsAnchor::setMultipliers(double horz, double vert) con
     if (NodeToGuidelineCoordsAnchorImpl* a = d()) {
         a->horzMultiplier = horz;
         a->vertMultiplier = vert;
+    }
+}
+
+void ovNodeToGuidelineCoordsAnchor::setPinPoint(const ovObject& pin, const ovObject& shape) const
+{
+    if (NodeToGuidelineCoordsAnchorImpl* a = d()) {
+        // Weak: the element owns the anchor through its content and may own the pin.
+        a->pin = pin;
+        a->pin.setWeakRef(true);
+        a->shape = shape;
+        a->shape.setWeakRef(true);
+        a->changed();
     }
 }

@@ -5,6 +5,7 @@
 #include "model/ovguideline.h"
 #include "model/ovnode.h"
 #include "model/ovobject.h"
+#include "model/ovpinpoint.h"
 
 #include <QList>
 
@@ -72,6 +73,10 @@ public:
     ovNode node;
     ovObject vertGuideline;
     ovObject horzGuideline;
+    // A pin the node follows instead of guidelines, and the element whose transformation maps
+    // the pin into the node's space.
+    ovObject pin;
+    ovObject shape;
     double horzMultiplier = 1;
     double vertMultiplier = 1;
     int readContourIx = -1;
@@ -102,4 +107,9 @@ public:
     double horzMultiplier() const { return d() ? d()->horzMultiplier : 1; }
     double vertMultiplier() const { return d() ? d()->vertMultiplier : 1; }
     void setMultipliers(double horz, double vert) const;
+    // The pin the node follows (a null pin when none) and the element that places it; setting
+    // binds both and announces a change, nothing else.
+    ovPinPoint pinPoint() const { return d() ? ovPinPoint(d()->pin) : ovPinPoint(); }
+    ovObject shape() const { return d() ? d()->shape : ovObject(); }
+    void setPinPoint(const ovObject& pin, const ovObject& shape) const;
 };

@@ -36,6 +36,15 @@ void setExtPosition(const ovGuideLine& g, double value)
     g.setExtensionPoint(c + normal * value, false);
 }
 
+// The centre takes the node, and the vector point keeps its offset from the centre, so the line
+// keeps its direction wherever the node lies.
+void setCentreKeepingDirection(const ovGuideLine& g, const ovNode& node)
+{
+    const QPointF direction = g.vectorPoint() - g.centerPoint();
+    g.setCenterNode(node, false);
+    g.setVectorPoint(g.centerPoint() + direction, false, false);
+}
+
 struct Candidate {
     ovNode node;
     QPointF position; // in layer coordinates
@@ -177,7 +186,7 @@ void LayerImpl::assignTsHints(const ts::Layer* source)
         };
         const ovNode c = find(std::string(h.point0.c_str()));
         if (c.isLive())
-            g.setCenterNode(c, false);
+            setCentreKeepingDirection(g, c);
         const ovNode e = find(std::string(h.point1.c_str()));
         if (e.isLive())
             g.setExtensionNode(e);
@@ -309,7 +318,7 @@ bool ovLayer::hints2links() const
         if (!hint2link(nodes, position, width, horizontal, first, second))
             continue;
         if (first >= 0) {
-            g.setCenterNode(nodes[first].node, false);
+            setCentreKeepingDirection(g, nodes[first].node);
             if (second < 0 && width == -21)
                 width = 21;
             changed = true;

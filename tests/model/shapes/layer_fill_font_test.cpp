@@ -50,7 +50,7 @@ def contours(font, name):
         back = pts[::-1]
         out.append(min(min(tuple(p[k:] + p[:k]) for k in range(len(p))) for p in (pts, back)))
     return out, []
-bad, skipped, checked = [], [], 0
+bad, checked = [], 0
 for name in src.getGlyphOrder():
     if name not in go:
         bad.append(name + ' missing'); continue
@@ -75,14 +75,10 @@ for name in src.getGlyphOrder():
         bad.append('%s components %s %s' % (name, scomp, ocomp)); continue
     if sc is None:
         continue
-    # Contours of one point and contours of off-curve points only do not survive the contour model
-    # (a matter of the shapes, not of the layer's way out): such glyphs are counted, not compared.
-    if any(len(c) == 1 or not any(p[2] for p in c) for c in sc):
-        skipped.append(name); continue
     if sc != oc:
         bad.append(name)
 print('\n'.join(bad[:20]))
-print('checked', checked, 'skipped', len(skipped), 'bad', len(bad))
+print('checked', checked, 'bad', len(bad))
 )";
 
 struct FontCase {
