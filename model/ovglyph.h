@@ -20,10 +20,14 @@
 #include <QVariant>
 
 #include <set>
+#include <string>
 
 namespace ts {
+class Font;
 class Glyph;
 class Package;
+struct Matrix;
+struct Rect;
 class TessaronData;
 } // namespace ts
 
@@ -177,6 +181,8 @@ public:
     // The PostScript stems of a master (the current one for an empty name) whose tags meet the
     // glyph's stored and virtual tags, appended to the lists (glyphstems.cpp).
     void prepare_stems(const QString& master, QList<ovStem>& hStems, QList<ovStem>& vStems);
+    // Every layer, and the advances where the transformation keeps the axes (glyphtransform.cpp).
+    void applyTransform(const QTransform& t, bool shapes, bool metrics, bool guides, bool anchors);
 };
 
 class ovGlyph : public ovObject {
@@ -264,6 +270,24 @@ public:
     void resetMasters() const;
     bool copyMetrics2Masters(QList<ovObject>& changed, bool left, bool right) const;
     void prepare_stems(const QString& master, QList<ovStem>& hStems, QList<ovStem>& vStems) const;
+
+    // Whole-glyph transformation and appending (glyphtransform.cpp). The advances follow a
+    // transformation without rotation or skew; a mirrored width is raised to 0.
+    void applyTransform(const QTransform& t, bool shapes, bool metrics, bool guides, bool anchors) const;
+    void prepareTransformationData() const;
+    void resetTransformationData() const;
+    bool horzReflection() const;
+    bool vertReflection() const;
+    void setReflected(bool horizontal, bool vertical) const;
+    // Copies of the source's layers, transformed; a positive colour index fills their elements
+    // with a hue of its own, keeping the old colour in "shape_brush_color".
+    bool appendGlyph(const ovGlyph& source, const QTransform& t, int colourIndex) const;
+    // The font data's callbacks: a glyph's box under a matrix (empty when the layer is missing),
+    // and one glyph appended into another's layer as elements sharing its content.
+    static void bboxCallback(ts::Rect* rect, ts::Font* font, ts::Glyph* glyph, const ts::Matrix* matrix,
+                             const std::string& layerName);
+    static bool glyphAppend(ts::Package* package, ts::Glyph* destination, ts::Glyph* source, const ts::Matrix* matrix,
+                            int colourIndex, unsigned int flags, const std::string& layerName);
 
     // The characters the glyph stands for in the template font, with the scale and vertical shift
     // (in ems) of small capitals, numerators and the like (glyphtemplate.cpp).
