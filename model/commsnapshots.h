@@ -1,0 +1,66 @@
+// Undoable edits that are hard to reverse step by step: font-wide reference detection and the
+// decomposition of a glyph's components. They keep snapshots of the objects before and after and
+// restore one or the other.
+#pragma once
+
+#include "model/histobjectimpl.h"
+#include "model/ovcommand.h"
+#include "model/ovglyph.h"
+#include "model/ovpackage.h"
+
+#include <map>
+
+// A snapshot with the object it belongs to, kept alive so that a restore never reaches a
+// destroyed object.
+struct HeldSnapshot {
+    ovObject object;
+    HistoryStateInfo state{true};
+};
+using SnapshotMap = std::map<unsigned long long, HeldSnapshot>;
+
+class commStorageFontDecompositeImpl : public CommandImpl {
+public:
+    commStorageFontDecompositeImpl(const ovPackage& font, bool apply);
+    void redo() override;
+    void undo() override;
+
+    // Snapshots of the layers and contour elements of every glyph the application has opened.
+    class DataAccumulator : public Visitor {
+    public:
+        explicit DataAccumulator(SnapshotMap& map) : Visitor(1), map(map) {}
+        void visit(ovObject* object) override;
+        SnapshotMap& map;
+    };
+    // The walk over the font's opened glyphs, in font order.
+    void collect(SnapshotMap& into) const;
+
+    SnapshotMap before;
+    SnapshotMap after;
+    ovPackage font;
+    bool captured = false;
+};
+
+class commGlyphsDecompositeImpl : public CommandImpl {
+public:
+    commGlyphsDecompositeImpl(const ovPackage& font, const ovGlyph& glyph);
+    void redo() override;
+    void undo() override;
+
+    ovPackage font;
+    ovGlyph glyph;
+    bool success = false;
+    bool done = false;
+    HistoryStateInfo before{true};
+    HistoryStateInfo after{true};
+};
+
+class commStorageFontDecomposite : public ovCommand {
+public:
+    commStorageFontDecomposite(const ovPackage& font, bool apply);
+};
+
+class commGlyphsDecomposite : public ovCommand {
+public:
+    commGlyphsDecomposite(const ovPackage& font, const ovGlyph& glyph);
+    bool isSuccess() const;
+};
