@@ -13,6 +13,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -278,14 +279,15 @@ void commDeleteGlyphsImpl::redo()
             }
         }
     }
-    for (GlyphPlace& p : places)
-        p = GlyphPlace();
     places.clear();
+    // Places in the whole list, taken before any glyph leaves it.
     for (ts::Glyph* t : glyphs)
-        if (t) {
+        if (t)
             places << GlyphPlace{t, indexOf(data, t)};
+    std::sort(places.begin(), places.end(), [](const GlyphPlace& a, const GlyphPlace& b) { return a.index < b.index; });
+    for (ts::Glyph* t : glyphs)
+        if (t)
             font.deleteGlyph(t);
-        }
     applyPairs(font, pairs, true, false);
     noticeFontKerning(font);
 }
@@ -298,7 +300,7 @@ void commDeleteGlyphsImpl::undo()
     for (ts::Glyph* t : glyphs)
         if (t)
             font.addGlyph(t);
-    // Back to their places, the first deleted first, so that later places count them in.
+    // Back to their places, lowest first, so that each later place counts the earlier ones in.
     for (const GlyphPlace& p : places)
         moveTo(data, p.glyph, p.index);
     font.clearKerningCache();
