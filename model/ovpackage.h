@@ -12,7 +12,9 @@
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QPair>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QStringList>
 #include <QTransform>
@@ -28,6 +30,7 @@
 
 namespace ts {
 class FeaClasses;
+class Kerning;
 class Glyph;
 class Package;
 class ttInterpreter;
@@ -171,6 +174,11 @@ public:
     // Name helpers and custom tables (packagenames.cpp).
     // A glyph name the font does not have: the name's base with the first free ".N".
     static std::string _findNewName(ts::Package* package, const std::string& name);
+    // The wanted name itself when it is free and not forced, else _findNewName; the name as it
+    // is without font data.
+    static std::string findNewName(ts::Package* package, const std::string& name, bool force);
+    // Always a derived free name, even for a free wanted one; "" on an empty handle.
+    QString findNewName(const QString& name) const;
     // The one character a glyph name's base stands for, followed by its suffix, when printable.
     static QString getShortName(const QString& glyphName);
     static QString getSmartNameStatic(const QString& name);
@@ -275,6 +283,18 @@ public:
     bool useItalicAngle(const QString& master = QString()) const;
     // slantTransform of a layer or master name while the italic angle is in use, else the identity.
     QTransform getSlantTransform(const QString& name = QString()) const;
+    // Pasted artwork's rectangle scaled and moved into the em by "editor.paste_artwork" (1 as it is
+    // at the origin, 2 the em on the descender, 3 ascender to descender, 4 caps height on the
+    // base line, 5 caps height to descender), mirrored in place first when flip
+    // (packageartwork.cpp).
+    QTransform artworkTransform(const QRectF& rect, bool flip) const;
+    // The source's masters (guidelines, masks and variables cloned), axes, instances, custom
+    // tables, lib and settings; the glyphs are the caller's to copy (packagecopy.cpp).
+    void assignData(const ovPackage& source) const;
+    // A lib of UTF-8 string pairs as dictionary 217; entries with an empty value are left out.
+    static void writeLib(const std::map<std::string, std::string>& lib, BlockWriter& w);
+    // True when the dictionary was read to its end; an unknown entry stops it with false.
+    static bool readLib(BlockReader& r, std::map<std::string, std::string>& lib);
     double upm() const;
     // The current master's TrueType zones, stems and metrics into a hinting interpreter, which
     // is reset first; the name maps find every stem and zone (packageinititr.cpp).
@@ -282,6 +302,32 @@ public:
     // After initItr: the name maps find only the stems and zones whose tags meet the glyph's
     // own and virtual tags, each by its place in the master's list.
     void initItrGlyph(ts::ttInterpreter* interpreter, const ovGlyph& glyph) const;
+
+    // Every master's zone or stem lists at once (packagezonelists.cpp). HintingPS picks the
+    // PostScript lists, any other value the TrueType ones.
+    enum HintingDataType { HintingPS = 0, HintingTT = 1 };
+    using ZonesPair = QPair<QString, QList<ovZone>>;
+    using StemsPair = QPair<QString, QList<ovStem>>;
+    // One pair per master, in master order; the current master stays.
+    void fillZones(int type, QList<ZonesPair>& top, QList<ZonesPair>& bottom) const;
+    void fillStems(int type, QList<StemsPair>& horizontal, QList<StemsPair>& vertical) const;
+    // Every master's lists of the type emptied, then each pair's list given to the master it
+    // names (the later of two pairs wins); the current master stays.
+    void loadZones(int type, const QList<ZonesPair>& top, const QList<ZonesPair>& bottom) const;
+    void loadStems(int type, const QList<StemsPair>& horizontal, const QList<StemsPair>& vertical) const;
+    // Two lists in the clipboard's compact block; an empty list has no entry.
+    void writeZonesToArray(const QList<ovZone>& first, const QList<ovZone>& second, QByteArray& bytes) const;
+    void writeStemsToArray(const QList<ovStem>& first, const QList<ovStem>& second, QByteArray& bytes) const;
+    // False for bytes that are not such a block or hold another entry; the lists keep what was
+    // read until then, and a list without an entry keeps its content.
+    bool readZonesFromArray(QList<ovZone>& first, QList<ovZone>& second, const QByteArray& bytes) const;
+    bool readStemsFromArray(QList<ovStem>& first, QList<ovStem>& second, const QByteArray& bytes) const;
+    // The references in every glyph's active hinting commands renamed; true when a layer changed.
+    bool tthRenameZones(const QMap<QString, QString>& top, const QMap<QString, QString>& bottom) const;
+    bool tthRenameStems(const QMap<QString, QString>& horizontal, const QMap<QString, QString>& vertical) const;
+    // Each glyph's active layer autohinted for TrueType with one interpreter prepared by initItr
+    // and narrowed by initItrGlyph per glyph; the flag goes to the layer's autohinting.
+    void autohintGlyphs(const QList<ovGlyph>& glyphs, bool flag) const;
     QString elidedName() const;
     void set_elidedName(const QString& s) const;
     // The margin above the ascender and below the descender: line gap, else a quarter em.
@@ -319,6 +365,9 @@ public:
     bool hasMaster(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     void setMaster(const QString& name, bool notify) const;
     QStringList masters(bool withoutInstance) const;
+    // The master's first horizontal or vertical guideline of that name, else its variable of
+    // that name, else the font's own named property; false for an unknown master.
+    bool getMasterProperty(const QString& master, const QString& key, ovObject& out) const;
     int mastersCount() const;
     QString defaultMaster() const;
     void setDefaultMaster(const QString& name) const;
@@ -429,6 +478,13 @@ public:
     void writeMasters(BlockWriter& w) const;
     // Empties the masters, then reads the dictionary holding the "masters" array.
     bool readMasters(BlockReader& r) const;
+    // The feature code block: a "features" dictionary, or in JSON an "openTypeFeatures" array
+    // only when there is feature text. Reading clears the old text first.
+    void writeFeatures(BlockWriter& w) const;
+    bool readFeatures(BlockReader& r) const;
+    // One master's kerning as a "kerning" dictionary, with the writer's storage context.
+    void writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning) const;
+    bool readKerningInfo(BlockReader& r, ts::Kerning* kerning) const;
     // Completes every glyph whose data was read lazily.
     void completeData(bool flag) const;
     // By glyph identity: uses maps a glyph to each glyph it places as a component (inside groups

@@ -96,10 +96,11 @@ void setGlyphName(PackageImpl* p, ts::Glyph* g, const std::string& name, bool re
         renameReferences(p, old, name, nullptr);
     g->setName(name);
     if (p->package && p->package->font) {
+        // The code point follows the name; a name without one leaves the glyph's as they are.
         if (g->unicodes.empty())
             p->package->font->generateUnicode(g);
-        else if (uint32_t u = ts::Nametable::T.unc(name); u != 0xFFFFFFFFu && !g->hasUnicode(u))
-            g->addUnicode(u);
+        else if (uint32_t u = ts::Nametable::T.unc(name); u != 0 && u != 0xFFFFFFFFu && !g->hasUnicode(u))
+            g->setUnicode(u);
     }
     ovGlyph::syncName(g);
 }
@@ -119,6 +120,12 @@ void dropGlyph(ts::Glyph* g)
 }
 
 } // namespace
+
+void PackageImpl::setGlyphName(ts::Glyph* glyph, const QString& name, bool renameComponents)
+{
+    if (glyph)
+        ::setGlyphName(this, glyph, toStd(name), renameComponents);
+}
 
 void ovPackage::addGlyph(ts::Glyph* glyph) const
 {

@@ -301,6 +301,12 @@ public:
     // Each master's six metric lines sit at its values with its locks (packageguidelines.cpp).
     void _update_guidelines();
     void _get_master_names(QList<QString>& names, bool& fromRecords);
+    // Renames a font-data glyph (its component references too when asked); its Unicode value
+    // follows the new name when the name has one (packageglyphs.cpp).
+    void setGlyphName(ts::Glyph* glyph, const QString& name, bool renameComponents);
+    // The application content of another font (packagecopy.cpp); the current master follows
+    // the source's by name.
+    void _assign_content(const PackageImpl& source);
     PackageMaster* findMaster(const QString& name);
     // The record of the current master; a font without masters gets one named "Regular".
     PackageMaster& currentMaster();
@@ -315,6 +321,10 @@ public:
     QString addMaster(const QString& name, const ovPackage& source, const QString& sourceLayer,
                       const AddMasterOptions& options, const ovLocation* location,
                       QList<ovObject>* changed);
+    // The source font's glyph layers (its master sourceLayer, else the active ones) copied into
+    // this font's glyphs as layers of the new master, missing glyphs made when asked.
+    void _add_master_glyphs(PackageImpl& source, const QString& sourceLayer, const QString& newName,
+                            const AddMasterOptions& options, QList<ovObject>* changed);
     void removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers);
     // The name the master now bears, or "" when none is named old or nothing changed.
     QString renameMaster(const QString& oldName, const QString& newName);

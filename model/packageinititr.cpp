@@ -93,3 +93,20 @@ void ovPackage::initItrGlyph(ts::ttInterpreter* interpreter, const ovGlyph& glyp
     mapByTags(m.ttZonesT, tags, interpreter->glyphTopZones);
     mapByTags(m.ttZonesB, tags, interpreter->glyphBottomZones);
 }
+
+void ovPackage::autohintGlyphs(const QList<ovGlyph>& glyphs, bool flag) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p || p->isReleased())
+        return;
+    ts::ttInterpreter interpreter;
+    initItr(&interpreter);
+    for (const ovGlyph& g : glyphs) {
+        if (!g.isValid())
+            continue;
+        initItrGlyph(&interpreter, g);
+        const ovLayer layer = g.activeLayer();
+        if (layer.isValid() && layer.isLive())
+            layer.tthAutohint(flag, &interpreter);
+    }
+}

@@ -2,6 +2,7 @@
 // removing, renaming and reordering, per-master values by name, and the tests of whether the font
 // varies in weight or width.
 #include "model/ovglyph.h"
+#include "model/ovguideline.h"
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
@@ -177,11 +178,20 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
                                const AddMasterOptions& options, const ovLocation* location,
                                QList<ovObject>* changed)
 {
-    Q_UNUSED(changed);
     const bool hadMasters = !masters.isEmpty();
     PackageMaster record{QString()};
     if (hadMasters)
         record = currentMaster();
+    if (!options.copyKerning) {
+        // A duplicate keeps the current master's classes and pair marks, never its values.
+        const std::map<ts::KerningObjectPair, unsigned> marks = record.kerning.marks;
+        const ts::KerningGroups groups = record.kerning.groups;
+        record.kerning.clear();
+        if (hadMasters && options.duplicateMaster) {
+            record.kerning.marks = marks;
+            record.kerning.groups = groups;
+        }
+    }
     if (!options.duplicateMaster) {
         record.clear();
         record.note.clear();
@@ -221,6 +231,17 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
                         record.location.insert(it.key(), it.value());
             }
             if (!options.copyMetrics) {
+                record.hintingParameters = from.hintingParameters;
+                record.fontStemsH = from.fontStemsH;
+                record.fontStemsV = from.fontStemsV;
+                record.ttStemsH = from.ttStemsH;
+                record.ttStemsV = from.ttStemsV;
+                record.ttZonesT = from.ttZonesT;
+                record.ttZonesB = from.ttZonesB;
+                record.fontZonesT = from.fontZonesT;
+                record.fontZonesB = from.fontZonesB;
+                record.familyZonesT = from.familyZonesT;
+                record.familyZonesB = from.familyZonesB;
                 record.weight = from.weight;
                 record.width = from.width;
                 record.italicAngle = from.italicAngle;
@@ -283,15 +304,41 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
                 record.psn = fromStd(target.makePSN(29));
                 record.ffn = fromStd(target.makeFFN(31));
             }
+            if (options.copyKerning) {
+                record.kerning = from.kerning;
+            } else {
+                record.kerning.clear();
+                if (options.duplicateMaster) {
+                    record.kerning.marks = from.kerning.marks;
+                    record.kerning.groups = from.kerning.groups;
+                }
+            }
             record.canInterpolate = from.canInterpolate;
         }
+        // The layers are looked up glyph by glyph: a source master of that name need not exist.
+        if (options.createGlyphs)
+            _add_master_glyphs(*src, sourceLayer, newName, options, changed);
     }
     if (package && package->font)
         package->font->clearMaps();
 
     record.name = newName;
+    // Metric, zone and direction-bound lines are made again for the new master; the others are
+    // its own copies, as are its variables and mask.
+    QList<ovObject> lines;
+    for (const ovObject& o : record.guidelines) {
+        const ovGuideLine g(o);
+        if (!g.isValid() || (g.snapFlags() & 0xF2040u) != 0)
+            continue;
+        lines.append(g.impl()->clone());
+    }
+    record.guidelines = lines;
+    for (ovObject& v : record.variables)
+        if (v.isLive())
+            v = v.impl()->clone();
+    // A layer has no plain clone: the whole mask, as a glyph clone copies its layers.
     if (record.mask.isValid())
-        record.mask = ovLayer(record.mask.impl()->clone());
+        record.mask = record.mask.cloneCustom(static_cast<unsigned int>(-8193));
     const int existing = findMasterIndex(newName, Qt::CaseSensitive);
     if (existing >= 0 && masters[existing].name == newName) {
         if (currentMasterCache == &masters[existing])
@@ -303,6 +350,80 @@ QString PackageImpl::addMaster(const QString& name, const ovPackage& source, con
         masters.append(record);
     }
     return newName;
+}
+
+void PackageImpl::_add_master_glyphs(PackageImpl& source, const QString& sourceLayer, const QString& newName,
+                                     const AddMasterOptions& options, QList<ovObject>* changed)
+{
+    if (!source.package || !source.package->font || !package || !package->font)
+        return;
+    const ovPackage self{ovObject(this)};
+    auto appOf = [](ts::Glyph* g, ts::Package* p) {
+        return ovGlyph::hasInstance(g) ? ovGlyph::instance(g->id) : ovGlyph(g, p);
+    };
+    // A large source is imported once, before any copy.
+    const std::vector<ts::Glyph*> glyphs(source.package->font->glyphs.begin(), source.package->font->glyphs.end());
+    for (ts::Glyph* g : glyphs)
+        if (g)
+            appOf(g, source.package).ensureComplete(true);
+    QMap<unsigned long long, ovObject> copies;
+    for (ts::Glyph* g : glyphs) {
+        if (!g)
+            continue;
+        const ovGlyph from = appOf(g, source.package);
+        if (!from.isValid())
+            continue;
+        const ovLayer layer =
+            sourceLayer.isEmpty() ? from.activeLayer() : from.findLayerNoLocation(sourceLayer, Qt::CaseSensitive);
+        if (!layer.isValid())
+            continue;
+        ovGlyph target = self.findName(from.name(), false);
+        if (!target.isValid()) {
+            if (!options.createMissingGlyphs)
+                continue;
+            auto* made = new ts::Glyph(toStd(from.name()));
+            made->unicodes = g->unicodes;
+            made->advanceWidth = std::max(0.0, double(g->advanceWidth));
+            made->advanceHeight = std::max(0.0, double(g->advanceHeight));
+            package->font->addGlyph(made);
+            target = ovGlyph(made, package);
+            if (!target.isValid())
+                continue;
+            target.ensureComplete(true);
+            glyphIds.clear();
+        }
+        target.ensureComplete(true);
+        if (!_copy_layer(self, target, layer, newName, options.blankLayers, copies))
+            continue;
+        if (changed)
+            changed->append(target);
+        if (!options.blankLayers) {
+            const ovLayer mask = layer.getMaskLayer(false);
+            if (mask.isValid() && mask != layer) {
+                // The mask copy must not become the active layer the steps below adjust.
+                const ovLayer copy = target.activeLayer(false);
+                _copy_layer(self, target, mask, QStringLiteral("mask.") + newName, false, copies);
+                if (copy.isValid())
+                    target.setActiveLayer(copy, false);
+            }
+        }
+        const ovLayer copy = target.activeLayer(false);
+        if (copy.isValid()) {
+            if (copy.advanceWidth() == 0)
+                copy.setAdvanceWidth(target.advanceWidth());
+            if (copy.advanceHeight() == 0 && target.tsGlyphPtr())
+                copy.setAdvanceHeight(target.tsGlyphPtr()->advanceHeight);
+            copy.setVisible(false);
+        }
+    }
+    // Shared content keeps its names in the copies.
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+        const ovObject old(objId(it.key()));
+        if (old.isLive() && it.value().isLive() && old.type() == 60 && it.value().type() == 60)
+            it.value().setName(old.name());
+    }
+    QSet<unsigned int> changedIds;
+    self.updateComposites(newName, false, {}, changedIds, true);
 }
 
 void PackageImpl::removeMaster(const QString& name, QList<ovObject>& changed, bool withLayers)
@@ -633,4 +754,29 @@ void ovPackage::setIsKey(bool on) const
 {
     if (PackageImpl* p = packageImplOf(*this))
         p->keyFont = on;
+}
+
+bool ovPackage::getMasterProperty(const QString& master, const QString& key, ovObject& out) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p || p->isReleased())
+        return false;
+    const int i = p->findMasterIndex(master, Qt::CaseSensitive);
+    if (i < 0 || p->masters[i].name != master)
+        return false;
+    const PackageMaster& m = p->masters[i];
+    for (const ovObject& o : m.guidelines) {
+        const ovGuideLine g(o);
+        const unsigned int direction = g.snapFlags() & slDirectionMask;
+        if (g.isValid() && (direction == slHorizontal || direction == slVertical) && g.name() == key) {
+            out = o;
+            return true;
+        }
+    }
+    for (const ovObject& v : m.variables)
+        if (v.isLive() && v.name() == key) {
+            out = v;
+            return true;
+        }
+    return p->ObjectImpl::getProperty(key.toUtf8().constData(), out);
 }

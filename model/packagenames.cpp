@@ -46,6 +46,20 @@ std::string ovPackage::_findNewName(ts::Package* package, const std::string& nam
     }
 }
 
+std::string ovPackage::findNewName(ts::Package* package, const std::string& name, bool force)
+{
+    if (!package || !package->font || (!force && !package->font->findName(name)))
+        return name;
+    return _findNewName(package, name);
+}
+
+QString ovPackage::findNewName(const QString& name) const
+{
+    if (!packageImplOf(*this))
+        return QString();
+    return QString::fromStdString(_findNewName(tsPackage(), toStd(name)));
+}
+
 QString ovPackage::getShortName(const QString& glyphName)
 {
     if (glyphName.isEmpty())

@@ -93,6 +93,31 @@ bool ovPackage::readMasters(BlockReader& r) const
     return true;
 }
 
+void ovPackage::writeFeatures(BlockWriter& w) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->writeFeatures(w);
+}
+
+bool ovPackage::readFeatures(BlockReader& r) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p && p->readFeatures(r);
+}
+
+void ovPackage::writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (p && kerning)
+        p->writeKerningInfo(w, kerning, w.storage());
+}
+
+bool ovPackage::readKerningInfo(BlockReader& r, ts::Kerning* kerning) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p && kerning && p->readKerningInfo(r, kerning);
+}
+
 void ovPackage::completeData(bool flag) const
 {
     ts::Package* package = getTsPackage();

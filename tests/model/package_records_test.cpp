@@ -7,14 +7,22 @@
 #include "model/ovinstance.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/Parser.h"
+#include "tessaron/variation/layout_kerning.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 using namespace blocktest;
 
@@ -185,3 +193,73 @@ TEST_F(PackageRecords, BrokenArrayElementsEndTheArray)
 }
 
 } // namespace
+
+// The font's feature and kerning blocks: what the font writes is what its private object writes
+// with the writer's own storage, and it reads back into another font.
+TEST_F(PackageRecords, FeatureAndKerningBlocksThroughTheFont)
+{
+    Font source, target;
+    otl::LayoutFea* layout = source.handle.tsPackage()->font->getLayoutFea();
+    ASSERT_TRUE(layout);
+    std::istringstream in("languagesystem DFLT dflt;\nfeature liga {\n  sub f i by f_i;\n} liga;\n"
+                          "feature kern {\n  pos A V -40;\n} kern;\n");
+    layout->setFeaText(in, false, true);
+    std::istringstream old("feature smcp {\n  sub a by a.sc;\n} smcp;\n");
+    target.handle.tsPackage()->font->getLayoutFea()->setFeaText(old, false, true);
+
+    const QByteArray bin = writeBinary([&](BlockWriter& w) { source.handle.writeFeatures(w); });
+    EXPECT_EQ(bin, writeBinary([&](BlockWriter& w) { source.impl->writeFeatures(w); }));
+    ASSERT_TRUE(readBinary(bin, [&](BlockReader& r) {
+        int tag = 0;
+        if (!r.readTag(tag) || tag != 510 || !r.dictOpen())
+            return false;
+        const bool ok = target.handle.readFeatures(r);
+        r.dictClose();
+        return ok;
+    }));
+    std::list<std::string> names;
+    target.handle.tsPackage()->font->getLayoutFea()->features(names);
+    EXPECT_EQ(names, (std::list<std::string>{"liga", "kern"})) << "the old text is gone";
+
+    const QByteArray json = writeJson([&](BlockWriter& w) { source.handle.writeFeatures(w); });
+    expectWellFormedJson(json);
+    const QJsonArray entries = QJsonDocument::fromJson(json).object().value("openTypeFeatures").toArray();
+    ASSERT_EQ(entries.size(), 3) << json.toStdString();
+    EXPECT_FALSE(entries[0].toObject().contains("name")) << "the prefix comes first, unnamed";
+    EXPECT_EQ(entries[2].toObject().value("name").toString(), "kern");
+    Font empty;
+    EXPECT_FALSE(writeJson([&](BlockWriter& w) { empty.handle.writeFeatures(w); }).contains("openTypeFeatures"));
+
+    for (Font* f : {&source, &target})
+        for (const char* n : {"A", "V"})
+            f->handle.addGlyph(new ts::Glyph(n));
+    ts::Kerning k;
+    const ts::KerningObject A(ts::glyphMode, otl::_names.id("A")), V(ts::glyphMode, otl::_names.id("V"));
+    k.appendKerningValue(A, V, -70);
+    const QByteArray kern = writeBinary([&](BlockWriter& w) { source.handle.writeKerningInfo(w, &k); }, 3);
+    ASSERT_FALSE(kern.isEmpty());
+    EXPECT_EQ(kern, writeBinary([&](BlockWriter& w) { source.impl->writeKerningInfo(w, &k, w.storage()); }, 3));
+    ts::Kerning back;
+    back.appendKerningValue(V, A, -5);
+    ASSERT_TRUE(readBinary(
+        kern,
+        [&](BlockReader& r) {
+            int tag = 0;
+            if (!r.readTag(tag) || tag != 9 || !r.dictOpen())
+                return false;
+            const bool ok = target.handle.readKerningInfo(r, &back);
+            r.dictClose();
+            return ok;
+        },
+        3));
+    EXPECT_EQ(back.pairs, k.pairs) << "the read starts from empty kerning";
+
+    // Without a font object nothing is written or read.
+    const ovPackage none;
+    EXPECT_TRUE(writeBinary([&](BlockWriter& w) {
+                    none.writeFeatures(w);
+                    none.writeKerningInfo(w, &k);
+                }).isEmpty());
+    EXPECT_FALSE(readBinary(bin, [&](BlockReader& r) { return none.readFeatures(r); }));
+    EXPECT_FALSE(readBinary(kern, [&](BlockReader& r) { return none.readKerningInfo(r, &back); }));
+}
