@@ -41,6 +41,8 @@ class LayoutFea;
 } // namespace otl
 
 class ovAxis;
+class ovPinPoint;
+struct AccentInfo;
 class ovGlyph;
 class ovInstance;
 class ovLayer;
@@ -556,6 +558,13 @@ public:
     // Components of the glyphs named moved left by their amounts in every glyph's layer.
     bool adjustComponentsPosition(const QMap<QString, double>& shifts, const QString& layerName,
                                   QList<ovObject>& changedGlyphs, QSet<unsigned int>& changedIds) const;
+    // Every metric expression of the font evaluated again, each after the metrics it reads
+    // (packagemetriclinksdependences.cpp); the changed glyphs are added to both containers.
+    bool updateMetricsDependences(int unused, QSet<unsigned int>& changedIds, QList<ovObject>& changedGlyphs) const;
+    // The anchors index rebuilt (all layers or the active ones), and the layers that attach at a
+    // pin of the layer with the offsets that make the anchors meet (packageaccentscontainer.cpp).
+    void updateAccents(bool allLayers) const;
+    bool getAccentsInfo(const ovLayer& layer, const ovPinPoint& pin, QList<AccentInfo>& out, bool cursive) const;
     // Glyph tags across the font (packagetags.cpp): tag to the sorted names of the glyphs that carry
     // it, added to the map; written back adding or replacing; classes of type 2 (stored tags) and
     // 3 (virtual tags) for feature code.

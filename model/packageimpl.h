@@ -14,20 +14,25 @@
 #include "model/packagemaster.h"
 
 #include "tessaron/core/RangeValueTemplate.h"
+#include "tessaron/raster/StatBitmap.h"
 
 #include <QList>
 #include <QColor>
 #include <QMutex>
 #include <QMap>
 #include <QSet>
+#include <QStringList>
+#include <QTransform>
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 
 class BlockWriter;
 class QElapsedTimer;
 class ovGlyph;
+class PackageAccentsContainer;
 class BlockReader;
 class ovGuideLine;
 namespace ts {
@@ -436,6 +441,45 @@ public:
     QString projectPackageName() const;
     bool keepShapeData = false;
     bool setUpm(int upm, bool scale);
+
+    // Which of the glyphs using one content counts as the glyph it is a component of comes first
+    // (packagecandidates.cpp): unlocked content, then the smaller offset, then the name.
+    static bool compareCandidates(const ovGlyph& a, const ovGlyph& b);
+
+    // Key glyphs of metrics links (packagemetriclinkskeys.cpp). Identities are of glyph objects.
+    struct KeyGlyph {
+        unsigned long long glyph = 0;
+        // The key as typed, not the glyph name it stands for.
+        QString key;
+        int category = 0;
+        int script = -1;
+        double lsb = 0, rsb = 0;
+        // The comparison band in raster pixels, and the side profiles inside it (optical only).
+        double top = 0, bottom = 0;
+        ts::StatBitmap profile;
+    };
+    struct KeyLink {
+        int keyIndex = 0;
+        double delta = 0;
+        double difference = 0;
+        // Smaller optical difference, then smaller absolute delta, then the earlier key.
+        bool operator<(const KeyLink& other) const;
+    };
+    struct MetricsReference {
+        QString keyName;
+        unsigned long long keyGlyph = 0;
+        double delta = 0;
+    };
+    // The keys that find no glyph go to notFound, key glyphs without a Unicode value to dropped.
+    void keys2glyphs(const QString& text, QList<ovGlyph>& glyphs, QList<QString>& keys,
+                     QStringList* notFound = nullptr);
+    bool get_key_ids(QList<KeyGlyph>& out, const QList<ovGlyph>& glyphs, const QList<QString>& keys,
+                     const QTransform& transform, bool optical, double resolution, QStringList* dropped = nullptr);
+    double prepare_compare_lines(ts::Glyph* glyph, double& top, double& bottom, double resolution);
+
+    // The anchors index of the font's glyph layers (packageaccentscontainer.cpp), made by the
+    // first rebuild.
+    std::shared_ptr<PackageAccentsContainer> accents;
 
 private:
     // Font-data identifier to the identity of its private object; main thread only.

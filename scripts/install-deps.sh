@@ -18,7 +18,7 @@ PACKAGES=(
   # test oracles
   fonttools opentype-sanitizer freetype2-demos libharfbuzz-bin woff2
   fontforge python3-fontforge lcdf-typetools t1utils librsvg2-bin jq openssl python3-psautohint libpython3.11 otf2bdf afdko-bin
-  fontmake python3-glyphslib python3-openstep-plist python3-ufolib2 python3-defcon python3-mutatormath potrace fondu fonts-texgyre-math python3-icu libeot-dev eot-utils
+  fontmake python3-glyphslib python3-openstep-plist python3-ufolib2 python3-defcon python3-mutatormath python3-fontmath potrace fondu fonts-texgyre-math python3-icu libeot-dev eot-utils
   # overlap removal peer timed beside ours by tools/overlap_compare.py
   python3-booleanoperations
   ghostscript

@@ -169,6 +169,67 @@ TEST_F(InterpolatedKerning, ThreeMastersEqualVariationModel)
     }
 }
 
+// A second view: fontMath's kerning objects, each master's whole kerning, interpolated by the
+// same model (a pair a master lacks counts 0 there, as it does here for masters on the edge).
+TEST_F(InterpolatedKerning, ThreeMastersAgreeWithFontMathKerning)
+{
+    QList<ovAxis> axes = {axis("Weight", "wt", 400, 400, 900), axis("Width", "wd", 50, 100, 100)};
+    axes[0].tag = QStringLiteral("wght");
+    axes[1].tag = QStringLiteral("wdth");
+    const std::vector<MasterDesc> masters = {
+        {"Regular", {{"wt", 400}, {"wd", 100}}, {{1, 2, -40}, {3, 4, -30}}},
+        {"Bold", {{"wt", 900}, {"wd", 100}}, {{1, 2, -80}, {3, 4, -70}, {7, 8, 15}}},
+        {"CondensedBold", {{"wt", 900}, {"wd", 50}}, {{1, 2, -60}, {5, 6, -100}}},
+    };
+    setMasters(axes, masters);
+    const QList<ovLocation> locations = {{{"wt", 650}, {"wd", 100}}, {{"wt", 900}, {"wd", 75}},
+                                         {{"wt", 500}, {"wd", 60}},  {{"wt", 777}, {"wd", 88}}};
+    QJsonObject request;
+    request.insert(QStringLiteral("axes"), QJsonArray{QStringLiteral("wght"), QStringLiteral("wdth")});
+    QJsonArray masterLocations, queries, kernings;
+    for (const MasterDesc& m : masters) {
+        masterLocations << normalised(m.location, axes);
+        QJsonObject k;
+        for (const auto& [l, r, v] : m.pairs)
+            k.insert(QStringLiteral("%1 %2").arg(l).arg(r), v);
+        kernings << k;
+    }
+    for (const ovLocation& l : locations)
+        queries << normalised(l, axes);
+    request.insert(QStringLiteral("masters"), masterLocations);
+    request.insert(QStringLiteral("queries"), queries);
+    request.insert(QStringLiteral("kernings"), kernings);
+    const char* script = R"(
+import json, sys
+from fontMath import MathKerning
+from fontTools.varLib.models import VariationModel
+r = json.load(sys.stdin)
+model = VariationModel(r["masters"], axisOrder=r["axes"])
+kernings = [MathKerning({tuple(k.split()): v for k, v in m.items()}) for m in r["kernings"]]
+out = []
+for q in r["queries"]:
+    k = model.interpolateFromMasters(q, kernings)
+    out.append({" ".join(p): v for p, v in k.items()})
+print(json.dumps(out))
+)";
+    QByteArray out;
+    ASSERT_EQ(modeltest::runPython({QStringLiteral("-c"), QString::fromUtf8(script)}, &out,
+                                   QJsonDocument(request).toJson()),
+              0)
+        << out.toStdString();
+    const QJsonArray expected = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(expected.size(), locations.size());
+    for (int i = 0; i < locations.size(); ++i) {
+        font.setCurrentLocation(locations[i]);
+        // fontMath leaves out a pair that comes to nothing at the location.
+        const QJsonObject values = expected[i].toObject();
+        for (const auto& [l, r] : std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {3, 4}, {5, 6}, {7, 8}})
+            EXPECT_NEAR(font.getInterpolatedKerningValue(l, r),
+                        values.value(QStringLiteral("%1 %2").arg(l).arg(r)).toDouble(0), 1e-4)
+                << i << " " << l << "/" << r;
+    }
+}
+
 TEST_F(InterpolatedKerning, CacheAndMasterLocations)
 {
     const QList<ovAxis> weight = {axis("Weight", "wt", 100, 100, 900)};
