@@ -2,6 +2,7 @@
 #include "model/ovanchor.h"
 
 #include "model/ovcontour.h"
+#include "model/ovshape.h"
 #include "model/ovshapedata.h"
 #include "model/blockvalueskip.h"
 #include "model/storage/datablock.h"
@@ -214,6 +215,46 @@ void ovNodeToGuidelineCoordsAnchor::setMultipliers(double horz, double vert) con
         a->horzMultiplier = horz;
         a->vertMultiplier = vert;
     }
+}
+
+bool ovNodeToGuidelineCoordsAnchor::hasLivePin() const
+{
+    const ovPinPoint p = pinPoint();
+    return p.isValid() && p.owner().isLive();
+}
+
+namespace {
+
+// The pin in the node's space: the element that places it maps it there.
+QPointF placedPin(const ovNodeToGuidelineCoordsAnchor& a)
+{
+    const QPointF p = a.pinPoint().point();
+    const ovShape element(a.shape());
+    return element.isLive() ? element.transform().map(p) : p;
+}
+
+} // namespace
+
+QLineF ovNodeToGuidelineCoordsAnchor::virtualHorzLine() const
+{
+    const ovGuideLine g = horzGuideline();
+    if (g.isValid())
+        return QLineF(g.centerPoint(), g.vectorPoint());
+    if (!hasLivePin())
+        return QLineF();
+    const QPointF p = placedPin(*this);
+    return QLineF(p, p + QPointF(1, 0));
+}
+
+QLineF ovNodeToGuidelineCoordsAnchor::virtualVertLine() const
+{
+    const ovGuideLine g = vertGuideline();
+    if (g.isValid())
+        return QLineF(g.centerPoint(), g.vectorPoint());
+    if (!hasLivePin())
+        return QLineF();
+    const QPointF p = placedPin(*this);
+    return QLineF(p, p + QPointF(0, 1));
 }
 
 void ovNodeToGuidelineCoordsAnchor::setPinPoint(const ovObject& pin, const ovObject& shape) const

@@ -7,6 +7,7 @@
 #include "model/ovobject.h"
 #include "model/ovpinpoint.h"
 
+#include <QLineF>
 #include <QList>
 
 class AnchorImpl : public ObjectImpl {
@@ -112,4 +113,10 @@ public:
     ovPinPoint pinPoint() const { return d() ? ovPinPoint(d()->pin) : ovPinPoint(); }
     ovObject shape() const { return d() ? d()->shape : ovObject(); }
     void setPinPoint(const ovObject& pin, const ovObject& shape) const;
+    // The anchor's current lines: its guideline's in that direction, else the line through its
+    // pin as its element places it; a null line when it has neither.
+    QLineF virtualHorzLine() const;
+    QLineF virtualVertLine() const;
+    // A pin that is there and still has an owner to move it.
+    bool hasLivePin() const;
 };

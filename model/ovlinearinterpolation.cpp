@@ -8,14 +8,14 @@ namespace {
 constexpr const char* kNewX = "__new_x";
 constexpr const char* kNewY = "__new_y";
 
-// The anchor's lines: the line of its guideline in each direction (an anchor without one has
-// none in that direction).
+// The anchor's lines: the line of its guideline in each direction, or the one through its pin
+// (an anchor with neither has none in that direction).
 bool virtualLine(const ovNodeToGuidelineCoordsAnchor& a, bool horizontal, QLineF& line)
 {
     const ovGuideLine g = horizontal ? a.horzGuideline() : a.vertGuideline();
-    if (!g.isValid())
+    if (!g.isValid() && !a.hasLivePin())
         return false;
-    line = QLineF(g.centerPoint(), g.vectorPoint());
+    line = horizontal ? a.virtualHorzLine() : a.virtualVertLine();
     return true;
 }
 
@@ -102,15 +102,17 @@ void LinearInterpolationImpl::prepare()
         } else if (snapshots.value(c.identity()).isLive()) {
             snapshots.value(c.identity()).assign(c, false);
         }
+        // A guideline gives its node a line in its own direction; a pin gives it both, through
+        // the pin, and has no guideline to bring up to date.
         QLineF line;
         if (virtualLine(na, true, line)) {
-            if (!guidelines.contains(na.horzGuideline()))
+            if (na.horzGuideline().isValid() && !guidelines.contains(na.horzGuideline()))
                 guidelines.append(na.horzGuideline());
             initialHorzLines.insert(node.identity(), line);
             horzAnchors.append(a);
         }
         if (virtualLine(na, false, line)) {
-            if (!guidelines.contains(na.vertGuideline()))
+            if (na.vertGuideline().isValid() && !guidelines.contains(na.vertGuideline()))
                 guidelines.append(na.vertGuideline());
             initialVertLines.insert(node.identity(), line);
             vertAnchors.append(a);

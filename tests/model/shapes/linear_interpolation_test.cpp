@@ -3,6 +3,7 @@
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/ovlinearinterpolation.h"
+#include "model/ovpinpoint.h"
 #include "model/ovshape.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,54 @@ TEST_F(LinearInterpolation, OneAnchorCarriesTheWholeContour)
     g.setCenterPoint(QPointF(130, 0), true, true);
     li.interpolate();
     EXPECT_EQ(points(c), QVector<QPointF>({{130, 0}, {180, 0}, {230, 50}}));
+}
+
+TEST_F(LinearInterpolation, ANodePinnedToAPinFollowsItInBothDirections)
+{
+    // The pin is given in its element's space: the element's placement maps it onto the node.
+    struct Case {
+        double elementShift, pinX;
+    };
+    for (const Case& k : {Case{0, 100}, Case{30, 70}}) {
+        ovShape s = polyline({{0, 0}, {50, 10}, {100, 0}});
+        const ovContour c = firstContour(s);
+        ovGuideLine left = vertical(0);
+        s.shapeData().appendGuideline(left);
+        s.appendAnchor(c.at(0), left);
+        ovShape element = polyline({{0, 0}, {1, 1}});
+        element.setTransform(QTransform::fromTranslate(k.elementShift, 0));
+        const ovPinPoint pin(QPointF(k.pinX, 0), FreePosition);
+        pin.setOwner(element);
+        const ovNodeToGuidelineCoordsAnchor pinned(c.at(2));
+        pinned.setPinPoint(pin, element);
+        s.appendAnchor(pinned);
+        EXPECT_EQ(pinned.virtualVertLine(), QLineF(100, 0, 100, 1)) << k.elementShift;
+        EXPECT_EQ(pinned.virtualHorzLine(), QLineF(100, 0, 101, 0)) << k.elementShift;
+
+        const ovLinearInterpolation li(s.anchors());
+        ASSERT_EQ(li.anchorsCount(), 2);
+        pin.setPoint(QPointF(k.pinX + 100, 40));
+        li.interpolate();
+        // In x the middle node spreads between the guideline and the pin; in y only the pin
+        // anchors, so the whole contour follows it.
+        EXPECT_EQ(points(c), QVector<QPointF>({{0, 40}, {100, 50}, {200, 40}})) << k.elementShift;
+    }
+}
+
+TEST_F(LinearInterpolation, APinWithoutAnOwnerGivesNoLines)
+{
+    ovShape s = polyline({{0, 0}, {50, 0}, {100, 0}});
+    const ovContour c = firstContour(s);
+    const ovPinPoint pin(QPointF(100, 0), FreePosition);
+    const ovNodeToGuidelineCoordsAnchor pinned(c.at(2));
+    pinned.setPinPoint(pin, ovObject());
+    EXPECT_FALSE(pinned.hasLivePin());
+    EXPECT_TRUE(pinned.virtualVertLine().isNull());
+    s.appendAnchor(pinned);
+    const ovLinearInterpolation li(s.anchors());
+    pin.setPoint(QPointF(300, 0));
+    li.interpolate();
+    EXPECT_EQ(points(c), QVector<QPointF>({{0, 0}, {50, 0}, {100, 0}}));
 }
 
 TEST_F(LinearInterpolation, SwitchingOffAndTheAnchorList)
