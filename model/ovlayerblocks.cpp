@@ -1,4 +1,5 @@
 // The block form of a layer: binary, JSON, undo snapshots and the 2015 layout.
+#include "model/componentbuilder.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
@@ -184,18 +185,6 @@ void readTTData(BlockReader& r, ts::TrueTypeData& t)
     t.state = ts::TrueTypeData::sValid;
 }
 
-
-// "wdth=87.5,wght=400", as the font-data reader names a located component's layer.
-QString locationText(const std::map<std::string, double>& location)
-{
-    QStringList items;
-    for (const auto& entry : location) {
-        const std::string value = ts::__vv(entry.second, 2);
-        items << QString::fromStdString(entry.first) + QLatin1Char('=') + QString::fromStdString(value);
-    }
-    return items.join(QLatin1Char(','));
-}
-
 // A project file holds composites only as component elements, so the components a font-data
 // layer brought and the layer still keeps as font data are written as such elements: built the
 // way the font-data reader builds them, placed where their index puts them among the shapes.
@@ -213,18 +202,7 @@ QList<ovShape> elementsWithComponents(LayerImpl& l, QList<ovShape>& made)
     const QString base = l.base_name();
     for (const ts::Component& c : l.rest.components) {
         ovShape s = ovShape::createInstance();
-        ovCompositeShapesBuilder builder;
-        builder.setPackage(package);
-        const QString glyphName = QString::fromStdString(c.name);
-        builder.setGlyphName(glyphName);
-        if (c.location.empty()) {
-            builder.setLayerName(base);
-        } else {
-            const ovGlyph baseGlyph = package.isValid() ? package.findName(glyphName, false) : ovGlyph();
-            const bool own = !base.isEmpty() && !base.startsWith(QLatin1Char('#')) && baseGlyph.isValid() &&
-                             baseGlyph.findSketchLayer(base, Qt::CaseSensitive).isValid();
-            builder.setLayerName((own ? base + QLatin1Char('#') : QStringLiteral("#")) + locationText(c.location));
-        }
+        ovCompositeShapesBuilder builder = componentBuilderFor(c, package, base);
         s.setShapeBuilder(builder);
         builder.setAuto(c.automatic);
         s.setTransform(fromTsMatrix(c.matrix));

@@ -2,6 +2,7 @@
 // through here, and so do interpolated instances, master updates and component imports.
 #include "model/ovlayer.h"
 
+#include "model/componentbuilder.h"
 #include "model/customlib.h"
 #include "model/ovglyph.h"
 #include "model/ovgraphics.h"
@@ -18,14 +19,6 @@ namespace {
 
 QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
-// "wdth=87.5,wght=400": entries in key order, whole numbers without decimals.
-QString locationText(const std::map<std::string, double>& location)
-{
-    QStringList items;
-    for (const auto& entry : location)
-        items << fromStd(entry.first) + QLatin1Char('=') + fromStd(ts::__vv(entry.second, 2));
-    return items.join(QLatin1Char(','));
-}
 
 double roundHalfAway(double v) { return v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
 
@@ -135,7 +128,7 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
         // A name that already carries its location part (one this layer wrote) keeps it once.
         QString n = fromStd(source->name);
         if (!source->location.empty() && ovLayer::hasLocation(n) < 0)
-            n += QLatin1Char(':') + locationText(source->location);
+            n += QLatin1Char(':') + componentLocationText(source->location);
         if (GlyphImpl* g = owner.d())
             g->layerIndex.clear();
         setName(n);
@@ -239,18 +232,7 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
         const QString base = base_name();
         for (const ts::Component& c : source->components) {
             ovShape s = ovShape::createInstance();
-            ovCompositeShapesBuilder builder;
-            builder.setPackage(package);
-            const QString glyphName = fromStd(c.name);
-            builder.setGlyphName(glyphName);
-            if (c.location.empty()) {
-                builder.setLayerName(base);
-            } else {
-                const ovGlyph baseGlyph = package.isValid() ? package.findName(glyphName, false) : ovGlyph();
-                const bool own = !base.isEmpty() && !base.startsWith(QLatin1Char('#')) && baseGlyph.isValid() &&
-                                 baseGlyph.findSketchLayer(base, Qt::CaseSensitive).isValid();
-                builder.setLayerName((own ? base + QLatin1Char('#') : QStringLiteral("#")) + locationText(c.location));
-            }
+            ovCompositeShapesBuilder builder = componentBuilderFor(c, package, base);
             s.setShapeBuilder(builder);
             QTransform t = fromTsMatrix(c.matrix);
             roundTransform(t, strong);
@@ -278,4 +260,29 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
             addAnchor(pin);
         }
     }
+}
+
+QString componentLocationText(const std::map<std::string, double>& location)
+{
+    QStringList items;
+    for (const auto& entry : location)
+        items << fromStd(entry.first) + QLatin1Char('=') + fromStd(ts::__vv(entry.second, 2));
+    return items.join(QLatin1Char(','));
+}
+
+ovCompositeShapesBuilder componentBuilderFor(const ts::Component& c, const ovPackage& package, const QString& base)
+{
+    ovCompositeShapesBuilder builder;
+    builder.setPackage(package);
+    const QString glyphName = fromStd(c.name);
+    builder.setGlyphName(glyphName);
+    if (c.location.empty()) {
+        builder.setLayerName(base);
+        return builder;
+    }
+    const ovGlyph baseGlyph = package.isValid() ? package.findName(glyphName, false) : ovGlyph();
+    const bool own = !base.isEmpty() && !base.startsWith(QLatin1Char('#')) && baseGlyph.isValid() &&
+                     baseGlyph.findSketchLayer(base, Qt::CaseSensitive).isValid();
+    builder.setLayerName((own ? base + QLatin1Char('#') : QStringLiteral("#")) + componentLocationText(c.location));
+    return builder;
 }
