@@ -165,12 +165,7 @@ private:
             reads->append(other);
         if (known && known(other, v))
             return true;
-        QTransform t;
-        if (options.slanted) {
-            const double angle = package.italicAngle_value();
-            if (angle != 0)
-                t = QTransform(1, 0, std::tan(angle * M_PI / 180.0), 1, -package.caretOffset_value(), 0);
-        }
+        const QTransform t = options.slanted ? package.slantTransform() : QTransform();
         double* y = nullptr;
         if (options.measureAtLine) {
             options.height = package.measurement_value(QString());
@@ -433,12 +428,9 @@ bool MetricCalculator::applyNewData(QSet<ovObject>& changed)
     QSet<int> handled;
     QList<QPair<ovLayer, double>> shifts;
     bool any = false;
-    QTransform slant;
-    if (options.slanted) {
-        const double angle = package.italicAngle_value();
-        if (angle != 0)
-            slant = QTransform(1, 0, std::tan(angle * M_PI / 180.0), 1, -package.caretOffset_value(), 0);
-    }
+    // The caller has already decided whether the slant applies (by the preference or by the
+    // transform it measures with), so the preference is not asked again here.
+    const QTransform slant = options.slanted ? package.slantTransform() : QTransform();
     for (const auto& [id, value] : results) {
         if (handled.contains(id))
             continue;

@@ -75,6 +75,20 @@ void loadLists(PackageImpl* p, Lists lists, const QList<QPair<QString, QList<T>>
     p->setKeyLayer(current, false);
 }
 
+// The clipboard dictionary holding the two lists, each under its own tag; the buffer is replaced.
+template <class T>
+void writeClipboard(QByteArray& bytes, void (*write)(int, const QList<T>&, BlockWriter&), int firstTag,
+                    const QList<T>& first, int secondTag, const QList<T>& second)
+{
+    bytes.clear();
+    StorageInfo storage(4);
+    BlockWriterYKC w(&bytes, &storage, nullptr);
+    w.dictCreate(kTagClipboardData);
+    write(firstTag, first, w);
+    write(secondTag, second, w);
+    w.dictClose();
+}
+
 // Reads the clipboard dictionary; each of its entries goes through read(tag), which answers
 // false for a tag it does not take.
 template <class Read>
@@ -146,28 +160,14 @@ void ovPackage::loadStems(int type, const QList<StemsPair>& horizontal, const QL
 
 void ovPackage::writeZonesToArray(const QList<ovZone>& first, const QList<ovZone>& second, QByteArray& bytes) const
 {
-    if (!packageImplOf(*this))
-        return;
-    bytes.clear();
-    StorageInfo storage(4);
-    BlockWriterYKC w(&bytes, &storage, nullptr);
-    w.dictCreate(kTagClipboardData);
-    writeZones(kTagFirstZones, first, w);
-    writeZones(kTagSecondZones, second, w);
-    w.dictClose();
+    if (packageImplOf(*this))
+        writeClipboard(bytes, &writeZones, kTagFirstZones, first, kTagSecondZones, second);
 }
 
 void ovPackage::writeStemsToArray(const QList<ovStem>& first, const QList<ovStem>& second, QByteArray& bytes) const
 {
-    if (!packageImplOf(*this))
-        return;
-    bytes.clear();
-    StorageInfo storage(4);
-    BlockWriterYKC w(&bytes, &storage, nullptr);
-    w.dictCreate(kTagClipboardData);
-    writeStems(kTagFirstStems, first, w);
-    writeStems(kTagSecondStems, second, w);
-    w.dictClose();
+    if (packageImplOf(*this))
+        writeClipboard(bytes, &writeStems, kTagFirstStems, first, kTagSecondStems, second);
 }
 
 bool ovPackage::readZonesFromArray(QList<ovZone>& first, QList<ovZone>& second, const QByteArray& bytes) const
