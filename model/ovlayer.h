@@ -141,6 +141,22 @@ public:
     static void _format_shape(const ovShape& shape, QList<InPin>& pins, QList<ovShape>& unplaced);
     // Marks the shape and every composite above it active.
     static bool _set_active_shape(const QList<ovShape>& list, const ovShape& shape, int depth = 0);
+    // The first active shape of the list with its placement; deep goes down through active
+    // composites, listing each above the shape outermost first.
+    bool _find_active_shape(const QList<ovShape>& list, ovShapeInfo& info, const QTransform& t, bool deep,
+                            int depth = 0);
+    // The nearest node of the type within distance (narrowed), in list order; the parts of a
+    // varicoloured composite are searched, a varicoloured component is not. Its place on the
+    // layer becomes nearestPoint.
+    ovShape findNearestNodeInShapes(const QList<ovShape>& list, const QTransform& t, const QPointF& p, ovNode& node,
+                                    ovNode::NodeType type, double& distance, int depth = 0);
+    // A guideline end for the layer: one sitting on a node stays on the layer's node of that type
+    // within 0.1 of where it was, any other becomes a free node at its place.
+    static ovNode update_guideline_node(const ovNode& node, const ovLayer& layer);
+    // Pins with coordinate expressions move the shape by the mean of what they ask, per axis.
+    void pinShape(const ovShape& shape);
+    // Attached components are placed again by their anchors.
+    void alignAttachedComponents(const QList<ovShape>& list);
 
     QList<ovShape> shapes;
     // Pin points, each flagged as an anchor.
@@ -563,6 +579,8 @@ public:
     // Narrows maxd; the found node's layer position becomes the nearest point.
     ovShape findNearestNode(const QPointF& point, ovNode& node, ovNode::NodeType type, double& maxd) const;
     QPointF nearestPoint() const;
+    ovNode updateGuidelineNode(const ovNode& node) const;
+    void alignAttachedComponents() const;
     // Names go to the other layer's nearest node of the same type within 32 units.
     void transferNames(const ovLayer& layer) const;
     // Same flags, exactly the same opacity, the same name (letter case counting) and shapes equal

@@ -1,11 +1,17 @@
 // The layer's update passes: shapes driven by a linear interpolator follow it, shapes with latch
-// pins ("_name") snap onto the same-named pins of shapes before them; and activating a shape down
-// through the composites above it.
+// pins ("_name") snap onto the same-named pins of shapes before them, shapes with pin expressions
+// go where they ask; activating and finding the active shape down through the composites above
+// it, and the node lookups guidelines use.
 #include "model/ovlayer.h"
 
+#include "model/ovglyph.h"
 #include "model/ovlinearinterpolation.h"
+#include "model/ovnodeonnode.h"
+#include "model/ovpackage.h"
 #include "model/ovpinpoint.h"
 #include "model/ovshapebuilder.h"
+#include "model/ovshapeinfo.h"
+#include "model/propertiesprocessor2.h"
 
 namespace {
 
@@ -23,7 +29,11 @@ bool ignoresProcessing(const ovShape& s)
 bool LayerImpl::update()
 {
     interpolateShapes();
+    for (const ovShape& s : QList<ovShape>(shapes))
+        if (s.isValid())
+            pinShape(s);
     latchShapes(shapes);
+    alignAttachedComponents(shapes);
     return HistObjectImpl::update();
 }
 
@@ -112,3 +122,106 @@ bool LayerImpl::_set_active_shape(const QList<ovShape>& list, const ovShape& sha
     }
     return false;
 }
+
+void LayerImpl::pinShape(const ovShape& shape)
+{
+    if (!shape.isValid() || ignoresProcessing(shape))
+        return;
+    const QList<ovPinPoint> pins = shape.shapeData().pinPoints();
+    if (pins.isEmpty())
+        return;
+    const ovGlyph g(glyph);
+    const ovPackage package = g.isValid() && g.tsPackage() ? ovPackage::existing(g.tsPackage()) : ovPackage();
+    PropertiesProcessor2* processor = PropertiesProcessor2::instance(package);
+    const QTransform t = shape.transform();
+    double sumX = 0, sumY = 0;
+    int countX = 0, countY = 0;
+    for (const ovPinPoint& p : pins) {
+        if (!p.isValid() || !p.hasExpression())
+            continue;
+        QPointF e;
+        if (!processor->_validate_obj_expression(p, shape) || !processor->_calculate_pin_expr(p, shape, e))
+            continue;
+        const QPointF q = t.map(p.point());
+        if (q.x() != e.x() && !p.expressionX().isEmpty()) {
+            sumX += e.x() - q.x();
+            ++countX;
+        }
+        if (q.y() != e.y() && !p.expressionY().isEmpty()) {
+            sumY += e.y() - q.y();
+            ++countY;
+        }
+    }
+    const double dx = countX > 0 ? sumX / countX : 0;
+    const double dy = countY > 0 ? sumY / countY : 0;
+    if (dx == 0 && dy == 0)
+        return;
+    shape.setTransform(t * QTransform::fromTranslate(dx, dy), false);
+    shape.changed();
+}
+
+bool LayerImpl::_find_active_shape(const QList<ovShape>& list, ovShapeInfo& info, const QTransform& t, bool deep,
+                                   int depth)
+{
+    if (depth > 32)
+        return false;
+    const ovLayer self{ovObject(this)};
+    for (const ovShape& s : list) {
+        if (!s.isValid() || !s.isActive())
+            continue;
+        const QTransform m = s.transform() * t;
+        if (deep && s.isComposite() && _find_active_shape(s.includesList(), info, m, true, depth + 1))
+            info.owners.prepend(ovShapeInfo(s, self, ovObject(), m, {}));
+        else
+            info = ovShapeInfo(s, self, ovObject(), m, {});
+        return true;
+    }
+    return false;
+}
+
+ovShape LayerImpl::findNearestNodeInShapes(const QList<ovShape>& list, const QTransform& t, const QPointF& p,
+                                           ovNode& node, ovNode::NodeType type, double& distance, int depth)
+{
+    if (depth > 32)
+        return ovShape();
+    for (const ovShape& s : list) {
+        if (!s.isValid())
+            continue;
+        const QTransform m = s.transform() * t;
+        if (s.isVaricolored()) {
+            if (s.isComponent())
+                continue;
+            const ovShape hit = findNearestNodeInShapes(s.includesList(), m, p, node, type, distance, depth + 1);
+            if (hit.isValid())
+                return hit;
+            continue;
+        }
+        bool invertible = false;
+        const QTransform back = m.inverted(&invertible);
+        if (!invertible || !s.findNearestNode(back.map(p), node, type, distance))
+            continue;
+        nearestPoint = m.map(node.point());
+        return s;
+    }
+    return ovShape();
+}
+
+ovNode LayerImpl::update_guideline_node(const ovNode& node, const ovLayer& layer)
+{
+    if (node.isNull())
+        return node;
+    const ovNodeOnNode onNode(node);
+    if (onNode.d() && layer.isValid()) {
+        const ovNode base = onNode.node();
+        double distance = 0.1;
+        ovNode found;
+        const ovShape holder =
+            layer.d()->findNearestNodeInShapes(layer.d()->shapes, QTransform(), node.point(), found,
+                                               base.isNull() ? node.nodeType() : base.nodeType(), distance);
+        if (holder.isValid() && !found.isNull())
+            return ovNodeOnNode(found, holder, true);
+    }
+    return ovNode(node.point(), node.nodeType(), 0);
+}
+
+ovNode ovLayer::updateGuidelineNode(const ovNode& node) const { return LayerImpl::update_guideline_node(node, *this); }

@@ -315,7 +315,11 @@ bool ovNode::isNull() const
 NodeImpl* ovNode::node_impl() const
 {
     ObjectImpl* i = impl();
-    return i && i->type() == 21 ? static_cast<NodeImpl*>(i) : nullptr;
+    if (!i)
+        return nullptr;
+    // Nodes that follow something else (24 sits on a node) keep a place of their own too.
+    const int t = i->type();
+    return t == 21 || t == 24 ? static_cast<NodeImpl*>(i) : nullptr;
 }
 
 ConcreteNodeImpl* ovNode::concrete() const { return dynamic_cast<ConcreteNodeImpl*>(node_impl()); }

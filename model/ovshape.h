@@ -299,6 +299,8 @@ public:
     // Included shapes and composites.
     bool isComposite() const;
     bool isComponent() const;
+    // A component placed by its anchors rather than by hand (ovcompositeauto.cpp).
+    bool isAttached() const;
     // Each skips a shape already included.
     void include(const ovShape& shape, int code) const;
     void include(const QList<ovShape>& list, int code) const;

@@ -116,6 +116,10 @@ public:
     // Accents and marks: by name ("circumflex…", "caron…", "breve…"), by the standard name's
     // character, or by the font's glyph (mark class or the "nonspacing" tag).
     static bool checkNonSpacingGlyph(const QString& name, const ovPackage& package);
+    // Sets an automatic component of the layer on the class anchors of the components before it
+    // (its base's "_top" onto the latest "top"), keeping its scale; whether it moved
+    // (ovcompositeauto.cpp).
+    bool doAuto(const ovLayer& layer, const ovShape& shape) const;
 };
 
 // Groups the shape's included shapes; each keeps its own appearance.

@@ -252,6 +252,45 @@ TEST_F(LayerBuild, AccentsSitOnTheClassAnchorsOfWhatCameBefore)
     EXPECT_EQ(n.shapes()[1].transform(), QTransform(1, 0, 0, 1, 7, 0));
 }
 
+TEST_F(LayerBuild, AttachedComponentsFollowTheAnchorsOfTheComponentsBeforeThem)
+{
+    ovPreferences::_importComponents = true;
+    const ovLayer a = base(QStringLiteral("A"), 1, 600);
+    const ovPinPoint top = anchor(a, "top", 250, 500);
+    const ovLayer acc = base(QStringLiteral("acutecomb"), 1, 0);
+    anchor(acc, "_top", 0, 500);
+    anchor(acc, "top", 0, 700);
+    const ovLayer dot = base(QStringLiteral("dotbelowcomb"), 1, 0);
+    anchor(dot, "_bottom", 0, 0);
+    const ovLayer l = layerOf(QStringLiteral("Aacutecomb"));
+    ASSERT_TRUE(l.setGlyphComponents({part("A"), part("acutecomb"), part("acutecomb"), part("dotbelowcomb")}, 0,
+                                     handle, false, 4));
+    const QList<ovShape> shapes = l.shapes();
+    ASSERT_EQ(shapes.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        ovCompositeShapesBuilder(shapes[i].shapeBuilder()).setAuto(i != 2);
+    EXPECT_FALSE(shapes[0].isAttached());
+    EXPECT_TRUE(shapes[1].isAttached());
+    EXPECT_FALSE(shapes[2].isAttached());
+
+    top.setPoint(QPointF(300, 520));
+    shapes[1].setTransform(QTransform(2, 0, 0, 1, 0, 0), false);
+    shapes[3].setTransform(QTransform::fromTranslate(40, 40), false);
+    l.alignAttachedComponents();
+    EXPECT_EQ(shapes[1].transform(), QTransform(2, 0, 0, 1, 300, 20)) << "on the base's top, its scale kept";
+    EXPECT_EQ(shapes[2].transform(), QTransform(1, 0, 0, 1, 250, 200)) << "not attached: left alone";
+    EXPECT_EQ(shapes[3].transform(), QTransform::fromTranslate(40, 40)) << "no bottom before it";
+
+    // The second accent attached too stacks on the first accent's top; the layer update places
+    // attached components as well.
+    ovCompositeShapesBuilder(shapes[2].shapeBuilder()).setAuto(true);
+    top.setPoint(QPointF(260, 500));
+    l.d()->update();
+    EXPECT_EQ(shapes[1].transform(), QTransform(2, 0, 0, 1, 260, 0));
+    EXPECT_EQ(shapes[2].transform(), QTransform(1, 0, 0, 1, 260, 200));
+    EXPECT_FALSE(ovCompositeShapesBuilder(shapes[1].shapeBuilder()).doAuto(l, shapes[1])) << "in place: no move";
+}
+
 TEST_F(LayerBuild, NumberedClassAnchorsFillTheirSlotsInOrder)
 {
     ovPreferences::_importComponents = true;
