@@ -96,12 +96,11 @@ void setGlyphName(PackageImpl* p, ts::Glyph* g, const std::string& name, bool re
         renameReferences(p, old, name, nullptr);
     g->setName(name);
     if (p->package && p->package->font) {
-        // The new name's code point joins the glyph's own (the rename commands undo to them); a
-        // name without one leaves them as they are.
+        // The code point follows the name; a name without one leaves the glyph's as they are.
         if (g->unicodes.empty())
             p->package->font->generateUnicode(g);
         else if (uint32_t u = ts::Nametable::T.unc(name); u != 0 && u != 0xFFFFFFFFu && !g->hasUnicode(u))
-            g->addUnicode(u);
+            g->setUnicode(u);
     }
     ovGlyph::syncName(g);
 }

@@ -141,9 +141,9 @@ TEST_F(ArtworkNames, RenamedGlyphsTakeTheirNamesCodePoint)
         const char* to;
         std::vector<unsigned> after;
     } cases[] = {
-        {"A", {0x41}, "B", {0x41, 0x42}},       // the name's code point joins the old values
+        {"A", {0x41}, "B", {0x42}},             // the name's code point replaces the old values
         {"A", {0x41}, "A.alt", {0x41}},         // a name without one keeps them
-        {"A", {0x41, 0x391}, "uni0042", {0x41, 0x391, 0x42}},
+        {"A", {0x41, 0x391}, "uni0042", {0x42}},
         {"A", {0x42, 0x41}, "B", {0x42, 0x41}}, // already carried: nothing to do
         {"glyph1", {}, "B", {0x42}},            // unencoded: the code point when nobody has it
         {"glyph1", {}, "C", {}},                // ... and none when another glyph has it

@@ -92,7 +92,8 @@ TEST_F(PackageGlyphs, RenameWithAClash)
         EXPECT_EQ(components(package->font->findName("Aacute")), c.acuteParts);
         EXPECT_EQ(components(package->font->findName("Bdot")), std::string(c.otherParts) + ",dotaccentcomb");
         EXPECT_EQ(font.findName(QStringLiteral("B"), false).tsGlyphPtr(), a);
-        EXPECT_EQ(font.findUnicode(0x41).tsGlyphPtr(), a);
+        EXPECT_EQ(a->unicodes, std::vector<unsigned>{0x42}) << "the new name's code point replaces the old one";
+        EXPECT_FALSE(font.findUnicode(0x41).isValid());
         if (c.rename) {
             EXPECT_TRUE(package->font->findName("B.1")->unicodes.empty()) << "the renamed clash loses its values";
             EXPECT_EQ(font.findUnicode(0x42).tsGlyphPtr(), a) << "the new name brings its code point";

@@ -301,12 +301,13 @@ TEST(GlyphRenameCommands, OneGlyphOntoATakenNameGivesTheOtherBackOnUndo)
         commGlyphRename command(f.font, f.glyph("o"), QStringLiteral("period"), true, true, true, keepOther, false);
         expectUndoRestores(f, command);
         command.redo();
-        // The font gives the glyph its new name's value beside its own.
-        EXPECT_EQ(f.tsFont()->findName("period")->unicodes, (std::vector<unsigned>{0x6F, 0x2E}));
+        // The new name's code point replaces the glyph's own values.
+        EXPECT_EQ(f.tsFont()->findName("period")->unicodes, std::vector<unsigned>{0x2E});
         EXPECT_EQ(int(f.tsFont()->glyphs.size()), keepOther ? 10 : 9);
         command.undo();
         ASSERT_TRUE(f.hasGlyph("period"));
         EXPECT_EQ(f.tsFont()->findName("period")->unicodes, std::vector<unsigned>{0x2E});
+        EXPECT_EQ(f.tsFont()->findName("o")->unicodes, std::vector<unsigned>{0x6F});
     }
 }
 
