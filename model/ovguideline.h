@@ -114,5 +114,9 @@ class GuidelinesHostIntf {
 public:
     virtual ~GuidelinesHostIntf() = default;
     virtual void appendGuidelines(const QList<ovObject>& list) = 0;
+    // A guideline the host already holds is not added again; the host becomes its owner.
+    virtual void appendGuideline(const ovObject&) {}
+    virtual void removeGuideline(const ovObject&) {}
+    virtual bool hasGuidelineName(const QString&) const { return false; }
     virtual QList<ovObject> smartContours() const { return {}; }
 };

@@ -222,12 +222,12 @@ public:
     QList<ovObject> guidelines;
     ovObject guidelinesNotifier;
     // A guideline already on the list is not added again.
-    void appendGuideline(const ovObject& guideline);
+    void appendGuideline(const ovObject& guideline) override;
     void appendGuidelines(const QList<ovObject>& list) override;
     // Shapes drop their anchors bound to a removed guideline.
-    void removeGuideline(const ovObject& guideline);
+    void removeGuideline(const ovObject& guideline) override;
     void clearGuidelines();
-    bool hasGuidelineName(const QString& name) const;
+    bool hasGuidelineName(const QString& name) const override;
     // Hints first by the hint test, else zones by the zone test, else plain guidelines.
     void _sort_guidelines(QList<ovObject>& plain, QList<ovObject>& hints, QList<ovObject>& zones) const;
     // Font-data guides become plain guidelines in place of the layer's (horizontal and vertical

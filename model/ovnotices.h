@@ -65,4 +65,6 @@ public:
     virtual void noticeFeaturesChanged(unsigned int, bool) {}
     // The font's custom tables changed; an empty tag when the list itself changed.
     virtual void noticeTablesChanged(const ovObject&, const QString&) {}
+    // Guidelines left their hosts.
+    virtual void noticeSnapLinesDeleted(const QList<ovObject>&) {}
 };

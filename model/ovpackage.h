@@ -51,6 +51,7 @@ class ovShapeData;
 class ovStem;
 class ovZone;
 class ovPackage;
+class GuidelinesHostIntf;
 class ProgressNotifier;
 struct DesignRule;
 struct FontMetrics;
@@ -610,6 +611,9 @@ public:
     // The current master's guidelines (appending adds one), metric lines refreshed first when
     // asked; an empty list of no font for an empty handle.
     QList<ovObject>& guidelines(bool refresh) const;
+    // The host of the current master's guidelines (packageguidelineshost.cpp); null for an empty
+    // handle.
+    GuidelinesHostIntf* guidelinesHost() const;
     // The metric lines of every master follow the masters' values and locks again.
     void updateFontMetrics() const;
     // The current master's PostScript zones from its zone guidelines; into the lists given; and

@@ -273,6 +273,8 @@ void ovShapeData::appendGuideline(const ovGuideLine& g) const
         d->appendGuideline(g);
 }
 
+GuidelinesHostIntf* ovShapeData::guidelinesHost() const { return live(); }
+
 bool ovShapeData::prepareTransformationData() const
 {
     ShapeDataImpl* d = live();

@@ -372,6 +372,12 @@ void ShapeDataImpl::appendGuideline(const ovObject& g)
     dependent(g);
 }
 
+void ShapeDataImpl::appendGuidelines(const QList<ovObject>& list)
+{
+    for (const ovObject& g : list)
+        appendGuideline(g);
+}
+
 void ShapeDataImpl::removeGuideline(const ovObject& g)
 {
     if (!guidelines.removeOne(g))

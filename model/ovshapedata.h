@@ -83,7 +83,7 @@ public:
     int type() const override { return 3; }
 };
 
-class ShapeDataImpl : public HistObjectImpl {
+class ShapeDataImpl : public HistObjectImpl, public GuidelinesHostIntf {
 public:
     ShapeDataImpl();
     explicit ShapeDataImpl(const QImage& image);
@@ -114,9 +114,10 @@ public:
 
     // Guideline host.
     void clearGuidelines();
-    void appendGuideline(const ovObject& g);
-    void removeGuideline(const ovObject& g);
-    bool hasGuidelineName(const QString& name) const;
+    void appendGuideline(const ovObject& g) override;
+    void appendGuidelines(const QList<ovObject>& list) override;
+    void removeGuideline(const ovObject& g) override;
+    bool hasGuidelineName(const QString& name) const override;
 
     void clearContours();
     void addContour(const ovContour& c);
@@ -342,6 +343,7 @@ public:
     QList<ovPinPoint> pinPoints() const;
     QList<ovGuideLine> guidelines() const;
     void appendGuideline(const ovGuideLine& g) const;
+    GuidelinesHostIntf* guidelinesHost() const;
     bool prepareTransformationData() const;
     void resetTransformationData(bool announce) const;
     ovLinearInterpolation linearInterpolator() const;

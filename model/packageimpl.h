@@ -35,6 +35,7 @@ class ovGlyph;
 class PackageAccentsContainer;
 class BlockReader;
 class ovGuideLine;
+class GuidelinesHostIntf;
 namespace ts {
 struct FontHinting;
 struct StyleNames;
@@ -144,6 +145,8 @@ public:
     ovObject guidelinesChanged();
     bool hasGuidelineName(const QString& name);
     ovObject guidelinesNotifier;
+    // Made on first request by ovPackage::guidelinesHost.
+    std::shared_ptr<GuidelinesHostIntf> guidelinesHostAdapter;
 
     // The undo-tracked containers (packagecontainers.cpp).
     void createContainers();

@@ -67,6 +67,10 @@ public:
     void noticeFeaturesChanged(unsigned int, bool) override { log << QStringLiteral("features"); }
     void noticeTablesChanged(const ovObject&, const QString& tag) override { log << QStringLiteral("tables ") + tag; }
     void noticePackageUpdated(unsigned int, bool) override { log << QStringLiteral("package"); }
+    void noticeSnapLinesDeleted(const QList<ovObject>& lines) override
+    {
+        log << QStringLiteral("snap lines %1").arg(lines.size());
+    }
 
     QObject object;
     QStringList log;
