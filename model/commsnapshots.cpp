@@ -1,7 +1,9 @@
 #include "model/commsnapshots.h"
 
+#include "model/ovdecomposer.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
+#include "model/storage/blockwriterykc.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -20,6 +22,19 @@ void restore(const ovObject& object, HistoryStateInfo& state)
 {
     if (HistObjectImpl* h = HistObjectImpl::cast(object))
         h->setHistoryState(state);
+}
+
+// The glyph's own data block, written straight into the state with the state's storage.
+void writeSnapshot(const ovGlyph& glyph, HistoryStateInfo& state)
+{
+    state = HistoryStateInfo(true);
+    ObjectImpl* impl = glyph.impl();
+    if (!impl)
+        return;
+    BlockWriterYKC writer(&state.data, state.storage.data(), nullptr);
+    writer.dictCreate(HistObjectImpl::kSnapshotTag);
+    impl->writeDataBlock(writer);
+    writer.dictClose();
 }
 
 void restoreAll(SnapshotMap& map)
@@ -150,4 +165,29 @@ bool commGlyphsDecomposite::isSuccess() const
 {
     auto* d = dynamic_cast<commGlyphsDecompositeImpl*>(impl());
     return d && d->success;
+}
+
+// --- a glyph's stems -----------------------------------------------------------------------------
+
+void commDecompositeImpl::redo()
+{
+    if (done) {
+        restore(glyph, after);
+        return;
+    }
+    writeSnapshot(glyph, before);
+    const ovLayer active = glyph.activeLayer(true);
+    if (QList<ovLayer>* layers = glyph.layers(true))
+        for (const ovLayer& l : *layers)
+            if (l.isValid() && (l == active || l.isMasterLayer(true, true)) && ovDecomposer::disconnect(l, true, true))
+                l.changed();
+    writeSnapshot(glyph, after);
+    done = true;
+}
+
+void commDecompositeImpl::undo() { restore(glyph, before); }
+
+commDecomposite::commDecomposite(const ovPackage& font, const ovGlyph& glyph)
+    : ovCommand(new commDecompositeImpl(font, glyph))
+{
 }

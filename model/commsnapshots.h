@@ -1,5 +1,5 @@
-// Undoable edits that are hard to reverse step by step: font-wide reference detection and the
-// decomposition of a glyph's components. They keep snapshots of the objects before and after and
+// Undoable edits that are hard to reverse step by step: font-wide reference detection, the
+// decomposition of a glyph's components and the disconnection of its stems. They keep snapshots of the objects before and after and
 // restore one or the other.
 #pragma once
 
@@ -54,6 +54,20 @@ public:
     HistoryStateInfo after{true};
 };
 
+// Stems disconnected in the glyph's active and master layers.
+class commDecompositeImpl : public CommandImpl {
+public:
+    commDecompositeImpl(const ovPackage& font, const ovGlyph& glyph) : font(font), glyph(glyph) {}
+    void redo() override;
+    void undo() override;
+
+    ovPackage font;
+    ovGlyph glyph;
+    HistoryStateInfo before{true};
+    HistoryStateInfo after{true};
+    bool done = false;
+};
+
 class commStorageFontDecomposite : public ovCommand {
 public:
     commStorageFontDecomposite(const ovPackage& font, bool apply);
@@ -63,4 +77,9 @@ class commGlyphsDecomposite : public ovCommand {
 public:
     commGlyphsDecomposite(const ovPackage& font, const ovGlyph& glyph);
     bool isSuccess() const;
+};
+
+class commDecomposite : public ovCommand {
+public:
+    commDecomposite(const ovPackage& font, const ovGlyph& glyph);
 };

@@ -84,3 +84,31 @@ TEST(SnapshotCommands, DecomposingAGlyphWithoutComponentsSucceedsInNothingAndSwa
     EXPECT_EQ(l.shapes().size(), 1);
     EXPECT_EQ(firstX(l), 0);
 }
+
+TEST(SnapshotCommands, DisconnectingStemsSwapsTheGlyphStatesAroundTheFirstRedo)
+{
+    CommandFont f;
+    ovGlyph g = f.glyph("V");
+    ovLayer regular = addLayer(g);
+    regular.addShape(boxShape(0, 80));
+    ovLayer mask = ovLayer::createInstance();
+    mask.setName(QStringLiteral("mask.Regular"));
+    g.addLayer(mask, false, false, true);
+    mask.addShape(boxShape(7, 20));
+
+    commDecomposite command(f.font, g);
+    command.redo();
+    // Edits after the step are not the command's: undo goes back to the state before it, redo to
+    // the state the first redo left, each time.
+    regular.shapes().front().contours()->front().at(0).setXY(QPointF(33, 0), false);
+    command.undo();
+    EXPECT_EQ(firstX(regular), 0);
+    EXPECT_EQ(firstX(mask), 7);
+    regular.shapes().front().contours()->front().at(0).setXY(QPointF(44, 0), false);
+    command.redo();
+    EXPECT_EQ(firstX(regular), 0);
+    command.undo();
+    command.redo();
+    EXPECT_EQ(regular.shapes().size(), 1);
+    EXPECT_EQ(mask.shapes().size(), 1);
+}
