@@ -1,10 +1,13 @@
-// Automatic layers and component upkeep: a layer rebuilt from its recipe, components following
+// Automatic layers and component upkeep: a layer rebuilt from its recipe or as delta shapes over
+// its parent layer's outlines, components following
 // their base glyph when its outline shifts sideways, and builders pointed at a layer name and a
 // font; the parent layer, recipe and built state of an automatic layer.
 #include "model/ovlayer.h"
 
 #include "model/fontmetrics.h"
 #include "model/glyphcomponent.h"
+#include "model/ovcontour.h"
+#include "model/ovinterpolateshapebuilder.h"
 #include "model/ovglyph.h"
 #include "model/ovpackage.h"
 #include "model/ovshapebuilder.h"
@@ -41,6 +44,87 @@ void updateComponents(const QString& layerName, const QList<ovShape>& shapes, bo
             changed = true;
         }
     }
+}
+
+// The delta-shape form of buildAuto over the parent layer.
+bool buildInterpolated(const ovLayer& self, bool updateVirtualTags)
+{
+    LayerImpl* l = self.d();
+    const ovGlyph g = self.glyph();
+    const ovLayer parent = g.findLayer(l->parentLayer, Qt::CaseSensitive);
+    if (!parent.isValid())
+        return false;
+    QSet<QString> used;
+    for (const ovShape& s : parent.shapes())
+        if (const QList<ovContour>* cs = s.isValid() ? s.contours() : nullptr)
+            for (const ovContour& c : *cs)
+                for (const ovNode& n : c.nodes())
+                    if (!n.name().isEmpty())
+                        used.insert(n.name());
+
+    // The links go by node name: the names are set on the parent's own content, which the new
+    // delta shapes share, so they find their nodes again after every rebuild.
+    l->interLinks.clear();
+    for (const ovShape& s : l->shapes) {
+        const ovInterpolateShapeBuilder b(s.isValid() && s.isComposite() ? s.shapeBuilder() : ovShapeBuilder());
+        // Keys that are node indexes name no live node.
+        if (!b.isValid() || !b.is_remapped())
+            continue;
+        for (auto it = b.links().cbegin(); it != b.links().cend(); ++it) {
+            const objId id = static_cast<objId>(it.key());
+            if (!ovObject::haveObject(id))
+                continue;
+            const ovNode node{ovObject(id)};
+            if (node.isNull() || node.type() != 21)
+                continue;
+            if (node.name().isEmpty()) {
+                int k = 1;
+                while (used.contains(QStringLiteral("_l%1").arg(k)))
+                    ++k;
+                node.setName(QStringLiteral("_l%1").arg(k));
+                used.insert(node.name());
+            }
+            l->interLinks[node.name()] = it.value();
+        }
+    }
+
+    QList<ovShape> collected;
+    for (const ovShape& ps : parent.shapes()) {
+        if (!ps.isValid())
+            continue;
+        if (ps.shapeType() != ShapeContours) {
+            QMap<objId, ovObject> map;
+            collected << ps.cloneCustom(0xFFFFDFFF, map);
+            continue;
+        }
+        const ovShape source(ps.shapeData(), false);
+        source.assignStyle(ps);
+        // Placed where the parent shape is, so the delta shape draws over it.
+        source.setTransform(ps.transform(), false);
+        ovInterpolateShapeBuilder builder;
+        for (auto it = l->interLinks.cbegin(); it != l->interLinks.cend(); ++it) {
+            const ovNode n = source.findNode(it.key());
+            if (!n.isNull())
+                builder.links()[n.identity()] = it.value();
+        }
+        builder.set_remapped(true);
+        const ovShape wrapper = ovShape::createInstance();
+        wrapper.setShapeBuilder(builder);
+        wrapper.include(source, 0);
+        builder.d()->dependent(source.shapeData());
+        builder.update();
+        collected << wrapper;
+    }
+    self.removeAllShapes(AnyShape, true);
+    self.addShapes(collected);
+    l->autoBuilt = true;
+    if (!collected.isEmpty())
+        self.setActiveShape(collected.front());
+    l->inkBoxValid = false;
+    l->refreshMetrics();
+    if (updateVirtualTags && self.isActive())
+        g.updateVirtualTags(false);
+    return true;
 }
 
 } // namespace
@@ -145,10 +229,8 @@ bool ovLayer::buildAuto(bool updateVirtualTags) const
     ts::Glyph* tsg = g.tsGlyphPtr();
     if (!package.isValid() || !tsg)
         return false;
-    // Interpolation shapes over a parent layer need the interpolation builder, which this model
-    // does not have: such a layer is not rebuilt.
     if (!l->parentLayer.isEmpty() && l->parentLayer != name())
-        return false;
+        return buildInterpolated(*this, updateVirtualTags);
     const QString recipe = l->recipe.isEmpty() ? g.glyphName() : l->recipe;
     QString layerName = name();
     if (layerName.startsWith(QLatin1String("|temp|")))

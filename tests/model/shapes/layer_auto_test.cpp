@@ -1,8 +1,12 @@
 // Component upkeep: components follow a base glyph's sideways shift on the dependent glyphs'
-// same-named layers, and builders are pointed at a layer name and a font.
+// same-named layers, and builders are pointed at a layer name and a font; automatic layers built
+// from a recipe or as delta shapes over a parent layer, whose untouched nodes follow the linked
+// ones as fontTools' IUP moves them.
 #include "model/shapes/shapes_helpers.h"
 
+#include "model/ovcontour.h"
 #include "model/ovglyph.h"
+#include "model/ovinterpolateshapebuilder.h"
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
 #include "model/ovshape.h"
@@ -15,6 +19,8 @@
 #include "tessaron/core/Style.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <map>
 #include <memory>
@@ -248,6 +254,155 @@ TEST(InterLinks, TheLinkPointByMode)
     const ovLayer l = ovLayer::createInstance();
     l.interLinks().insert(QStringLiteral("_l1"), InterLink{1, QPointF(5, 5)});
     EXPECT_EQ(l.interLinks().value(QStringLiteral("_l1")).delta, QPointF(5, 5));
+}
+
+ovShape polygon(const QList<QPointF>& points)
+{
+    ts::Contour c;
+    for (const QPointF& p : points)
+        c.addNode(ts::Node::On, ts::Point(p.x(), p.y()));
+    return ovShape(ts::Shape(c));
+}
+
+QList<QPointF> pointsOf(const ovShape& s)
+{
+    QList<QPointF> out;
+    if (const QList<ovContour>* cs = s.contours())
+        for (const ovContour& c : *cs)
+            for (const ovNode& n : c.nodes())
+                out << n.point();
+    return out;
+}
+
+// A delta shape over the source, with links on nodes by index.
+ovShape deltaOver(const ovShape& source, const QMap<int, InterLink>& links)
+{
+    ovInterpolateShapeBuilder b;
+    const QVector<ovNode> nodes = source.contours()->front().nodes();
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        b.links()[nodes[it.key()].identity()] = it.value();
+    b.set_remapped(true);
+    const ovShape wrapper = ovShape::createInstance();
+    wrapper.setShapeBuilder(b);
+    wrapper.include(source, 0);
+    b.update();
+    return wrapper;
+}
+
+TEST(DeltaBuilder, UntouchedNodesFollowTheLinkedOnesAsFontToolsIupMovesThem)
+{
+    shapestest::initStorage();
+    struct Case {
+        QList<QPointF> points;
+        QMap<int, InterLink> links;
+    };
+    const QList<Case> cases = {
+        {{{0, 0}, {50, 0}, {100, 0}, {100, 100}, {50, 100}, {0, 100}}, {{0, {0, {-10, 5}}}, {3, {0, {20, 30}}}}},
+        {{{0, 0}, {30, 10}, {60, -10}, {90, 5}, {90, 80}, {45, 120}, {0, 80}},
+         {{0, {0, {4, 4}}}, {3, {0, {-6, 2}}}, {5, {0, {3, -9}}}}},
+        // One linked node: the whole contour moves with it.
+        {{{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {{2, {0, {7, -3}}}}},
+    };
+    QString script = QStringLiteral("from fontTools.varLib.iup import iup_contour\n");
+    QList<QList<QPointF>> ours;
+    for (const Case& c : cases) {
+        const ovShape source = polygon(c.points);
+        const ovShape delta = deltaOver(source, c.links);
+        ours << pointsOf(delta);
+        EXPECT_EQ(pointsOf(source), c.points) << "the source stays";
+        QStringList coords, deltas;
+        for (int i = 0; i < c.points.size(); ++i) {
+            coords << QStringLiteral("(%1,%2)").arg(c.points[i].x()).arg(c.points[i].y());
+            deltas << (c.links.contains(i) ? QStringLiteral("(%1,%2)")
+                                                 .arg(c.links[i].delta.x())
+                                                 .arg(c.links[i].delta.y())
+                                           : QStringLiteral("None"));
+        }
+        script += QStringLiteral("c=[%1]\nd=iup_contour([%2],c)\nprint(' '.join('%.12g,%.12g'%(x+dx,y+dy) for (x,y),(dx,dy) in zip(c,d)))\n")
+                      .arg(coords.join(','), deltas.join(','));
+    }
+    QByteArray out;
+    ASSERT_EQ(shapestest::runPython({QStringLiteral("-c"), script}, &out), 0) << out.constData();
+    const QStringList lines = QString::fromUtf8(out).trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), ours.size()) << out.constData();
+    for (int k = 0; k < ours.size(); ++k) {
+        const QStringList expected = lines[k].split(QLatin1Char(' '));
+        ASSERT_EQ(expected.size(), ours[k].size()) << k;
+        for (int i = 0; i < expected.size(); ++i) {
+            const QStringList xy = expected[i].split(QLatin1Char(','));
+            EXPECT_NEAR(ours[k][i].x(), xy[0].toDouble(), 1e-6) << "case " << k << " node " << i;
+            EXPECT_NEAR(ours[k][i].y(), xy[1].toDouble(), 1e-6) << "case " << k << " node " << i;
+        }
+    }
+}
+
+TEST(DeltaBuilder, LinkModesTimeAndTheHeldCoordinate)
+{
+    shapestest::initStorage();
+    const QList<QPointF> square = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    // Node 2's link by mode; nodes 0 and 1 held by mode 2 links.
+    const struct {
+        InterLink link;
+        double time;
+        QPointF node2;
+    } rows[] = {
+        {{0, {10, 20}}, 1, {110, 120}},
+        {{0, {10, 20}}, 0.5, {105, 110}},
+        {{1, {150, 130}}, 0.5, {150, 130}},      // absolute: the time plays no part
+        {{2, {50, 50}}, 1, {100, 100}},          // held where it is
+        {{0, {0.01, 20}}, 1, {100, 120}},        // 0.01 holds x and moves nothing on it
+    };
+    for (const auto& r : rows) {
+        const ovShape source = polygon(square);
+        const ovShape delta = deltaOver(source, {{0, {2, {}}}, {1, {2, {}}}, {2, r.link}});
+        ovInterpolateShapeBuilder(delta.shapeBuilder()).setTime(r.time);
+        const QList<QPointF> p = pointsOf(delta);
+        ASSERT_EQ(p.size(), 4);
+        EXPECT_EQ(p[2], r.node2) << r.link.mode << " " << r.time;
+        EXPECT_EQ(p[0], QPointF(0, 0));
+        EXPECT_EQ(p[1], QPointF(100, 0));
+    }
+}
+
+TEST_F(LayerAuto, InterpolatedLayersAreDeltaShapesOverTheParentWhoseLinksSurviveByName)
+{
+    const ovLayer regular = layerOf(QStringLiteral("o"));
+    const ovShape outline = regular.addShape(polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+    outline.setTransform(QTransform::fromTranslate(10, 0));
+    outline.contours()->front().at(0).setName(QStringLiteral("_l1"));
+    const ovLayer bold = layerOf(QStringLiteral("o"), QStringLiteral("Bold"));
+    bold.setAutoLayer(true);
+    bold.setParentLayer(QStringLiteral("Missing"));
+    EXPECT_FALSE(bold.buildAuto(false)) << "no such parent";
+    bold.setParentLayer(QStringLiteral("Regular"));
+    ASSERT_TRUE(bold.buildAuto(false));
+    EXPECT_FALSE(bold.buildAuto(false)) << "built already";
+    ASSERT_EQ(bold.shapes().size(), 1);
+    const ovShape first = bold.shapes().front();
+    EXPECT_EQ(first.shapeBuilder().type(), 86);
+    EXPECT_EQ(pointsOf(first), pointsOf(outline)) << "no links: the parent's outline";
+    EXPECT_EQ(first.includesList().front().shapeData(), outline.shapeData()) << "over the parent's own content";
+    EXPECT_EQ(first.includesList().front().transform(), QTransform::fromTranslate(10, 0));
+
+    // A link on an unnamed node: the rebuild names it after the parent's names and keeps it.
+    const ovNode corner = outline.contours()->front().at(2);
+    ovInterpolateShapeBuilder(first.shapeBuilder()).links()[corner.identity()] = InterLink{0, {30, 40}};
+    bold.killAuto();
+    ASSERT_TRUE(bold.buildAuto(false));
+    EXPECT_EQ(corner.name(), QStringLiteral("_l2")) << "_l1 is a node name of the parent";
+    ASSERT_EQ(bold.interLinks().size(), 1);
+    EXPECT_EQ(bold.interLinks().value(QStringLiteral("_l2")), (InterLink{0, {30, 40}}));
+    const QList<QPointF> moved = pointsOf(bold.shapes().front());
+    ASSERT_EQ(moved.size(), 4);
+    EXPECT_EQ(moved[2], QPointF(130, 140));
+    EXPECT_EQ(moved[0], QPointF(30, 40)) << "the untouched nodes follow the only link";
+    EXPECT_EQ(pointsOf(outline)[2], QPointF(100, 100)) << "the parent is not moved";
+
+    // And again: the link comes back by its name.
+    bold.killAuto();
+    ASSERT_TRUE(bold.buildAuto(false));
+    EXPECT_EQ(pointsOf(bold.shapes().front())[2], QPointF(130, 140));
+    EXPECT_EQ(bold.shapes().size(), 1);
 }
 
 } // namespace
