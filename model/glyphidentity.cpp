@@ -242,11 +242,10 @@ bool ovGlyph::findVerticalGuideline(const QString& name, double& x) const
     if (!g)
         return false;
     g->completeImport();
-    const ts::Layer* rest = g->activeLayer.isValid() ? g->activeLayer.tsRest() : nullptr;
-    if (!rest)
+    if (!g->activeLayer.isValid())
         return false;
     const QByteArray wanted = name.toUtf8();
-    for (const ts::Guide& guide : rest->guides) {
+    for (const ts::Guide& guide : g->activeLayer.tsGuides()) {
         if (guide.name != wanted.constData() || guide.p0.x != guide.p1.x)
             continue;
         x = guide.p0.x;

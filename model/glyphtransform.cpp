@@ -286,15 +286,25 @@ bool ovGlyph::glyphAppend(ts::Package* package, ts::Glyph* destination, ts::Glyp
         }
     }
 
-    // The layer keeps its guidelines as font-data guides until it owns guideline objects.
+    // Plain guidelines come along placed like the outline; hints stay with the outline they are
+    // tied to. Guides still held as font data come along the same way.
     if (LayerImpl* target = to.d())
-        if (const LayerImpl* own = from.d())
+        if (const LayerImpl* own = from.d()) {
+            for (const ovObject& o : own->guidelines) {
+                const ovGuideLine g(o);
+                if (!g.isValid() || g.isHint() || g.isZone())
+                    continue;
+                const ovGuideLine copy(g.impl()->clone());
+                copy.applyTransform(t);
+                target->appendGuideline(copy);
+            }
             for (ts::Guide g : own->rest.guides) {
                 const QPointF p0 = t.map(QPointF(g.p0.x, g.p0.y)), p1 = t.map(QPointF(g.p1.x, g.p1.y));
                 g.p0 = ts::Point(p0.x(), p0.y());
                 g.p1 = ts::Point(p1.x(), p1.y());
                 target->rest.guides.push_back(g);
             }
+        }
 
     to.resetInkBox();
     to.impl()->changed();

@@ -212,7 +212,7 @@ void GlyphImpl::completeImport()
                 layers.front().setAdvanceWidth(advanceWidth);
             if (ligature && noCarets && !tsGlyph->carets.empty())
                 for (const ovLayer& l : layers)
-                    l.tsRestEdit()->carets = tsGlyph->carets;
+                    createCarets(l, tsGlyph->carets);
             converted = true;
         }
     }
@@ -343,6 +343,7 @@ void GlyphImpl::fillTsData(ts::TessaronData* record, unsigned int flags)
                 break;
             }
     }
+    storeTsCarets(*record);
 }
 
 void GlyphImpl::checkTsActiveLayer()
@@ -1409,8 +1410,8 @@ QRectF ovGlyph::boundingBox() const
     if (!g)
         return QRectF();
     QRectF box = bodyRect();
-    if (const ts::Layer* rest = g->activeLayer.tsRest())
-        for (const ts::Guide& guide : rest->guides) {
+    if (g->activeLayer.isValid())
+        for (const ts::Guide& guide : g->activeLayer.tsGuides()) {
             const QPointF a(guide.p0.x, guide.p0.y), b(guide.p1.x, guide.p1.y);
             box = uniteRects(box, QRectF(a, b).normalized());
         }

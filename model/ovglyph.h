@@ -55,6 +55,11 @@ public:
     void assignTessaronData(ts::TessaronData* record, bool doGuide, bool doHints, bool doAnchors);
     ts::Glyph* getTsGlyph(bool withData, unsigned int flags);
     void fillTsData(ts::TessaronData* record, unsigned int flags);
+    // One caret guideline per font-data caret on the layer (glyphcarets.cpp).
+    static void createCarets(const ovLayer& layer, const std::vector<ts::Caret>& carets);
+    // The font-data glyph's ligature carets from the carets of a filled record: those of its active
+    // layer, else of the first layer with any; a ligature without caret guidelines has none.
+    void storeTsCarets(const ts::TessaronData& record);
     void checkTsActiveLayer();
     void bindDependencies();
     void storeTsName();

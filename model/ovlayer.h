@@ -699,8 +699,14 @@ public:
     // and vertical ones as 1000-unit guides through their centre, others through their centre
     // and vector points. Hint guidelines are left to fillTsHints.
     static void fillTsGuides(const QList<ovObject>& guidelines, ts::Layer* target);
-    // The layer's own guideline list, as above.
+    // The layer's own guideline list, as above, less its caret guidelines.
     void fillTsGuides(ts::Layer* target) const;
+    // The guides the layer writes into font data (as above); what readers of guide positions see.
+    std::vector<ts::Guide> tsGuides() const;
+    // Caret guidelines (plain vertical ones named "caret.N") as font-data carets, in list order,
+    // into a target that holds none.
+    void fillTsCarets(ts::Layer* target) const;
+    static bool isCaretGuideline(const ovObject& guideline);
     // The target's sticker records replaced by the layer's sticker shapes, scaled to the font's
     // units per em: a pointing sticker by its points, a text sticker by its text and a line
     // through the middle of its text box.

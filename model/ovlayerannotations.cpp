@@ -40,8 +40,9 @@ void ovLayer::fillTsGuides(const QList<ovObject>& guidelines, ts::Layer* target)
         if (!g.isValid() || g.isHint())
             continue;
         ts::Guide guide;
+        // A guideline of the default colour writes none (an invalid colour would read as black).
         const QColor c = g.color();
-        guide.color = ts::Color(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+        guide.color = c.isValid() ? ts::Color(c.redF(), c.greenF(), c.blueF(), c.alphaF()) : ts::Color(0, 0, 0, 0);
         guide.name = g.name().toStdString();
         const QPointF centre = g.centerPoint();
         if (g.isHorizontal()) {

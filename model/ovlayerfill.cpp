@@ -236,6 +236,7 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags, TsShapeCache* cache
 
     // What the model does not hold as objects of its own yet travels from the font data the layer
     // was filled from: without it a save would drop carets, programs and vertical metrics.
+    fillTsCarets(out);
     if (out->carets.empty())
         out->carets = rest.carets;
     if (out->tthData.empty())
@@ -278,6 +279,8 @@ void ovLayer::fillTsData(ts::Layer* out, unsigned int flags, TsShapeCache* cache
         if (o.isLive() && o.type() == 51)
             optical(o.name().toStdString(), ovGuideLine(o).centerPoint().x());
 
+    // Import hands the font-data guides to the guideline list; what `rest` still holds came later
+    // from font data (a build from components) and is not on the list.
     if ((flags & 1) && out->guides.empty()) {
         fillTsGuides(out);
         out->guides.insert(out->guides.end(), rest.guides.begin(), rest.guides.end());

@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -244,6 +245,42 @@ GuidelinesHostIntf* ovLayer::guidelinesHost() const { return d(); }
 
 void ovLayer::fillTsGuides(ts::Layer* target) const
 {
-    if (LayerImpl* l = d())
-        fillTsGuides(l->guidelines, target);
+    LayerImpl* l = d();
+    if (!l)
+        return;
+    QList<ovObject> plain;
+    for (const ovObject& o : l->guidelines)
+        if (!isCaretGuideline(o))
+            plain.append(o);
+    fillTsGuides(plain, target);
+}
+
+std::vector<ts::Guide> ovLayer::tsGuides() const
+{
+    ts::Layer written;
+    fillTsGuides(&written);
+    return written.guides;
+}
+
+bool ovLayer::isCaretGuideline(const ovObject& guideline)
+{
+    const ovGuideLine g(guideline);
+    if (!g.isValid() || g.isHint() || g.isZone() || !g.isVertical())
+        return false;
+    static const QRegularExpression caret(QStringLiteral("^caret\\.[0-9]+$"));
+    return caret.match(g.name()).hasMatch();
+}
+
+void ovLayer::fillTsCarets(ts::Layer* target) const
+{
+    LayerImpl* l = d();
+    if (!l || !target || !target->carets.empty())
+        return;
+    for (const ovObject& o : l->guidelines) {
+        if (!isCaretGuideline(o))
+            continue;
+        ts::Caret c;
+        c.value.value = ovGuideLine(o).centerPoint().x();
+        target->carets.push_back(c);
+    }
 }

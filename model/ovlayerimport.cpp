@@ -110,10 +110,6 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
         if (doComponents)
             rest.components.clear();
     } else {
-        if (doGuides) {
-            rest.guides = source->guides;
-            rest.carets = source->carets;
-        }
         if (doHints) {
             rest.hints = source->hints;
             rest.hintsProgram = source->hintsProgram;
@@ -245,6 +241,11 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
                 insertShape(c.index, s);
         }
     }
+
+    // Guides, carets and stickers become the layer's own guidelines and sticker shapes, which
+    // project files keep; `rest` keeps none of them, so that nothing is written twice.
+    if (doGuides)
+        assignTsGuides(*source);
 
     if (doAnchors) {
         clearPinpoints();

@@ -51,8 +51,8 @@ bool ovLayer::findVerticalGuideline(const QString& wanted, double& x) const
     if (!l || wanted.isEmpty())
         return false;
     const std::string key = wanted.toStdString();
-    // The layer's own guides are those of its font-data part; a vertical one runs along y.
-    for (const ts::Guide& g : l->rest.guides) {
+    // The guides as the layer writes them; a vertical one runs along y.
+    for (const ts::Guide& g : tsGuides()) {
         if (g.name != key || g.p0.x != g.p1.x || g.p0.y == g.p1.y)
             continue;
         x = g.p0.x;
@@ -205,7 +205,7 @@ int ovLayer::isRounded() const
     if (isMaskLayer() || name().compare(QStringLiteral("#instance"), Qt::CaseInsensitive) == 0)
         return 63;
     int bits = whole(ownWidth(*this)) ? 63 : 61;
-    for (const ts::Guide& g : l->rest.guides) {
+    for (const ts::Guide& g : tsGuides()) {
         const bool vertical = g.p0.x == g.p1.x && g.p0.y != g.p1.y;
         const bool horizontal = g.p0.y == g.p1.y && g.p0.x != g.p1.x;
         if (!vertical && !horizontal)

@@ -173,9 +173,17 @@ TEST_F(GlyphTest, LigatureCaretsGoToEveryLayerOnlyWhenNoneHasThem)
         if (oneHasCarets)
             lig->findLayer("Bold")->carets.push_back(caret);
         ovGlyph g(lig, nullptr);
-        const ovLayer regular = g.findLayer(QStringLiteral("Regular"));
-        EXPECT_EQ(regular.tsRest()->carets.size(), oneHasCarets ? 0u : 1u);
-        EXPECT_EQ(g.findLayer(QStringLiteral("Bold")).tsRest()->carets.size(), 1u);
+        // Carets are the layer's caret guidelines; the font-data part keeps none.
+        auto carets = [&](const char* name) {
+            const ovLayer l = g.findLayer(QString::fromLatin1(name));
+            EXPECT_TRUE(l.tsRest()->carets.empty()) << name;
+            int n = 0;
+            for (const ovObject& o : *l.guidelines())
+                n += ovLayer::isCaretGuideline(o) ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(carets("Regular"), oneHasCarets ? 0 : 1);
+        EXPECT_EQ(carets("Bold"), 1);
     }
 }
 

@@ -241,11 +241,24 @@ TEST_F(LayerAnnotations, GuidelinesBecomeGuides)
         EXPECT_NEAR(g.color.a, 0.4, 1e-9);
     }
 
-    // Read back, a measuring guide comes back measuring on the layer's font data.
+    // Read back, the guides are the layer's guidelines, which write the same guides again; the
+    // layer's font-data part keeps none of them.
     ovLayer back = ovLayer::createInstance();
     back.assignTsLayer(&out, true, false, false);
-    ASSERT_EQ(back.tsRest()->guides.size(), std::size(rows));
-    EXPECT_TRUE(back.tsRest()->guides[3].flag0);
+    EXPECT_TRUE(back.tsRest()->guides.empty());
+    const std::vector<ts::Guide> again = back.tsGuides();
+    ASSERT_EQ(again.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const ts::Guide& g = again[i];
+        const ts::Guide& want = out.guides[i];
+        EXPECT_EQ(g.name, want.name);
+        EXPECT_EQ(g.p0, want.p0) << want.name;
+        EXPECT_EQ(g.p1, want.p1) << want.name;
+        EXPECT_EQ(g.flag0, want.flag0) << want.name;
+        EXPECT_EQ(g.flag1, want.flag1) << want.name;
+        EXPECT_NEAR(g.color.b, 0.2, 1e-4) << want.name;
+        EXPECT_NEAR(g.color.a, 0.4, 1e-4) << want.name;
+    }
 
     // A target that already holds guides is left alone; a null target is no fault.
     ovLayer::fillTsGuides(list, &out);

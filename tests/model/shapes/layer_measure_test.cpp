@@ -194,14 +194,14 @@ TEST_F(LayerMeasure, TheMeasurementLineIsTheMasters)
 TEST_F(LayerMeasure, VerticalGuidesAreFoundByName)
 {
     ovLayer l = ovLayer::createInstance();
-    ts::Guide flat, upright, other;
-    flat.init(300, true);
-    flat.name = "stem";
-    upright.init(120, false);
-    upright.name = "stem";
-    other.init(80, false);
-    other.name = "bowl";
-    l.d()->rest.guides = {flat, other, upright};
+    const ovGuideLine flat({0, 300}, {1, 300}, slHorizontal, gsGlyphGuideline);
+    const ovGuideLine other({80, 100}, {80, -100}, slVertical, gsGlyphGuideline);
+    const ovGuideLine upright({120, 100}, {120, -100}, slVertical, gsGlyphGuideline);
+    flat.setName(QStringLiteral("stem"));
+    other.setName(QStringLiteral("bowl"));
+    upright.setName(QStringLiteral("stem"));
+    for (const ovGuideLine& g : {flat, other, upright})
+        l.appendGuideline(g);
     double x = 0;
     ASSERT_TRUE(l.findVerticalGuideline(QStringLiteral("stem"), x));
     EXPECT_EQ(x, 120) << "the horizontal one of the same name is no answer";
@@ -223,9 +223,7 @@ TEST_F(LayerMeasure, TheRoundingReportNamesWhatIsOffTheGrid)
     EXPECT_EQ(l.isRounded(), 60);
     s.setTransform(QTransform::fromTranslate(0.5, 0));
     EXPECT_EQ(l.isRounded(), 28);
-    ts::Guide g;
-    g.init(10.5, true);
-    l.d()->rest.guides = {g};
+    l.appendGuideline(ovGuideLine({0, 10.5}, {1, 10.5}, slHorizontal, gsGlyphGuideline));
     EXPECT_EQ(l.isRounded(), 20);
     ovLayer instance = ovLayer::createInstance();
     instance.setName(QStringLiteral("#INSTANCE"));
