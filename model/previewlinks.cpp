@@ -9,6 +9,7 @@
 #include "model/ovhinting.h"
 #include "model/ovpackage.h"
 #include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
 #include "model/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
@@ -58,33 +59,55 @@ bool belongsToComponent(const ovShape& s)
 }
 
 // Layer-coordinate copies of the on-curve nodes, each node once, with the maps back.
-void linkShapes(const QList<ovShape>& shapes, const QTransform& t, QVector<ovNode>& copies,
-                QMap<unsigned long long, unsigned long long>& nodeToShape,
-                QMap<unsigned long long, unsigned long long>& copyToNode, QHash<unsigned long long, ovNode>& nodes,
-                QHash<unsigned long long, ovShape>& shapesById, int depth = 0)
+struct LinkNodes {
+    QVector<ovNode> copies;
+    QMap<unsigned long long, unsigned long long> nodeToShape, copyToNode;
+    QHash<unsigned long long, ovNode> nodes;
+    QHash<unsigned long long, ovShape> shapes;
+    // Where each shape's nodes were placed on the layer, for shapes the layer cannot locate
+    // again: those of the glyph a component refers to belong to that glyph's layer.
+    QHash<unsigned long long, QTransform> placement;
+    // Shapes reached through a component: their stems are shown, never edited from here.
+    QSet<unsigned long long> insideComponent;
+};
+
+void linkShapes(const QList<ovShape>& shapes, const QTransform& t, LinkNodes& out, bool inComponent = false,
+                int depth = 0)
 {
     for (const ovShape& s : shapes) {
         if (!s.isValid())
             continue;
         const QTransform placed = s.transform() * t;
         if (s.isVaricolored()) {
-            if (depth < 32)
-                linkShapes(s.includesList(), placed, copies, nodeToShape, copyToNode, nodes, shapesById, depth + 1);
+            if (depth >= 32)
+                continue;
+            // A component keeps its included shapes only where a builder made them; otherwise its
+            // outline is that of the layer it refers to, as the export draws it.
+            QList<ovShape> parts = s.includesList();
+            if (parts.isEmpty() && s.isComponent()) {
+                const ovCompositeShapesBuilder builder(s.shapeBuilder());
+                if (builder.validate(nullptr))
+                    parts = builder.getLayer().shapes();
+            }
+            linkShapes(parts, placed, out, inComponent || s.isComponent(), depth + 1);
             continue;
         }
         const QList<ovContour>* contours = s.contours();
         if (!contours)
             continue;
-        shapesById.insert(s.identity(), s);
+        out.shapes.insert(s.identity(), s);
+        out.placement.insert(s.identity(), t);
+        if (inComponent)
+            out.insideComponent.insert(s.identity());
         for (const ovContour& c : *contours)
             for (const ovNode& n : c.nodes()) {
-                if (!n.isOn() || nodeToShape.contains(n.identity()))
+                if (!n.isOn() || out.nodeToShape.contains(n.identity()))
                     continue;
                 const ovNode copy = n.cloneMapped(placed);
-                copyToNode.insert(copy.identity(), n.identity());
-                copies.append(copy);
-                nodes.insert(n.identity(), n);
-                nodeToShape.insert(n.identity(), s.identity());
+                out.copyToNode.insert(copy.identity(), n.identity());
+                out.copies.append(copy);
+                out.nodes.insert(n.identity(), n);
+                out.nodeToShape.insert(n.identity(), s.identity());
             }
     }
 }
@@ -213,10 +236,13 @@ void updateContour(const ovContour& c)
         impl->update();
 }
 
-bool moveByMap(const QList<ovContourInfo>& contours, const QMap<double, double>& map, bool horizontal)
+// One run over the contours: every on-curve node that target() moves along the axis is set
+// (in layer coordinates, mapped back into its contour), and each changed contour re-places its
+// other nodes from a copy of itself as it was, with the permissions permission() gives.
+template <class Target, class Permission>
+bool moveNodes(const QList<ovContourInfo>& contours, bool horizontal, const QSet<unsigned long long>& held,
+               Target target, Permission permission, bool shiftOutside)
 {
-    if (map.isEmpty())
-        return false;
     bool any = false;
     for (const ovContourInfo& info : contours) {
         const ovContour& c = info.contour();
@@ -227,17 +253,11 @@ bool moveByMap(const QList<ovContourInfo>& contours, const QMap<double, double>&
         const QTransform back = t.inverted();
         bool moved = false;
         for (const ovNode& n : c.nodes()) {
-            if (!n.isOn())
+            if (!n.isOn() || held.contains(n.identity()))
                 continue;
             QPointF p = t.map(n.point());
-            const double w = horizontal ? p.y() : p.x();
-            bool hit = false;
-            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-                if (std::fabs(w - it.key()) < 0.5) {
-                    (horizontal ? p.ry() : p.rx()) = it.value() + (w - it.key());
-                    hit = true;
-                }
-            if (!hit)
+            double& w = horizontal ? p.ry() : p.rx();
+            if (!target(w))
                 continue;
             n.setXY(back.map(p), true);
             moved = true;
@@ -248,14 +268,35 @@ bool moveByMap(const QList<ovContourInfo>& contours, const QMap<double, double>&
         const QVector<ovNode>& now = c.nodes();
         const QVector<ovNode>& was = copy.nodes();
         std::vector<NodePermission> permissions;
-        for (int i = 0; i < now.size() && i < was.size(); ++i) {
-            const QPointF d = now[i].point() - was[i].point();
-            permissions.push_back(std::fabs(d.x()) + std::fabs(d.y()) < 0.1 ? (horizontal ? MoveY : MoveX) : NoMove);
-        }
-        interpolateContour(copy, permissions, c, false, InterpolateImplicit, true);
+        for (int i = 0; i < now.size() && i < was.size(); ++i)
+            permissions.push_back(permission(now[i], was[i]));
+        interpolateContour(copy, permissions, c, false, InterpolateImplicit, shiftOutside);
         any = true;
     }
     return any;
+}
+
+bool moveByMap(const QList<ovContourInfo>& contours, const QMap<double, double>& map, bool horizontal)
+{
+    if (map.isEmpty())
+        return false;
+    // Every key near the node applies in ascending order, the later one winning; each is measured
+    // from the node's coordinate before any of them.
+    auto target = [&map](double& w) {
+        const double was = w;
+        bool hit = false;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            if (std::fabs(was - it.key()) < 0.5) {
+                w = it.value() + (was - it.key());
+                hit = true;
+            }
+        return hit;
+    };
+    auto permission = [horizontal](const ovNode& now, const ovNode& was) {
+        const QPointF d = now.point() - was.point();
+        return std::fabs(d.x()) + std::fabs(d.y()) < 0.1 ? (horizontal ? MoveY : MoveX) : NoMove;
+    };
+    return moveNodes(contours, horizontal, QSet<unsigned long long>(), target, permission, true);
 }
 
 } // namespace
@@ -337,40 +378,44 @@ void ovLayer::updatePreviewLinks() const
     options.ratio = 0.1;
     ts::AutohintGlyph::autohintLayer(g.isValid() ? g.tsPackage() : nullptr, &exported, options);
 
-    QVector<ovNode> copies;
+    LinkNodes found;
     int total = 0;
     for (const ovShape& s : l->shapes)
         if (s.isValid())
             total += s.nodesCount();
-    copies.reserve(total);
-    QMap<unsigned long long, unsigned long long> nodeToShape, copyToNode;
-    QHash<unsigned long long, ovNode> nodes;
-    QHash<unsigned long long, ovShape> shapes;
-    linkShapes(l->shapes, QTransform(), copies, nodeToShape, copyToNode, nodes, shapes);
+    found.copies.reserve(total);
+    linkShapes(l->shapes, QTransform(), found);
 
     for (const ts::Hint& h : exported.hints) {
         if (h.ghost())
             continue;
         ovNode a, b;
-        if (!hintToLink(copies, h, a, b))
+        if (!hintToLink(found.copies, h, a, b))
             continue;
-        const auto na = copyToNode.constFind(a.identity()), nb = copyToNode.constFind(b.identity());
-        if (na == copyToNode.constEnd() || nb == copyToNode.constEnd())
+        const auto na = found.copyToNode.constFind(a.identity()), nb = found.copyToNode.constFind(b.identity());
+        if (na == found.copyToNode.constEnd() || nb == found.copyToNode.constEnd())
             continue;
-        const auto sa = nodeToShape.constFind(*na), sb = nodeToShape.constFind(*nb);
-        if (sa == nodeToShape.constEnd() || sb == nodeToShape.constEnd())
+        const auto sa = found.nodeToShape.constFind(*na), sb = found.nodeToShape.constFind(*nb);
+        if (sa == found.nodeToShape.constEnd() || sb == found.nodeToShape.constEnd())
             continue;
         PreviewLink link;
-        link.node0 = nodes.value(*na);
-        link.node1 = nodes.value(*nb);
-        link.shape0 = shapes.value(*sa);
-        link.shape1 = shapes.value(*sb);
+        link.node0 = found.nodes.value(*na);
+        link.node1 = found.nodes.value(*nb);
+        link.shape0 = found.shapes.value(*sa);
+        link.shape1 = found.shapes.value(*sb);
         link.horizontal = h.horizontal;
-        link.position0 = link.tx0(*this, nullptr).map(link.node0.point());
-        link.position1 = link.tx1(*this, nullptr).map(link.node1.point());
-        link.editable = link.shape0 == link.shape1
-                            ? !belongsToComponent(link.shape0)
-                            : !belongsToComponent(link.shape0) && !belongsToComponent(link.shape1);
+        auto position = [&](const ovShape& shape, const ovNode& node, bool first) {
+            bool located = false;
+            const QTransform t = first ? link.tx0(*this, &located) : link.tx1(*this, &located);
+            return (located ? t : shape.transform() * found.placement.value(shape.identity())).map(node.point());
+        };
+        link.position0 = position(link.shape0, link.node0, true);
+        link.position1 = position(link.shape1, link.node1, false);
+        auto inComponent = [&](const ovShape& shape) {
+            return found.insideComponent.contains(shape.identity()) || belongsToComponent(shape);
+        };
+        link.editable = link.shape0 == link.shape1 ? !inComponent(link.shape0)
+                                                   : !inComponent(link.shape0) && !inComponent(link.shape1);
         link.storedValue = link.value(*this);
         state.links.append(link);
     }
@@ -416,44 +461,21 @@ bool ovLayer::setPreviewLinkValue(const PreviewLink& link, double value) const
         hold(other.node1);
     }
 
-    bool any = false;
-    for (const ovContourInfo& info : contours) {
-        const ovContour& c = info.contour();
-        if (!c.isValid())
-            continue;
-        const ovContour copy = c.clone();
-        const QTransform t = info.transform();
-        const QTransform back = t.inverted();
-        bool moved = false;
-        for (const ovNode& n : c.nodes()) {
-            if (!n.isOn() || held.contains(n.identity()))
-                continue;
-            QPointF p = t.map(n.point());
-            double& w = link.horizontal ? p.ry() : p.rx();
-            if (std::fabs(w - lo) < 0.5)
-                w = newLo + (w - lo);
-            else if (std::fabs(w - hi) < 0.5)
-                w = newHi + (w - hi);
-            else
-                continue;
-            n.setXY(back.map(p), true);
-            moved = true;
-        }
-        if (!moved)
-            continue;
-        updateContour(c);
-        const QVector<ovNode>& now = c.nodes();
-        const QVector<ovNode>& was = copy.nodes();
-        std::vector<NodePermission> permissions;
-        for (int i = 0; i < now.size() && i < was.size(); ++i) {
-            const bool still = samePosition(now[i].point().x(), was[i].point().x()) &&
-                               samePosition(now[i].point().y(), was[i].point().y());
-            permissions.push_back(still && !held.contains(now[i].identity()) ? MoveXY : NoMove);
-        }
-        interpolateContour(copy, permissions, c, false, InterpolateImplicit, false);
-        any = true;
-    }
-    return any;
+    auto target = [&](double& w) {
+        if (std::fabs(w - lo) < 0.5)
+            w = newLo + (w - lo);
+        else if (std::fabs(w - hi) < 0.5)
+            w = newHi + (w - hi);
+        else
+            return false;
+        return true;
+    };
+    auto permission = [&held](const ovNode& now, const ovNode& was) {
+        const bool still =
+            samePosition(now.point().x(), was.point().x()) && samePosition(now.point().y(), was.point().y());
+        return still && !held.contains(now.identity()) ? MoveXY : NoMove;
+    };
+    return moveNodes(contours, link.horizontal, held, target, permission, false);
 }
 
 bool ovLayer::setPreviewLinkValues(const QList<QPair<PreviewLink, double>>& values) const

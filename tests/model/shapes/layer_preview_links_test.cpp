@@ -9,6 +9,7 @@
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
 #include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
 #include "model/packageimpl.h"
 #include "model/packagemaster.h"
 #include "model/preferences/ovpreferences.h"
@@ -228,6 +229,35 @@ TEST_F(LayerPreviewLinks, SeveralValuesAtOnceLetTheLaterLinkWinACommonEdge)
     values.clear();
     values << qMakePair(*ka, 80.0);
     EXPECT_FALSE(l.setPreviewLinkValues(values));
+}
+
+TEST_F(LayerPreviewLinks, StemsOfAComponentBecomeLinksThatTakeNoTypedValue)
+{
+    // Liberation Sans's "I" is one upright bar; placed 1000 units to the right, beside a bar of our own.
+    const ts::Glyph* tsI = package->font->findName("I");
+    ASSERT_TRUE(tsI);
+    const ovGlyph base(const_cast<ts::Glyph*>(tsI), package.get());
+    const QRectF box = base.activeLayer().boundingBox();
+    ASSERT_GT(box.width(), 50);
+    ovShape component{ovCompositeShapesBuilder()};
+    ovCompositeShapesBuilder builder(component.shapeBuilder());
+    builder.setGlyphName(QStringLiteral("I"));
+    builder.setPackage(font);
+    component.setTransform(QTransform::fromTranslate(1000, 0));
+    const ovShape bar = rectangle(100, 0, 180, 700);
+    const ovLayer l = layerWith({bar, component});
+    l.updatePreviewLinks();
+
+    const ovLayer::PreviewLink* own = linkOf(l, false, 80);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->editable);
+    const ovLayer::PreviewLink* inside = linkOf(l, false, box.width());
+    ASSERT_TRUE(inside) << "no link of width " << box.width();
+    EXPECT_FALSE(inside->editable);
+    EXPECT_EQ(inside->shape0, inside->shape1);
+    EXPECT_NE(inside->shape0, component);
+    EXPECT_DOUBLE_EQ(std::min(inside->v0(l), inside->v1(l)), 1000 + box.left());
+    EXPECT_DOUBLE_EQ(std::max(inside->v0(l), inside->v1(l)), 1000 + box.right());
 }
 
 TEST_F(LayerPreviewLinks, LabelsAreHitOnlyWithEditableCoordinates)
