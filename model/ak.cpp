@@ -1,5 +1,14 @@
 #include "model/ak.h"
 
+#include "model/ovpackage.h"
+
+AK::AK() : m_open(true)
+{
+    m_keys.insert(QStringLiteral("wt"), Entry{1, 0});
+    m_keys.insert(QStringLiteral("wd"), Entry{2, 0});
+    m_next = 3;
+}
+
 AK::AK(const QList<ovAxis>& axes)
 {
     for (int i = 0; i < axes.size(); ++i) {
@@ -13,6 +22,27 @@ AK::AK(const QList<ovAxis>& axes)
         if (!a.shortName.isEmpty())
             m_keys.insert(a.shortName.toLower(), e);
     }
+    m_next = axes.size() + 1;
+}
+
+void AK::collect_axes(const QList<ovAxis>& axes)
+{
+    for (const ovAxis& a : axes) {
+        const QString key = a.shortName.toLower();
+        if (key.isEmpty())
+            continue;
+        auto it = m_keys.find(key);
+        if (it == m_keys.end())
+            m_keys.insert(key, Entry{m_next++, a.designDefault});
+        else
+            it->defaultValue = a.designDefault;
+    }
+}
+
+void AK::collect_package(const ovPackage& font)
+{
+    if (const QList<ovAxis>* axes = font.isValid() ? font.axes() : nullptr)
+        collect_axes(*axes);
 }
 
 void AK::instance2location(const ovLocation& location, mutatorNS::Location& out, bool clear) const
@@ -20,9 +50,13 @@ void AK::instance2location(const ovLocation& location, mutatorNS::Location& out,
     if (clear)
         out.clear();
     for (auto it = location.constBegin(); it != location.constEnd(); ++it) {
-        auto e = m_keys.constFind(it.key().toLower());
-        if (e == m_keys.constEnd())
-            continue;
+        const QString key = it.key().toLower();
+        auto e = m_keys.constFind(key);
+        if (e == m_keys.constEnd()) {
+            if (!m_open)
+                continue;
+            e = m_keys.insert(key, Entry{m_next++, 0});
+        }
         const double x = it->value - e->defaultValue;
         const double y = it->secondValue - e->defaultValue;
         out[e->number] = x == y ? mutatorNS::CoordD(mutatorNS::Value(x))

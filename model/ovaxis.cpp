@@ -526,3 +526,52 @@ bool ovAxis::isWidth(const QString& s)
     return s.compare(QLatin1String("wd"), Qt::CaseInsensitive) == 0 ||
            s.compare(QLatin1String("width"), Qt::CaseInsensitive) == 0;
 }
+
+int ovAxis::instanceIndex(double v) const
+{
+    const int n = instances.size();
+    if (n == 0)
+        return -1;
+    if (n == 1)
+        return 0;
+    for (int i = 0; i < n; ++i) {
+        const ovAxisInstance& a = instances[i];
+        const double d = a.value;
+        if (i == 0 && v <= d)
+            return 0;
+        if (i == n - 1 && v >= d)
+            return n - 1;
+        double lo = a.minimum;
+        if (lo == d && i > 0) {
+            lo = instances[i - 1].maximum;
+            if (lo == instances[i - 1].value)
+                lo = (instances[i - 1].value + d) / 2;
+        }
+        double hi = a.maximum;
+        if (hi == d && i < n - 1) {
+            hi = instances[i + 1].minimum;
+            if (hi == instances[i + 1].value)
+                hi = (instances[i + 1].value + d) / 2;
+        }
+        if (lo <= v && v <= hi)
+            return i;
+    }
+    return -1;
+}
+
+QString ovAxis::locationName(const QList<ovAxis>& axes, const ovLocation& location)
+{
+    QString text;
+    for (const ovAxis& a : axes) {
+        auto it = location.constFind(a.shortName.toLower());
+        const double v = it != location.constEnd() ? it->value : a.defaultValue;
+        const int i = a.instanceIndex(v);
+        if (i < 0)
+            text += QStringLiteral("%1%2=%3")
+                        .arg(text.isEmpty() ? QString() : QStringLiteral(","), a.shortName)
+                        .arg(static_cast<long long>(roundHalfAway(v)));
+        else if (!a.instances[i].elided)
+            text += QStringLiteral("%1%2").arg(text.isEmpty() ? QString() : QStringLiteral(" "), a.instances[i].name);
+    }
+    return text.isEmpty() ? QStringLiteral("Regular") : text;
+}

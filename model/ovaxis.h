@@ -84,6 +84,12 @@ public:
     bool string2instances(const QString& text);
 
     static QString styleName(const QString& axisName, double v, const QString& shortName);
+    // The instance whose stretch of the axis holds the value (bounds equal to the value reach
+    // half way to the neighbours), or -1.
+    int instanceIndex(double v) const;
+    // The names of the axes' instances at the location ("Bold Condensed"), "sn=value" for an axis
+    // without one there, "Regular" when nothing is named.
+    static QString locationName(const QList<ovAxis>& axes, const ovLocation& location);
 
     // Piecewise linear through the points, extrapolating at both ends.
     static double get_value(const QList<QPointF>& points, double x);
