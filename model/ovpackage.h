@@ -59,6 +59,7 @@ class QColor;
 struct GlyphComponent;
 class StorageInfo;
 struct HistoryStorage;
+struct ovLayerAttributes;
 
 // A background writer of the font. The history asks it to stop and waits a bounded time; it never
 // spins the event loop meanwhile, so no other edit can run inside a half-done history step.
@@ -429,6 +430,15 @@ public:
     QList<ovPackage>* variationPackages() const;
     void setVariationPackages(const QList<ovPackage>& packages) const;
     QMap<QString, QColor>* masterColors() const;
+    // The pointer needs a font object; setting copies the whole record.
+    ovLayerAttributes* getInstanceAttributes() const;
+    void setInstanceAttributes(const ovLayerAttributes& attributes) const;
+    // The current master's variables named "stroke.<name>" into the map under <name>; whether the
+    // map gained an entry (a replaced one does not count).
+    bool getThicknessMap(QMap<QString, double>& map) const;
+    // Whether a font-wide step lies between the current history index and the index, both
+    // included.
+    bool hasPackageHistoryStorages(unsigned int index) const;
     // Indexes of the first axis whose name (short name) matches, -1 when none; the members also
     // answer -1 for a null or released font.
     static int findAxisIndex(const QList<ovAxis>& axes, const QString& name, Qt::CaseSensitivity cs);

@@ -1,14 +1,18 @@
 // Font-wide flags and window texts: saving, exporting and quick saves kept from stepping on each
 // other, the live switches, the context texts of the glyph windows, the glyph-identity set and the
-// key font of a family.
+// key font of a family, the instance-layer attributes, the stroke thicknesses of the current master
+// and whether a font-wide step lies within a stretch of the history.
 #include "model/ovglyph.h"
 #include "model/ovpackage.h"
+#include "model/ovpropertydouble.h"
 #include "model/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 
 #include <QMutexLocker>
+
+#include <algorithm>
 
 bool ovPackage::saveInProgress() const
 {
@@ -184,4 +188,55 @@ QMap<QString, QColor>* ovPackage::masterColors() const
 {
     PackageImpl* p = packageImplOf(*this);
     return p ? &p->layerColors : nullptr;
+}
+
+ovLayerAttributes* ovPackage::getInstanceAttributes() const
+{
+    PackageImpl* p = packageImplOf(*this);
+    return p ? &p->instanceAttributes : nullptr;
+}
+
+void ovPackage::setInstanceAttributes(const ovLayerAttributes& attributes) const
+{
+    if (PackageImpl* p = packageImplOf(*this))
+        p->instanceAttributes = attributes;
+}
+
+bool ovPackage::getThicknessMap(QMap<QString, double>& map) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p)
+        return false;
+    const int before = map.size();
+    static const QString prefix = QStringLiteral("stroke.");
+    for (const ovObject& v : p->currentMaster().variables) {
+        const QString name = v.name();
+        if (!name.startsWith(prefix))
+            continue;
+        // A variable read from a file may be a plain object keeping its number as "value".
+        double value = 0;
+        if (const PropertyDoubleImpl* d = ovPropertyDouble(v).d())
+            value = d->value;
+        else
+            v.getProperty("value", value, 0.0);
+        map.insert(name.mid(prefix.size()), value);
+    }
+    return map.size() > before;
+}
+
+bool ovPackage::hasPackageHistoryStorages(unsigned int index) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p)
+        return false;
+    const unsigned int current = p->currentHistoryIndex();
+    QSet<unsigned int> held;
+    p->extendHistoryStates(held, false);
+    for (unsigned int i = std::min(current, index);; ++i) {
+        if (held.contains(i) && p->historyStorages.value(i).model == HistoryModelFont)
+            return true;
+        if (i >= std::max(current, index))
+            break;
+    }
+    return false;
 }

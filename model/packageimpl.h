@@ -7,6 +7,7 @@
 #include "model/kerningrecord.h"
 #include "model/ovaxis.h"
 #include "model/ovinstance.h"
+#include "model/ovlayerattributes.h"
 #include "model/ovlocation.h"
 #include "model/ovpackage.h"
 #include "model/designrule.h"
@@ -427,6 +428,8 @@ public:
     QString currentExportProfile;
     QString glyphTextLeft;
     QString glyphTextRight;
+    // What instance layers are given when they are made.
+    ovLayerAttributes instanceAttributes;
 
     // Shape transformation optimisation (packageshapetransforms.cpp): the order in which users of
     // one content are taken as its reference, the glyphs of a shape, a shape and its parts.

@@ -8,6 +8,7 @@
 #include "model/ovshapebuilder.h"
 #include "model/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
+#include "model/storage/blockreaderqjson.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
 
@@ -81,10 +82,18 @@ bool isBareJsonScalar(const QString& text)
 }
 
 // The JSON reader answers the next token without taking it; other readers cannot peek.
+// Whether the next JSON value opens a dictionary ("_{") or an array ("_["), for either reader: the
+// document reader that opens projects keeps values, not tokens.
 bool jsonNextIs(BlockReader& r, const char* structural)
 {
-    auto* j = dynamic_cast<BlockReaderJSON*>(&r);
-    return j && j->currToken() == QLatin1String(structural);
+    if (auto* j = dynamic_cast<BlockReaderJSON*>(&r))
+        return j->currToken() == QLatin1String(structural);
+    if (auto* d = dynamic_cast<BlockReaderQJSON*>(&r)) {
+        const QJsonValue* v = d->currentValue();
+        const QLatin1String s(structural);
+        return v && ((s == QLatin1String("_{") && v->isObject()) || (s == QLatin1String("_[") && v->isArray()));
+    }
+    return false;
 }
 
 double clampAngle(double a) { return std::max(-60.0, std::min(60.0, a)); }

@@ -191,12 +191,22 @@ void PackageImpl::_update_masters()
         if (!panoseText.isEmpty())
             m->panose = ovPackage::panose_decode(panoseText);
 
+        // The file's own values (hhea, sub- and superscripts, strikeout) come before the defaults below.
+        const QSet<QString>& known = _other_keys();
+        for (const auto& [key, value] : metrics.dict) {
+            const QString k = fromStd(key);
+            if (known.contains(k))
+                m->otherData.insert(k, value);
+        }
         auto named = [&](const char* key) {
             auto it = flags.named.find(key);
             return it != flags.named.end() && it->second;
         };
-        m->otherData.insert(QStringLiteral("hhea_use_custom"), named("hhea_use_custom"));
-        m->otherData.insert(QStringLiteral("OS2UseTypoMetrics"), named("OS2UseTypoMetrics"));
+        // A master read from a project keeps its switches where the font data does not say (the
+        // JSON project form keeps no named flags); a new master starts with them off.
+        for (const char* key : {"hhea_use_custom", "OS2UseTypoMetrics"})
+            if (flags.named.count(key) || !m->otherData.contains(QLatin1String(key)))
+                m->otherData.insert(QLatin1String(key), named(key));
 
         Target target(&style);
         const bool recordWords = record && record->hasStyleName;

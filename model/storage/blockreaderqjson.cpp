@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QVariantList>
 #include <QVariantMap>
 #include <algorithm>
@@ -135,7 +136,17 @@ void BlockReaderQJSON::readValue(unsigned char& v)
     v = u.isEmpty() ? 0 : static_cast<unsigned char>(u.at(0));
 }
 
-void BlockReaderQJSON::readValue(QString& v) { v = pop().toString(); }
+void BlockReaderQJSON::readValue(QString& v)
+{
+    // Writers put numbers and truth values bare where a text is read back (the master's other
+    // values, libs): they read as the text the token reader sees, not as nothing.
+    const QJsonValue value = pop();
+    switch (value.type()) {
+    case QJsonValue::Double: v = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+    case QJsonValue::Bool: v = value.toBool() ? QStringLiteral("true") : QStringLiteral("false"); break;
+    default: v = value.toString(); break;
+    }
+}
 void BlockReaderQJSON::readValueUTF8(QString& v) { v = pop().toString(); }
 
 void BlockReaderQJSON::readValue(QByteArray& v) { v = QByteArray::fromHex(pop().toString().toLatin1()); }

@@ -210,6 +210,11 @@ void Parser::fontValues(FontFile& file)
     style->names.versionMinor = int(fraction > 0 ? std::floor(fraction + 0.5) : std::ceil(fraction - 0.5));
     m.curveTension = font->calculateCurvature(std::string());
     style->autoCorrection();
+    // The writer gives hhea the typographic values unless told otherwise: a file whose hhea says
+    // something else keeps its own line spacing on platforms that read hhea.
+    if (hhea && (hhea->ascender != int(std::trunc(m.ascender)) || hhea->descender != int(std::trunc(m.descender)) ||
+                 hhea->lineGap != int(std::trunc(m.lineGap))))
+        style->flags.named["hhea_use_custom"] = true;
 }
 
 void Parser::gaspRecords(FontFile& file)

@@ -1,11 +1,15 @@
 // Font-wide flags: the export flag taken once and never while a save runs (also when threads
-// race for it), the quick-save word, window texts, the glyph-identity set and the key font.
+// race for it), the quick-save word, window texts, the glyph-identity set, the key font, the
+// instance-layer attributes, the stroke thicknesses and font-wide steps in a stretch of history.
 #include "model_test_helpers.h"
 
 #include "model/ovglyph.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
 #include "model/designrule.h"
+#include "model/ovlayerattributes.h"
+#include "model/ovpropertydouble.h"
+#include "model/historystorage.h"
 
 #include <QColor>
 
@@ -199,4 +203,84 @@ TEST_F(PackageFlags, RulesCacheGoesWithTheKerningCacheAndTheAxes)
     EXPECT_FALSE(ovPackage().rules());
     EXPECT_FALSE(ovPackage().variationPackages());
     font.setVariationPackages({});
+}
+
+TEST_F(PackageFlags, InstanceAttributesAreCopiedWhole)
+{
+    auto package = makePackage();
+    ovPackage font(package.get());
+    ASSERT_TRUE(font.getInstanceAttributes());
+    EXPECT_EQ(*font.getInstanceAttributes(), ovLayerAttributes());
+    EXPECT_TRUE(font.getInstanceAttributes()->visible);
+    EXPECT_TRUE(font.getInstanceAttributes()->service);
+    EXPECT_EQ(font.getInstanceAttributes()->color, QColor(Qt::red));
+    ovLayerAttributes a;
+    a.visible = false;
+    a.service = false;
+    a.wireframe = true;
+    a.locked = true;
+    a.active = true;
+    a.color = QColor(10, 20, 30);
+    font.setInstanceAttributes(a);
+    EXPECT_EQ(*font.getInstanceAttributes(), a);
+    ovPackage().setInstanceAttributes(a);
+    EXPECT_FALSE(ovPackage().getInstanceAttributes());
+}
+
+TEST_F(PackageFlags, ThicknessMapTakesTheStrokeVariables)
+{
+    auto package = makePackage();
+    ovPackage font(package.get());
+    PackageMaster& m = packageImplOf(font)->currentMaster();
+    const auto add = [&](const char* name, double value, bool asProperty) {
+        ovObject v = asProperty ? ovObject(ovPropertyDouble(value)) : ovObject(new ObjectImpl);
+        v.setName(QString::fromLatin1(name));
+        if (!asProperty)
+            v.setProperty("value", value);
+        m.variables << v;
+    };
+    add("stroke.thin", 20, true);
+    add("Stroke.x", 5, true);
+    add("strokes", 1, true);
+    add("stroke.bold", 80, false);
+    add("stem", 90, true);
+    QMap<QString, double> map;
+    EXPECT_TRUE(font.getThicknessMap(map));
+    EXPECT_EQ(map, (QMap<QString, double>{{"thin", 20}, {"bold", 80}}));
+    EXPECT_FALSE(font.getThicknessMap(map)) << "nothing added";
+    QMap<QString, double> replaced{{"thin", 1}};
+    EXPECT_TRUE(font.getThicknessMap(replaced)) << "bold is added";
+    EXPECT_EQ(replaced.value("thin"), 20);
+    EXPECT_FALSE(ovPackage().getThicknessMap(map));
+}
+
+// States at 2, 5 and 8; storages of kind 1 at 2, 3 (font-wide) at 5 and 7 (no state at 7).
+TEST_F(PackageFlags, HistoryStoragesBetweenTheCurrentIndexAndAnother)
+{
+    auto package = makePackage({"a"});
+    ovPackage font = ovPackage::create(package.get());
+    PackageImpl* p = packageImplOf(font);
+    for (unsigned int i : {2u, 5u, 8u})
+        p->createHistoryState(i, 0, false);
+    const auto storage = [](HistoryModel model) {
+        HistoryStorage s;
+        s.model = model;
+        return s;
+    };
+    p->historyStorages.insert(2, storage(HistoryModelObjects));
+    p->historyStorages.insert(5, storage(HistoryModelFont));
+    p->historyStorages.insert(7, storage(HistoryModelFont));
+    const struct {
+        unsigned int current, index;
+        bool found;
+    } cases[] = {
+        {3, 4, false}, {3, 6, true}, {6, 3, true}, {1, 3, false}, {5, 5, true},
+        {6, 6, false}, {7, 7, false}, {6, 9, false}, {9, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.current << " to " << c.index);
+        p->setCurrentHistoryIndex(c.current);
+        EXPECT_EQ(font.hasPackageHistoryStorages(c.index), c.found);
+    }
+    EXPECT_FALSE(ovPackage().hasPackageHistoryStorages(3));
 }

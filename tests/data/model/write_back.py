@@ -1,5 +1,5 @@
 # Compares a font written back by the font object with the file it was opened from, as fontTools
-# reads both: glyph order, vertical metrics, advances and side-bearings, components, and every
+# reads both: glyph order, vertical metrics (OS/2 and hhea), advances and side-bearings, components, and every
 # contour as a cycle of points with their on-curve bits. Prints the differences and a count.
 import sys
 from fontTools.ttLib import TTFont
@@ -13,10 +13,10 @@ order = [std.get(n, n) for n in src.getGlyphOrder()]
 if order != out.getGlyphOrder():
     missing = [n for n in order if n not in out.getGlyphOrder()]
     bad.append('glyph order differs; missing %s' % missing[:10])
-# hhea is left out: the writer gives it the typographic values while an opened font's own hhea
-# values do not reach its masters yet.
+# hhea comes from the font's own values, which differ from the typographic ones in these fonts.
 for table, fields in (('OS/2', ('sTypoAscender', 'sTypoDescender', 'sTypoLineGap', 'usWinAscent', 'usWinDescent',
-                                'sxHeight', 'sCapHeight')),):
+                                'sxHeight', 'sCapHeight')),
+                      ('hhea', ('ascent', 'descent', 'lineGap'))):
     for f in fields:
         if not hasattr(src[table], f):
             continue

@@ -1,5 +1,6 @@
-// The reader's font-wide values against fontTools: metrics, classes, names and flags of real fonts
-// and of copies fontTools changed, the TrueType hinting record and the per-master records.
+// The reader's font-wide values against fontTools: metrics, classes, names and flags (an hhea of
+// its own among them) of real fonts and of copies fontTools changed, the TrueType hinting record
+// and the per-master records.
 #include "sfnt_test_util.h"
 
 #include "../fresh_package.h"
@@ -18,6 +19,7 @@ using namespace sfnttest;
 namespace {
 
 char const* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+char const* const kNoto = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
 char const* const kInterCff = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 char const* const kInterVariable = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 
@@ -43,7 +45,8 @@ std::string ourValues(ts::Style const& s)
       << "\nsubscript " << named("subscript_y_offset") << "\naverage " << named("average_width") << "\nhhea "
       << named("hhea_ascender") << ' ' << named("hhea_descender") << ' ' << named("hhea_line_gap")
       << "\nvendor " << s.names.getName("vendor_code") << "\npanose " << s.names.getName("panose") << "\nversion "
-      << s.names.versionMajor << ' ' << s.names.versionMinor << "\nfixed " << s.flags.monospaced << "\nranges ";
+      << s.names.versionMajor << ' ' << s.names.versionMinor << "\nfixed " << s.flags.monospaced << "\nhhea custom "
+      << (s.flags.named.count("hhea_use_custom") && s.flags.named.at("hhea_use_custom")) << "\nranges ";
     for (size_t i = 0; i < s.coding.unicodeRanges.size(); ++i)
         if (s.coding.unicodeRanges[i]) o << i << ' ';
     o << "\n";
@@ -72,6 +75,7 @@ import math
 w = math.floor(rev); fr = (rev - w) * 1000
 print('version', int(w), int(math.floor(fr + 0.5)))
 print('fixed', int(p.isFixedPitch != 0 or h.numberOfHMetrics < 2))
+print('hhea custom', int((h.ascent, h.descent, h.lineGap) != (o.sTypoAscender or h.ascent, o.sTypoDescender or h.descent, o.sTypoLineGap or h.lineGap)))
 bits = o.ulUnicodeRange1 | o.ulUnicodeRange2 << 32 | o.ulUnicodeRange3 << 64 | o.ulUnicodeRange4 << 96
 print('ranges', ''.join('%d ' % i for i in range(128) if bits >> i & 1))
 )";
@@ -80,7 +84,7 @@ print('ranges', ''.join('%d ' % i for i in range(128) if bits >> i & 1))
 
 TEST(ParserValues, RealFontsMatchFontTools)
 {
-    for (char const* path : {kDejaVu, kInterCff, kInterVariable}) {
+    for (char const* path : {kDejaVu, kNoto, kInterCff, kInterVariable}) {
         testpkg::FreshPackage p;
         ASSERT_TRUE(readFont(path, *p.package)) << path;
         std::string const expected = runPython(kOracle, path);
