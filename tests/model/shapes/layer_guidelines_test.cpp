@@ -286,6 +286,59 @@ TEST_F(LayerGuidelines, FontDataGuidesAndHints)
     EXPECT_EQ(member.guides.size(), 2u) << "the member form writes the layer's own list";
 }
 
+// Only plain vertical guidelines named "caret." and a number are carets: they are written as
+// carets in list order and never as guides; every other guideline stays a guide.
+TEST_F(LayerGuidelines, NumberedVerticalGuidelinesAreCarets)
+{
+    struct Row {
+        const char* name;
+        unsigned flags;
+        bool hinted;
+        bool caret;
+    };
+    const Row rows[] = {
+        {"caret.2", slVertical, false, true},      {"caret.1", slVertical, false, true},
+        {"caret.10", slVertical, false, true},     {"caret.1", slHorizontal, false, false},
+        {"caret.", slVertical, false, false},      {"caret.x", slVertical, false, false},
+        {"Caret.1", slVertical, false, false},     {"caret.1.alt", slVertical, false, false},
+        {"caret.3", 0x1000, false, false},         {"caret.4", slVertical, true, false},
+    };
+    ovLayer l = ovLayer::createInstance();
+    double x = 100;
+    std::vector<double> carets;
+    size_t guides = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ovGuideLine g = line(r.name, {x, 0}, {x, 100}, r.flags);
+        if (r.hinted)
+            g.setIsHint(true);
+        EXPECT_EQ(ovLayer::isCaretGuideline(g), r.caret);
+        l.appendGuideline(g);
+        if (r.caret)
+            carets.push_back(x);
+        else if (!r.hinted)
+            ++guides;
+        x += 10;
+    }
+    ts::Layer out;
+    l.fillTsData(&out, 1);
+    ASSERT_EQ(out.carets.size(), carets.size());
+    for (size_t i = 0; i < carets.size(); ++i)
+        EXPECT_EQ(out.carets[i].value.value, carets[i]) << "list order, not the number";
+    EXPECT_EQ(out.guides.size(), guides);
+    for (const ts::Guide& g : out.guides)
+        EXPECT_FALSE(g.name == "caret.1" && g.p0.x == g.p1.x) << "a caret is not also a guide";
+
+    // A target that already holds carets keeps them.
+    ts::Layer held;
+    ts::Caret c;
+    c.value.value = 7;
+    held.carets.push_back(c);
+    l.fillTsCarets(&held);
+    ASSERT_EQ(held.carets.size(), 1u);
+    EXPECT_EQ(held.carets[0].value.value, 7);
+}
+
 // Sticker shapes become sticker records in the font's units, replacing what the target held.
 TEST_F(LayerGuidelines, StickersBecomeRecords)
 {
