@@ -84,14 +84,19 @@ public:
     ovShape addShape(const ovShape& shape, bool validate);
     ovShape insertShape(int index, const ovShape& shape);
     bool removeShape(const ovShape& shape, bool recursive, bool releaseIncluded);
-    // The shapes' contours mapped into layer coordinates, turned round where a shape's signed
-    // area (kept per shape identity) runs against the total.
-    static void _prepare_contours(QList<ovContour>& collected, const QList<ovShape>& from, double total,
-                                  QHash<objId, double>& areas);
-    // Merges the selected or active parts of a composite into one new part.
-    bool _compound_in_composite(const ovShape& composite, QHash<objId, double>& areas);
-    bool compoundMakeSelectedToShapes(bool set_active, const QList<ovShape>& candidates, QList<ovShape>& made,
-                                      ovShape& toActivate);
+    // The shapes' contours mapped through their placement and t, closed ones turned round where
+    // the shape's signed area (mirrored placements count negative) times factor is negative;
+    // varicoloured and smart-corner composites give their parts' contours.
+    static void _prepare_contours(QList<ovContour>& contours, const QList<ovShape>& list, double factor,
+                                  const QTransform& t, int depth = 0);
+    // The selected or active parts of a composite leave it for one new part holding their
+    // contours; else the first nested composite that has such parts.
+    bool _compound_in_composite(const ovShape& composite, const QTransform& t, int depth = 0);
+    // Selected contours (every contour when none is selected) leave their shapes for shapes of
+    // their own beside them on the same owner, placed by identity; each shape keeps its last
+    // contour. result: the shapes given, without those left empty.
+    bool compoundMakeSelectedToShapes(bool reportFirst, const QList<ovShape>& list, QList<ovShape>& result,
+                                      ovShape& firstNew);
     // Anchors keep unique names, the layer as owner and a dependency on each.
     void addAnchor(const ovPinPoint& pin);
     void clearPinpoints();

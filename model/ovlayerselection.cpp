@@ -264,58 +264,70 @@ void ovLayer::unselectAllShapes() const
 
 // --- compound commands ---------------------------------------------------------------------------
 
-void LayerImpl::_prepare_contours(QList<ovContour>& collected, const QList<ovShape>& from, double total,
-                                  QHash<objId, double>& areas)
+void LayerImpl::_prepare_contours(QList<ovContour>& contours, const QList<ovShape>& list, double factor,
+                                  const QTransform& t, int depth)
 {
-    for (const ovShape& s : from) {
+    if (depth > kMaxDepth)
+        return;
+    for (const ovShape& s : list) {
         if (!s.isValid())
             continue;
-        double area = areas.value(s.identity(), 0.0);
-        if (area == 0) {
-            area = signedArea(s);
-            areas.insert(s.identity(), area);
+        const QTransform m = s.transform() * t;
+        const ovShapeBuilder b = s.shapeBuilder();
+        if (s.isVaricolored() || (s.isComposite() && b.isLive() && b.type() == 79)) {
+            _prepare_contours(contours, s.includesList(), factor, m, depth + 1);
+            continue;
         }
-        const bool reverse = needReverse(total, area);
-        const QTransform t = s.transform();
-        for (const ovContour& c : *s.contours()) {
-            ovContour copy = c.clone();
-            copy.applyTransform(t, false);
-            if (reverse)
-                copy.reverse();
-            collected << copy;
-        }
+        double area = s.area();
+        if (m.m11() * m.m22() < 0)
+            area = -area;
+        const bool reverse = area * factor < 0;
+        if (const QList<ovContour>* own = s.contours())
+            for (const ovContour& c : *own) {
+                ovContour copy = c.clone();
+                copy.applyTransform(m, false);
+                if (reverse && copy.isClosed())
+                    copy.reverse();
+                contours << copy;
+            }
     }
 }
 
-bool LayerImpl::_compound_in_composite(const ovShape& composite, QHash<objId, double>& areas)
+bool LayerImpl::_compound_in_composite(const ovShape& composite, const QTransform& t, int depth)
 {
-    if (!composite.isComposite() || composite.isContentLocked())
+    // A component's parts are its base glyph's: they are not merged here.
+    if (depth > kMaxDepth || !composite.isValid() || composite.isContentLocked())
         return false;
-    QList<ovShape> chosen;
-    double total = 0;
-    const QList<ovShape> parts = composite.includesList();
-    for (const ovShape& p : parts)
-        if (p.isValid()) {
-            const double a = signedArea(p);
-            areas.insert(p.identity(), a);
-            total += a;
+    ovShape compound;
+    for (const ovShape& part : composite.includesList()) {
+        if (!part.isValid() || !(part.isSelected() || part.isActive()))
+            continue;
+        if (!compound.isValid()) {
+            compound = ovShape::createInstance();
+            compound.assignStyle(part);
+            compound.setTransform(QTransform(), false);
         }
-    for (const ovShape& p : parts)
-        if (p.isValid() && (p.shapeType() & ShapeContours) && (p.isSelected() || p.isActive()))
-            chosen << p;
-    // One part alone is already one shape: nothing to merge.
-    if (chosen.size() < 2)
-        return false;
-    QList<ovContour> collected;
-    _prepare_contours(collected, chosen, total, areas);
-    ovShape merged = ovShape::createInstance();
-    merged.assignStyle(chosen.front());
-    merged.setTransform(QTransform(), false);
-    merged.addContours(collected, false);
-    for (const ovShape& p : chosen)
-        composite.eject(p);
-    composite.include(merged, 1300);
-    return true;
+        composite.eject(part);
+        const QTransform m = part.transform() * t;
+        QList<ovContour> mapped;
+        if (const QList<ovContour>* own = part.contours())
+            for (const ovContour& c : *own) {
+                ovContour copy = c.clone();
+                copy.applyTransform(m, false);
+                mapped << copy;
+            }
+        compound.addContours(mapped, false);
+    }
+    if (compound.isValid()) {
+        composite.include(compound, 1200);
+        return true;
+    }
+    // The compound of a nested composite joins that composite's own content, so its parts are
+    // mapped into it alone: the nested composite's placement stays its own.
+    for (const ovShape& nested : composite.includesList())
+        if (nested.isValid() && nested.isComposite() && _compound_in_composite(nested, t, depth + 1))
+            return true;
+    return false;
 }
 
 bool ovLayer::compoundMakeSelected(bool set_active, bool process_all) const
@@ -391,12 +403,12 @@ bool ovLayer::compoundMakeSelected(bool set_active, bool process_all) const
         for (const ovShape& s : snapshot) {
             if (!s.isValid() || !(s.shapeType() & ShapeContours))
                 continue;
-            if (s.isComposite() && l->_compound_in_composite(s, areas))
+            if (s.isComposite() && l->_compound_in_composite(s, QTransform()))
                 return true;
             if (s.isSelected() || s.isActive() || process_all) {
                 if (!styleSource.isValid())
                     styleSource = s;
-                LayerImpl::_prepare_contours(collected, {s}, total, areas);
+                LayerImpl::_prepare_contours(collected, {s}, total, QTransform());
                 l->removeShape(s, false, false);
             }
         }
@@ -435,39 +447,75 @@ bool ovLayer::compoundMakeSelected(bool set_active, bool process_all) const
     return true;
 }
 
-bool LayerImpl::compoundMakeSelectedToShapes(bool set_active, const QList<ovShape>& candidates, QList<ovShape>& made,
-                                             ovShape& toActivate)
+bool LayerImpl::compoundMakeSelectedToShapes(bool reportFirst, const QList<ovShape>& list, QList<ovShape>& result,
+                                             ovShape& firstNew)
 {
+    result = list;
+    bool allMode = true;
+    for (const ovShape& s : list) {
+        QList<ovContour> selected;
+        if (s.isValid() && s.shapeType() == ShapeContours && s.getSelected(selected, AnyNodeSelected)) {
+            allMode = false;
+            break;
+        }
+    }
+    ovShape styleSource;
     bool any = false;
-    for (const ovShape& s : candidates) {
+    for (const ovShape& s : list) {
+        // Generated content (components and other locked builders) is rebuilt from elsewhere:
+        // contours taken out of it would come back.
         if (!s.isValid() || s.shapeType() != ShapeContours || s.isContentLocked())
             continue;
-        QList<ovContour> selected;
-        if (!s.getSelected(selected, AnyNodeSelected))
+        QList<ovContour> take;
+        if (allMode) {
+            if (const QList<ovContour>* own = s.contours())
+                take = *own;
+        } else {
+            s.getSelected(take, AnyNodeSelected);
+        }
+        if (take.isEmpty())
             continue;
-        // Splitting the only contour of a shape would give the same shape again.
-        if (selected.size() == s.contoursCount() && selected.size() < 2)
+        if (!styleSource.isValid())
+            styleSource = s;
+        const ovObject owner = s.owner();
+        LayerImpl* destLayer = !owner.isLive() ? this : owner.type() == 61 ? ovLayer(owner).d() : nullptr;
+        const ovShapeData destData = destLayer ? ovShapeData(ovObject()) : ovShapeData(owner);
+        if (allMode)
+            s.shapeData().setName(QString());
+        const ovShapeBuilder builder = s.shapeBuilder();
+        if (s.isComposite() && builder.isLive() && builder.type() == 79) {
+            // Smart-corner composites are broken up by the smart-corner builder's owner; this
+            // model has no such builder, so such a shape only leaves the result.
+            result.removeOne(s);
             continue;
-        const bool usedOnce = s.shapeData().owners().size() <= 1;
-        int at = shapes.indexOf(s);
-        for (const ovContour& c : selected) {
-            ovContour moved = c;
-            if (usedOnce) {
-                s.removeContour(c);
-            } else {
-                moved = c.clone();
-                c.unselectAll();
-            }
+        }
+        QList<ovContour> taken;
+        const QTransform t = s.transform();
+        for (const ovContour& c : take) {
+            // The last contour stays: a shape is never emptied into a copy of itself.
+            if (s.contoursCount() <= 1)
+                break;
+            ovContour copy = c.clone();
+            copy.applyTransform(t, false);
+            s.removeContour(c);
+            taken << copy;
+        }
+        if (s.contoursCount() == 0)
+            result.removeOne(s);
+        for (const ovContour& c : taken) {
             ovShape n = ovShape::createInstance();
-            n.assignStyle(s);
-            n.setTransform(s.transform(), false);
-            n.addContour(moved, false);
-            const ovShape placed = at >= 0 ? insertShape(++at, n) : addShape(n, true);
-            if (!placed.isValid())
+            if (destLayer)
+                n = destLayer->addShape(n, true);
+            else
+                destData.include(n, 1500);
+            if (!n.isValid())
                 continue;
-            made << placed;
-            if (set_active && !toActivate.isValid())
-                toActivate = placed;
+            n.assignStyle(styleSource);
+            n.setTransform(QTransform(), false);
+            n.addContour(c, false);
+            c.changed();
+            if (reportFirst && !firstNew.isValid())
+                firstNew = n;
             any = true;
         }
     }

@@ -5,6 +5,7 @@
 #include "model/ovcontour.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
 
 #include <gtest/gtest.h>
@@ -250,23 +251,106 @@ TEST_F(LayerSelection, MergingSelectedShapesOfAGroup)
 
 TEST_F(LayerSelection, SplittingPutsSelectedContoursIntoShapesOfTheirOwn)
 {
-    ovShape s = shapeOf({box(0, 0), box(20, 0), box(40, 0)});
+    ovShape s = shapeOf({box(0, 0), box(20, 0), box(40, 0), box(60, 0)});
     s.setTransform(QTransform::fromTranslate(5, 0));
-    ovShape untouched = shapeOf({box(0, 50)});
+    s.setBrush(QBrush(Qt::red));
+    ovShape untouched = shapeOf({box(0, 50), box(20, 50)});
     layer.addShapes({s, untouched});
-    EXPECT_FALSE(layer.compoundMakeSelectedToShapes(true)) << "nothing selected";
     contourOf(s, 1).at(0).setSelected(true);
     contourOf(s, 2).setSelectedNodes(true);
     ASSERT_TRUE(layer.compoundMakeSelectedToShapes(true));
     const QList<ovShape> shapes = layer.shapes();
     ASSERT_EQ(shapes.size(), 4);
     EXPECT_EQ(shapes[0], s);
-    EXPECT_EQ(s.contoursCount(), 1);
-    EXPECT_EQ(shapes[1].contoursCount(), 1);
-    EXPECT_EQ(shapes[1].inkBox(QTransform(), false), QRectF(25, 0, 10, 10)) << "the placement goes along";
-    EXPECT_EQ(shapes[2].inkBox(QTransform(), false), QRectF(45, 0, 10, 10));
-    EXPECT_EQ(shapes[3], untouched);
-    EXPECT_TRUE(shapes[1].isActive()) << "the first new shape is activated";
+    EXPECT_EQ(s.contoursCount(), 2);
+    EXPECT_EQ(shapes[1], untouched);
+    EXPECT_EQ(untouched.contoursCount(), 2) << "nothing of it was selected";
+    for (int i : {2, 3}) {
+        EXPECT_EQ(shapes[i].contoursCount(), 1);
+        EXPECT_EQ(shapes[i].transform(), QTransform()) << "placed in its contour";
+        EXPECT_EQ(shapes[i].brush().color(), QColor(Qt::red)) << "the style of the first shape split";
+    }
+    EXPECT_EQ(shapes[2].inkBox(QTransform(), false), QRectF(25, 0, 10, 10));
+    EXPECT_EQ(shapes[3].inkBox(QTransform(), false), QRectF(45, 0, 10, 10));
+    EXPECT_TRUE(shapes[2].isActive()) << "the first new shape is activated";
+}
+
+TEST_F(LayerSelection, WithNothingSelectedEveryContourShapeSplitsKeepingItsLastContour)
+{
+    ovShape three = shapeOf({box(0, 0), box(20, 0), box(40, 0)});
+    three.shapeData().setName(QStringLiteral("bars"));
+    ovShape one = shapeOf({box(0, 50)});
+    one.shapeData().setName(QStringLiteral("dot"));
+    layer.addShapes({three, one});
+    QList<ovShape> result;
+    ovShape first;
+    ASSERT_TRUE(layer.d()->compoundMakeSelectedToShapes(false, layer.shapes(), result, first));
+    EXPECT_FALSE(first.isValid()) << "not asked for";
+    EXPECT_EQ(result, (QList<ovShape>{three, one}));
+    ASSERT_EQ(layer.shapes().size(), 4);
+    EXPECT_EQ(three.contoursCount(), 1);
+    EXPECT_EQ(three.inkBox(QTransform(), false), QRectF(40, 0, 10, 10)) << "the last contour stays";
+    EXPECT_EQ(one.contoursCount(), 1) << "a single contour is never taken out";
+    EXPECT_TRUE(three.shapeData().name().isEmpty());
+    EXPECT_TRUE(one.shapeData().name().isEmpty());
+
+    // A part of a composite splits into the composite's own content.
+    ovShape group{ovGroupShapesBuilder()};
+    ovShape part = shapeOf({box(0, 0), box(20, 0)});
+    group.include(part, 1800);
+    layer.addShape(group);
+    contourOf(part, 0).setSelectedNodes(true);
+    result.clear();
+    ASSERT_TRUE(layer.d()->compoundMakeSelectedToShapes(true, {part}, result, first));
+    EXPECT_EQ(group.includesList().size(), 2);
+    EXPECT_EQ(first.owner(), group.shapeData());
+}
+
+TEST_F(LayerSelection, PreparedContoursTurnWhereTheSignedAreaRunsAgainstTheFactor)
+{
+    ovShape plain = shapeOf({box(0, 0)});
+    ovShape mirrored = shapeOf({box(0, 0)});
+    mirrored.setTransform(QTransform(-1, 0, 0, 1, 100, 0));
+    const double area = plain.area();
+    ASSERT_NE(area, 0);
+    struct Row {
+        ovShape shape;
+        double factor;
+        bool reversed;
+    } rows[] = {{plain, area, false}, {plain, -area, true}, {mirrored, area, true}, {mirrored, -area, false}};
+    for (const Row& r : rows) {
+        QList<ovContour> out;
+        LayerImpl::_prepare_contours(out, {r.shape}, r.factor, QTransform::fromTranslate(0, 7));
+        ASSERT_EQ(out.size(), 1);
+        const QList<QPointF> p = points(out[0]);
+        const QTransform m = r.shape.transform() * QTransform::fromTranslate(0, 7);
+        const QPointF second = m.map(QPointF(10, 0));
+        // Reversed copies keep their first node and run the other way.
+        EXPECT_EQ(p[0], m.map(QPointF(0, 0)));
+        EXPECT_EQ(p[r.reversed ? 3 : 1], second) << r.factor;
+    }
+}
+
+TEST_F(LayerSelection, ANestedCompositesCompoundStaysInItsOwnContent)
+{
+    ovShape outer{ovGroupShapesBuilder()};
+    ovShape inner{ovGroupShapesBuilder()};
+    inner.setTransform(QTransform::fromTranslate(100, 0));
+    ovShape a = shapeOf({box(0, 0)});
+    a.setTransform(QTransform::fromTranslate(5, 0));
+    ovShape b = shapeOf({box(20, 0)});
+    inner.include(QList<ovShape>{a, b}, 0);
+    outer.include(inner, 0);
+    layer.addShape(outer);
+    a.setSelected(true);
+    EXPECT_FALSE(layer.d()->_compound_in_composite(shapeOf({box(0, 0)}), QTransform()));
+    ASSERT_TRUE(layer.d()->_compound_in_composite(outer, QTransform()));
+    const QList<ovShape> parts = inner.includesList();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0], b);
+    EXPECT_EQ(parts[1].contoursCount(), 1);
+    EXPECT_EQ(parts[1].transform(), QTransform());
+    EXPECT_EQ(parts[1].inkBox(QTransform(), false), QRectF(5, 0, 10, 10)) << "in the inner content, once placed";
 }
 
 } // namespace
