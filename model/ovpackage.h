@@ -30,7 +30,10 @@
 
 namespace ts {
 class FeaClasses;
+class GlyphGroup;
 class Kerning;
+struct KerningObjectPair;
+using KerningIDPairs = std::map<KerningObjectPair, double>;
 class Glyph;
 class Package;
 class ttInterpreter;
@@ -498,6 +501,38 @@ public:
     // One master's kerning as a "kerning" dictionary, with the writer's storage context.
     void writeKerningInfo(BlockWriter& w, const ts::Kerning* kerning) const;
     bool readKerningInfo(BlockReader& r, ts::Kerning* kerning) const;
+    // Kerning pairs and classes for the clipboard (packagekernclipboard.cpp). The pair block names
+    // every side as text; the values of the pair map given, the marks from the kerning.
+    void writeKerningPairs(ts::Kerning* kerning, ts::KerningIDPairs* pairs, QByteArray& bytes) const;
+    // Values go into the pair map when one is given, else into the kerning; marks into the
+    // kerning. Pairs read before a fault stay.
+    bool readKerningPairs(ts::Kerning* kerning, ts::KerningIDPairs* pairs, QByteArray& bytes) const;
+    // The JSON pair dictionary for a JSON writer, else the pair array.
+    void writeKerningPairs(BlockWriter& w, const ts::Kerning* kerning, const ts::KerningIDPairs* pairs,
+                           StorageInfo* storage) const;
+    bool readKerningPairsList(BlockReader& r, ts::Kerning* kerning, ts::KerningIDPairs* pairs) const;
+    // The current master's kerning groups or the feature classes of the name ids, skipping ids
+    // neither has; nothing is written for no ids. The block holds name ids of this process and
+    // says so: another process's block is refused by the reader.
+    void writeClassesArray(const QList<unsigned int>& ids, QByteArray& bytes) const;
+    // The groups read are appended; the caller owns them.
+    bool readClassesArray(QList<ts::GlyphGroup*>& groups, QByteArray& bytes) const;
+
+    // Metrics links (packagemetriclinks.cpp): side-bearing and width expressions naming the glyph
+    // each glyph follows, from optically equal classes and from the user's key glyphs.
+    struct MetricsLinksOptions {
+        bool linkOptical = true;
+        QString keysLeft;
+        QString keysRight;
+        bool useScript = false;
+        int toleranceKeys = 10;
+        int flagLeft = 0;
+        int flagRight = 0;
+        bool compareOptically = true;
+        // Filled by the call: the keys of each side that found no glyph or no Unicode value.
+        QStringList* keysNotFound = nullptr;
+    };
+    bool buildMetricsLinks(const QList<ts::Glyph*>& glyphs, const MetricsLinksOptions& options) const;
     // Completes every glyph whose data was read lazily.
     void completeData(bool flag) const;
     // By glyph identity: uses maps a glyph to each glyph it places as a component (inside groups

@@ -482,6 +482,14 @@ public:
     bool get_key_ids(QList<KeyGlyph>& out, const QList<ovGlyph>& glyphs, const QList<QString>& keys,
                      const QTransform& transform, bool optical, double resolution, QStringList* dropped = nullptr);
     double prepare_compare_lines(ts::Glyph* glyph, double& top, double& bottom, double resolution);
+    // Metrics links (packagemetriclinks.cpp).
+    bool buildMetricsLinks(const QList<ts::Glyph*>& glyphs, const ovPackage::MetricsLinksOptions& options);
+
+    // Clipboard classes (packagekernclipboard.cpp): one "class" dictionary as a new group, null
+    // for a record without a name id or glyph array, or with an entry it does not know.
+    static ts::GlyphGroup* _readGlyphGroup(BlockReader& r);
+    // Which process wrote a clipboard block: fixed for this run, never repeated by another.
+    static QString clipboardOrigin();
 
     // The anchors index of the font's glyph layers (packageaccentscontainer.cpp), made by the
     // first rebuild.
