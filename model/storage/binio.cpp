@@ -48,48 +48,101 @@ void BINWriter::writeInt(int v)
     raw(b, 5);
 }
 
-void BINWriter::writeFloat(double a)
+namespace {
+
+// The decimals g and the scaled integer d of a magnitude x; false when d does not fit.
+bool decimalForm(double x, int precision, double tolerance, long long& d, int& g)
 {
-    unsigned char s = a < 0 ? 0x80 : 0;
-    double x = std::fabs(a);
     const double limit = static_cast<double>(std::numeric_limits<int>::max());
-    bool fits = std::isfinite(x) && x + 0.5 < limit;
+    d = 0;
+    g = 0;
+    if (!(std::isfinite(x) && x + 0.5 < limit))
+        return false;
+    d = static_cast<long long>(x + 0.5);
+    if (std::fabs(x - static_cast<double>(d)) > tolerance && precision > 0) {
+        for (g = 1; g <= precision; ++g) {
+            x *= 10.0;
+            if (!(x + 0.5 < limit))
+                return false;
+            d = static_cast<long long>(x + 0.5);
+            if (std::fabs(x - static_cast<double>(d)) <= tolerance)
+                break;
+        }
+        if (g > precision)
+            g = precision;
+    }
+    return true;
+}
+
+struct Encoded {
+    unsigned char bytes[5];
+    int size = 0;
+    // What BINReader gives back for the bytes.
+    double back = 0;
+    // The value may have another form once read back: rounded at its last decimal, or a float.
+    bool lossy = false;
+};
+
+Encoded encodeDecimal(double a, int precision, double tolerance)
+{
+    Encoded e;
+    unsigned char s = a < 0 ? 0x80 : 0;
     long long d = 0;
     int g = 0;
-    if (fits) {
-        d = static_cast<long long>(x + 0.5);
-        if (std::fabs(x - static_cast<double>(d)) > m_tolerance && m_precision > 0) {
-            for (g = 1; g <= m_precision; ++g) {
-                x *= 10.0;
-                if (!(x + 0.5 < limit)) {
-                    fits = false;
-                    break;
-                }
-                d = static_cast<long long>(x + 0.5);
-                if (std::fabs(x - static_cast<double>(d)) <= m_tolerance)
-                    break;
-            }
-            if (g > m_precision)
-                g = m_precision;
+    const bool fits = decimalForm(std::fabs(a), precision, tolerance, d, g);
+    // A negative value rounded to zero is zero: a sign kept would read back as -0.
+    if (fits && d == 0)
+        s = 0;
+    if (fits && ((g == 0 && d <= 63) || (g <= 3 && d <= 1023) || (g <= 7 && d <= 32767))) {
+        if (g == 0 && d <= 63) {
+            e.bytes[0] = static_cast<unsigned char>(s | d);
+            e.size = 1;
+        } else if (g <= 3 && d <= 1023) {
+            e.bytes[0] = static_cast<unsigned char>(s | 0x40 | (g << 2) | (d >> 8));
+            e.bytes[1] = static_cast<unsigned char>(d & 0xFF);
+            e.size = 2;
+        } else {
+            e.bytes[0] = static_cast<unsigned char>(s | 0x60 | g);
+            e.bytes[1] = static_cast<unsigned char>(d >> 8);
+            e.bytes[2] = static_cast<unsigned char>(d & 0xFF);
+            e.size = 3;
         }
+        double scale = 1.0;
+        for (int i = 0; i < g; ++i)
+            scale *= 10.0;
+        e.back = (s ? -1.0 : 1.0) * static_cast<double>(d) / scale;
+        e.lossy = g > 0 && g == precision;
+        return e;
     }
-    if (fits && g == 0 && d <= 63) {
-        char b = static_cast<char>(s | d);
-        raw(&b, 1);
-    } else if (fits && g <= 3 && d <= 1023) {
-        char b[2] = {static_cast<char>(s | 0x40 | (g << 2) | (d >> 8)), static_cast<char>(d & 0xFF)};
-        raw(b, 2);
-    } else if (fits && g <= 7 && d <= 32767) {
-        char b[3] = {static_cast<char>(s | 0x60 | g), static_cast<char>(d >> 8), static_cast<char>(d & 0xFF)};
-        raw(b, 3);
-    } else {
-        float f = static_cast<float>(a);
-        unsigned int u;
-        std::memcpy(&u, &f, 4);
-        char b[5] = {static_cast<char>(s | 0x70), static_cast<char>(u), static_cast<char>(u >> 8),
-                     static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
-        raw(b, 5);
+    const float f = static_cast<float>(a);
+    unsigned int u;
+    std::memcpy(&u, &f, 4);
+    e.bytes[0] = static_cast<unsigned char>(s | 0x70);
+    e.bytes[1] = static_cast<unsigned char>(u);
+    e.bytes[2] = static_cast<unsigned char>(u >> 8);
+    e.bytes[3] = static_cast<unsigned char>(u >> 16);
+    e.bytes[4] = static_cast<unsigned char>(u >> 24);
+    e.size = 5;
+    e.back = static_cast<double>(f);
+    e.lossy = true;
+    return e;
+}
+
+} // namespace
+
+void BINWriter::writeFloat(double a)
+{
+    // A value is written as the number it reads back as, so that a file read and written again
+    // keeps its bytes: rounded at its last decimal it may have a shorter form (0.12996 becomes
+    // 0.1300, read back as 0.13), and a float may lie within the tolerance of a short decimal.
+    Encoded e = encodeDecimal(a, m_precision, m_tolerance);
+    for (int round = 0; e.lossy && round < 8; ++round) {
+        const Encoded again = encodeDecimal(e.back, m_precision, m_tolerance);
+        if (again.size == e.size && std::memcmp(again.bytes, e.bytes, e.size) == 0)
+            break;
+        e = again;
     }
+    raw(reinterpret_cast<const char*>(e.bytes), e.size);
 }
 
 void BINWriter::writeCData(const QByteArray& data)
@@ -206,39 +259,41 @@ int BINReader::readInt()
                             (static_cast<unsigned int>(b[2]) << 8) | b[3]);
 }
 
-float BINReader::readFloat()
+double BINReader::readFloat()
 {
     unsigned char b[4];
     if (!readBytes(reinterpret_cast<char*>(b), 1))
-        return 0.0f;
+        return 0.0;
     unsigned char b0 = b[0];
     double sign = (b0 & 0x80) ? -1.0 : 1.0;
     int g = 0;
     int d = 0;
     if (!(b0 & 0x40))
-        return static_cast<float>(sign * (b0 & 0x3F));
+        return sign * (b0 & 0x3F);
     if ((b0 & 0x60) == 0x40) {
         if (!readBytes(reinterpret_cast<char*>(b), 1))
-            return 0.0f;
+            return 0.0;
         g = (b0 >> 2) & 7;
         d = ((b0 & 3) << 8) | b[0];
     } else if ((b0 & 0x70) == 0x60) {
         if (!readBytes(reinterpret_cast<char*>(b), 2))
-            return 0.0f;
+            return 0.0;
         g = b0 & 0x0F;
         d = (b[0] << 8) | b[1];
     } else {
         if (!readBytes(reinterpret_cast<char*>(b), 4))
-            return 0.0f;
+            return 0.0;
         unsigned int u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<unsigned int>(b[3]) << 24);
         float f;
         std::memcpy(&f, &u, 4);
-        return f;
+        return static_cast<double>(f);
     }
+    // The decimal in double precision: read as a float, 1433.6 would come back as 1433.5999755859375
+    // and be written again in the five-byte form.
     double scale = 1.0;
     for (int i = 0; i < g; ++i)
         scale *= 10.0;
-    return static_cast<float>(sign * d / scale);
+    return sign * d / scale;
 }
 
 bool BINReader::readRawData(QByteArray& out)

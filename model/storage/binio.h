@@ -59,13 +59,14 @@ public:
     QDataStream* stream() const { return m_stream; }
 
     int readInt();
-    float readFloat();
+    // Short forms come back as the nearest double of their decimal; the five-byte form is a float.
+    double readFloat();
     bool readRawData(QByteArray& out);
 
     BINReader& operator>>(int& v) { v = readInt(); return *this; }
     BINReader& operator>>(unsigned int& v) { v = static_cast<unsigned int>(readInt()); return *this; }
     BINReader& operator>>(double& v) { v = readFloat(); return *this; }
-    BINReader& operator>>(float& v) { v = readFloat(); return *this; }
+    BINReader& operator>>(float& v) { v = static_cast<float>(readFloat()); return *this; }
     BINReader& operator>>(QPointF& p);
     BINReader& operator>>(QRectF& r);
     BINReader& operator>>(char& c);

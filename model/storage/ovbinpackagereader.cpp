@@ -211,6 +211,8 @@ bool BINPackageReaderImpl::_read_package_data(BlockReader& r, ovPackage& package
                 }
             }
             fontRead = true;
+            if (style && !applyHeldTexts())
+                return false;
             break;
         }
         case kTagWorkspace:
@@ -395,8 +397,7 @@ bool BINPackageReaderImpl::readMetainfo_2016_1(BlockReader& r)
     if (!r.readTag(tag) || tag != kTagLayout)
         return false;
     r.readValueUTF8(lastPlist);
-    qCWarning(lcPackageReader) << fileName << "metainfo property list kept unread";
-    return true;
+    return !r.hasErrorMsg() && applyText(true, lastPlist);
 }
 
 bool BINPackageReaderImpl::readFontinfo_2016_1(BlockReader& r)
@@ -405,23 +406,55 @@ bool BINPackageReaderImpl::readFontinfo_2016_1(BlockReader& r)
     if (!r.readTag(tag) || tag != kTagLayout)
         return false;
     r.readValueUTF8(lastPlist);
-    qCWarning(lcPackageReader) << fileName << "font info property list kept unread";
-    return true;
+    return !r.hasErrorMsg() && applyText(false, lastPlist);
 }
 
-bool BINPackageReaderImpl::readMetainfo_2016_2(BlockReader& r)
+namespace {
+
+// The block's variant data as the property-list text the older form stored.
+QString plistText(BINPackageReaderImpl& reader, BlockReader& r)
 {
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("plist"));
     root.setAttribute(QStringLiteral("Version"), QStringLiteral("1.0"));
     doc.appendChild(root);
-    _parse_plist_block(r, root, doc);
-    lastPlist = doc.toString(1);
-    qCWarning(lcPackageReader) << fileName << "metainfo property list kept unread";
-    return !r.hasErrorMsg();
+    reader._parse_plist_block(r, root, doc);
+    return doc.toString(1);
 }
 
-bool BINPackageReaderImpl::readFontinfo_2016_2(BlockReader& r) { return readMetainfo_2016_2(r); }
+} // namespace
+
+bool BINPackageReaderImpl::readMetainfo_2016_2(BlockReader& r)
+{
+    lastPlist = plistText(*this, r);
+    return !r.hasErrorMsg() && applyText(true, lastPlist);
+}
+
+bool BINPackageReaderImpl::readFontinfo_2016_2(BlockReader& r)
+{
+    lastPlist = plistText(*this, r);
+    return !r.hasErrorMsg() && applyText(false, lastPlist);
+}
+
+bool BINPackageReaderImpl::applyText(bool meta, const QString& text)
+{
+    // A block met before the font object waits for it: the texts fill the font's style.
+    if (!style) {
+        m_heldTexts.append(qMakePair(meta, text));
+        return true;
+    }
+    return meta ? _read_metainfo_plist(text) : _read_fontinfo_plist(text);
+}
+
+bool BINPackageReaderImpl::applyHeldTexts()
+{
+    const QList<QPair<bool, QString>> held = m_heldTexts;
+    m_heldTexts.clear();
+    for (const auto& t : held)
+        if (!applyText(t.first, t.second))
+            return fail(QStringLiteral("%1: the %2 block cannot be read").arg(fileName, t.first ? "metainfo" : "font info"));
+    return true;
+}
 
 void BINPackageReaderImpl::_parse_plist_block(BlockReader& r, QDomElement& parent, QDomDocument& doc, int depth)
 {
@@ -472,6 +505,15 @@ void BINPackageReaderImpl::_parse_plist_block(BlockReader& r, QDomElement& paren
             parent.appendChild(doc.createElement(v ? QStringLiteral("true") : QStringLiteral("false")));
             break;
         }
+        case 0:
+            // JSON arrays hold each entry as an object of its own.
+            if (r.dictOpen()) {
+                _parse_plist_block(r, parent, doc, depth + 1);
+                r.dictClose();
+            } else if (!skipBlockValue(r)) {
+                return;
+            }
+            break;
         default:
             if (!skipBlockValue(r))
                 return;

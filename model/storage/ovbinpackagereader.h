@@ -6,6 +6,8 @@
 #include "model/ovpackage.h"
 #include "model/storageinfo.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <list>
@@ -81,6 +83,9 @@ public:
                                      std::map<std::string, int>& usage);
     void saveGroups(const GroupsMap& groups, const std::map<std::string, int>& usage);
     bool saveKerning(const rapidxml::xml_document<char>& kerning);
+    // A metainfo (meta) or font-info text applied to the font read, or held until it is read.
+    bool applyText(bool meta, const QString& text);
+    bool applyHeldTexts();
     void _take_font_data(const ovPackage& package);
     void _set_source();
 
@@ -91,12 +96,13 @@ public:
     ts::Font* font = nullptr;
     ts::Style* style = nullptr;
     QString error;
-    // The property-list text of the last metainfo or font-info block (form 2 builds it).
+    // The property-list text of the last metainfo or font-info block of the current layout.
     QString lastPlist;
 
 private:
     bool fail(const QString& text);
     int m_depth = 0;
+    QList<QPair<bool, QString>> m_heldTexts;
 };
 
 // Reads project files for the font object's file reading.

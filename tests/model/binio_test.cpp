@@ -64,23 +64,31 @@ TEST(BinIo, DecimalByteTable)
     struct {
         double v;
         const char* bytes;
-        float back;
+        double back;
     } cases[] = {{0, "00", 0},
                  {63, "3F", 63},
                  {-5, "85", -5},
                  {64, "40 40", 64},
-                 {0.5, "44 05", 0.5f},
-                 {2.5, "44 19", 2.5f},
-                 {-1.75, "C8 AF", -1.75f},
-                 {-0.001, "CC 01", -0.001f},
+                 {0.5, "44 05", 0.5},
+                 {2.5, "44 19", 2.5},
+                 {-1.75, "C8 AF", -1.75},
+                 {-0.001, "CC 01", -0.001},
                  {1023, "43 FF", 1023},
                  {1024, "60 04 00", 1024},
-                 {12.25, "62 04 C9", 12.25f},
-                 {1.0 / 3.0, "64 0D 05", 0.3333f},
-                 {3.14159, "64 7A B8", 3.1416f},
+                 {12.25, "62 04 C9", 12.25},
+                 {1.0 / 3.0, "64 0D 05", 0.3333},
+                 {3.14159, "64 7A B8", 3.1416},
                  {40000, "70 00 40 1C 47", 40000},
-                 {100000.5, "70 40 50 C3 47", 100000.5f},
-                 {0.00001, "00", 0}};
+                 {100000.5, "70 40 50 C3 47", 100000.5},
+                 {0.00001, "00", 0},
+                 // Short forms read back as their decimal, not its nearest float.
+                 {1433.6, "61 38 00", 1433.6},
+                 {-0.1, "C4 01", -0.1},
+                 // Rounded at the last decimal to a number with fewer: its shortest form.
+                 {0.129951, "48 0D", 0.13},
+                 {2.50004, "44 19", 2.5},
+                 // Five bytes keep a float's digits only.
+                 {12345.678, "70 B6 E6 40 46", 12345.677734375}};
     for (const auto& c : cases) {
         EXPECT_EQ(hex(encodeFloat(c.v)), QByteArray(c.bytes)) << c.v;
         QByteArray bytes = fromHex(c.bytes);
@@ -190,6 +198,33 @@ TEST(BinIo, EveryIntegerClassRoundTrips)
     for (int v : values)
         ASSERT_EQ(r.readInt(), v);
     EXPECT_TRUE(r.atEnd());
+}
+
+// A decimal read back is written with the same bytes again, at every precision: coordinates,
+// metrics and transforms do not change on each save of a reopened file.
+TEST(BinIo, WriteReadWriteGivesTheSameBytes)
+{
+    std::mt19937_64 rng(20261220);
+    std::vector<double> values = {1433.6, -1433.6, 0.129951, 2.50004, 1.0 / 3.0, 12345.678, 100000.5, 3e12, -0.0};
+    for (int i = 0; i < 200000; ++i) {
+        switch (i % 4) {
+        case 0: values.push_back((static_cast<double>(rng() % 2000001) - 1000000) / 10.0); break;
+        case 1: values.push_back((static_cast<double>(rng() % 2000001) - 1000000) / 1000.0); break;
+        case 2: values.push_back(std::ldexp(static_cast<double>(static_cast<int64_t>(rng() >> 20)), -static_cast<int>(rng() % 50))); break;
+        default: values.push_back((static_cast<double>(rng() % 100000001) - 50000000) / 1234567.0); break;
+        }
+    }
+    for (int precision = 0; precision <= 8; ++precision) {
+        for (double v : values) {
+            const QByteArray first = encodeFloat(v, precision);
+            QByteArray bytes = first;
+            QDataStream s(bytes);
+            BINReader r(&s);
+            const double back = r.readFloat();
+            const QByteArray second = encodeFloat(back, precision);
+            ASSERT_EQ(hex(second), hex(first)) << v << " at precision " << precision << " read back as " << back;
+        }
+    }
 }
 
 // The Python encoder in tools/ is written from the same rules; both must agree byte for byte.

@@ -101,14 +101,14 @@ TEST_F(PackageHistory, SnapshotsReferToGlyphsAndRestoreTheirBytes)
         << "the glyph object stays the one it was";
     p->createHistoryState(4, 0, true);
     HistoryStateInfo restored = p->states().back();
-    // A value of more decimals than the binary form keeps comes back through single precision
-    // once (a master measure of DejaVu Sans); from then on a restore gives the bytes of its index.
+    // Decimals come back as they were written (a master measure of DejaVu Sans, 1433.6, once
+    // came back through single precision and took the five-byte form): the first restore
+    // already gives the bytes of its index, and so does every later one.
+    EXPECT_TRUE(restored.data == first) << firstDifference(first, restored.data);
     ASSERT_TRUE(p->setHistoryState(restored));
     p->createHistoryState(5, 0, true);
     EXPECT_TRUE(p->states().back().data == restored.data)
         << "restored, the font writes the bytes of its index; " << firstDifference(restored.data, p->states().back().data);
-    EXPECT_EQ(restored.data.size(), first.size() + 2) << "only the one measure changed its form; "
-                                                       << firstDifference(first, restored.data);
 
     p->createHistoryState(6, 0, false);
     EXPECT_TRUE(p->states().back().data.isEmpty());
