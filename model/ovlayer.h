@@ -167,7 +167,8 @@ public:
     // Pin points, each flagged as an anchor.
     QList<ovObject> anchors;
     // The font-data parts the application does not hold as objects of its own (components,
-    // anchors, guides, hints, programs, lib, location, carets): written back unchanged.
+    // hints, programs, lib, location, and guides added as font data after import; imported guides
+    // and carets are on the guideline list): written back unchanged.
     ts::Layer rest;
     ovObject glyph; // weak
     bool visible = true;
