@@ -544,6 +544,12 @@ public:
     // component cycle.
     bool updateComposites(const QString& layerName, bool allLayers, const QSet<unsigned int>& glyphIds,
                           QSet<unsigned int>& changed, bool interpolate) const;
+    // A master at the location blended from this font's masters, renamed to `name` when one is
+    // given; false when none was made.
+    bool interpolateMaster(const ovLocation& location, const QString& name) const;
+    // A new font blended from this font at the location, coordinates rounded when asked; null
+    // when none could be made. The caller owns its font data.
+    ovPackage interpolateInstance(const ovLocation& location, bool round) const;
     // The master's new name, or "" when no master bore the old name.
     QString renameLayer(const QString& oldName, const QString& newName) const;
     // The map's values become the names the masters really got.

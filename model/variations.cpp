@@ -5,6 +5,7 @@
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
+#include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -34,8 +35,12 @@ double roundWhole(double v) { return v > 0 ? std::floor(v + 0.5) : std::ceil(v -
 
 // The master's own values on the font's axes; a master of the font named like the layer
 // decides over the guessed ones.
-void fillFontProperties(const ovPackage& font, Master& master, int styleValue)
+void fillFontProperties(const ovPackage& font, Master& master, bool useWeight, bool useWidth, int styleValue)
 {
+    if (useWeight)
+        master.location.insert(QStringLiteral("wt"), LocationValue(font.getPackageDesignWeight(QString())));
+    if (useWidth)
+        master.location.insert(QStringLiteral("wd"), LocationValue(font.getPackageDesignWidth(QString())));
     if (styleValue >= 0)
         master.location.insert(QStringLiteral("st"), LocationValue(styleValue));
     if (master.name.isEmpty() || !font.hasMaster(master.name))
@@ -49,13 +54,14 @@ void fillFontProperties(const ovPackage& font, Master& master, int styleValue)
 }
 
 // A master from a font's body or active layer, named after the font's axis values.
-Master& appendFontMaster(MasterGlyph& record, double advance, ts::Package* package, int styleValue)
+Master& appendFontMaster(MasterGlyph& record, double advance, ts::Package* package, bool useWeight, bool useWidth,
+                         int styleValue)
 {
     record.masters.append(Master());
     Master& m = record.masters.last();
     m.advanceWidth = advance;
     const ovPackage font(package);
-    fillFontProperties(font, m, styleValue);
+    fillFontProperties(font, m, useWeight, useWidth, styleValue);
     QStringList parts;
     if (const QList<ovAxis>* axes = font.axes())
         for (const ovAxis& a : *axes) {
@@ -350,8 +356,17 @@ int Variations::prepareMaster(MasterGlyph* masterGlyph, const QString& glyphName
     record.glyphName = glyphName;
     record.masters.clear();
     record.compatible = false;
-    // The layer-name guess of weight and width is a preference this model does not keep yet:
-    // masters take their values from the font's masters and axes only.
+    // Fonts told apart only by their weight or width values are placed by them when asked.
+    bool useWeight = false, useWidth = false;
+    const unsigned guess = ovPreferences::_variationsInterpretLayerName;
+    if ((guess & 0x80u) && working.size() >= 2) {
+        const double weight = working.first().weight_value(), width = working.first().width_value();
+        for (int i = 1; i < working.size(); ++i) {
+            const double w = working[i].weight_value(), d = working[i].width_value();
+            useWeight = useWeight || ((guess & 0x01u) && !(w == weight));
+            useWidth = useWidth || ((guess & 0x02u) && !(d == width));
+        }
+    }
     unsigned step = 0;
     if (styleSteps && working.size() >= 2)
         step = 800u / unsigned(working.size() - 1);
@@ -392,13 +407,13 @@ int Variations::prepareMaster(MasterGlyph* masterGlyph, const QString& glyphName
                     m.advanceWidth = advance;
                     for (auto it = position.constBegin(); it != position.constEnd(); ++it)
                         m.location.insert(it.key().toLower(), *it);
-                    fillFontProperties(font, m, styleValue);
+                    fillFontProperties(font, m, useWeight, useWidth, styleValue);
                     m.package = package;
                     m.layerName = layer.name();
                     fillLayer(layer, m, flags);
                     layer.getTthData(&m.layer, &m.layer.tthData, &interpreter);
                 } else if (layer.isBodyLayer()) {
-                    Master& m = appendFontMaster(record, advance, package, styleValue);
+                    Master& m = appendFontMaster(record, advance, package, useWeight, useWidth, styleValue);
                     fillLayer(layer, m, flags);
                     m.fromFont = true;
                 }
@@ -406,7 +421,7 @@ int Variations::prepareMaster(MasterGlyph* masterGlyph, const QString& glyphName
         if (record.masters.size() == before) {
             const ovLayer active = handle.activeLayer(true);
             if (active.isValid()) {
-                Master& m = appendFontMaster(record, handle.advanceWidth(), package, styleValue);
+                Master& m = appendFontMaster(record, handle.advanceWidth(), package, useWeight, useWidth, styleValue);
                 fillLayer(active, m, flags);
                 m.fromFont = true;
             }

@@ -18,8 +18,9 @@
 
 namespace {
 
-double roundWhole(double v) { return v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
-double round3(double v) { return roundWhole(v * 1000) / 1000; }
+// Adding 0 turns a negative zero into zero, so that no "-0" reaches a written font.
+double roundWhole(double v) { return (v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)) + 0.0; }
+double round3(double v) { return roundWhole(v * 1000) / 1000 + 0.0; }
 
 void _from_matrix(std::vector<ts::Point>& list, const ts::Matrix& m)
 {

@@ -420,3 +420,86 @@ TEST(Variations, CurvesConvertInStepInEveryMaster)
     for (const ts::Node& n : glyph.masters[0].layer.shapes.front().contours.front().nodes)
         EXPECT_NE(n.kind, ts::Node::Off);
 }
+
+// Two fonts whose glyph has only a body layer: each gives a font master named after its axes,
+// spread on a style axis from 100 to 900, and the glyph blends between the two fonts.
+TEST(VariationsFonts, BodyLayersOfTwoFontsBlendAsStyleSteps)
+{
+    variationstest::initModel();
+    ovGlyph::initStaticData();
+    {
+        std::vector<std::unique_ptr<ts::Package>> packages;
+        QList<ovPackage> fonts;
+        for (double k : {0.0, 80.0}) {
+            auto p = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
+            p->style->remove();
+            p->font->remove();
+            p->style->metrics.init(1000);
+            auto* g = new ts::Glyph("a");
+            g->advanceWidth = 500 + k;
+            ts::TessaronData* record = g->tsDataCreate();
+            record->layers.emplace_back("Body");
+            record->layers.back().advanceWidth = 500 + k;
+            record->layers.back().hasAdvanceWidth = true;
+            record->layers.back().shapes.push_back(outline(k, 400 + k));
+            p->font->addGlyph(g);
+            ovPackage font(p.get());
+            ovAxis weight = axis("Weight", "wt", "wght", 100, 400, 900);
+            packageImplOf(font)->axes = {weight};
+            fonts << font;
+            packages.push_back(std::move(p));
+        }
+        fonts << fonts.first(); // the same font twice counts once
+        MasterGlyph glyph;
+        EXPECT_EQ(Variations::prepareMaster(&glyph, QStringLiteral("a"), fonts, true, 0, true), 1);
+        ASSERT_EQ(glyph.masters.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(glyph.masters[i].fromFont);
+            EXPECT_EQ(glyph.masters[i].name, QStringLiteral(":wt=400"));
+            EXPECT_TRUE(glyph.masters[i].layerName.isEmpty());
+            EXPECT_EQ(glyph.masters[i].location.value(QStringLiteral("st")).value, i == 0 ? 100 : 900);
+        }
+        ts::Layer half;
+        ASSERT_TRUE(Variations::blendGlyph2Layer({{"st", 500}}, glyph, &half, false, false));
+        ts::Layer expected;
+        expected.shapes.push_back(outline(40, 440));
+        const QList<double> got = flat(half, half.advanceWidth), want = flat(expected, 540);
+        ASSERT_EQ(got.size(), want.size());
+        for (int i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 5e-4) << i;
+        // Without style steps both masters sit at one place: no interpolation, the first wins.
+        MasterGlyph flatGlyph;
+        Variations::prepareMaster(&flatGlyph, QStringLiteral("a"), fonts, false, 0, true);
+        EXPECT_FALSE(flatGlyph.masters[0].location.contains(QStringLiteral("st")));
+    }
+    ovGlyph::destroyStaticData();
+}
+
+TEST(Variations, LocationNamesComeFromAxisInstances)
+{
+    ovAxis weight = axis("Weight", "wt", "wght", 100, 400, 900);
+    for (const auto& [name, v, elided] :
+         {std::tuple<const char*, double, bool>{"Light", 300, false}, {"Regular", 400, true}, {"Bold", 700, false}}) {
+        ovAxisInstance i;
+        i.name = QString::fromUtf8(name);
+        i.value = i.minimum = i.maximum = v;
+        i.elided = elided;
+        weight.instances << i;
+    }
+    ovAxis width = axis("Width", "wd", "wdth", 50, 100, 100);
+    for (const auto& [name, v, elided] :
+         {std::tuple<const char*, double, bool>{"Condensed", 75, false}, {"Normal", 100, true}}) {
+        ovAxisInstance i;
+        i.name = QString::fromUtf8(name);
+        i.value = i.minimum = i.maximum = v;
+        i.elided = elided;
+        width.instances << i;
+    }
+    const ovAxis optical = axis("Optical", "op", "opsz", 6, 12, 72);
+    EXPECT_EQ(weight.instanceIndex(550), 1) << "the midpoint belongs to the lower neighbour";
+    EXPECT_EQ(weight.instanceIndex(551), 2);
+    EXPECT_EQ(ovAxis::locationName({weight, width}, {{"wt", 700}, {"wd", 75}}), QStringLiteral("Bold Condensed"));
+    EXPECT_EQ(ovAxis::locationName({weight, width}, {{"wt", 400}, {"wd", 100}}), QStringLiteral("Regular"));
+    EXPECT_EQ(ovAxis::locationName({weight, width, optical}, {{"wt", 700}, {"wd", 100}, {"op", 12}}),
+              QStringLiteral("Bold,op=12"));
+}
