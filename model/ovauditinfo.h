@@ -3,6 +3,7 @@
 
 #include <QTransform>
 
+#include <cstdint>
 #include <memory>
 
 class SxBasic;
@@ -16,6 +17,8 @@ public:
     SxBasic* check() const { return m_check.get(); }
     QTransform transform() const { return m_transform; }
     bool isValid() const { return m_check != nullptr; }
+    // The finding's own object: the same for every copy of the record, 0 without one.
+    unsigned long long identity() const { return reinterpret_cast<std::uintptr_t>(m_check.get()); }
     int priority() const;
 
 private:

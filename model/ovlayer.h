@@ -416,6 +416,8 @@ public:
     // Valid while the layer lives; the layer must not be null.
     const QList<ovAuditInfo>* getAuditInfo() const;
     bool hasScrutel() const;
+    // One of the records has the identity (ovAuditInfo::identity); records without a finding are skipped.
+    bool hasAuditInfoId(const unsigned long long& id) const;
     // New side bearings by the method the preferences choose (the white beside a rendering,
     // none, or a share of the em), reported before rounding and set only when asked.
     bool autoSpace(bool apply, double* left, double* right, double* advance, double factor) const;

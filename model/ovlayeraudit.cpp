@@ -459,3 +459,14 @@ bool ovLayer::hasScrutel() const
     LayerImpl* l = d();
     return l && !l->auditInfo.isEmpty();
 }
+
+bool ovLayer::hasAuditInfoId(const unsigned long long& id) const
+{
+    LayerImpl* l = d();
+    if (!l)
+        return false;
+    for (const ovAuditInfo& info : l->auditInfo)
+        if (info.isValid() && info.identity() == id)
+            return true;
+    return false;
+}

@@ -19,6 +19,9 @@
 
 class ovLayer;
 class ovSticker;
+namespace tracer {
+struct Parameters;
+}
 class SxBasic;
 struct ScrutelParameters;
 
@@ -393,6 +396,10 @@ public:
     // The drawing as plain contour shapes; the shape's own placement goes into their nodes.
     bool interpreteSvg(QList<ovShape>& out) const;
 
+    // Splits the shape into the pieces of connected ink its drawing (or its picture) shows, appended
+    // to out; each is named by the letter recognised in it when recognition is on. Pictures are
+    // traced into outlines with parameters, else cropped (model/opticalsep.cpp).
+    bool opticallySeparate(QList<ovShape>& out, const tracer::Parameters* parameters) const;
     // The outline checks of one of the shape's contours placed on the glyph by transform; the
     // caller owns the records appended to found.
     void checkSx(const QList<int>& excludedTests, QList<SxBasic*>& found, const ovContour& contour,

@@ -30,6 +30,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   fonts-cantarell fonts-inter fonts-unifont fonts-urw-base35 fonts-noto-color-emoji fonts-inter-variable
   fonts-texgyre
+  # the English data Tesseract reads the cells of optical separation with
+  tesseract-ocr-eng
   # GNU time: wall time and peak memory of the whole processes in bench/cjk_compare.sh
   time
   # the comma-decimal locales that the numeric-locale tests switch to

@@ -87,7 +87,13 @@ TEST_F(LayerAuditRun, ShapesAreAuditedWhereTheyArePlaced)
     for (const ovAuditInfo& a : found)
         if (a.check()->id() == 24)
             EXPECT_EQ(a.transform(), QTransform::fromTranslate(30, 40));
+    // A record is known by its finding: copies of it too, a record of the last run no longer.
+    const ovAuditInfo first = found.first();
+    EXPECT_TRUE(l.hasAuditInfoId(first.identity()));
+    EXPECT_FALSE(l.hasAuditInfoId(0));
+    EXPECT_FALSE(ovLayer().hasAuditInfoId(first.identity()));
     l.updateAudit({24});
+    EXPECT_FALSE(l.hasAuditInfoId(first.identity()));
     EXPECT_FALSE(ids(l).contains(24)) << "left out";
     l.clearAudit();
     EXPECT_FALSE(l.hasScrutel());
