@@ -9,20 +9,23 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 
-namespace {
-
-void snapshot(const ovObject& object, HistoryStateInfo& state)
+void takeSnapshot(const ovObject& object, HistoryStateInfo& state)
 {
     state = HistoryStateInfo(true);
     if (HistObjectImpl* h = HistObjectImpl::cast(object))
         h->createHistoryStateInfo(state);
 }
 
-void restore(const ovObject& object, HistoryStateInfo& state)
+void restoreSnapshot(const ovObject& object, HistoryStateInfo& state)
 {
     if (HistObjectImpl* h = HistObjectImpl::cast(object))
         h->setHistoryState(state);
 }
+
+namespace {
+
+void snapshot(const ovObject& object, HistoryStateInfo& state) { takeSnapshot(object, state); }
+void restore(const ovObject& object, HistoryStateInfo& state) { restoreSnapshot(object, state); }
 
 // The glyph's own data block, written straight into the state with the state's storage.
 void writeSnapshot(const ovGlyph& glyph, HistoryStateInfo& state)

@@ -18,6 +18,10 @@ struct HeldSnapshot {
 };
 using SnapshotMap = std::map<unsigned long long, HeldSnapshot>;
 
+// A snapshot in a storage of its own, and its restore for objects with history.
+void takeSnapshot(const ovObject& object, HistoryStateInfo& state);
+void restoreSnapshot(const ovObject& object, HistoryStateInfo& state);
+
 class commStorageFontDecompositeImpl : public CommandImpl {
 public:
     commStorageFontDecompositeImpl(const ovPackage& font, bool apply);

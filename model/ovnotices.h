@@ -67,4 +67,9 @@ public:
     virtual void noticeTablesChanged(const ovObject&, const QString&) {}
     // Guidelines left their hosts.
     virtual void noticeSnapLinesDeleted(const QList<ovObject>&) {}
+    // Glyphs to redraw before the others; a shape's name changed (a null shape: names in the font);
+    // the glyph a font window should show as current.
+    virtual void noticePriorityGlyphsUpdated(unsigned int, const QSet<unsigned int>&) {}
+    virtual void noticeShapeNameChanged(const ovObject&, const ovObject&) {}
+    virtual void noticeSetCurrentGlyph(unsigned int, unsigned int) {}
 };

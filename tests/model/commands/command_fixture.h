@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace commtest {
@@ -110,5 +111,12 @@ QByteArray expectUndoRestores(const CommandFont& f, const ovCommand& command);
 // font's kerning container: undone step by step to the first index gives the starting bytes,
 // redone gives every intermediate state exactly.
 void expectHistoryReplays(CommandFont& f, const QList<std::function<ovCommand()>>& makers);
+
+// Outside checks: a Python oracle's output and exit code, an OpenType file read into a new
+// package (null when it does not parse), and a font written out as OpenType after the
+// application glyphs wrote themselves back.
+QByteArray python(const QStringList& args, int* code);
+std::unique_ptr<ts::Package> readFont(const char* path);
+bool exportFont(ovPackage& font, ts::Package& package, const QString& file);
 
 } // namespace commtest

@@ -36,16 +36,6 @@ const QMap<QString, QString> kMap{{QStringLiteral("A"), QStringLiteral("Alpha")}
 
 unsigned id(const char* name) { return otl::_names.id(name); }
 
-QByteArray python(const QStringList& args, int* code)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(ORVANTA_PYTHON), args);
-    p.waitForFinished(120000);
-    *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return p.readAll();
-}
-
 // Compiles the feature code against the font's glyph order; the errors, empty when it compiles.
 const char* kFeaLib = R"(
 import sys
@@ -312,38 +302,6 @@ TEST(GlyphRenameCommands, OneGlyphOntoATakenNameGivesTheOtherBackOnUndo)
 }
 
 namespace {
-
-std::unique_ptr<ts::Package> readFont(const char* path)
-{
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    auto package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*package, &is, 0, 0);
-    ot::Parser::Settings s;
-    s.featuresDecompile = true;
-    if (!parser.validate() || !parser.go(s))
-        return nullptr;
-    return package;
-}
-
-bool exportFont(ovPackage& font, ts::Package& package, const QString& file)
-{
-    font.prepareTessaronData(false);
-    for (ts::Glyph* g : package.font->glyphs)
-        g->modified(ts::dtTessaron);
-    std::stringstream out;
-    ot::Writer w(package, &out);
-    ot::Writer::Settings s;
-    s.glyphNames = 1;
-    if (!w.go(s, false))
-        return false;
-    std::ofstream os(file.toStdString(), std::ios::binary);
-    os << out.str();
-    return bool(os);
-}
 
 // Glyph order facts of the exported font: whether a name is there, the cmap of U+0041 and the
 // components of Aacute.
