@@ -104,17 +104,18 @@ ovShape copyOf(const ovShape& base, const QTransform& t, const QString& contentN
 
 // Guides of the base layer follow the component's placement; hints keep their direction and
 // move along their own axis only, and lose their ties to the base outline's points.
-void carryGuides(const ts::Layer& from, const QTransform& t, bool guides, bool hints, ts::Layer& into)
+void carryGuides(const std::vector<ts::Guide>& fromGuides, const std::vector<ts::Hint>& fromHints,
+                 const QTransform& t, bool guides, bool hints, ts::Layer& into)
 {
     if (guides)
-        for (ts::Guide g : from.guides) {
+        for (ts::Guide g : fromGuides) {
             const QPointF p0 = t.map(QPointF(g.p0.x, g.p0.y)), p1 = t.map(QPointF(g.p1.x, g.p1.y));
             g.p0 = ts::Point(p0.x(), p0.y());
             g.p1 = ts::Point(p1.x(), p1.y());
             into.guides.push_back(g);
         }
     if (hints)
-        for (ts::Hint h : from.hints) {
+        for (ts::Hint h : fromHints) {
             const double scale = h.horizontal ? t.m22() : t.m11();
             const double offset = h.horizontal ? t.dy() : t.dx();
             h.v = h.v * scale + offset;
@@ -127,13 +128,23 @@ void carryGuides(const ts::Layer& from, const QTransform& t, bool guides, bool h
         }
 }
 
-bool guideNamed(const ts::Layer& layer, const QString& name)
+bool guideNamed(const std::vector<ts::Guide>& guides, const QString& name)
 {
     const std::string n = name.toStdString();
-    for (const ts::Guide& g : layer.guides)
+    for (const ts::Guide& g : guides)
         if (g.name == n)
             return true;
     return false;
+}
+
+// A layer's guides: its own guideline objects (what import makes of font-data guides) and the
+// font-data guides it still keeps aside.
+std::vector<ts::Guide> guidesOf(const ovLayer& layer)
+{
+    std::vector<ts::Guide> out = layer.tsGuides();
+    if (const ts::Layer* rest = layer.tsRest())
+        out.insert(out.end(), rest->guides.begin(), rest->guides.end());
+    return out;
 }
 
 // A metric expression counts when it is more than a plain number.
@@ -168,8 +179,9 @@ bool LayerImpl::check_guides(const QString* expression, const ovLayer& layer)
     if (!l)
         return true;
     static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_.]*"));
+    const std::vector<ts::Guide> guides = guidesOf(layer);
     for (auto it = word.globalMatch(*expression); it.hasNext();)
-        if (guideNamed(l->rest, it.next().captured(0)))
+        if (guideNamed(guides, it.next().captured(0)))
             return false;
     return true;
 }
@@ -368,9 +380,11 @@ bool LayerImpl::setGlyphComponents(const QList<GlyphComponent>& components, doub
             else
                 s.setShapeBuilder(ovShapeBuilder());
         }
-        if (copyGuides || copyHints)
-            if (const ts::Layer* rest = baseLayer.tsRest())
-                carryGuides(*rest, t, copyGuides, copyHints, guides);
+        if (copyGuides || copyHints) {
+            const ts::Layer* rest = baseLayer.tsRest();
+            carryGuides(copyGuides ? guidesOf(baseLayer) : std::vector<ts::Guide>(),
+                        rest ? rest->hints : std::vector<ts::Hint>(), t, copyGuides, copyHints, guides);
+        }
         ++placed;
     }
 

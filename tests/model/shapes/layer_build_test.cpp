@@ -383,6 +383,18 @@ TEST_F(LayerBuild, GuidesAndHintsFollowThePlacementWhenAsked)
             EXPECT_TRUE(l.tsRest()->hints[0].points0.empty()) << "no tie to the base's points";
         }
     }
+
+    // A base whose guides came from font data holds them as guideline objects: they travel too.
+    const ovLayer b = base(QStringLiteral("B"), 1, 600);
+    ts::Layer source;
+    g.name = "bar";
+    source.guides.push_back(g);
+    b.d()->assignTsGuides(source);
+    const ovLayer l = layerOf(QStringLiteral("Bguide"));
+    ASSERT_TRUE(l.setGlyphComponents({part("B", t)}, 0, handle, false, 1));
+    ASSERT_EQ(l.tsRest()->guides.size(), 1u);
+    EXPECT_EQ(l.tsRest()->guides[0].name, "bar");
+    EXPECT_DOUBLE_EQ(l.tsRest()->guides[0].p0.x, 130);
 }
 
 TEST_F(LayerBuild, ColouringStartsWithTheSecondPlacedComponent)
@@ -482,6 +494,17 @@ TEST(LayerBuildNames, CheckGuidesLooksForGuideNamesInTheExpression)
     EXPECT_TRUE(LayerImpl::check_guides(&uses, ovLayer()));
     EXPECT_FALSE(LayerImpl::check_guides(&uses, l));
     EXPECT_TRUE(LayerImpl::check_guides(&other, l));
+
+    // Guides read from font data are the layer's own guideline objects: their names count too.
+    const ovLayer imported = ovLayer::createInstance();
+    ts::Layer source;
+    g.name = "capheight";
+    source.guides.push_back(g);
+    imported.d()->assignTsGuides(source);
+    ASSERT_TRUE(imported.tsRest()->guides.empty());
+    const QString cap = QStringLiteral("capheight-10");
+    EXPECT_FALSE(LayerImpl::check_guides(&cap, imported));
+    EXPECT_TRUE(LayerImpl::check_guides(&uses, imported));
 }
 
 // Every composite glyph of a real font, rebuilt from its font-data components as component shapes
