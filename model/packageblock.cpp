@@ -346,7 +346,10 @@ bool PackageImpl::_append_readed_glyph(const ovGlyph& glyph, int& count, ts::Fon
     ts::Glyph* g = glyph.tsGlyph(complete, 7);
     if (!g)
         return false;
-    if (font->findGlyph(g) == font->glyphs.end()) {
+    // The font's identifier map finds a glyph already in it at once: a scan of the glyph list for
+    // every glyph read made opening a large font quadratic (minutes for 65,535 glyphs).
+    const bool present = g->id != 0 ? font->findID(g->id) == g : font->findGlyph(g) != font->glyphs.end();
+    if (!present) {
         // The font takes a reference of its own; the application glyph keeps its one.
         g->clone();
         font->addGlyph(g);
