@@ -19,6 +19,7 @@
 #include <QTransform>
 #include <QVariant>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -32,6 +33,8 @@ class TessaronData;
 } // namespace ts
 
 class ovStem;
+class GlyphDeltas;
+class MasterGlyph;
 
 class GlyphImpl : public HistObjectImpl {
 public:
@@ -176,6 +179,9 @@ public:
     // The glyph's interpolated instance: its state and design location.
     int instanceState = 0;
     ovLocation instanceLocation;
+    // The interpolation data of the masters; an instance that was only discarded is made again
+    // from it (glyphinterpolation.cpp).
+    std::shared_ptr<GlyphDeltas> mmiDeltas;
     QList<QPair<QString, QList<unsigned long long>>> selections;
     // The indexes recorded for the glyph, the one it shows, and its history objects per index;
     // the lists hold objects removed since, so that a step back can restore them.
@@ -274,6 +280,39 @@ public:
     int countMasters(bool masters) const;
     void resetMasters() const;
     bool copyMetrics2Masters(QList<ovObject>& changed, bool left, bool right) const;
+    // Converting every master's curves in step through the variation engine: the masters usable
+    // together (0 with an automatic master or incompatible masters), one new layer per converted
+    // master, and their contours written back into the layers of the same names.
+    static int prepareMasterGlyph(MasterGlyph* masterGlyph, const ovGlyph& glyph);
+    static bool prepareMasterGlyphLayers(MasterGlyph* masterGlyph, QList<ovLayer>& layers);
+    static bool storeMasterGlyphLayers(const ovGlyph& glyph, const QList<ovLayer>& newLayers);
+    bool masters2TT(double precision) const;
+    bool masters2PS(double precision) const;
+
+    // The interpolated instance (glyphinterpolation.cpp). States: 0 none wanted, 1 to rebuild
+    // from the masters, 2 the "#instance" layer shows the stored location, 3 the deltas are kept
+    // and the instance is made again from them at the next location.
+    int hasMMI() const;
+    void setMMI(int state) const;
+    void killMMI() const;
+    void killInstance() const;
+    int removeInstance(bool notify) const;
+    bool removeMMI(bool notify) const;
+    GlyphDeltas& deltas() const;
+    bool buildPlaceholder(const QList<ovPackage>& fonts) const;
+    void killAuto() const;
+    bool buildAuto(QMap<QPair<unsigned long long, bool>, ts::Shape>* cache, bool updateTags) const;
+    bool isAutoLayer() const;
+    bool isVirtualLayer() const;
+    bool isGenerated() const;
+    bool isComponent() const;
+    // Every component's base glyph has exactly the glyph's master layers.
+    bool isCompatibleComponents() const;
+    int buildMMI(const ovLocation& location, const QList<ovPackage>& fonts, int mode) const;
+    double interpolatedAdvanceWidth(const ovLocation& location, bool* ok) const;
+    // A new layer blended at the location from the glyph's own font, not added to the glyph.
+    ovLayer interpolateInstance(const ovLocation& location, bool flag) const;
+    static int _append_mmi(GlyphImpl* glyph, const ts::Layer& layer);
     void prepare_stems(const QString& master, QList<ovStem>& hStems, QList<ovStem>& vStems) const;
 
     // Whole-glyph transformation and appending (glyphtransform.cpp). The advances follow a

@@ -72,4 +72,6 @@ public:
     virtual void noticePriorityGlyphsUpdated(unsigned int, const QSet<unsigned int>&) {}
     virtual void noticeShapeNameChanged(const ovObject&, const ovObject&) {}
     virtual void noticeSetCurrentGlyph(unsigned int, unsigned int) {}
+    // A glyph's layers changed outside the history (its instance layer left).
+    virtual void noticeUndoRedo(const ovObject&, const ovObject&) {}
 };

@@ -3,6 +3,8 @@
 // the other non-master layers), locked layers left alone.
 #include "model/shapes/shapes_helpers.h"
 
+#include "model/glyphdeltas.h"
+#include "model/masterglyph.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
@@ -164,3 +166,74 @@ TEST_F(GlyphMasterLayers, LockedLayersAndMaskSources)
 }
 
 } // namespace
+
+TEST_F(GlyphMasterLayers, AnAutomaticMasterForbidsConvertingTheMastersTogether)
+{
+    regular.setAutoLayer(true);
+    MasterGlyph masterGlyph;
+    EXPECT_EQ(ovGlyph::prepareMasterGlyph(&masterGlyph, glyph), 0);
+    const QPointF first = light.shapes().front().contours()->front().at(0).point();
+    EXPECT_FALSE(glyph.masters2TT(1));
+    EXPECT_FALSE(glyph.masters2PS(1));
+    EXPECT_EQ(light.shapes().front().contours()->front().at(0).point(), first);
+    EXPECT_EQ(ovGlyph::prepareMasterGlyph(&masterGlyph, ovGlyph()), 0);
+    EXPECT_FALSE(ovGlyph::storeMasterGlyphLayers(glyph, {}));
+}
+
+TEST_F(GlyphMasterLayers, ConvertedLayersReplaceOnlyTheContoursOfUnlockedLayersOfTheirName)
+{
+    ovLayer converted = ovLayer::createInstance();
+    converted.setName(QStringLiteral("Regular"));
+    converted.addShapes({ovShape(ts::Shape(box(10, 20)))});
+    ovLayer lockedCopy = ovLayer::createInstance();
+    lockedCopy.setName(QStringLiteral("Bold"));
+    lockedCopy.addShapes({ovShape(ts::Shape(box(30, 40)))});
+    bold.setLocked(true);
+    const int boldShapes = bold.shapes().size();
+    ASSERT_TRUE(ovGlyph::storeMasterGlyphLayers(glyph, {converted, lockedCopy}));
+    ASSERT_EQ(regular.shapes().size(), 1);
+    EXPECT_EQ(regular.shapes().front().contours()->front().at(0).point(), QPointF(10, 0));
+    EXPECT_EQ(regular.advanceWidth(), 600) << "the layer keeps its own values";
+    EXPECT_EQ(bold.shapes().size(), boldShapes);
+    EXPECT_EQ(bold.shapes().front().contours()->front().at(0).point(), QPointF(150, 0));
+}
+
+TEST_F(GlyphMasterLayers, TheInstanceStateMovesAsDiscardingAndRemovingAsk)
+{
+    const struct {
+        int from;
+        int killed;
+    } cases[] = {{0, 1}, {1, 1}, {2, 3}, {3, 3}};
+    for (const auto& c : cases) {
+        glyph.setMMI(c.from);
+        glyph.killInstance();
+        EXPECT_EQ(glyph.hasMMI(), c.killed) << c.from;
+    }
+    // Without valid deltas a removed instance leaves nothing to rebuild from.
+    glyph.setMMI(2);
+    EXPECT_EQ(glyph.removeInstance(false), 0);
+    glyph.setMMI(3);
+    EXPECT_FALSE(glyph.removeMMI(false));
+    EXPECT_EQ(glyph.hasMMI(), 0);
+    EXPECT_FALSE(glyph.deltas().built);
+    // Nothing is wanted: nothing is built, wherever.
+    EXPECT_EQ(glyph.buildMMI({{"wt", 400}}, {}, 0), 0);
+    EXPECT_FALSE(glyph.findLayer(QStringLiteral("#instance")).isValid());
+    EXPECT_EQ(ovGlyph().hasMMI(), 0);
+}
+
+TEST_F(GlyphMasterLayers, AdvancesInterpolateBetweenTheMastersWithoutDeltas)
+{
+    const struct {
+        double weight;
+        double width;
+    } cases[] = {{300, 500}, {400, 550}, {500, 600}, {600, 650}, {700, 700}};
+    for (const auto& c : cases) {
+        bool ok = false;
+        EXPECT_NEAR(glyph.interpolatedAdvanceWidth({{"wt", c.weight}}, &ok), c.width, 1e-9) << c.weight;
+        EXPECT_TRUE(ok);
+    }
+    bool ok = true;
+    EXPECT_EQ(ovGlyph().interpolatedAdvanceWidth({{"wt", 400}}, &ok), 0);
+    EXPECT_FALSE(ok);
+}
