@@ -40,6 +40,16 @@ private:
     QString previous;
 };
 
+// A guideline added to a named master is added and taken away there, through that master's host.
+std::unique_ptr<MasterSwitch> switchToMaster(const ovPackage& font, const QString& master, GuidelinesHostIntf*& host)
+{
+    if (!font.isLive() || master.isEmpty())
+        return nullptr;
+    std::unique_ptr<MasterSwitch> switched(new MasterSwitch(font, master));
+    host = font.guidelinesHost();
+    return switched;
+}
+
 void addObject(QList<ovObject>& objects, const ovObject& o)
 {
     if (o.impl() && !objects.contains(o))
@@ -93,11 +103,7 @@ void commAddGuidelineImpl::redo()
 {
     if (!guideline.isLive())
         return;
-    std::unique_ptr<MasterSwitch> switched;
-    if (font.isLive() && !master.isEmpty()) {
-        switched.reset(new MasterSwitch(font, master));
-        host = font.guidelinesHost();
-    }
+    const std::unique_ptr<MasterSwitch> switched = switchToMaster(font, master, host);
     uniqueName();
     if (!isSaved) {
         checkInitHistoryState(0);
@@ -130,11 +136,7 @@ void commAddGuidelineImpl::undo()
     if (!guideline.isLive())
         return;
     // The font's host works on the current master: the guideline leaves the master it went to.
-    std::unique_ptr<MasterSwitch> switched;
-    if (font.isLive() && !master.isEmpty()) {
-        switched.reset(new MasterSwitch(font, master));
-        host = font.guidelinesHost();
-    }
+    const std::unique_ptr<MasterSwitch> switched = switchToMaster(font, master, host);
     if (host)
         host->removeGuideline(guideline);
 }
