@@ -182,6 +182,27 @@ bool ovLayer::adjustComponentsPosition(double dx, QList<ovObject>& changedLayers
             changedLayers << target;
             moved = true;
         }
+        // A composite read from font data holds its components as names and placements, not as
+        // shapes; they show the base's outline just the same and move back with it.
+        const std::string tsName = name.toStdString();
+        bool movedRest = false;
+        LayerImpl* tl = target.d();
+        if (tl) {
+            for (ts::Component& c : tl->rest.components) {
+                if (c.name != tsName)
+                    continue;
+                c.matrix.xOffset -= dx;
+                movedRest = true;
+            }
+        }
+        if (movedRest) {
+            tl->inkBoxValid = false;
+            target.changed();
+            g.changed();
+            if (!moved)
+                changedLayers << target;
+            moved = true;
+        }
         if (moved) {
             if (ts::Glyph* tg = g.tsGlyphPtr())
                 changedGlyphIds.insert(tg->id);

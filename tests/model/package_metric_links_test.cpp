@@ -366,12 +366,8 @@ TEST(MetricLinksOnDejaVu, ExpressionsAgreeWithFontToolsAndFollowTheKeyAfterAnEdi
         QList<ovObject> changed;
         f.handle.updateMetricsDependences(0, ids, changed);
         int followed = 0;
-        // The accented letters are composites of font-data components, which the update does not
-        // move back yet; their links are checked above.
-        const QStringList composites = {"Aacute", "Eacute", "ntilde", "ograve"};
+        int composites = 0;
         for (const QString& n : names) {
-            if (composites.contains(n))
-                continue;
             const ovGlyph g = f.handle.findName(n, false);
             QString key;
             double offset = 0;
@@ -380,8 +376,12 @@ TEST(MetricLinksOnDejaVu, ExpressionsAgreeWithFontToolsAndFollowTheKeyAfterAnEdi
             SCOPED_TRACE(n.toStdString());
             EXPECT_NEAR(g.activeLayer(true).getLSB(nullptr, QTransform()), before + 30 + offset, 0.5);
             ++followed;
+            // The accented letters are composites of font-data components whose base also moved.
+            if (!g.activeLayer(true).tsRest()->components.empty())
+                ++composites;
         }
         EXPECT_GE(followed, 5);
+        EXPECT_GE(composites, 1);
     }
     ovGlyph::destroyStaticData();
 }

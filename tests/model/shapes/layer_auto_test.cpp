@@ -149,6 +149,45 @@ TEST_F(LayerAuto, ComponentsFollowTheirBaseGlyphsShift)
     EXPECT_FALSE(ovLayer::createInstance().adjustComponentsPosition(5, layers, ids)) << "a layer without glyph";
 }
 
+// Composites read from font data keep their components as names and placements on the layer.
+TEST_F(LayerAuto, FontDataComponentsFollowTheirBaseGlyphsShift)
+{
+    const ovLayer base = layerOf(QStringLiteral("a"));
+    base.addShape(boxShape());
+    layerOf(QStringLiteral("b")).addShape(boxShape());
+    const ovLayer plain = layerOf(QStringLiteral("aacute"));
+    std::list<ts::Component>& rest = plain.d()->rest.components;
+    rest.push_back(ts::Component("a", ts::Matrix(2, 0, 0, 1, 10, 5)));
+    rest.push_back(ts::Component("b", ts::Matrix(1, 0, 0, 1, 7, 0)));
+    rest.push_back(ts::Component("a", ts::Matrix(1, 0, 0, 1, 300, 0)));
+    // Both kinds on one layer: the layer is listed once per moved shape, not again for its font data.
+    const ovLayer mixed = layerOf(QStringLiteral("aa"));
+    const ovShape shape = mixed.addShape(component(QStringLiteral("a"), 10, 0));
+    mixed.d()->rest.components.push_back(ts::Component("a", ts::Matrix(1, 0, 0, 1, 50, 0)));
+
+    QList<ovObject> layers;
+    QSet<unsigned int> ids;
+    ASSERT_TRUE(base.adjustComponentsPosition(4, layers, ids));
+    std::vector<double> offsets;
+    for (const ts::Component& c : rest)
+        offsets.push_back(c.matrix.xOffset);
+    EXPECT_EQ(offsets, (std::vector<double>{6, 7, 296})) << "components of another glyph stay";
+    EXPECT_EQ(rest.front().matrix.xScale, 2);
+    EXPECT_EQ(rest.front().matrix.yOffset, 5);
+    EXPECT_EQ(shape.transform().dx(), 6);
+    EXPECT_EQ(mixed.d()->rest.components.front().matrix.xOffset, 46);
+    EXPECT_EQ(layers.count(plain), 1);
+    EXPECT_EQ(layers.count(mixed), 1);
+    EXPECT_EQ(ids, (QSet<unsigned int>{glyphs[QStringLiteral("aacute")].tsGlyphPtr()->id,
+                                       glyphs[QStringLiteral("aa")].tsGlyphPtr()->id}));
+
+    // A font-data component of another glyph alone moves nothing.
+    layers.clear();
+    ids.clear();
+    EXPECT_FALSE(layerOf(QStringLiteral("c")).adjustComponentsPosition(4, layers, ids));
+    EXPECT_TRUE(layers.isEmpty());
+}
+
 TEST_F(LayerAuto, BuildersAreGivenTheFontAndTheLayerName)
 {
     const ovShape named = component(QStringLiteral("a"), 0, 0);
