@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -471,3 +472,82 @@ TEST_F(LayerImport, TrueTypeProgramBecomesNamedCommands)
 }
 
 } // namespace
+
+namespace {
+
+// fontTools' default outlines of a few glyphs, one line per contour: "cp x y on x y on ...".
+const char* const kDefaultOutlines = R"(
+import sys
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+cmap = f.getBestCmap()
+glyf = f['glyf']
+for cp in sys.argv[2:]:
+    g = glyf[cmap[int(cp, 16)]]
+    coords, ends, flags = g.getCoordinates(glyf)
+    start = 0
+    for end in ends:
+        print(cp, ' '.join('%d %d %d' % (coords[i][0], coords[i][1], flags[i] & 1) for i in range(start, end + 1)))
+        start = end + 1
+)";
+
+} // namespace
+
+TEST_F(LayerImport, AVariableFontsActiveLayerIsItsDefaultOutlinePointForPoint)
+{
+    const char* path = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+    if (!QFile::exists(QString::fromUtf8(path)))
+        GTEST_SKIP() << path << " missing";
+    // G and o have curves of several off points in a row, & crossing contours, e a counter.
+    const QStringList points{QStringLiteral("47"), QStringLiteral("6f"), QStringLiteral("26"), QStringLiteral("65")};
+    QByteArray out;
+    ASSERT_EQ(modeltest::runPython(QStringList{QStringLiteral("-c"), QString::fromUtf8(kDefaultOutlines),
+                                               QString::fromUtf8(path)} + points,
+                                   &out),
+              0)
+        << out.toStdString();
+    std::map<unsigned, std::vector<std::string>> expected;
+    std::istringstream lines(out.toStdString());
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream row(line);
+        std::string cp, rest;
+        row >> cp;
+        std::getline(row, rest);
+        expected[unsigned(std::stoul(cp, nullptr, 16))].push_back(rest.substr(rest.find_first_not_of(' ')));
+    }
+    ASSERT_EQ(expected.size(), size_t(points.size())) << out.toStdString();
+
+    std::unique_ptr<ts::Package> package = modeltest::readFontData(path);
+    ASSERT_TRUE(package);
+    const std::string defaultName = package->style->axes.defaultLayerName;
+    ASSERT_FALSE(defaultName.empty());
+    int compared = 0;
+    for (ts::Glyph* tsg : package->font->glyphs) {
+        if (!tsg->tsData() || tsg->unicodes.empty() || !expected.count(tsg->unicodes.front()))
+            continue;
+        const std::vector<std::string>& want = expected[tsg->unicodes.front()];
+        ovGlyph g(tsg, package.get());
+        g.completeImport();
+        const ovLayer active = g.activeLayer();
+        ASSERT_TRUE(active.isValid()) << tsg->name;
+        EXPECT_EQ(active.name().toStdString(), defaultName) << tsg->name;
+        ts::Layer layer;
+        active.fillTsData(&layer, 7);
+        std::vector<std::string> got;
+        for (const ts::Shape& s : layer.shapes)
+            for (const ts::Contour& c : s.contours) {
+                // The glyf contour starts at the point the move node holds; the move closes it.
+                std::ostringstream row;
+                bool first = true;
+                for (const ts::Node& n : c.nodes) {
+                    row << (first ? "" : " ") << std::lround(n.point.x) << ' ' << std::lround(n.point.y) << ' '
+                        << (n.isOn() ? 1 : 0);
+                    first = false;
+                }
+                got.push_back(row.str());
+            }
+        EXPECT_EQ(got, want) << tsg->name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, points.size());
+}
