@@ -11,7 +11,11 @@ public:
     QString tag() const override { return QStringLiteral("ParameterDouble"); }
     ovObject clone() const override;
     bool isEqual(const ovObject& other) const override;
+    void writeDataBlock(BlockWriter& w) override;
+    bool readDataBlock(BlockReader& r) override;
 
+    // The attribute of the owner the value stands for; a variable read back takes its name.
+    QString objectAttr;
     double value = 0;
 };
 
@@ -20,6 +24,8 @@ public:
     ovPropertyDouble() = default;
     explicit ovPropertyDouble(const ovObject& o) : ovObject(o) {}
     explicit ovPropertyDouble(double value);
+    // The factory's empty property, filled by a block reader.
+    static ovObject createInstance();
 
     PropertyDoubleImpl* d() const
     {

@@ -4,6 +4,7 @@
 #include "model/ovglyph.h"
 #include "model/ovguideline.h"
 #include "model/ovlayer.h"
+#include "model/ovpropertydouble.h"
 #include "model/ovshape.h"
 #include "model/ovshapebuilder.h"
 #include "model/packageimpl.h"
@@ -542,6 +543,15 @@ void PackageImpl::writePackageMaster(const PackageMaster& m, BlockWriter& w)
     }
     writeOtherData(m, w);
     ovLayer::writeLib(m.lib, w);
+    QList<ovObject> variables;
+    for (const ovObject& o : m.variables)
+        if (ovPropertyDouble(o).d())
+            variables << o;
+    if (!variables.isEmpty() && w.arrayCreate(kTagVariables, variables.size())) {
+        for (const ovObject& o : variables)
+            w.appendObject(o);
+        w.arrayClose();
+    }
     writeHintingParameters(m.hintingParameters, w);
     writeKerningInfo(w, &m.kerning, w.storage());
 
@@ -749,15 +759,14 @@ bool PackageImpl::readPackageMaster(PackageMaster& m, BlockReader& r)
                 return false;
             break;
         case kTagVariables:
-            // Numeric variables are kept as read objects; their own block belongs to the
-            // parametric values.
             if (json ? jsonNextIs(r, "_[") : true) {
                 m.variables.clear();
                 if (!r.arrayOpen())
                     break;
                 while (!r.hasErrorMsg() && !r.dictAtEnd()) {
-                    ovObject v = r.readObject();
-                    if (v.isLive())
+                    // The JSON array's elements carry no object type: the list says what they are.
+                    ovObject v = r.readObject(210);
+                    if (ovPropertyDouble(v).d())
                         m.variables << v;
                 }
                 r.arrayClose();

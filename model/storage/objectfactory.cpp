@@ -4,6 +4,7 @@
 #include "model/ovanchor.h"
 #include "model/ovguideline.h"
 #include "model/ovpinpoint.h"
+#include "model/ovpropertydouble.h"
 #include "model/ovsticker.h"
 #include "model/ovfont.h"
 #include "model/ovglyph.h"
@@ -64,6 +65,7 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(51, []() -> ovObject { return ovGuideLine::createInstance(); });
     registerCreator(187, []() -> ovObject { return ovNodeToGuidelineCoordsAnchor(ovNode()); });
     registerCreator(49, []() -> ovObject { return ovSticker(QString()); });
+    registerCreator(210, []() -> ovObject { return ovPropertyDouble::createInstance(); });
 }
 
 ovObject ovObjectFactory::createObject(int type, bool* ok)

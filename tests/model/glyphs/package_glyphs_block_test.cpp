@@ -5,6 +5,7 @@
 #include "model/ovmodel.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
+#include "model/ovpropertydouble.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterjson.h"
@@ -243,5 +244,60 @@ TEST_F(PackageGlyphsBlock, ProjectFilesOnDiskReopenWithEveryOutline)
         ASSERT_TRUE(back.isLive());
         EXPECT_EQ(firstDifference(facts(*back.tsPackage()->font), expected), "");
         back.release();
+    }
+}
+
+// A master's numeric variables come back from either layout with their names, values (zero and
+// negative ones too) and the attribute a variable stands for when it is not its own name.
+TEST_F(PackageGlyphsBlock, MasterVariablesSurviveAReopen)
+{
+    Opened source;
+    ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", source));
+    PackageImpl* own = packageImplOf(source.handle);
+    ASSERT_TRUE(own);
+    ASSERT_FALSE(own->masters.isEmpty());
+    struct Variable {
+        const char* name;
+        double value;
+        const char* attr;
+    };
+    const Variable wanted[] = {{"stroke.thin", 20, "stroke.thin"}, {"stroke.bold", 80.5, "stroke.bold"},
+                               {"zero", 0, "zero"}, {"overshoot", -12.25, "overshoot"},
+                               {"serif", 7, "serifLength"}};
+    QList<ovObject>& list = own->masters.first().variables;
+    for (const Variable& v : wanted) {
+        ovPropertyDouble p(v.value);
+        p.setName(QString::fromUtf8(v.name));
+        p.d()->objectAttr = QString::fromUtf8(v.attr);
+        list << p;
+    }
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.path();
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "ykj" : "ykc");
+        const QString path = dir + (json ? "/v.ykj" : "/v.ykc");
+        StorageInfo out(json ? 5 : 2);
+        ovBlockPackageWriter writer(path, 8, json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary, {},
+                                    ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
+        ProgressNotifier notifier;
+        ASSERT_TRUE(writer.go(source.handle, &out, &notifier, false)) << writer.errorString().toStdString();
+        ovObject read;
+        StorageInfo info(json ? 5 : 2);
+        ovBINPackageReader reader(path);
+        ASSERT_TRUE(reader.go(read, &info)) << reader.errorString().toStdString();
+        PackageImpl* impl = packageImplOf(ovPackage(read));
+        ASSERT_TRUE(impl);
+        ASSERT_FALSE(impl->masters.isEmpty());
+        const QList<ovObject>& back = impl->masters.first().variables;
+        ASSERT_EQ(back.size(), int(std::size(wanted)));
+        for (int i = 0; i < back.size(); ++i) {
+            const ovPropertyDouble p(back[i]);
+            ASSERT_TRUE(p.d()) << i;
+            EXPECT_EQ(p.name(), QString::fromUtf8(wanted[i].name));
+            EXPECT_EQ(p.value(), wanted[i].value) << wanted[i].name;
+            EXPECT_EQ(p.d()->objectAttr, QString::fromUtf8(wanted[i].attr));
+        }
+        read.release();
     }
 }
