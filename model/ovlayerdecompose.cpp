@@ -3,12 +3,11 @@
 // names unique; and the lookups that find shapes in the layer's shape tree.
 #include "model/ovlayer.h"
 
+#include "model/namecounter.h"
 #include "model/ovcontour.h"
 #include "model/ovpinpoint.h"
 #include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -59,23 +58,6 @@ bool opposite(double a, double b) { return std::round(a * 100.0) * std::round(b 
 
 bool penVisible(const QPen& p) { return p.style() != Qt::NoPen && p.color().alpha() != 0; }
 bool brushVisible(const QBrush& b) { return b.style() != Qt::NoBrush && b.color().alpha() != 0; }
-
-// A name ending in "." or "_" and a number (sign allowed) counts on from that number.
-void updateNameCounter(QString& base, int& counter)
-{
-    static const QRegularExpression tail(QStringLiteral("[._][+-]?\\d+$"));
-    const QRegularExpressionMatch m = tail.match(base);
-    if (m.hasMatch() && m.capturedStart() > 0) {
-        bool ok = false;
-        const int n = m.captured().mid(1).toInt(&ok);
-        if (ok) {
-            base.truncate(m.capturedStart());
-            counter = n + 1;
-            return;
-        }
-    }
-    counter = 1;
-}
 
 void processNodeNames(const ovContour& contour, Names& used, RenameMap& renames)
 {
