@@ -406,6 +406,9 @@ void ovLayer::updateAudit(const QList<int>& excluded) const
     QList<ovAuditInfo> out;
     const ovGlyph glyph = this->glyph();
     const bool instance = isInstanceLayer(*this);
+    // The instance is checked as it stands at the font's current location, not as it was last built.
+    if (instance && glyph.isValid())
+        glyph.buildMMI(ovLocation(), {}, 1);
     if (glyph.isValid() && !excluded.contains(28) && !instance)
         auditKinks(out, *this, glyph);
     const ovPackage package = glyph.isValid() ? ovPackage::existing(glyph.tsPackage()) : ovPackage();

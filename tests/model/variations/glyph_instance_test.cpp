@@ -171,6 +171,25 @@ TEST_F(GlyphInstance, TheInstanceIsBuiltMovedDiscardedAndAppliedAgain)
     EXPECT_FALSE(glyph.deltas().built);
 }
 
+// Auditing the instance layer first builds the instance again at the font's current location.
+TEST_F(GlyphInstance, AuditingTheInstanceLayerRebuildsItAtTheCurrentLocation)
+{
+    glyph.setMMI(1);
+    ASSERT_EQ(glyph.buildMMI({{"wt", 650}}, {}, 0), 2);
+    ASSERT_TRUE(instance().isValid());
+    font.setCurrentLocation({{"wt", 525}});
+    instance().updateAudit({});
+    EXPECT_EQ(glyph.hasMMI(), 2);
+    expectLayer(instance(), at(525));
+
+    // A master layer's audit leaves the instance where it is.
+    font.setCurrentLocation({{"wt", 900}});
+    for (const ovLayer& l : *glyph.layers(true))
+        if (l.isValid() && l.name() != QStringLiteral("#instance"))
+            l.updateAudit({});
+    expectLayer(instance(), at(525));
+}
+
 TEST_F(GlyphInstance, TheMastersAreLeftAsTheyWere)
 {
     glyph.setMMI(1);
