@@ -3,6 +3,7 @@
 // transform, category and script from the first value or the name), the comparison bands by case,
 // and the order of candidate links.
 #include "model_test_helpers.h"
+#include "one_master_font.h"
 
 #include "model/ovcontour.h"
 #include "model/ovglyph.h"
@@ -26,37 +27,13 @@
 
 namespace {
 
-ovShape box(double x0, double y0, double x1, double y1)
-{
-    ts::Contour c;
-    c.addNode(ts::Node::Move, ts::Point(x0, y0));
-    c.addNode(ts::Node::On, ts::Point(x0, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y0));
-    return ovShape(ts::Shape(c));
-}
+using modeltest::box;
 
-class MetricLinkKeys : public ::testing::Test {
+class MetricLinkKeys : public ::testing::Test, protected modeltest::OneMasterFont {
 protected:
     void SetUp() override
     {
-        modeltest::initStorage();
-        ovGlyph::initStaticData();
-        package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
-        package->style->remove();
-        package->font->remove();
-        package->style->metrics.upm = 1000;
-        font = ovPackage(package.get());
-        impl = packageImplOf(font);
-        impl->masters.clear();
-        PackageMaster m(QStringLiteral("Regular"));
-        m.capsHeight = 700;
-        m.xHeight = 500;
-        m.ascender = 750;
-        m.descender = -250;
-        impl->masters << m;
-        impl->currentMasterName = QStringLiteral("Regular");
-        impl->currentMasterCache = nullptr;
+        create();
     }
     void TearDown() override
     {
@@ -81,9 +58,6 @@ protected:
         return g;
     }
 
-    std::unique_ptr<ts::Package> package;
-    ovPackage font;
-    PackageImpl* impl = nullptr;
 };
 
 TEST_F(MetricLinkKeys, KeyTextsResolveInOrderOnce)

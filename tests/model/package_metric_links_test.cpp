@@ -5,6 +5,7 @@
 // agrees with fontTools' outline bounds, and once a key glyph moves, evaluating the expressions
 // again gives the linked glyphs the key's new value plus their offsets.
 #include "model_test_helpers.h"
+#include "one_master_font.h"
 #include "opened_font.h"
 
 #include "model/metriccalculator.h"
@@ -34,6 +35,8 @@
 
 namespace {
 
+using modeltest::box;
+
 class Hub : public ovNotices {
 public:
     QObject* hubObject() override { return &object; }
@@ -56,39 +59,13 @@ public:
     QList<int> values;
 };
 
-ovShape box(double x0, double y0, double x1, double y1)
-{
-    ts::Contour c;
-    c.addNode(ts::Node::Move, ts::Point(x0, y0));
-    c.addNode(ts::Node::On, ts::Point(x0, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y0));
-    return ovShape(ts::Shape(c));
-}
-
 using Options = ovPackage::MetricsLinksOptions;
 
-class MetricLinks : public ::testing::Test {
+class MetricLinks : public ::testing::Test, protected modeltest::OneMasterFont {
 protected:
     void SetUp() override
     {
-        modeltest::initStorage();
-        ovGlyph::initStaticData();
-        package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
-        package->style->remove();
-        package->font->remove();
-        package->style->metrics.upm = 1000;
-        font = ovPackage(package.get());
-        impl = packageImplOf(font);
-        impl->masters.clear();
-        PackageMaster m(QStringLiteral("Regular"));
-        m.capsHeight = 700;
-        m.xHeight = 500;
-        m.ascender = 750;
-        m.descender = -250;
-        impl->masters << m;
-        impl->currentMasterName = QStringLiteral("Regular");
-        impl->currentMasterCache = nullptr;
+        create();
         ovNotices::install(&hub);
     }
     void TearDown() override
@@ -133,9 +110,6 @@ protected:
         return font.buildMetricsLinks(all, o);
     }
 
-    std::unique_ptr<ts::Package> package;
-    ovPackage font;
-    PackageImpl* impl = nullptr;
     Hub hub;
     QList<ts::Glyph*> all;
 };

@@ -2,6 +2,7 @@
 // anchors, accents attached with each placement modifier, parts split by "&", comments, quoted
 // names, suffix fallbacks, references, default recipes and the glyphs a recipe depends on.
 #include "model_test_helpers.h"
+#include "one_master_font.h"
 
 #include "model/fontmetrics.h"
 #include "model/glyphcomponent.h"
@@ -29,15 +30,7 @@
 
 namespace {
 
-ovShape box(double x0, double y0, double x1, double y1)
-{
-    ts::Contour c;
-    c.addNode(ts::Node::Move, ts::Point(x0, y0));
-    c.addNode(ts::Node::On, ts::Point(x0, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y0));
-    return ovShape(ts::Shape(c));
-}
+using modeltest::box;
 
 struct Placed {
     QString name;
@@ -63,27 +56,11 @@ QString describe(const QList<GlyphComponent>& list)
     return out.join(QStringLiteral("; "));
 }
 
-class Recipes : public ::testing::Test {
+class Recipes : public ::testing::Test, protected modeltest::OneMasterFont {
 protected:
     void SetUp() override
     {
-        modeltest::initStorage();
-        ovGlyph::initStaticData();
-        package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
-        package->style->remove();
-        package->font->remove();
-        package->style->metrics.upm = 1000;
-        font = ovPackage(package.get());
-        impl = packageImplOf(font);
-        impl->masters.clear();
-        PackageMaster regular(QStringLiteral("Regular"));
-        regular.xHeight = 500;
-        regular.capsHeight = 700;
-        regular.ascender = 750;
-        regular.descender = -250;
-        impl->masters.append(regular);
-        impl->currentMasterName = QStringLiteral("Regular");
-        impl->currentMasterCache = nullptr;
+        create();
 
         glyph("A", 600, 0, 0, 600, 700);
         glyph("a", 500, 0, 0, 500, 500);
@@ -132,9 +109,6 @@ protected:
         return font.generateGlyph(target, out, advance, reference, recipe, QStringLiteral("Regular"),
                                   FontMetrics(font, QStringLiteral("Regular")), false, missing, properties);
     }
-    std::unique_ptr<ts::Package> package;
-    ovPackage font;
-    PackageImpl* impl = nullptr;
     ts::Glyph* own = nullptr;
     ts::Glyph* ligature = nullptr;
     QMap<QString, ovLayer> layers;
