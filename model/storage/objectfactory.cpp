@@ -2,6 +2,7 @@
 
 #include "model/objectlistimpl.h"
 #include "model/ovanchor.h"
+#include "model/ovexpression.h"
 #include "model/ovguideline.h"
 #include "model/ovpinpoint.h"
 #include "model/ovpropertydouble.h"
@@ -65,6 +66,7 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(51, []() -> ovObject { return ovGuideLine::createInstance(); });
     registerCreator(187, []() -> ovObject { return ovNodeToGuidelineCoordsAnchor(ovNode()); });
     registerCreator(49, []() -> ovObject { return ovSticker(QString()); });
+    registerCreator(84, []() -> ovObject { return ovExpression::createInstance(); });
     registerCreator(210, []() -> ovObject { return ovPropertyDouble::createInstance(); });
 }
 
