@@ -68,6 +68,20 @@ const char* const kInstanceLayer = "#instance";
 const char* const kDateDayFirst = "dd.MM.yyyy hh:mm:ss";
 const char* const kDateYearFirst = "yyyy-MM-dd hh:mm:ss";
 
+// Glyphs saved together carry the same time, and every parse of a local time reads the time zone
+// file again: the last text read on this thread is answered from its result.
+QDateTime parseModificationTime(const QString& text)
+{
+    thread_local QString lastText;
+    thread_local QDateTime lastTime;
+    if (text != lastText || lastText.isNull()) {
+        const bool dayFirst = text.size() > 2 && text[2] == QLatin1Char('.');
+        lastTime = QDateTime::fromString(text, QLatin1String(dayFirst ? kDateDayFirst : kDateYearFirst));
+        lastText = text;
+    }
+    return lastTime;
+}
+
 bool isJson(const BlockWriter& w) { return (w.flags & 2) || (w.storage() && w.storage()->mode == kJsonStorage); }
 bool isJson(const BlockReader& r) { return r.storage() && r.storage()->mode == kJsonStorage; }
 
@@ -520,9 +534,7 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
             QString text;
             r.readValue(text);
             if (text.size() >= 6) {
-                const bool dayFirst = text.size() > 2 && text[2] == QLatin1Char('.');
-                lastModified = QDateTime::fromString(
-                    text, QLatin1String(dayFirst ? kDateDayFirst : kDateYearFirst));
+                lastModified = parseModificationTime(text);
                 // A snapshot gives back the time it recorded; a file's unreadable time is now.
                 if (!lastModified.isValid())
                     lastModified = QDateTime::currentDateTime();
@@ -871,6 +883,9 @@ bool GlyphImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatV
     tsGlyph->advanceWidth = std::max(0.0, advanceWidth);
     tsGlyph->advanceHeight = std::max(0.0, advanceHeight);
     checkTsActiveLayer();
+    // The older layout stores no time: the glyph is as new as the reading.
+    if (!lastModified.isValid())
+        lastModified = QDateTime::currentDateTime();
     unboundDependencies = true;
     return true;
 }

@@ -1070,7 +1070,9 @@ bool ovContour::isClosed() const
     ContourImpl* c = d();
     if (!c)
         return false;
-    c->sync();
+    // The flag is read with the block: a contour whose nodes are still stored needs no decoding.
+    if (!c->needComplete())
+        c->sync();
     return c->closed;
 }
 

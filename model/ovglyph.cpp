@@ -59,6 +59,12 @@ GlyphImpl::GlyphImpl(const QString& name, unsigned int id) : tsGlyphId(id), last
     setName(name);
 }
 
+GlyphImpl::GlyphImpl(const QString& name, unsigned int id, const QDateTime& modified)
+    : tsGlyphId(id), lastModified(modified)
+{
+    setName(name);
+}
+
 GlyphImpl::~GlyphImpl()
 {
     if (tsGlyph)

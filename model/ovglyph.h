@@ -39,6 +39,8 @@ class MasterGlyph;
 class GlyphImpl : public HistObjectImpl {
 public:
     GlyphImpl(const QString& name, unsigned int id);
+    // A glyph about to be read: its time comes from the block, or is taken when the block has none.
+    GlyphImpl(const QString& name, unsigned int id, const QDateTime& modified);
     ~GlyphImpl() override;
     int type() const override { return 62; }
     // Sends the visitor through each layer that is not released; the glyph itself is not visited.

@@ -480,7 +480,8 @@ bool PackageImpl::readDataBlock(BlockReader& r)
     bool shown = false;
     int expectedGlyphs = -1;
     int glyphsRead = 0;
-    const bool complete = !snapshot && !deferCompletion;
+    // Glyphs of a file whose contours stay stored get their font data when first asked for it.
+    const bool complete = !snapshot && !deferCompletion && !(storage && storage->newerLayout);
     QString rememberedCurrent;
     QList<ovObject> packageGuidelines;
     QList<PackageMaster> previousMasters;

@@ -58,7 +58,8 @@ void ovObjectFactory::registerModelTypes()
     registerCreator(59, []() -> ovObject { return ovShape::createEmptyInstance(); });
     registerCreator(60, []() -> ovObject { return ovShapeData(); });
     registerCreator(61, []() -> ovObject { return ovLayer::createInstance(); });
-    registerCreator(62, []() -> ovObject { return ovGlyph::createInstance(); });
+    // Each local time taken reads the time zone again; a read glyph takes its time from its block.
+    registerCreator(62, []() -> ovObject { return ovGlyph(new GlyphImpl(QString(), 0, QDateTime())); });
     registerCreator(66, []() -> ovObject { return ovPackage::createInstance(); });
     registerCreator(80, []() -> ovObject { return ovGroupShapesBuilder(); });
     registerCreator(85, []() -> ovObject { return ovCompositeShapesBuilder(); });

@@ -104,6 +104,8 @@ bool BINPackageReaderImpl::readFrom(QIODevice& file, ovObject& package, StorageI
         info->formatVersion = version;
         if (version <= 6)
             return go_2015(package, info, file);
+        // Contours of the current layout keep their stored bytes until first use.
+        info->newerLayout = true;
     }
     return go_2016(package, info, file);
 }
