@@ -344,8 +344,10 @@ void ContourImpl::writeDataBlock(BlockWriter& w)
 {
     // The automatic save writes on a worker thread. There the contour is only read: undecoded
     // bytes are written as they were read, and pending font-data edits wait for the main thread.
+    // Still stored nodes have no font-data edits to take back (an edit decodes them first): their
+    // bytes go out as they came in.
     const bool mainThread = ovRestoreRound::onMainThread();
-    if (mainThread)
+    if (mainThread && !needComplete())
         sync();
     if (!name().isEmpty())
         w.appendValueNoDefault(kTagName, name().toUtf8());

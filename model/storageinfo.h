@@ -83,6 +83,9 @@ public:
     // Set by the font file reader for compact binary files of format version 0 or 6 and above:
     // contours then keep their node streams undecoded until first use.
     bool newerLayout = false;
+    // Asked of the package reader: every contour decoded while the file is read, as older readers
+    // did, instead of left stored until first use.
+    bool contoursAtOnce = false;
     bool acceptHistory = false;
     // A project file being read: the version its first four bytes give and the fonts read so far
     // by full name.

@@ -105,7 +105,8 @@ bool BINPackageReaderImpl::readFrom(QIODevice& file, ovObject& package, StorageI
         if (version <= 6)
             return go_2015(package, info, file);
         // Contours of the current layout keep their stored bytes until first use.
-        info->newerLayout = true;
+        if (!info->contoursAtOnce)
+            info->newerLayout = true;
     }
     return go_2016(package, info, file);
 }

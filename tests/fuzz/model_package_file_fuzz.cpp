@@ -1,15 +1,50 @@
 // Arbitrary bytes as a project file through the package reader: the first byte picks the compact
-// binary or the JSON form, the rest is the file from its first byte. A font read is closed again.
+// binary or the JSON form, the rest is the file from its first byte. A font read has every stored
+// contour decoded and every glyph's font data built, as first use would, and is closed again.
 #include "model_fuzz_common.h"
 
 #include "model/ovchangescontroller.h"
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
 #include "model/ovpackage.h"
+#include "model/ovshape.h"
+#include "model/packageimpl.h"
 #include "model/storage/ovbinpackagereader.h"
 
 #include <QBuffer>
 
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
+#include "tessaron/core/Package.h"
+
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+void decodeEverything(const ovPackage& font)
+{
+    PackageImpl* impl = packageImplOf(font);
+    if (!impl || !impl->package || !impl->package->font)
+        return;
+    for (ts::Glyph* tsg : impl->package->font->glyphs) {
+        const ovGlyph g = ovGlyph::hasInstance(tsg) ? ovGlyph::instance(tsg->id) : ovGlyph();
+        if (!g.isValid())
+            continue;
+        for (const ovLayer& l : g.d()->layers) {
+            if (!l.isValid())
+                continue;
+            for (const ovShape& s : l.d()->shapes)
+                if (const QList<ovContour>* contours = s.shapeData().contours())
+                    for (const ovContour& c : *contours)
+                        (void)c.nodesCount();
+        }
+        g.ensureComplete(true);
+        ovGlyph::ensureTsData(tsg);
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
@@ -24,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     ovObject font;
     BINPackageReaderImpl* reader = new BINPackageReaderImpl(QStringLiteral("fuzz"));
     ovObject hold(reader);
-    if (reader->readFrom(device, font, &info) && font.isLive())
+    if (reader->readFrom(device, font, &info) && font.isLive()) {
+        decodeEverything(ovPackage(font));
         font.release();
+    }
     // Objects a read touched stay listed as changed, and the list keeps them alive between runs.
     ovChangesController::instance()->clearChanges();
     return 0;
