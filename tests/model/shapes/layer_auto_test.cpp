@@ -1,7 +1,7 @@
 // Component upkeep: components follow a base glyph's sideways shift on the dependent glyphs'
 // same-named layers, and builders are pointed at a layer name and a font; automatic layers built
-// from a recipe or as delta shapes over a parent layer, whose untouched nodes follow the linked
-// ones as fontTools' IUP moves them.
+// from a recipe (by the glyph: those it shows) or as delta shapes over a parent layer, whose
+// untouched nodes follow the linked ones as fontTools' IUP moves them.
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/ovcontour.h"
@@ -311,6 +311,71 @@ QList<QPointF> pointsOf(const ovShape& s)
             for (const ovNode& n : c.nodes())
                 out << n.point();
     return out;
+}
+
+// The glyph rebuilds the automatic layers it shows, and only those; a rebuild that changed
+// something drops the ink boxes kept from before and, when asked, derives the virtual tags again.
+TEST_F(LayerAuto, TheGlyphBuildsItsShownAutomaticLayers)
+{
+    for (const QString master : {QStringLiteral("Regular"), QStringLiteral("Bold")}) {
+        const ovLayer a = layerOf(QStringLiteral("A"), master);
+        a.addShape(polygon({{0, 0}, {600, 0}, {600, 700}, {0, 700}}));
+        a.setAdvanceWidth(600);
+        const ovLayer acute = layerOf(QStringLiteral("acute"), master);
+        acute.addShape(polygon({{0, 750}, {100, 750}, {100, 850}}));
+        acute.setAdvanceWidth(300);
+    }
+    // The sketch layer is made last, so it is the active one; the other two are not.
+    const ovLayer shown = layerOf(QStringLiteral("Aacute"));
+    const ovLayer hidden = layerOf(QStringLiteral("Aacute"), QStringLiteral("Bold"));
+    const ovLayer sketch = layerOf(QStringLiteral("Aacute"), QStringLiteral("sketch"));
+    const ovShape mark = sketch.addShape(polygon({{10, 10}, {20, 10}, {20, 20}}));
+    for (const ovLayer& l : {shown, hidden}) {
+        l.setRecipe(QStringLiteral("A+acute"));
+        l.setAutoLayer(true);
+    }
+    hidden.setVisible(false);
+    package->font->rebuildMaps();
+    const ovGlyph g = glyphs[QStringLiteral("Aacute")];
+    ASSERT_TRUE(g.activeLayer(true) == sketch);
+    ASSERT_TRUE(shown.isVisibleA());
+    ASSERT_FALSE(hidden.isVisibleA());
+    const auto built = [](const ovLayer& l) {
+        QStringList names;
+        for (const ovShape& s : l.shapes())
+            names << (s.isComponent() ? ovCompositeShapesBuilder(s.shapeBuilder()).glyphName() : QStringLiteral("?"));
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+
+    // Kept boxes: moving the mark behind the glyph's back leaves the box where it was.
+    ASSERT_EQ(g.inkBox(QTransform(), true), QRectF(10, 10, 10, 10));
+    mark.setTransform(QTransform::fromTranslate(100, 0));
+    ASSERT_EQ(g.inkBox(QTransform(), true), QRectF(10, 10, 10, 10));
+    QSet<QString> tags;
+    ASSERT_FALSE(g.virtualTags(tags));
+
+    ASSERT_TRUE(g.buildAuto(nullptr, false));
+    EXPECT_EQ(built(shown), "A acute");
+    EXPECT_EQ(built(hidden), "") << "a layer that is not shown is not built";
+    EXPECT_EQ(g.inkBox(QTransform(), true), QRectF(110, 10, 10, 10)) << "the boxes kept from before are dropped";
+    EXPECT_FALSE(g.virtualTags(tags)) << "not asked: no tags derived";
+    EXPECT_FALSE(g.buildAuto(nullptr, true)) << "nothing left to build";
+    EXPECT_FALSE(g.virtualTags(tags)) << "nothing built: no tags derived";
+
+    // Shown, the other layer is built on the next round, and the tags are derived when asked.
+    hidden.setVisible(true);
+    ASSERT_TRUE(g.buildAuto(nullptr, true));
+    EXPECT_EQ(built(hidden), "A acute");
+    ASSERT_TRUE(g.virtualTags(tags));
+    EXPECT_TRUE(tags.contains(QStringLiteral("ALL")));
+    // Killed, both are built again from their recipes, whatever was done to them.
+    shown.shapes().front().setTransform(QTransform::fromTranslate(5, 0));
+    g.killAuto();
+    ASSERT_TRUE(g.buildAuto(nullptr, false));
+    EXPECT_EQ(built(shown), "A acute");
+    EXPECT_EQ(shown.shapes().front().transform(), QTransform());
+
+    EXPECT_FALSE(ovGlyph().buildAuto(nullptr, true));
 }
 
 // A delta shape over the source, with links on nodes by index.
