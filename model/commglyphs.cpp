@@ -263,9 +263,23 @@ void commDeleteGlyphsImpl::redo()
                 if (!b.c() || !names.contains(b.glyphName()))
                     continue;
                 const QTransform placed = s.transform();
-                decomposed << DecomposedShape{s, s.shapeData(), b.glyphName(), b.layerName(), placed, g};
+                QList<ovShape> included = s.includesList();
+                decomposed << DecomposedShape{s, s.shapeData(), b.glyphName(), b.layerName(), placed, g,
+                                              b, included};
+                // A component draws its base through the layer it names and need hold no shapes of
+                // it: copies of the base's shapes are taken in first, while the base is still
+                // there, so that the user goes on drawing them.
+                Made& given = made[static_cast<unsigned long long>(s.identity())];
+                if (included.isEmpty()) {
+                    if (given.copies.isEmpty())
+                        for (const ovShape& part : b.getLayer().shapes())
+                            if (part.isValid() && !part.impl()->isReleased())
+                                given.copies << ovShape(part.impl()->clone());
+                    for (const ovShape& copy : given.copies)
+                        s.include(copy, 0);
+                    included = s.includesList();
+                }
                 b.d()->deactivate();
-                const QList<ovShape> included = s.includesList();
                 if (included.size() == 1) {
                     const ovShape only = included.first();
                     s.setShapeBuilder(ovShapeBuilder());
@@ -274,7 +288,9 @@ void commDeleteGlyphsImpl::redo()
                     s.assignStyle(only);
                     s.setTransform(placed * only.transform(), false);
                 } else {
-                    s.setShapeBuilder(ovGroupShapesBuilder());
+                    if (!given.group.isLive())
+                        given.group = ovGroupShapesBuilder();
+                    s.setShapeBuilder(given.group);
                 }
             }
         }
@@ -308,9 +324,21 @@ void commDeleteGlyphsImpl::undo()
         if (!d.shape.isValid())
             continue;
         d.shape.shapeData().clearIncludesList();
-        ovCompositeShapesBuilder b;
-        d.shape.setShapeData(ovShapeData());
+        // The element's own data and builder go back rather than new ones, so that the history
+        // states that name them by identity still find them.
+        const ovShapeData saved(d.shapeData);
+        if (saved.isLive()) {
+            saved.clearIncludesList();
+            d.shape.setShapeData(saved);
+            for (const ovShape& part : d.included)
+                if (part.isValid())
+                    saved.include(part, 0);
+        } else {
+            d.shape.setShapeData(ovShapeData());
+        }
         d.shape.bindDependencies();
+        ovCompositeShapesBuilder b(d.builder.isLive() ? ovCompositeShapesBuilder(d.builder)
+                                                      : ovCompositeShapesBuilder());
         b.setGlyphName(d.glyphName);
         b.setLayerName(d.layerName);
         b.setPackage(font);

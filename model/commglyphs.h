@@ -8,6 +8,7 @@
 #include "model/ovlayer.h"
 #include "model/ovpackage.h"
 #include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
 
 #include "tessaron/variation/layout_kerning.h"
 
@@ -93,6 +94,10 @@ public:
         QString layerName;
         QTransform transform;
         ovGlyph glyph;
+        // Undo puts back the very builder and the included shapes the element had, so that the
+        // element is what it was down to its objects.
+        ovShapeBuilder builder;
+        QList<ovShape> included;
     };
     // An expression taken off a layer; the layer handle keeps it reachable until undo.
     struct SavedMetric {
@@ -108,6 +113,14 @@ public:
     QMap<unsigned long long, SavedMetric> width;
     QMap<QString, SavedPairs> pairs;
     QList<GlyphPlace> places;
+    // What a decomposed component was given, by the element's identity: the copies of its base's
+    // shapes it took in and the group builder that holds several. Every redo gives the element
+    // the same objects, so that redo after undo makes what the first redo made.
+    struct Made {
+        QList<ovShape> copies;
+        ovShapeBuilder group;
+    };
+    QMap<unsigned long long, Made> made;
 };
 
 class commAddGlyph : public ovCommand {

@@ -4,7 +4,10 @@
 #include "command_fixture.h"
 
 #include "model/commglyphs.h"
+#include "model/histobjectimpl.h"
+#include "model/ovcontour.h"
 #include "model/ovlayer.h"
+#include "model/ovnode.h"
 #include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
 
@@ -164,4 +167,230 @@ TEST(GlyphAddDeleteCommands, DeletingABaseDecomposesItsUsersAndUndoMakesThemComp
     EXPECT_FALSE(single.isComponent());
     command.undo();
     EXPECT_TRUE(single.isComponent());
+}
+
+namespace {
+
+// The block snapshot of every object a deletion touches, as the history takes them: the font, its
+// kerning and features containers, and every glyph, the deleted ones included; each master's
+// kerning is in fontBytes.
+struct Blocks {
+    QList<QPair<std::string, QByteArray>> objects;
+};
+
+QByteArray snapshot(const ovObject& o)
+{
+    HistObjectImpl* h = HistObjectImpl::cast(o);
+    if (!h)
+        return QByteArray();
+    HistoryStateInfo state(true);
+    h->createHistoryStateInfo(state);
+    return state.data;
+}
+
+Blocks blocks(const CommandFont& f, const QList<ts::Glyph*>& held)
+{
+    Blocks out;
+    out.objects << qMakePair(std::string("font"), snapshot(f.font));
+    out.objects << qMakePair(std::string("kerning container"), snapshot(f.font.kerningContainer()));
+    out.objects << qMakePair(std::string("features container"), snapshot(f.font.featuresContainer()));
+    out.objects << qMakePair(std::string("every master's kerning"), fontBytes(f));
+    QList<ts::Glyph*> glyphs(f.tsFont()->glyphs.begin(), f.tsFont()->glyphs.end());
+    for (ts::Glyph* g : held)
+        if (!glyphs.contains(g))
+            glyphs << g;
+    for (ts::Glyph* g : glyphs)
+        out.objects << qMakePair("glyph " + g->name, snapshot(ovGlyph(g, f.font.tsPackage())));
+    return out;
+}
+
+void expectSame(const Blocks& got, const Blocks& want, const char* when)
+{
+    ASSERT_EQ(got.objects.size(), want.objects.size()) << when;
+    for (int i = 0; i < got.objects.size(); ++i) {
+        EXPECT_EQ(got.objects[i].first, want.objects[i].first) << when;
+        EXPECT_TRUE(got.objects[i].second == want.objects[i].second) << when << ": " << want.objects[i].first;
+    }
+}
+
+ovShape square(double x, double size)
+{
+    ts::Contour c;
+    c.addNode(ts::Node::On, ts::Point(x, 0));
+    c.addNode(ts::Node::On, ts::Point(x + size, 0));
+    c.addNode(ts::Node::On, ts::Point(x + size, size));
+    c.addNode(ts::Node::On, ts::Point(x, size));
+    return ovShape(ts::Shape(c));
+}
+
+QList<QPointF> drawnPoints(const ovShape& s, const QTransform& parent = QTransform())
+{
+    QList<QPointF> out;
+    const QTransform placed = s.transform() * parent;
+    if (s.isComponent()) {
+        for (const ovShape& part : ovCompositeShapesBuilder(s.shapeBuilder()).getLayer().shapes())
+            out << drawnPoints(part, placed);
+        return out;
+    }
+    for (const ovShape& part : s.includesList())
+        out << drawnPoints(part, placed);
+    if (const QList<ovContour>* cs = s.contours())
+        for (const ovContour& c : *cs)
+            for (const ovNode& n : c.nodes())
+                out << placed.map(n.point());
+    return out;
+}
+
+// Users of A in both masters, made as the application makes components (the builder names the
+// base and draws it; the element holds no shapes of its own): A draws one shape in Regular and
+// two in Bold. Another glyph has a metric expression of each kind naming A. A kerns against T
+// by itself and against V through its group.
+struct UsedBase {
+    explicit UsedBase(CommandFont& f)
+    {
+        for (ts::Glyph* g : f.tsFont()->glyphs)
+            ovGlyph(g, f.font.tsPackage()).completeImport();
+        const ovGlyph a = f.glyph("A");
+        const ovGlyph aacute = f.glyph("Aacute");
+        const ovGlyph period = f.glyph("period");
+        for (const char* master : {"Regular", "Bold"}) {
+            const QString name = QString::fromUtf8(master);
+            const bool bold = name == QStringLiteral("Bold");
+            ovLayer base = ovLayer::createInstance();
+            base.setName(name);
+            a.addLayer(base, true, false, true);
+            base.addShape(square(0, 100));
+            if (bold)
+                base.addShape(square(200, 50));
+            ovLayer l = ovLayer::createInstance();
+            l.setName(name);
+            aacute.addLayer(l, true, false, true);
+            ovShape user = component(f, "A");
+            ovCompositeShapesBuilder(user.shapeBuilder()).setLayerName(name);
+            user.setTransform(QTransform::fromTranslate(40, 0));
+            l.addShape(user);
+            components << user;
+            ovLayer m = ovLayer::createInstance();
+            m.setName(name);
+            period.addLayer(m, true, false, true);
+            m.setMetricsLeft(QStringLiteral("=A"));
+            m.setMetricsRight(QStringLiteral("=A+10"));
+            m.setMetricsWidth(QStringLiteral("=A*2"));
+            metrics << m;
+        }
+        for (const ovGlyph& g : {a, aacute, period})
+            g.d()->needImport = false;
+        for (const char* master : {"Regular", "Bold"})
+            f.kerning(master).setKerningValue(glyphSide("A"), glyphSide("T"), -35, false);
+    }
+    QList<ovShape> components;
+    QList<ovLayer> metrics;
+};
+
+} // namespace
+
+// One deletion, in each form, of a base glyph with users: undo gives back every touched object's
+// block exactly, and redo after undo gives exactly what the first redo gave.
+TEST(GlyphAddDeleteCommands, DeletingAUsedBaseUndoesEveryTouchedBlockExactly)
+{
+    for (const bool many : {true, false}) {
+        SCOPED_TRACE(many ? "many" : "one");
+        CommandFont f;
+        UsedBase used(f);
+        ts::Glyph* a = f.tsFont()->findName("A");
+        const ovCommand command = many ? ovCommand(commDeleteGlyphs({a}, f.font.tsPackage()))
+                                       : ovCommand(commDeleteGlyph(a, f.font.tsPackage()));
+        const Blocks before = blocks(f, {a});
+        command.redo();
+        ASSERT_FALSE(f.tsFont()->findName("A"));
+        double v = 0;
+        EXPECT_FALSE(f.kerning("Bold").getKerningValue(glyphSide("A"), glyphSide("T"), v));
+        if (many) {
+            for (const ovShape& s : used.components)
+                EXPECT_FALSE(s.isComponent()) << "the users are decomposed";
+            EXPECT_EQ(used.metrics.front().metricsWidth(), QString()) << "the expressions naming A go";
+        }
+        const Blocks once = blocks(f, {a});
+        command.undo();
+        expectSame(blocks(f, {a}), before, "undone");
+        EXPECT_EQ(f.tsFont()->findName("A"), a) << "the very glyph comes back";
+        for (const ovShape& s : used.components)
+            EXPECT_TRUE(s.isComponent());
+        for (const ovLayer& l : used.metrics)
+            EXPECT_EQ(l.metricsRight(), QStringLiteral("=A+10"));
+        command.redo();
+        expectSame(blocks(f, {a}), once, "redone after undo");
+        command.undo();
+        expectSame(blocks(f, {a}), before, "undone twice");
+        // Through the history, with the deletion of a glyph that kerns by itself after it.
+        expectHistoryReplays(f, {
+            [&] {
+                return many ? ovCommand(commDeleteGlyphs({a}, f.font.tsPackage()))
+                            : ovCommand(commDeleteGlyph(a, f.font.tsPackage()));
+            },
+            [&] { return ovCommand(commDeleteGlyphs({f.tsFont()->findName("V")}, f.font.tsPackage())); },
+        });
+    }
+}
+
+// What one deletion keeps for its undo, recorded so that growth shows: the deleted glyph itself
+// (no copy of it), each pair that named it per master, each decomposed component with the copies
+// of the base's shapes it was given, and each expression taken off.
+TEST(GlyphAddDeleteCommands, WhatOneDeletionKeepsIsTheGlyphAndItsTraces)
+{
+    CommandFont f;
+    UsedBase used(f);
+    ts::Glyph* a = f.tsFont()->findName("A");
+    const qsizetype glyphBytes = snapshot(ovGlyph(a, f.font.tsPackage())).size();
+    commDeleteGlyphs command({a}, f.font.tsPackage());
+    auto* impl = static_cast<commDeleteGlyphsImpl*>(command.impl());
+    command.redo();
+    ASSERT_EQ(impl->glyphs, QList<ts::Glyph*>{a}) << "the glyph itself is held";
+    EXPECT_EQ(impl->pairs.value(QStringLiteral("Regular")).size(), 1);
+    EXPECT_EQ(impl->pairs.value(QStringLiteral("Bold")).size(), 1);
+    EXPECT_EQ(impl->decomposed.size(), used.components.size());
+    EXPECT_EQ(impl->left.size() + impl->right.size() + impl->width.size(), 3 * used.metrics.size());
+    int pairs = 0;
+    for (const SavedPairs& p : impl->pairs)
+        pairs += p.size();
+    ::testing::Test::RecordProperty("kept_glyph_block_bytes", int(glyphBytes));
+    ::testing::Test::RecordProperty("kept_pairs", pairs);
+    int copies = 0;
+    for (const commDeleteGlyphsImpl::Made& m : impl->made)
+        copies += m.copies.size();
+    EXPECT_EQ(copies, 3) << "one shape of A in Regular, two in Bold";
+    ::testing::Test::RecordProperty("kept_components", int(impl->decomposed.size()));
+    ::testing::Test::RecordProperty("kept_shape_copies", copies);
+    command.undo();
+}
+
+// Decomposed, a user still draws A where its component drew it: a one-shape base as a plain
+// element, a base of several shapes as a group of them; undo makes both components again.
+TEST(GlyphAddDeleteCommands, DeletingABaseLeavesItsOutlineDrawnInItsUsers)
+{
+    CommandFont f;
+    UsedBase used(f);
+    QList<QList<QPointF>> before;
+    for (const ovShape& s : used.components)
+        before << drawnPoints(s);
+    ASSERT_EQ(before[0].size(), 4);
+    ASSERT_EQ(before[1].size(), 8);
+    commDeleteGlyphs command({f.tsFont()->findName("A")}, f.font.tsPackage());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        command.redo();
+        ASSERT_FALSE(f.tsFont()->findName("A"));
+        for (int i = 0; i < used.components.size(); ++i) {
+            const ovShape& s = used.components[i];
+            EXPECT_FALSE(s.isComponent());
+            EXPECT_EQ(drawnPoints(s), before[i]) << i;
+        }
+        EXPECT_FALSE(used.components[0].shapeBuilder().isLive()) << "one shape: a plain element";
+        EXPECT_EQ(used.components[1].shapeBuilder().type(), ovGroupShapesBuilder().type()) << "two: a group";
+        command.undo();
+        for (int i = 0; i < used.components.size(); ++i) {
+            ASSERT_TRUE(used.components[i].isComponent());
+            EXPECT_EQ(drawnPoints(used.components[i]), before[i]) << i;
+        }
+    }
 }
