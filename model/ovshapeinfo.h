@@ -22,6 +22,9 @@ public:
     bool hasAboveComposites() const { return !owners.isEmpty(); }
     // The composite that holds the shape directly; null for a shape of the layer's own list.
     ovShape ownerComposite() const { return owners.isEmpty() ? ovShape() : owners.last().shape; }
+    // The first on-curve node of the shape, other than skip, within 0.1 of the point in the
+    // shape's own coordinates (the sum of the coordinate differences).
+    bool findNode(const QPointF& point, ovNode& out, const ovNode& skip = ovNode()) const;
 
     ovShape shape;
     ovLayer layer;
