@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace commtest;
@@ -199,6 +200,53 @@ TEST_F(DisconnectStemsTest, CornerSearchLimits)
         EXPECT_EQ(l.shapes().front().contoursCount(), c.contours);
         l.glyph().removeLayer(l);
     }
+}
+
+TEST_F(DisconnectStemsTest, ContoursComeOutInTheShapesOwnDirections)
+{
+    // A T drawn clockwise with a counter-clockwise counter in its bar, as TrueType draws
+    // outlines: the split stems come out counter-clockwise, the counter clockwise, and the
+    // counter stays empty.
+    QVector<QPointF> t = tOutline();
+    std::reverse(t.begin(), t.end());
+    const ovLayer l = layerOf("T", t);
+    ts::Contour counter;
+    for (const QPointF& p : QVector<QPointF>{{80, 630}, {180, 630}, {180, 670}, {80, 670}})
+        counter.addNode(counter.nodes.empty() ? ts::Node::Move : ts::Node::On, ts::Point(p.x(), p.y()));
+    const ovShape s = l.shapes().front();
+    s.addContour(ovContour(counter), false);
+    const ovShape before = outline(t);
+    before.addContour(ovContour(counter), false);
+    ASSERT_TRUE(ovDecomposer::disconnect(l, true, true));
+    ASSERT_EQ(s.contoursCount(), 3);
+    int negative = 0;
+    for (const ovContour& k : *s.contours())
+        negative += k.area() < 0;
+    EXPECT_EQ(negative, 1);
+    EXPECT_FALSE(s.contains(QPointF(130, 650)));
+    EXPECT_TRUE(s.contains(QPointF(300, 605)));
+    EXPECT_EQ(s.compareRender(before, 100, false), 0);
+}
+
+TEST_F(DisconnectStemsTest, AShapeWhoseRenderingWouldChangeIsPutBack)
+{
+    // The stem, lengthened into a bar only 10 units high, would come out above it.
+    f->master("Regular").otherData.insert(QStringLiteral("HintingMinH"), 5);
+    QVector<QPointF> t = tOutline();
+    t[4].setY(610);
+    t[5].setY(610);
+    const ovLayer l = layerOf("T", t);
+    const QByteArray before = glyphBytes(l.glyph());
+    EXPECT_FALSE(ovDecomposer::disconnect(l, true, true));
+    EXPECT_TRUE(glyphBytes(l.glyph()) == before);
+    EXPECT_EQ(l.shapes().front().contoursCount(), 1);
+
+    // With room in the bar the same junction splits.
+    t[4].setY(640);
+    t[5].setY(640);
+    const ovLayer room = layerOf("A", t);
+    EXPECT_TRUE(ovDecomposer::disconnect(room, true, true));
+    EXPECT_EQ(room.shapes().front().contoursCount(), 2);
 }
 
 TEST_F(DisconnectStemsTest, ALayerWithoutContoursIsLeftAlone)
