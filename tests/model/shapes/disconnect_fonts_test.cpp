@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -56,6 +56,7 @@ int contourCount(const ovLayer& l)
 }
 
 struct FontCase {
+    const char* name;
     const char* path;
     const char* split;
 };
@@ -113,14 +114,15 @@ TEST_P(DisconnectFonts, LettersKeepTheirSilhouette)
         ovDecomposer::disconnect(l, true, true);
         EXPECT_EQ(contourCount(l), split);
     }
-    std::printf("split: %s\n", changed.toUtf8().constData());
     for (const QChar ch : split)
         EXPECT_TRUE(changed.contains(ch)) << "not split: " << QString(ch).toStdString() << " (split: "
                                           << changed.toStdString() << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, DisconnectFonts,
-                         ::testing::Values(FontCase{"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", "HT"},
-                                           FontCase{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "HT"}));
+                         ::testing::Values(FontCase{"NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                                                    "EFHKTkt+"},
+                                           FontCase{"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "EFHKTkt+"}),
+                         [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 } // namespace
