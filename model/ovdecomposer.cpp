@@ -657,11 +657,12 @@ bool ovDecomposer::decomposite4x(const QList<ovNodeInfo>& nodes, QList<ovContour
         if (const QList<ovContour>* list = S.contours())
             for (const ovContour& c : *list)
                 backup2 << c.clone();
-    auto sortAround = [](QList<ovNode>& list) {
-        QPointF centre;
-        for (const ovNode& n : list)
-            centre += n.point();
-        centre /= list.size();
+    QPointF centre;
+    for (const ovNode& n : candidates)
+        centre += n.point();
+    centre /= candidates.size();
+    // The ends that the first pass marks are ordered around the same centre as the corners.
+    auto sortAround = [&centre](QList<ovNode>& list) {
         for (const ovNode& n : list)
             n.setProperty("angle", QLineF(centre, n.point()).angle());
         std::sort(list.begin(), list.end(), [](ovNode a, ovNode b) { return _compare_indexes(a, b); });
