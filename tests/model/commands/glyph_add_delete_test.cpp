@@ -2,6 +2,7 @@
 // pairs that named them; a deletion decomposes the components other glyphs made of the glyph and
 // takes off the metric expressions that named it, and undo gives both back.
 #include "command_fixture.h"
+#include "model/one_master_font.h"
 
 #include "model/commglyphs.h"
 #include "model/histobjectimpl.h"
@@ -213,16 +214,6 @@ void expectSame(const Blocks& got, const Blocks& want, const char* when)
     }
 }
 
-ovShape square(double x, double size)
-{
-    ts::Contour c;
-    c.addNode(ts::Node::On, ts::Point(x, 0));
-    c.addNode(ts::Node::On, ts::Point(x + size, 0));
-    c.addNode(ts::Node::On, ts::Point(x + size, size));
-    c.addNode(ts::Node::On, ts::Point(x, size));
-    return ovShape(ts::Shape(c));
-}
-
 QList<QPointF> drawnPoints(const ovShape& s, const QTransform& parent = QTransform())
 {
     QList<QPointF> out;
@@ -259,9 +250,9 @@ struct UsedBase {
             ovLayer base = ovLayer::createInstance();
             base.setName(name);
             a.addLayer(base, true, false, true);
-            base.addShape(square(0, 100));
+            base.addShape(modeltest::box(0, 0, 100, 100));
             if (bold)
-                base.addShape(square(200, 50));
+                base.addShape(modeltest::box(200, 0, 250, 50));
             ovLayer l = ovLayer::createInstance();
             l.setName(name);
             aacute.addLayer(l, true, false, true);

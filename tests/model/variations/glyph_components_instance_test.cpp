@@ -4,6 +4,8 @@
 // masters, components kept when they are compatible and flattened into outlines when not.
 #include "variations_helpers.h"
 
+#include "model/one_master_font.h"
+
 #include "model/ovcontour.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
@@ -33,15 +35,7 @@
 
 namespace {
 
-ts::Shape box(double x0, double y0, double x1, double y1)
-{
-    ts::Contour c;
-    c.addNode(ts::Node::Move, ts::Point(x0, y0));
-    c.addNode(ts::Node::On, ts::Point(x0, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y1));
-    c.addNode(ts::Node::On, ts::Point(x1, y0));
-    return ts::Shape(c);
-}
+using modeltest::box;
 
 // What the shapes draw, components followed to the layers they name.
 void appendPoints(const QList<ovShape>& shapes, const QTransform& parent, QList<QPointF>& out, int depth = 0)
@@ -75,29 +69,9 @@ protected:
     {
         variationstest::initModel();
         ovGlyph::initStaticData();
-        package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
-        package->style->remove();
-        package->font->remove();
-        package->style->metrics.init(1000);
+        package = variationstest::emptyPackage();
         font = ovPackage(package.get());
-        PackageImpl* impl = packageImplOf(font);
-        ovAxis weight;
-        weight.name = QStringLiteral("Weight");
-        weight.shortName = QStringLiteral("wt");
-        weight.tag = QStringLiteral("wght");
-        weight.designMinimum = weight.minimum = 400;
-        weight.designDefault = weight.defaultValue = 400;
-        weight.designMaximum = weight.maximum = 900;
-        impl->axes = {weight};
-        impl->masters.clear();
-        const std::pair<const char*, double> masters[] = {{"Regular", 400}, {"Medium", 650}, {"Bold", 900}};
-        for (const auto& [name, wt] : masters) {
-            PackageMaster m(QString::fromUtf8(name));
-            m.location = {{"wt", wt}};
-            impl->masters << m;
-        }
-        impl->currentMasterName = impl->defaultMasterName = QStringLiteral("Regular");
-        impl->currentMasterCache = nullptr;
+        variationstest::setWeightMasters(font, {{"Regular", 400}, {"Medium", 650}, {"Bold", 900}});
     }
     void TearDown() override
     {
@@ -195,14 +169,14 @@ TEST_F(GlyphComponents, EveryBaseGlyphMustHaveTheGlyphsMasterLayers)
 {
     const QStringList withMedium{QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Bold")};
     const QStringList withSketch{QStringLiteral("Regular"), QStringLiteral("Bold"), QStringLiteral("sketch")};
-    const auto plain = [](const ovLayer& l, int) { l.addShape(ovShape(box(0, 0, 100, 100))); };
+    const auto plain = [](const ovLayer& l, int) { l.addShape(box(0, 0, 100, 100)); };
     make("two", kTwo, plain);
     make("three", withMedium, plain);
     make("one", {QStringLiteral("Regular")}, plain);
     make("sketched", withSketch, plain);
     // The extra master layer is a service layer here, so it is not a master layer.
     make("serviced", withMedium, [](const ovLayer& l, int i) {
-        l.addShape(ovShape(box(0, 0, 100, 100)));
+        l.addShape(box(0, 0, 100, 100));
         l.setService(i == 1);
     });
 
@@ -250,15 +224,15 @@ TEST_F(GlyphComponents, TheInstanceInterpolatesWhatTheMastersDrawAndPlace)
 {
     const QStringList withMedium{QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Bold")};
     make("A", kTwo, [](const ovLayer& l, int i) {
-        l.addShape(ovShape(box(20 - 10 * i, 0, 400 + 100 * i, 700)));
+        l.addShape(box(20 - 10 * i, 0, 400 + 100 * i, 700));
         l.setAdvanceWidth(500 + 100 * i);
     });
     make("acute", kTwo, [](const ovLayer& l, int i) {
-        l.addShape(ovShape(box(0, 750, 100 + 40 * i, 850 + 20 * i)));
+        l.addShape(box(0, 750, 100 + 40 * i, 850 + 20 * i));
         l.setAdvanceWidth(200);
     });
     make("acute.three", withMedium, [](const ovLayer& l, int i) {
-        l.addShape(ovShape(box(0, 750, 100 + 20 * i, 850 + 10 * i)));
+        l.addShape(box(0, 750, 100 + 20 * i, 850 + 10 * i));
         l.setAdvanceWidth(200);
     });
     const double weights[] = {400, 525, 650, 800, 900};
@@ -268,7 +242,7 @@ TEST_F(GlyphComponents, TheInstanceInterpolatesWhatTheMastersDrawAndPlace)
         return make(name.c_str(), kTwo, [&](const ovLayer& l, int i) {
             l.addShape(component("A", l.name(), QTransform::fromTranslate(0, 5 * i)));
             l.addShape(component(accent, l.name(), QTransform::fromTranslate(150 + 60 * i, 10 * i)));
-            l.addShape(ovShape(box(500, 0, 540 + 20 * i, 40)));
+            l.addShape(box(500, 0, 540 + 20 * i, 40));
             l.setAdvanceWidth(600 + 90 * i);
         });
     };

@@ -25,18 +25,7 @@
 
 namespace {
 
-// A box with one cubic side; every point moves with `k` and the right side with `width`.
-ts::Shape outline(double k, double width)
-{
-    ts::Contour c;
-    c.addNode(ts::Node::Move, ts::Point(50 + k, 0));
-    c.addNode(ts::Node::On, ts::Point(50 + k, 700 - k));
-    c.addNode(ts::Node::Curve, ts::Point(50 + width / 3, 760 + k / 2));
-    c.addNode(ts::Node::Curve, ts::Point(50 + 2 * width / 3, 760 - k));
-    c.addNode(ts::Node::On, ts::Point(50 + width, 700));
-    c.addNode(ts::Node::On, ts::Point(50 + width, 0));
-    return ts::Shape(c);
-}
+using variationstest::outline;
 
 struct Expected {
     double weight;
@@ -59,10 +48,7 @@ protected:
     {
         variationstest::initModel();
         ovGlyph::initStaticData();
-        package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
-        package->style->remove();
-        package->font->remove();
-        package->style->metrics.init(1000);
+        package = variationstest::emptyPackage();
         auto* g = new ts::Glyph("a");
         g->advanceWidth = 500;
         ts::TessaronData* record = g->tsDataCreate();
@@ -79,23 +65,7 @@ protected:
         }
         package->font->addGlyph(g);
         font = ovPackage(package.get());
-        PackageImpl* impl = packageImplOf(font);
-        ovAxis weight;
-        weight.name = QStringLiteral("Weight");
-        weight.shortName = QStringLiteral("wt");
-        weight.tag = QStringLiteral("wght");
-        weight.designMinimum = weight.minimum = 400;
-        weight.designDefault = weight.defaultValue = 400;
-        weight.designMaximum = weight.maximum = 900;
-        impl->axes = {weight};
-        impl->masters.clear();
-        PackageMaster regular(QStringLiteral("Regular"));
-        regular.location = {{"wt", 400}};
-        PackageMaster bold(QStringLiteral("Bold"));
-        bold.location = {{"wt", 900}};
-        impl->masters << regular << bold;
-        impl->currentMasterName = impl->defaultMasterName = QStringLiteral("Regular");
-        impl->currentMasterCache = nullptr;
+        variationstest::setWeightMasters(font, {{"Regular", 400}, {"Bold", 900}});
         glyph = ovGlyph(g, package.get());
         ASSERT_TRUE(glyph.isValid());
         glyph.ensureComplete(true);

@@ -115,10 +115,7 @@ protected:
     {
         variationstest::initModel();
         ovGlyph::initStaticData();
-        package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
-        package->style->remove();
-        package->font->remove();
-        package->style->metrics.init(1000);
+        package = variationstest::emptyPackage();
         package->style->names.tfn = "Blend Test";
         for (const GlyphDesc& d : kGlyphs) {
             auto* g = new ts::Glyph(d.name);
@@ -135,23 +132,7 @@ protected:
             package->font->addGlyph(g);
         }
         font = ovPackage::create(package.get());
-        PackageImpl* impl = packageImplOf(font);
-        ovAxis weight;
-        weight.name = QStringLiteral("Weight");
-        weight.shortName = QStringLiteral("wt");
-        weight.tag = QStringLiteral("wght");
-        weight.designMinimum = weight.minimum = 400;
-        weight.designDefault = weight.defaultValue = 400;
-        weight.designMaximum = weight.maximum = 900;
-        impl->axes = {weight};
-        impl->masters.clear();
-        for (const char* name : {"Regular", "Bold"}) {
-            PackageMaster m(QString::fromUtf8(name));
-            m.location = {{"wt", name[0] == 'R' ? 400.0 : 900.0}};
-            impl->masters.append(m);
-        }
-        impl->currentMasterName = impl->defaultMasterName = QStringLiteral("Regular");
-        impl->currentMasterCache = nullptr;
+        variationstest::setWeightMasters(font, {{"Regular", 400}, {"Bold", 900}});
         // Font values per master: x height, caps height and ascender.
         for (const auto& [master, x, caps, asc] : {std::tuple<const char*, double, double, double>{"Regular", 500, 700, 800},
                                                     {"Bold", 540, 720, 840}}) {

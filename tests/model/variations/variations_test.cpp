@@ -26,31 +26,8 @@
 
 namespace {
 
-ovAxis axis(const char* name, const char* shortName, const char* tag, double minimum, double defaultValue,
-            double maximum)
-{
-    ovAxis a;
-    a.name = QString::fromUtf8(name);
-    a.shortName = QString::fromUtf8(shortName);
-    a.tag = QString::fromUtf8(tag);
-    a.designMinimum = a.minimum = minimum;
-    a.designDefault = a.defaultValue = defaultValue;
-    a.designMaximum = a.maximum = maximum;
-    return a;
-}
-
-// A box with one cubic side; `k` moves every point so that each master differs.
-ts::Shape outline(double k, double width)
-{
-    ts::Contour c;
-    c.addNode(ts::Node::Move, ts::Point(50 + k, 0));
-    c.addNode(ts::Node::On, ts::Point(50 + k, 700 - k));
-    c.addNode(ts::Node::Curve, ts::Point(50 + width / 3, 760 + k / 2));
-    c.addNode(ts::Node::Curve, ts::Point(50 + 2 * width / 3, 760 - k));
-    c.addNode(ts::Node::On, ts::Point(50 + width, 700));
-    c.addNode(ts::Node::On, ts::Point(50 + width, 0));
-    return ts::Shape(c);
-}
+using variationstest::axis;
+using variationstest::outline;
 
 struct MasterDesc {
     const char* name;
@@ -66,10 +43,7 @@ protected:
     {
         variationstest::initModel();
         ovGlyph::initStaticData();
-        package = std::make_unique<ts::Package>(new ts::Style, new ts::Font);
-        package->style->remove();
-        package->font->remove();
-        package->style->metrics.init(1000);
+        package = variationstest::emptyPackage();
     }
     void TearDown() override
     {
@@ -98,17 +72,10 @@ protected:
             tweak(record);
         package->font->addGlyph(g);
         font = ovPackage(package.get());
-        PackageImpl* impl = packageImplOf(font);
-        impl->axes = axes;
-        impl->masters.clear();
-        for (const MasterDesc& d : list) {
-            PackageMaster m(QString::fromUtf8(d.name));
-            m.location = d.location;
-            impl->masters.append(m);
-        }
-        impl->currentMasterName = impl->masters.front().name;
-        impl->defaultMasterName = impl->masters.front().name;
-        impl->currentMasterCache = nullptr;
+        std::vector<std::pair<const char*, ovLocation>> masters;
+        for (const MasterDesc& d : list)
+            masters.push_back({d.name, d.location});
+        variationstest::setMasters(font, axes, masters);
     }
     std::unique_ptr<ts::Package> package;
     ovPackage font;
