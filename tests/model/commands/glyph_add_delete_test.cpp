@@ -385,3 +385,56 @@ TEST(GlyphAddDeleteCommands, DeletingABaseLeavesItsOutlineDrawnInItsUsers)
         }
     }
 }
+
+// Undo sets the saved pairs again as whole units: a pair kept at a value that rounds to nothing
+// (an exception of 0 to its group) does not come back.
+TEST(GlyphAddDeleteCommands, UndoSetsThePairsBackInWholeUnits)
+{
+    const struct {
+        double stored;
+        bool back;
+        double value;
+    } rows[] = {{-20, true, -20}, {12.6, true, 13}, {-7.5, true, -8}, {0.4, false, 0}, {0, false, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        CommandFont f;
+        // As a file may hold it: the kerning's own setter would round it already.
+        const ts::KerningObjectPair kept = pair(glyphSide("period"), glyphSide("T"));
+        const auto store = [&] { f.kerning("Regular").pairs[kept] = r.stored; };
+        store();
+        double v = 1;
+        ASSERT_TRUE(f.kerning("Regular").getKerningValue(glyphSide("period"), glyphSide("T"), v));
+        ASSERT_EQ(v, r.stored);
+        for (int form = 0; form < 2; ++form) {
+            ts::Glyph* period = f.tsFont()->findName("period");
+            const ovCommand command = form ? ovCommand(commDeleteGlyphs({period}, f.font.tsPackage()))
+                                           : ovCommand(commDeleteGlyph(period, f.font.tsPackage()));
+            command.redo();
+            EXPECT_FALSE(f.kerning("Regular").getKerningValue(glyphSide("period"), glyphSide("T"), v));
+            command.undo();
+            const bool back = f.kerning("Regular").getKerningValue(glyphSide("period"), glyphSide("T"), v);
+            EXPECT_EQ(back, r.back) << form;
+            if (back && r.back)
+                EXPECT_EQ(v, r.value) << form;
+            store();
+        }
+    }
+}
+
+// A layer whose expression a deletion took off and that is released before the undo does not
+// get it back; the other layers do.
+TEST(GlyphAddDeleteCommands, UndoSkipsALayerReleasedSinceTheDeletion)
+{
+    CommandFont f;
+    UsedBase used(f);
+    commDeleteGlyphs command({f.tsFont()->findName("A")}, f.font.tsPackage());
+    command.redo();
+    ovLayer gone = used.metrics.front();
+    ASSERT_EQ(gone.metricsLeft(), QString());
+    f.glyph("period").removeLayer(gone);
+    gone.release();
+    command.undo();
+    EXPECT_FALSE(gone.isValid());
+    EXPECT_EQ(used.metrics.back().metricsLeft(), QStringLiteral("=A"));
+    EXPECT_EQ(used.metrics.back().metricsWidth(), QStringLiteral("=A*2"));
+}
