@@ -2,9 +2,10 @@
 // the thread doing the work and the main thread.
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <mutex>
 
 class ProgressNotifier : public QObject {
     Q_OBJECT
@@ -31,6 +32,8 @@ signals:
     void progressFinished(bool completed);
 
 private:
-    mutable QMutex m_mutex;
+    // A standard mutex, not a QMutex: Qt 5's lock is invisible to the race checkers, which then
+    // take this hand-over between the threads for a race.
+    mutable std::mutex m_mutex;
     bool m_stop = false;
 };

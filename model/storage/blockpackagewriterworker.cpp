@@ -1,9 +1,8 @@
 #include "model/storage/blockpackagewriterworker.h"
 
 #include <QBuffer>
-#include <QMutexLocker>
 
-QMutex BlockPackageWriterWorker::writer_mutex;
+std::mutex BlockPackageWriterWorker::writer_mutex;
 int BlockPackageWriterWorker::writer_ix = 0;
 
 BlockPackageWriterWorker::BlockPackageWriterWorker(const QString& name, const ovPackage& p,
@@ -15,7 +14,7 @@ BlockPackageWriterWorker::BlockPackageWriterWorker(const QString& name, const ov
     m_storage.precision = 4;
     m_storage.acceptHistory = acceptHistory;
     {
-        QMutexLocker lock(&writer_mutex);
+        std::lock_guard<std::mutex> lock(writer_mutex);
         m_ticket = ++writer_ix;
     }
     m_writer = new BlockPackageWriterImpl(fileName, 8, format, canvases, flags);
@@ -38,7 +37,7 @@ void BlockPackageWriterWorker::process()
 void BlockPackageWriterWorker::_process_write()
 {
     {
-        QMutexLocker lock(&writer_mutex);
+        std::lock_guard<std::mutex> lock(writer_mutex);
         if (m_ticket < writer_ix)
             return;
     }

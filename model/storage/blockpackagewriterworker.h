@@ -10,8 +10,9 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QObject>
+
+#include <mutex>
 
 class BlockPackageWriterWorker : public QObject {
     Q_OBJECT
@@ -34,7 +35,9 @@ public:
     unsigned flags = ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace;
     QString error;
 
-    static QMutex writer_mutex;
+    // Guards the ticket counter, which both threads read. A standard mutex: the race checkers see
+    // through it, and not through Qt 5's.
+    static std::mutex writer_mutex;
     static int writer_ix;
 
 public slots:
