@@ -26,10 +26,11 @@ function(orvanta_module target folder)
   set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 8)
 endfunction()
 
-# orvanta_tests(<name> <folder> LIBS <targets>...)
-# Every *_test.cpp of the folder goes into one GoogleTest executable whose cases CTest discovers.
+# orvanta_tests(<name> <folder> LIBS <targets>... [LABELS <labels>...])
+# Every *_test.cpp of the folder goes into one GoogleTest executable whose cases CTest discovers;
+# the labels let a tree that builds only some executables run only theirs (ctest -L).
 function(orvanta_tests name folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${folder}/*_test.cpp" "${folder}/*_helpers.cpp")
   if(NOT _srcs)
     return()
@@ -47,10 +48,16 @@ function(orvanta_tests name folder)
   if(TARGET orvanta_data)
     add_dependencies(${name} orvanta_data)
   endif()
+  # Labels go before the environment: the discovery hands the properties on as one flat list, in
+  # which the environment's two entries take two places and shift every property after them.
+  set(_labels)
+  if(ARG_LABELS)
+    set(_labels LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+    PROPERTIES ${_labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
                TIMEOUT 300)
 endfunction()

@@ -7,6 +7,8 @@ PACKAGES=(
   # build and test tools
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # GCC's ThreadSanitizer runtime, for the build-tsan tree of scripts/test.sh
+  libtsan2
   # libraries the program links
   qtbase5-dev libqt5svg5-dev libqt5opengl5-dev libqscintilla2-qt5-dev
   python3-dev python3-cxx-dev libharfbuzz-dev libfreetype-dev libicu-dev
