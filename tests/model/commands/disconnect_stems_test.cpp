@@ -117,8 +117,12 @@ TEST_F(DisconnectStemsTest, JunctionsBecomeOverlappingStemsThatRenderAsBefore)
         int contours;
     };
     const Case cases[] = {{"T", tOutline(), 2}, {"H", hOutline(), 3}};
+    // The editor rounds new coordinates by default; the overlaps come out the same way on whole
+    // units.
+    for (const bool round : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.glyph);
+        SCOPED_TRACE(testing::Message() << c.glyph << (round ? " rounded" : ""));
+        ovPreferences::setEditorStrongRound(round);
         const ovLayer l = layerOf(c.glyph, c.points);
         const ovShape s = l.shapes().front();
         const ovShape before = outline(c.points);
@@ -141,6 +145,11 @@ TEST_F(DisconnectStemsTest, JunctionsBecomeOverlappingStemsThatRenderAsBefore)
         const ovNode n = s.findNode(QStringLiteral("corner"));
         ASSERT_TRUE(n.isLive());
         EXPECT_EQ(n.point(), named);
+        if (round)
+            for (const ovContour& k : *s.contours())
+                for (const ovNode& m : k.nodes())
+                    EXPECT_EQ(m.point(), QPointF(std::round(m.x()), std::round(m.y())));
+        l.glyph().removeLayer(l);
     }
 }
 
