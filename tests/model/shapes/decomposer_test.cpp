@@ -455,6 +455,46 @@ TEST_F(Decomposer, NegativeShapesTakeCornersTurningTheOtherWay)
     EXPECT_TRUE(d.decomposite4x(infos(s, {{0, 100}, {60, 80}, {100, 100}, {40, 80}}), result));
 }
 
+TEST_F(Decomposer, BreakingTwoNodesGivesTheFourLooseEnds)
+{
+    ovDecomposer d;
+    {
+        // One closed contour: two open pieces, each running from one cut to the other.
+        const ovContour c = polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+        ovNode a1, a2, b1, b2;
+        QList<ovContour> pieces;
+        ASSERT_TRUE(d._break_two_nodes(c.at(1), c.at(3), a1, a2, b1, b2, pieces));
+        ASSERT_EQ(pieces.size(), 1);
+        const ovContour rest = pieces.front();
+        EXPECT_FALSE(c.isClosed());
+        EXPECT_FALSE(rest.isClosed());
+        for (const ovNode& n : {a1, a2})
+            EXPECT_EQ(n.point(), QPointF(100, 0));
+        for (const ovNode& n : {b1, b2})
+            EXPECT_EQ(n.point(), QPointF(0, 100));
+        EXPECT_TRUE(a2 == c.first() && b1 == c.last());
+        EXPECT_TRUE(b2 == rest.first() && a1 == rest.last());
+        EXPECT_EQ(c.nodesCount() + rest.nodesCount(), 6);
+    }
+    {
+        // Two contours: a closed one opens at its node, an open one splits there.
+        const ovContour closed = polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+        const ovContour open = polyline({{200, 0}, {300, 0}, {300, 100}});
+        ovNode a1, a2, b1, b2;
+        QList<ovContour> pieces;
+        ASSERT_TRUE(d._break_two_nodes(closed.at(2), open.at(1), a1, a2, b1, b2, pieces));
+        EXPECT_TRUE(a1 == closed.first() && a2 == closed.last());
+        EXPECT_EQ(a1.point(), QPointF(100, 100));
+        EXPECT_EQ(a2.point(), QPointF(100, 100));
+        ASSERT_EQ(pieces.size(), 1);
+        EXPECT_TRUE(b1 == open.last() && b2 == pieces.front().first());
+        EXPECT_EQ(b2.point(), QPointF(300, 0));
+    }
+    ovNode a1, a2, b1, b2;
+    QList<ovContour> pieces;
+    EXPECT_FALSE(d._break_two_nodes(ovNode(), polyline({{0, 0}, {1, 0}}).first(), a1, a2, b1, b2, pieces));
+}
+
 TEST_F(Decomposer, AllIsClosed)
 {
     EXPECT_TRUE(ovDecomposer::allIsClosed({}));
