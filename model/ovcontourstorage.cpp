@@ -239,11 +239,11 @@ void ContourImpl::_write_node_bin(const ovNode& n, BINWriter& out, QPointF& pos,
 void ContourImpl::_write_nodes_bin(BlockWriter& w, QMap<int, QString>& names)
 {
     QByteArray bytes;
+    // A node takes a state byte and two short decimals at most times.
+    bytes.reserve(1 + 5 * nodes.size());
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream stream(&buffer);
-        BINWriter out(&stream);
+        BINWriter out;
+        out.setBuffer(&bytes);
         out.setPrecisionCount(4);
         out << nodes.size();
         QPointF pos;

@@ -5,13 +5,9 @@
 #include <cstring>
 #include <limits>
 
-BINWriter::BINWriter(QDataStream* stream, bool ownsStream) : m_stream(stream), m_owns(ownsStream) {}
+BINWriter::BINWriter(QDataStream* stream, bool ownsStream) : m_stream(stream), m_owned(ownsStream ? stream : nullptr) {}
 
-BINWriter::~BINWriter()
-{
-    if (m_owns)
-        delete m_stream;
-}
+BINWriter::~BINWriter() { delete m_owned; }
 
 void BINWriter::setPrecisionCount(int n)
 {
@@ -24,16 +20,34 @@ void BINWriter::setPrecisionCount(int n)
 
 void BINWriter::raw(const char* data, int len)
 {
-    if (m_stream && len > 0)
+    if (len <= 0)
+        return;
+    if (m_bytes)
+        m_bytes->append(data, len);
+    else if (m_stream)
         m_stream->writeRawData(data, len);
+}
+
+void BINWriter::byte(char c)
+{
+    if (m_bytes)
+        m_bytes->append(c);
+    else if (m_stream)
+        m_stream->writeRawData(&c, 1);
+}
+
+void BINWriter::length32(quint32 n)
+{
+    const char b[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                       static_cast<char>(n)};
+    raw(b, 4);
 }
 
 void BINWriter::writeInt(int v)
 {
     unsigned int m = v < 0 ? 0u - static_cast<unsigned int>(v) : static_cast<unsigned int>(v);
     if (m <= 120) {
-        char b = static_cast<char>(v + 120);
-        raw(&b, 1);
+        byte(static_cast<char>(v + 120));
         return;
     }
     unsigned int r = m - 120;
@@ -173,28 +187,56 @@ BINWriter& BINWriter::operator<<(const QRectF& r)
 
 BINWriter& BINWriter::operator<<(char c)
 {
-    raw(&c, 1);
+    byte(c);
     return *this;
 }
 
 BINWriter& BINWriter::operator<<(unsigned char c)
 {
-    char b = static_cast<char>(c);
-    raw(&b, 1);
+    byte(static_cast<char>(c));
     return *this;
 }
 
+// Texts and byte arrays as a big-endian QDataStream writes them: a null one as the length
+// 0xFFFFFFFF, otherwise the byte length and the UTF-16 code units or the bytes.
 BINWriter& BINWriter::operator<<(const QString& s)
 {
-    if (m_stream)
-        *m_stream << s;
+    if (!m_bytes) {
+        if (m_stream)
+            *m_stream << s;
+        return *this;
+    }
+    if (s.isNull()) {
+        length32(0xFFFFFFFFu);
+        return *this;
+    }
+    const int n = s.size();
+    length32(static_cast<quint32>(n) * 2u);
+    const int at = m_bytes->size();
+    m_bytes->resize(at + 2 * n);
+    char* out = m_bytes->data() + at;
+    const QChar* in = s.constData();
+    for (int i = 0; i < n; ++i) {
+        const ushort u = in[i].unicode();
+        out[2 * i] = static_cast<char>(u >> 8);
+        out[2 * i + 1] = static_cast<char>(u);
+    }
     return *this;
 }
 
 BINWriter& BINWriter::operator<<(const QByteArray& a)
 {
-    if (m_stream)
-        *m_stream << a;
+    if (!m_bytes) {
+        if (m_stream)
+            *m_stream << a;
+        return *this;
+    }
+    if (a.isNull()) {
+        length32(0xFFFFFFFFu);
+        return *this;
+    }
+    length32(static_cast<quint32>(a.size()));
+    raw(a.constData(), a.size());
     return *this;
 }
 

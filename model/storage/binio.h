@@ -14,8 +14,20 @@ public:
     BINWriter(const BINWriter&) = delete;
     BINWriter& operator=(const BINWriter&) = delete;
 
-    void setStream(QDataStream* stream) { m_stream = stream; }
+    void setStream(QDataStream* stream)
+    {
+        m_stream = stream;
+        m_bytes = nullptr;
+    }
     QDataStream* stream() const { return m_stream; }
+    // Appends to bytes instead of the stream, in the stream's big-endian form: a save makes
+    // millions of small writes, each of which would pass through a device otherwise.
+    void setBuffer(QByteArray* bytes)
+    {
+        m_bytes = bytes;
+        m_stream = nullptr;
+    }
+    QByteArray* buffer() const { return m_bytes; }
     void setPrecisionCount(int n);
     int precision() const { return m_precision; }
     double tolerance() const { return m_tolerance; }
@@ -24,6 +36,7 @@ public:
     void writeFloat(double v);
     void writeCData(const QByteArray& data);
     void writeBlock(const QByteArray& data);
+    void writeRaw(const char* data, int len) { raw(data, len); }
 
     BINWriter& operator<<(int v) { writeInt(v); return *this; }
     BINWriter& operator<<(unsigned int v) { writeInt(static_cast<int>(v)); return *this; }
@@ -38,9 +51,12 @@ public:
 
 private:
     void raw(const char* data, int len);
+    void byte(char c);
+    void length32(quint32 n);
 
     QDataStream* m_stream;
-    bool m_owns;
+    QByteArray* m_bytes = nullptr;
+    QDataStream* m_owned;
     double m_tolerance = 0.0001;
     int m_precision = 4;
 };

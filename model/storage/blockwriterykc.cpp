@@ -8,29 +8,20 @@
 #include <QBuffer>
 #include <memory>
 
-BlockWriterYKCHelper::~BlockWriterYKCHelper()
+QByteArray* BlockWriterYKCHelper::bufferAt(size_t depth)
 {
-    for (QDataStream* s : m_streams)
-        delete s;
-    for (QByteArray* b : m_buffers)
-        delete b;
-}
-
-QDataStream* BlockWriterYKCHelper::streamAt(size_t depth)
-{
-    if (depth < m_streams.size()) {
-        m_streams[depth]->device()->seek(0);
-        return m_streams[depth];
+    while (m_buffers.size() <= depth) {
+        m_buffers.push_back(std::make_unique<QByteArray>());
+        // A reserved array keeps its memory when emptied.
+        m_buffers.back()->reserve(16384);
     }
-    auto* buffer = new QByteArray;
-    buffer->reserve(16384);
-    m_buffers.push_back(buffer);
-    m_streams.push_back(new QDataStream(buffer, QIODevice::WriteOnly));
-    return m_streams.back();
+    QByteArray* buffer = m_buffers[depth].get();
+    buffer->resize(0);
+    return buffer;
 }
 
 BlockWriterYKC::BlockWriterYKC(QDataStream* stream, StorageInfo* storage, ProgressNotifier* progress, bool ownsStream)
-    : BlockWriter(storage, progress, 1), m_current(stream), m_output(stream), m_ownsOutput(ownsStream), m_bin(stream, false)
+    : BlockWriter(storage, progress, 1), m_output(stream), m_ownsOutput(ownsStream), m_bin(stream, false)
 {
     if (storage && storage->mode == 2)
         flags |= 4;
@@ -54,14 +45,20 @@ void BlockWriterYKC::syncPrecision()
         m_bin.setPrecisionCount(wanted);
 }
 
+void BlockWriterYKC::target(size_t depth)
+{
+    if (depth == 0)
+        m_bin.setStream(m_output);
+    else
+        m_bin.setBuffer(m_frames[depth - 1]);
+}
+
 void BlockWriterYKC::dictCreate(int tag)
 {
     if (tag > 0)
         m_bin.writeInt(tag);
-    QDataStream* s = m_pool.streamAt(m_frames.size());
-    m_frames.push_back(Frame{m_current});
-    m_current = s;
-    m_bin.setStream(s);
+    m_frames.push_back(m_pool.bufferAt(m_frames.size()));
+    target(m_frames.size());
 }
 
 void BlockWriterYKC::dictCreate(const QString& token) { dictCreate(TagTypes::tokenToTag(token)); }
@@ -70,13 +67,11 @@ void BlockWriterYKC::dictClose()
 {
     if (m_frames.empty())
         return;
-    size_t level = m_frames.size() - 1;
-    qint64 len = m_current->device()->pos();
-    m_current = m_frames.back().saved;
+    const QByteArray* content = m_frames.back();
     m_frames.pop_back();
-    m_bin.setStream(m_current);
-    m_bin.writeInt(static_cast<int>(len));
-    m_current->writeRawData(m_pool.bufferAt(level).constData(), static_cast<int>(len));
+    target(m_frames.size());
+    m_bin.writeInt(content->size());
+    m_bin.writeRaw(content->constData(), content->size());
 }
 
 bool BlockWriterYKC::arrayCreate(int tag, int count)
@@ -239,7 +234,7 @@ void BlockWriterYKC::appendRawData(int tag, const char* data, int length)
         return;
     m_bin.writeInt(tag);
     m_bin.writeInt(length);
-    m_current->writeRawData(data, length);
+    m_bin.writeRaw(data, length);
 }
 
 void BlockWriterYKC::appendPen(int tag, const QPen& pen, bool force)
@@ -272,7 +267,12 @@ void BlockWriterYKC::appendBrush(int tag, const QBrush& brush, bool force)
 void BlockWriterYKC::appendImage(int tag, const QImage& image)
 {
     dictCreate(tag);
-    *m_current << image;
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << image;
+    }
+    m_bin.writeRaw(bytes.constData(), bytes.size());
     dictClose();
 }
 

@@ -5,18 +5,16 @@
 #include "model/storage/binio.h"
 #include "model/storage/datablock.h"
 
+#include <memory>
 #include <vector>
 
 class BlockWriterYKCHelper {
 public:
-    ~BlockWriterYKCHelper();
-    // The buffer and stream of a nesting level, rewound for a new dictionary.
-    QDataStream* streamAt(size_t depth);
-    const QByteArray& bufferAt(size_t depth) const { return *m_buffers[depth]; }
+    // The buffer of a nesting level, emptied for a new dictionary; its memory is kept for the next.
+    QByteArray* bufferAt(size_t depth);
 
 private:
-    std::vector<QByteArray*> m_buffers;
-    std::vector<QDataStream*> m_streams;
+    std::vector<std::unique_ptr<QByteArray>> m_buffers;
 };
 
 class BlockWriterYKC : public BlockWriter {
@@ -69,16 +67,15 @@ public:
     int depth() const { return static_cast<int>(m_frames.size()); }
 
 private:
-    struct Frame {
-        QDataStream* saved;
-    };
     void syncPrecision();
     void writeVariantEntry(bool named, const QString& name, const QVariant& v);
+    // Where the writes of the current level go: the output stream at the top, a buffer below.
+    void target(size_t depth);
 
-    QDataStream* m_current;
     QDataStream* m_output;
     bool m_ownsOutput;
     BINWriter m_bin;
-    std::vector<Frame> m_frames;
+    // The buffers of the open dictionaries, innermost last.
+    std::vector<QByteArray*> m_frames;
     BlockWriterYKCHelper m_pool;
 };
