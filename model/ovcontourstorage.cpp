@@ -238,9 +238,9 @@ void ContourImpl::_write_node_bin(const ovNode& n, BINWriter& out, QPointF& pos,
 
 void ContourImpl::_write_nodes_bin(BlockWriter& w, QMap<int, QString>& names)
 {
-    QByteArray bytes;
-    // A node takes a state byte and two short decimals at most times.
-    bytes.reserve(1 + 5 * nodes.size());
+    std::string bytes;
+    // Most nodes take a state byte and two short decimals.
+    bytes.reserve(1 + 5 * static_cast<size_t>(nodes.size()));
     {
         BINWriter out;
         out.setBuffer(&bytes);
@@ -252,7 +252,7 @@ void ContourImpl::_write_nodes_bin(BlockWriter& w, QMap<int, QString>& names)
         for (const ovNode& n : nodes)
             _write_node_bin(n, out, pos, prevX, prevY, index, names);
     }
-    w.appendRawData(kTagNodesData, bytes.constData(), bytes.size());
+    w.appendRawData(kTagNodesData, bytes.data(), static_cast<int>(bytes.size()));
 }
 
 namespace {

@@ -28,14 +28,6 @@ void BINWriter::raw(const char* data, int len)
         m_stream->writeRawData(data, len);
 }
 
-void BINWriter::byte(char c)
-{
-    if (m_bytes)
-        m_bytes->append(c);
-    else if (m_stream)
-        m_stream->writeRawData(&c, 1);
-}
-
 void BINWriter::length32(quint32 n)
 {
     const char b[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
@@ -212,9 +204,9 @@ BINWriter& BINWriter::operator<<(const QString& s)
     }
     const int n = s.size();
     length32(static_cast<quint32>(n) * 2u);
-    const int at = m_bytes->size();
-    m_bytes->resize(at + 2 * n);
-    char* out = m_bytes->data() + at;
+    const size_t at = m_bytes->size();
+    m_bytes->resize(at + 2 * static_cast<size_t>(n));
+    char* out = &(*m_bytes)[at];
     const QChar* in = s.constData();
     for (int i = 0; i < n; ++i) {
         const ushort u = in[i].unicode();

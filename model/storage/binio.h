@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <string>
+
 class BINWriter {
 public:
     explicit BINWriter(QDataStream* stream = nullptr, bool ownsStream = false);
@@ -22,12 +24,12 @@ public:
     QDataStream* stream() const { return m_stream; }
     // Appends to bytes instead of the stream, in the stream's big-endian form: a save makes
     // millions of small writes, each of which would pass through a device otherwise.
-    void setBuffer(QByteArray* bytes)
+    void setBuffer(std::string* bytes)
     {
         m_bytes = bytes;
         m_stream = nullptr;
     }
-    QByteArray* buffer() const { return m_bytes; }
+    std::string* buffer() const { return m_bytes; }
     void setPrecisionCount(int n);
     int precision() const { return m_precision; }
     double tolerance() const { return m_tolerance; }
@@ -51,11 +53,17 @@ public:
 
 private:
     void raw(const char* data, int len);
-    void byte(char c);
+    void byte(char c)
+    {
+        if (m_bytes)
+            m_bytes->push_back(c);
+        else
+            raw(&c, 1);
+    }
     void length32(quint32 n);
 
     QDataStream* m_stream;
-    QByteArray* m_bytes = nullptr;
+    std::string* m_bytes = nullptr;
     QDataStream* m_owned;
     double m_tolerance = 0.0001;
     int m_precision = 4;

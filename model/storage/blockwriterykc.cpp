@@ -8,15 +8,15 @@
 #include <QBuffer>
 #include <memory>
 
-QByteArray* BlockWriterYKCHelper::bufferAt(size_t depth)
+std::string* BlockWriterYKCHelper::bufferAt(size_t depth)
 {
     while (m_buffers.size() <= depth) {
-        m_buffers.push_back(std::make_unique<QByteArray>());
-        // A reserved array keeps its memory when emptied.
+        m_buffers.push_back(std::make_unique<std::string>());
         m_buffers.back()->reserve(16384);
     }
-    QByteArray* buffer = m_buffers[depth].get();
-    buffer->resize(0);
+    std::string* buffer = m_buffers[depth].get();
+    // Emptied, the string keeps its memory for the next dictionary of its level.
+    buffer->clear();
     return buffer;
 }
 
@@ -67,11 +67,11 @@ void BlockWriterYKC::dictClose()
 {
     if (m_frames.empty())
         return;
-    const QByteArray* content = m_frames.back();
+    const std::string* content = m_frames.back();
     m_frames.pop_back();
     target(m_frames.size());
-    m_bin.writeInt(content->size());
-    m_bin.writeRaw(content->constData(), content->size());
+    m_bin.writeInt(static_cast<int>(content->size()));
+    m_bin.writeRaw(content->data(), static_cast<int>(content->size()));
 }
 
 bool BlockWriterYKC::arrayCreate(int tag, int count)

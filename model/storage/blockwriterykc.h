@@ -6,15 +6,16 @@
 #include "model/storage/datablock.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class BlockWriterYKCHelper {
 public:
     // The buffer of a nesting level, emptied for a new dictionary; its memory is kept for the next.
-    QByteArray* bufferAt(size_t depth);
+    std::string* bufferAt(size_t depth);
 
 private:
-    std::vector<std::unique_ptr<QByteArray>> m_buffers;
+    std::vector<std::unique_ptr<std::string>> m_buffers;
 };
 
 class BlockWriterYKC : public BlockWriter {
@@ -76,6 +77,6 @@ private:
     bool m_ownsOutput;
     BINWriter m_bin;
     // The buffers of the open dictionaries, innermost last.
-    std::vector<QByteArray*> m_frames;
+    std::vector<std::string*> m_frames;
     BlockWriterYKCHelper m_pool;
 };

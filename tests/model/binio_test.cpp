@@ -132,6 +132,45 @@ TEST(BinIo, StringsKeepNullAndEmptyApart)
     EXPECT_FALSE(r.failed());
 }
 
+// The byte-buffer form of the writer must give what the data stream gives for every kind of
+// value, the null and empty texts and arrays, surrogate pairs and long texts included.
+TEST(BinIo, BufferAndStreamGiveTheSameBytes)
+{
+    std::mt19937 rng(7);
+    const QString longText = QString(70000, QChar(0x4E2D));
+    auto writeAll = [&](BINWriter& w) {
+        w.setPrecisionCount(4);
+        for (int v : {0, 120, -120, 121, 1911, 1912, -1912, INT_MIN, INT_MAX})
+            w << v;
+        for (double v : {0.0, -0.0, 0.5, -12.25, 1433.6, 1e9, -3.4e38, 0.12996, 32767.0, 32768.5})
+            w << v;
+        w << QString() << QString("") << QString::fromUtf8("aé\xF0\x9F\x98\x80z") << longText;
+        w << QByteArray() << QByteArray("") << QByteArray("\0\xFF", 2);
+        w << 'c' << static_cast<unsigned char>(0xF8) << QPointF(1.5, -2) << QRectF(0, 1, 2.25, 3);
+        w.writeCData(QByteArray("raw bytes"));
+        w.writeRaw("xyz", 3);
+        for (int i = 0; i < 2000; ++i) {
+            w << static_cast<int>(rng());
+            w << static_cast<double>(static_cast<int>(rng() % 2000000) - 1000000) / 1000.0;
+        }
+    };
+    QByteArray streamed;
+    {
+        QDataStream s(&streamed, QIODevice::WriteOnly);
+        BINWriter w(&s);
+        writeAll(w);
+    }
+    std::string buffered;
+    {
+        BINWriter w;
+        w.setBuffer(&buffered);
+        rng.seed(7);
+        writeAll(w);
+    }
+    ASSERT_EQ(size_t(streamed.size()), buffered.size());
+    EXPECT_TRUE(std::memcmp(streamed.constData(), buffered.data(), buffered.size()) == 0);
+}
+
 TEST(BinIo, ShortAndHostileReadsFailWithoutAllocating)
 {
     struct {
