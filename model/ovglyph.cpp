@@ -49,12 +49,27 @@ constexpr int kUpdatedLimit = 40;
 
 bool isEmptyRect(const QRectF& r) { return r.width() == 0 && r.height() == 0; }
 
+// The local time of a new glyph, read from the clock once per second: the time is stored to the
+// second, and each local-time reading checks the time zone file again, which made up a large part
+// of opening and saving a font of tens of thousands of glyphs.
+QDateTime creationTime()
+{
+    thread_local qint64 second = -1;
+    thread_local QDateTime local;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second || !local.isValid()) {
+        local = QDateTime::currentDateTime();
+        second = now;
+    }
+    return local;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // GlyphImpl
 
-GlyphImpl::GlyphImpl(const QString& name, unsigned int id) : tsGlyphId(id), lastModified(QDateTime::currentDateTime())
+GlyphImpl::GlyphImpl(const QString& name, unsigned int id) : tsGlyphId(id), lastModified(creationTime())
 {
     setName(name);
 }
