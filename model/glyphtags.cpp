@@ -1,5 +1,7 @@
 // Stored tags of a glyph and the virtual tags derived from its name, Unicode values and layers.
 #include "model/ovglyph.h"
+#include "model/ovshape.h"
+#include "model/ovshapedata.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"
@@ -193,7 +195,14 @@ bool GlyphImpl::prepareVirtualTags(std::set<QString>& out, bool useStoredLayers)
             for (const ovShape& s : l.shapes()) {
                 if (!s.isValid())
                     continue;
-                const ts::Shape converted = s.toTsShape();
+                // Colours, pictures and SVG are what count here; a contour shape's nodes do not,
+                // and converting them would decode every contour still held as stored bytes.
+                ts::Shape converted;
+                const ShapeImpl* si = s.d();
+                if (si && si->content() && si->content()->shapeType == ShapeContours && !si->content()->isComposite())
+                    s.convertToTsShapeAttributes(converted);
+                else
+                    converted = s.toTsShape();
                 const ts::Shape* ts = &converted;
                 transformed = transformed || s.transform().type() >= QTransform::TxScale;
                 colour = colour || ts->hasColors();

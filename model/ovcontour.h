@@ -77,6 +77,11 @@ public:
     void ensureComplete() const;
     void complete() const;
     bool needComplete() const { return undecoded.load(std::memory_order_acquire); }
+    // Takes a font-data contour as the node bytes a save would make of its nodes, decoded on first
+    // use like bytes read from a file: a font opened and saved again makes no node objects. False,
+    // with nothing changed, when decoding would not give what takeFontData gives (names, stroke
+    // values, fractional positions, G2 nodes, runs of cubic handles other than pairs).
+    bool takeFontDataStored(const ts::Contour& source);
 
     // Undecoded "nodesData" of a contour read lazily. The bytes and the decision to decode them are
     // guarded by one lock, so that the automatic save can copy them while the main thread decodes.

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcContourStorage, "orvanta.model.contour")
@@ -253,6 +254,99 @@ void ContourImpl::_write_nodes_bin(BlockWriter& w, QMap<int, QString>& names)
             _write_node_bin(n, out, pos, prevX, prevY, index, names);
     }
     w.appendRawData(kTagNodesData, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+namespace {
+
+// Whole coordinates below this size are written and read back exactly by the decimal forms.
+constexpr double kExactWhole = 8388608.0;
+
+bool exactWhole(double v) { return std::fabs(v) < kExactWhole && v == std::trunc(v); }
+
+} // namespace
+
+bool ContourImpl::takeFontDataStored(const ts::Contour& source)
+{
+    auto first = source.nodes.begin();
+    // The start the reader made for a closed run of off-curve points is left out, as takeFontData does.
+    if (!source.open && source.nodes.size() > 1 && (first->flags & ts::Node::implied) &&
+        std::all_of(std::next(first), source.nodes.end(), [](const ts::Node& n) { return n.kind == ts::Node::Off; }))
+        ++first;
+    int count = 0;
+    int run = 0;
+    bool allHandles = true;
+    for (auto it = first; it != source.nodes.end(); ++it) {
+        const ts::Node& t = *it;
+        if (!t.name.empty() || t.thickness >= 0 || (std::fabs(t.proportion) > 0.00001f && t.proportion > -1) ||
+            (t.flags & ts::Node::G2) || !exactWhole(t.point.x) || !exactWhole(t.point.y))
+            return false;
+        ++count;
+        if (t.kind == ts::Node::Curve) {
+            ++run;
+            continue;
+        }
+        allHandles = false;
+        // Decoding makes a lone handle an off-curve point and keeps the last two of longer runs.
+        if (run != 0 && run != 2)
+            return false;
+        run = 0;
+    }
+    if (count < 2 || allHandles || (run != 0 && run != 2))
+        return false;
+    std::string bytes;
+    bytes.reserve(1 + 5 * static_cast<size_t>(count));
+    {
+        BINWriter out;
+        out.setBuffer(&bytes);
+        out.setPrecisionCount(4);
+        out << count;
+        double prevX = 0, prevY = 0;
+        for (auto it = first; it != source.nodes.end(); ++it) {
+            const ts::Node& t = *it;
+            const double dx = t.point.x - prevX;
+            const double dy = t.point.y - prevY;
+            prevX = t.point.x;
+            prevY = t.point.y;
+            unsigned char a = 0;
+            switch (t.kind) {
+            case ts::Node::Move:
+            case ts::Node::On: a = static_cast<unsigned char>(typeCode(ovNode::On) | (t.smooth ? 16 : 0)); break;
+            case ts::Node::Off: a = static_cast<unsigned char>(typeCode(ovNode::Off)); break;
+            case ts::Node::Curve: a = static_cast<unsigned char>(typeCode(ovNode::Curve)); break;
+            }
+            if (std::fabs(dx) > kZeroDelta)
+                a |= 4;
+            if (std::fabs(dy) > kZeroDelta)
+                a |= 8;
+            unsigned char b = 0;
+            if (t.flags & ts::Node::interpolatedX)
+                b |= 2;
+            if (t.flags & ts::Node::interpolatedY)
+                b |= 4;
+            if (b != 0)
+                out << static_cast<unsigned char>(a | 0x80) << b;
+            else
+                out << a;
+            if (a & 4)
+                out << dx;
+            if (a & 8)
+                out << dy;
+        }
+    }
+    for (const ovNode& n : nodes)
+        detach(n);
+    nodes.clear();
+    m_startsWithMove = first != source.nodes.end() && first->kind == ts::Node::Move;
+    if (!source.open)
+        closed = true;
+    clearCaches();
+    clearSegments();
+    {
+        std::lock_guard<std::mutex> locker(storedNodesLock());
+        storedNodes = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
+        undecoded.store(true, std::memory_order_release);
+    }
+    return true;
 }
 
 namespace {

@@ -422,8 +422,16 @@ void ShapeDataImpl::assignContours(const ts::Shape& s)
     clearContours();
     // A contour of one point is kept: fonts hold such points for hinting and attachment.
     for (const ts::Contour& tc : s.contours) {
-        ovContour c(tc);
-        if (c.nodesCount() > 0)
+        // Most contours of a font file stay bytes until something asks for their nodes; the
+        // others get their node objects at once.
+        const ovContour c = ovContour::createInstance();
+        const bool stored = c.d()->takeFontDataStored(tc);
+        if (!stored)
+            c.assign(&tc, false);
+        c.d()->closed = !tc.open;
+        if (!tc.name.empty())
+            c.d()->setName(QString::fromStdString(tc.name));
+        if (stored || c.nodesCount() > 0)
             addContour(c);
     }
 }
