@@ -101,11 +101,8 @@ struct NodeRecord {
 // Reads count and records; false when the bytes end early or the count cannot fit in them.
 bool parseStream(const QByteArray& bytes, int& count, QVector<NodeRecord>& out)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream stream(&buffer);
-    BINReader in(&stream);
+    BINReader in;
+    in.setMemory(&bytes);
     count = in.readInt();
     if (in.failed())
         return false;

@@ -240,15 +240,48 @@ BINReader::~BINReader()
         delete m_stream;
 }
 
-bool BINReader::atEnd() const { return m_failed || !m_stream || m_stream->atEnd(); }
+void BINReader::setMemory(const QByteArray* bytes)
+{
+    m_mem = bytes ? bytes->constData() : nullptr;
+    m_memSize = bytes ? bytes->size() : 0;
+    m_memPos = 0;
+}
+
+bool BINReader::atEnd() const
+{
+    if (m_mem)
+        return m_failed || m_memPos >= m_memSize;
+    return m_failed || !m_stream || m_stream->atEnd();
+}
 
 qint64 BINReader::pos() const
 {
+    if (m_mem)
+        return m_memPos;
     return (m_stream && m_stream->device()) ? m_stream->device()->pos() : 0;
+}
+
+qint64 BINReader::size() const
+{
+    if (m_mem)
+        return m_memSize;
+    return (m_stream && m_stream->device()) ? m_stream->device()->size() : 0;
+}
+
+void BINReader::seek(qint64 to)
+{
+    if (m_mem) {
+        m_memPos = qBound<qint64>(0, to, m_memSize);
+        return;
+    }
+    if (m_stream && m_stream->device())
+        m_stream->device()->seek(to);
 }
 
 qint64 BINReader::remaining() const
 {
+    if (m_mem)
+        return m_memSize - m_memPos;
     if (!m_stream || !m_stream->device())
         return 0;
     QIODevice* dev = m_stream->device();
@@ -259,6 +292,16 @@ qint64 BINReader::remaining() const
 
 bool BINReader::readBytes(char* out, qint64 len)
 {
+    if (m_mem) {
+        if (m_failed || len < 0 || len > m_memSize - m_memPos) {
+            m_failed = true;
+            return false;
+        }
+        if (len > 0)
+            std::memcpy(out, m_mem + m_memPos, size_t(len));
+        m_memPos += len;
+        return true;
+    }
     if (m_failed || !m_stream || len < 0 || len > remaining()) {
         m_failed = true;
         return false;

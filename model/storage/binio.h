@@ -81,6 +81,10 @@ public:
 
     void setStream(QDataStream* stream) { m_stream = stream; }
     QDataStream* stream() const { return m_stream; }
+    // Reads the bytes in place instead of through a stream: every small read through a device
+    // costs more than the value it gives. The bytes must stay as they are while this reads them.
+    void setMemory(const QByteArray* bytes);
+    bool inMemory() const { return m_mem != nullptr; }
 
     int readInt();
     // Short forms come back as the nearest double of their decimal; the five-byte form is a float.
@@ -103,6 +107,9 @@ public:
     bool atEnd() const;
     qint64 pos() const;
     qint64 remaining() const;
+    qint64 size() const;
+    // Moves to the position, clamped to the bytes there are.
+    void seek(qint64 to);
     // Reads exactly len bytes, or fails without reading when fewer remain.
     bool readBytes(char* out, qint64 len);
 
@@ -110,4 +117,7 @@ private:
     QDataStream* m_stream;
     bool m_owns;
     bool m_failed = false;
+    const char* m_mem = nullptr;
+    qint64 m_memSize = 0;
+    qint64 m_memPos = 0;
 };

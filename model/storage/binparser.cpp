@@ -25,7 +25,7 @@ bool BINParser::skip(int tag, qint64 end, IBINDefaultHandler* handler)
 {
     handler->dictSkipped(end - m_reader->pos());
     handler->skipDict = false;
-    m_reader->stream()->device()->seek(end);
+    m_reader->seek(end);
     handler->dictEnd(tag);
     return true;
 }

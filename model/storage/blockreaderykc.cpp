@@ -15,6 +15,7 @@ BlockReaderYKC::BlockReaderYKC(QByteArray* array, StorageInfo* storage)
     : BlockReader(storage), m_bin(nullptr, false), m_stream(new QDataStream(array, QIODevice::ReadOnly)), m_ownsStream(true)
 {
     m_bin.setStream(m_stream);
+    m_bin.setMemory(array);
 }
 
 BlockReaderYKC::~BlockReaderYKC()
@@ -25,10 +26,9 @@ BlockReaderYKC::~BlockReaderYKC()
 
 qint64 BlockReaderYKC::pos() const { return m_bin.pos(); }
 
-qint64 BlockReaderYKC::streamSize() const
-{
-    return (m_stream && m_stream->device()) ? m_stream->device()->size() : 0;
-}
+qint64 BlockReaderYKC::streamSize() const { return m_bin.size(); }
+
+bool BlockReaderYKC::streamAtEnd() const { return !m_stream || m_bin.atEnd(); }
 
 void BlockReaderYKC::fail(const QString& message)
 {
@@ -49,7 +49,7 @@ bool BlockReaderYKC::check()
 
 bool BlockReaderYKC::readTag(int& tag)
 {
-    if (m_failed || !m_stream || m_stream->atEnd())
+    if (m_failed || streamAtEnd())
         return false;
     if (m_end > 0 && pos() >= m_end)
         return false;
@@ -58,7 +58,7 @@ bool BlockReaderYKC::readTag(int& tag)
         return false;
     lastTag = t;
     tag = t;
-    if (m_stream->atEnd()) {
+    if (streamAtEnd()) {
         // A tag is always followed by its value or dictionary: the data was cut off.
         fail(QStringLiteral("tag %1 without a value").arg(t));
         return false;
@@ -119,7 +119,7 @@ void BlockReaderYKC::dictClose()
             m_bin.readBytes(scratch, r);
             check();
         } else if (r != 0) {
-            m_stream->device()->seek(m_end);
+            m_bin.seek(m_end);
         }
     }
     if (!m_ends.isEmpty()) {
@@ -131,7 +131,7 @@ void BlockReaderYKC::dictClose()
 
 bool BlockReaderYKC::dictAtEnd()
 {
-    if (m_failed || !m_stream || m_stream->atEnd())
+    if (m_failed || streamAtEnd())
         return true;
     if (m_end == 0)
         return false;

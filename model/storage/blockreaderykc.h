@@ -50,6 +50,7 @@ private:
     void fail(const QString& message);
     qint64 pos() const;
     qint64 streamSize() const;
+    bool streamAtEnd() const;
 
     BINReader m_bin;
     QDataStream* m_stream;
