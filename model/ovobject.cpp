@@ -18,6 +18,10 @@ struct Registry {
     std::mutex mutex;
     QHash<objId, ObjectImpl*> live;
     objId next = 1;
+    // The table is kept at the largest size it reached: a hash left to shrink rehashes its whole
+    // table again at every halving while a large font's objects go, and the freed tables make the
+    // allocator sweep all its small free blocks each time.
+    int reserved = 0;
 };
 
 Registry& registry()
@@ -53,6 +57,10 @@ ObjectImpl::ObjectImpl()
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     m_id = r.next++;
+    if (r.live.size() >= r.reserved) {
+        r.reserved = std::max(4096, r.live.size() * 2);
+        r.live.reserve(r.reserved);
+    }
     r.live.insert(m_id, this);
 }
 
