@@ -8,16 +8,37 @@
 #include <QBuffer>
 #include <memory>
 
-std::string* BlockWriterYKCHelper::bufferAt(size_t depth)
+namespace {
+
+// A string being written becomes a segment at this size, and a dictionary at least this long
+// passes its segments on whole.
+constexpr size_t kSegment = size_t(1) << 20;
+constexpr size_t kReserve = 16384;
+
+} // namespace
+
+void BlockWriterYKCLevel::seal()
+{
+    if (tail.empty())
+        return;
+    fullSize += tail.size();
+    full.push_back(std::move(tail));
+    tail = std::string();
+    tail.reserve(kReserve);
+}
+
+BlockWriterYKCLevel* BlockWriterYKCHelper::bufferAt(size_t depth)
 {
     while (m_buffers.size() <= depth) {
-        m_buffers.push_back(std::make_unique<std::string>());
-        m_buffers.back()->reserve(16384);
+        m_buffers.push_back(std::make_unique<BlockWriterYKCLevel>());
+        m_buffers.back()->tail.reserve(kReserve);
     }
-    std::string* buffer = m_buffers[depth].get();
+    BlockWriterYKCLevel* level = m_buffers[depth].get();
+    level->full.clear();
+    level->fullSize = 0;
     // Emptied, the string keeps its memory for the next dictionary of its level.
-    buffer->clear();
-    return buffer;
+    level->tail.clear();
+    return level;
 }
 
 BlockWriterYKC::BlockWriterYKC(QDataStream* stream, StorageInfo* storage, ProgressNotifier* progress, bool ownsStream)
@@ -50,7 +71,7 @@ void BlockWriterYKC::target(size_t depth)
     if (depth == 0)
         m_bin.setStream(m_output);
     else
-        m_bin.setBuffer(m_frames[depth - 1]);
+        m_bin.setBuffer(&m_frames[depth - 1]->tail);
 }
 
 void BlockWriterYKC::dictCreate(int tag)
@@ -67,11 +88,33 @@ void BlockWriterYKC::dictClose()
 {
     if (m_frames.empty())
         return;
-    const std::string* content = m_frames.back();
+    BlockWriterYKCLevel* content = m_frames.back();
     m_frames.pop_back();
     target(m_frames.size());
     m_bin.writeInt(static_cast<int>(content->size()));
-    m_bin.writeRaw(content->data(), static_cast<int>(content->size()));
+    BlockWriterYKCLevel* parent = m_frames.empty() ? nullptr : m_frames.back();
+    if (!parent || content->size() < kSegment) {
+        for (const std::string& part : content->full)
+            m_bin.writeRaw(part.data(), static_cast<int>(part.size()));
+        m_bin.writeRaw(content->tail.data(), static_cast<int>(content->tail.size()));
+    } else {
+        parent->seal();
+        for (std::string& part : content->full) {
+            parent->fullSize += part.size();
+            parent->full.push_back(std::move(part));
+        }
+        content->full.clear();
+        content->fullSize = 0;
+        content->seal();
+        for (std::string& part : content->full) {
+            parent->fullSize += part.size();
+            parent->full.push_back(std::move(part));
+        }
+        content->full.clear();
+        content->fullSize = 0;
+    }
+    if (parent && parent->tail.size() >= kSegment)
+        parent->seal();
 }
 
 bool BlockWriterYKC::arrayCreate(int tag, int count)

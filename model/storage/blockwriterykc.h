@@ -9,13 +9,25 @@
 #include <string>
 #include <vector>
 
+// The content of one open dictionary: finished segments, then the string being written. Large
+// contents pass to the enclosing dictionary segment by segment instead of being copied, so that
+// the bytes of a big font are copied once on their way to the file, not once per nesting level.
+struct BlockWriterYKCLevel {
+    std::vector<std::string> full;
+    std::string tail;
+    size_t fullSize = 0;
+    size_t size() const { return fullSize + tail.size(); }
+    // Ends the string being written as a segment of its own.
+    void seal();
+};
+
 class BlockWriterYKCHelper {
 public:
-    // The buffer of a nesting level, emptied for a new dictionary; its memory is kept for the next.
-    std::string* bufferAt(size_t depth);
+    // The level of a nesting depth, emptied for a new dictionary; its memory is kept for the next.
+    BlockWriterYKCLevel* bufferAt(size_t depth);
 
 private:
-    std::vector<std::unique_ptr<std::string>> m_buffers;
+    std::vector<std::unique_ptr<BlockWriterYKCLevel>> m_buffers;
 };
 
 class BlockWriterYKC : public BlockWriter {
@@ -77,6 +89,6 @@ private:
     bool m_ownsOutput;
     BINWriter m_bin;
     // The buffers of the open dictionaries, innermost last.
-    std::vector<std::string*> m_frames;
+    std::vector<BlockWriterYKCLevel*> m_frames;
     BlockWriterYKCHelper m_pool;
 };

@@ -1,5 +1,6 @@
 // The binary block writer and reader: byte layouts, object framing, round trips of object trees,
 // and reads of truncated or mutated input.
+#include "model/storage/binio.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storageinfo.h"
@@ -10,6 +11,8 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace modeltest;
 
@@ -78,6 +81,75 @@ TEST_F(BlockYKCTest, SecondDictionaryAtADepthCountsOnlyItsOwnBytes)
         w.dictClose();
     });
     EXPECT_EQ(hex(bytes.right(4)), QByteArray("7A 7A 68 79"));
+}
+
+// Dictionaries of several megabytes, nested and side by side, small ones among them: each is its
+// tag, its byte length and its content, whatever way the writer holds the bytes meanwhile.
+TEST_F(BlockYKCTest, LargeNestedDictionariesKeepTheirFraming)
+{
+    auto piece = [](const std::function<void(BINWriter&)>& f) {
+        QByteArray out;
+        QDataStream s(&out, QIODevice::WriteOnly);
+        BINWriter w(&s);
+        f(w);
+        return out;
+    };
+    auto dict = [&](int tag, const QByteArray& content) {
+        return piece([&](BINWriter& w) {
+            w.writeInt(tag);
+            w.writeInt(content.size());
+            w.writeBlock(content);
+        });
+    };
+    auto ints = [&](int from, int count) {
+        return piece([&](BINWriter& w) {
+            for (int i = from; i < from + count; ++i) {
+                w.writeInt(-16);
+                w.writeInt(i);
+            }
+        });
+    };
+    const QByteArray raw(3 * 1024 * 1024 + 17, 'r');
+    const QByteArray rawEntry = piece([&](BINWriter& w) {
+        w.writeInt(-29);
+        w.writeInt(raw.size());
+        w.writeBlock(raw);
+    });
+    for (const int many : {10, 400000}) {
+        SCOPED_TRACE(many);
+        const QByteArray bytes = write([&](BlockWriter& w) {
+            w.dictCreate(1);
+            for (int i = 0; i < many; ++i)
+                w.appendValueNoDefault(-16, i);
+            w.dictCreate(2);
+            w.appendRawData(-29, raw.constData(), raw.size());
+            w.dictCreate(3);
+            for (int i = 0; i < many; ++i)
+                w.appendValueNoDefault(-16, i);
+            w.dictClose();
+            w.dictClose();
+            w.dictCreate(4);
+            w.appendValueNoDefault(-16, 7);
+            w.dictClose();
+            for (int i = 0; i < many; ++i)
+                w.appendValueNoDefault(-16, -i);
+            w.dictClose();
+            w.dictCreate(5);
+            w.appendValueNoDefault(-16, 9);
+            w.dictClose();
+        });
+        QByteArray negatives;
+        for (int i = 0; i < many; ++i)
+            negatives += piece([&](BINWriter& w) {
+                w.writeInt(-16);
+                w.writeInt(-i);
+            });
+        const QByteArray expected =
+            dict(1, ints(0, many) + dict(2, rawEntry + dict(3, ints(0, many))) + dict(4, ints(7, 1)) + negatives) +
+            dict(5, ints(9, 1));
+        ASSERT_EQ(bytes.size(), expected.size());
+        EXPECT_TRUE(bytes == expected);
+    }
 }
 
 TEST_F(BlockYKCTest, ReaderWalksDictionariesAndSkipsTheUnread)
