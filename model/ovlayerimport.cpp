@@ -22,6 +22,52 @@ QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), int(s
 
 double roundHalfAway(double v) { return v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
 
+// A font-data layer without its shapes and anchors, which become model objects: copying the whole
+// layer only to drop them copied every outline of a font once more on opening. Every other part
+// of ts::Layer is taken, so a part added there is to be added here.
+void assignAllButShapesAndAnchors(ts::Layer& to, const ts::Layer& from)
+{
+    to.name = from.name;
+    to.matrix = from.matrix;
+    to.opacity = from.opacity;
+    to.visible = from.visible;
+    to.locked = from.locked;
+    to.service = from.service;
+    to.wireframe = from.wireframe;
+    to.active = from.active;
+    to.note = from.note;
+    to.mark = from.mark;
+    to.reference = from.reference;
+    to.shapes.clear();
+    to.guides = from.guides;
+    to.hints = from.hints;
+    to.hintsProgram = from.hintsProgram;
+    to.tthData = from.tthData;
+    to.lib = from.lib;
+    to.location = from.location;
+    to.anchors.clear();
+    to.components = from.components;
+    to.carets = from.carets;
+    to.stickers = from.stickers;
+    to.metricsLeft = from.metricsLeft;
+    to.metricsRight = from.metricsRight;
+    to.metricsWidth = from.metricsWidth;
+    to.hasAdvanceWidth = from.hasAdvanceWidth;
+    to.hasAdvanceHeight = from.hasAdvanceHeight;
+    to.hasVsb = from.hasVsb;
+    to.advanceWidth = from.advanceWidth;
+    to.advanceHeight = from.advanceHeight;
+    to.vsb = from.vsb;
+    to.leftGuideOffset = from.leftGuideOffset;
+    to.rightGuideOffset = from.rightGuideOffset;
+    to.hasLeftGuideOffset = from.hasLeftGuideOffset;
+    to.hasRightGuideOffset = from.hasRightGuideOffset;
+    to.opticalLeft = from.opticalLeft;
+    to.opticalLeftSet = from.opticalLeftSet;
+    to.opticalRight = from.opticalRight;
+    to.opticalRightSet = from.opticalRightSet;
+}
+
 // The metric's expression from the lib (short key first, else the long one), taken out of the
 // lib; then the source's own text when the layer still has none.
 void assignTsMetric(const ovLayer& layer, QVariantMap& lib, const char* shortKey, const char* longKey, int code,
@@ -93,9 +139,7 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
     // from there; each group refreshes only its own parts of it.
     if (doShapes) {
         const ts::Layer before = rest;
-        rest = *source;
-        rest.shapes.clear();
-        rest.anchors.clear();
+        assignAllButShapesAndAnchors(rest, *source);
         if (!doGuides) {
             rest.guides = before.guides;
             rest.carets = before.carets;
