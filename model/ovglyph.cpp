@@ -128,13 +128,18 @@ void GlyphImpl::release()
     layers.clear();
     layerIndex.clear();
     historyStateObjects.clear();
-    // The identifier stays in the registry so that a handle made later from it is empty instead
-    // of a second glyph over the same font-data glyph; only an empty entry stays, so a closed
-    // font's glyphs do not live on for the rest of the session.
+    // While the font-data glyph lives on elsewhere, its identifier stays in the registry so that
+    // a handle made later from it is empty instead of a second glyph over it; only an empty entry
+    // stays, so a closed font's glyphs do not live on for the rest of the session. A font-data
+    // glyph that goes with this release takes its entry along: identifiers are never reused.
     if (s_static && tsGlyphId != 0) {
         auto it = s_static->instances.find(tsGlyphId);
-        if (it != s_static->instances.end() && it->impl() == this)
-            *it = ovObject();
+        if (it != s_static->instances.end() && it->impl() == this) {
+            if (tsGlyph && tsGlyph->refCount() <= 1)
+                s_static->instances.erase(it);
+            else
+                *it = ovObject();
+        }
     }
     if (tsGlyph)
         tsGlyph->remove();
@@ -710,6 +715,17 @@ void ovGlyph::registerInstance(unsigned int id, const ovObject& glyph)
     if (id != 0)
         registry().instances.insert(id, glyph);
 }
+
+void ovGlyph::forgetInstance(unsigned int id)
+{
+    if (!s_static || id == 0)
+        return;
+    auto it = s_static->instances.find(id);
+    if (it != s_static->instances.end() && !it->isLive())
+        s_static->instances.erase(it);
+}
+
+int ovGlyph::instanceCount() { return s_static ? s_static->instances.size() : 0; }
 
 bool ovGlyph::hasInstance(const unsigned int& id) { return id != 0 && registry().instances.contains(id); }
 

@@ -220,6 +220,10 @@ public:
     // Registers the glyph under a font-data glyph identifier, replacing an earlier entry.
     static void registerInstance(unsigned int id, const ovObject& glyph);
     static QList<ovGlyph> instancesOf(ts::Package* package);
+    // Drops the entry of an identifier whose font-data glyph is gone, when it holds no live glyph.
+    static void forgetInstance(unsigned int id);
+    // Entries of the registry, empty ones (of released glyphs) included.
+    static int instanceCount();
     static bool hasImportedInstance(ts::Glyph* glyph);
     static bool hasCompleteInstance(ts::Glyph* glyph);
     static bool linkInstances(const ovGlyph& glyph, ts::Glyph* tsGlyph);

@@ -98,6 +98,13 @@ bool ObjectImpl::isAllocated(objId id, const ObjectImpl* impl)
     return r.live.value(id) == impl;
 }
 
+int ObjectImpl::liveCount()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.live.size();
+}
+
 ObjectImpl* ObjectImpl::lookup(objId id)
 {
     if (id == 0)

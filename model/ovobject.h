@@ -58,6 +58,8 @@ public:
     static ObjectImpl* lookup(objId id);
     // Whether the implementation of that identity is still allocated (count 0 included).
     static bool isAllocated(objId id, const ObjectImpl* impl);
+    // How many implementations are allocated (count 0 included): what a closed font must give back.
+    static int liveCount();
 
     virtual void accept(Visitor*) {}
     virtual int type() const { return 0; }

@@ -54,7 +54,10 @@ PackageImpl* PackageImpl::registered(unsigned int id)
     auto it = _packages_impl().find(id);
     if (it == _packages_impl().end())
         return nullptr;
-    ObjectImpl* o = ObjectImpl::lookup(it->second);
+    // The lookup's reference lasts only while the object is checked: the registry lends the
+    // pointer and never keeps a font alive (a caller that keeps it takes a handle of its own).
+    const ovObject held(it->second);
+    ObjectImpl* o = held.impl();
     if (!o || o->type() != kType || o->isReleased())
         return nullptr;
     return static_cast<PackageImpl*>(o);
@@ -88,13 +91,21 @@ void PackageImpl::release()
     const unsigned int id = package ? package->id : 0;
     if (package && package->font) {
         ts::Font* font = package->font;
-        for (ts::Glyph* g : font->glyphs)
+        // Glyphs only the font still holds are deleted with its list: their identifiers can
+        // never be asked for again, so their registry entries go too.
+        QVector<unsigned int> gone;
+        for (ts::Glyph* g : font->glyphs) {
             if (g && ovGlyph::hasInstance(g->id)) {
                 ovGlyph app = ovGlyph::instance(g->id);
                 if (app.isLive())
                     app.release();
             }
+            if (g && g->refCount() <= 1)
+                gone.append(g->id);
+        }
         font->clearGlyphs();
+        for (unsigned int id : gone)
+            ovGlyph::forgetInstance(id);
     }
     for (PackageMaster& m : masters)
         m.clear(true);

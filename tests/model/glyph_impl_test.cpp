@@ -144,6 +144,19 @@ TEST_F(GlyphImplTest, AReleasedGlyphIsFreedWhenItsLastHandleGoesButItsIdentifier
     EXPECT_TRUE(ovGlyph(tsg, nullptr).isNull()) << "the identifier still names no new glyph";
 }
 
+TEST_F(GlyphImplTest, AGlyphWhoseFontDataGlyphGoesWithItLeavesNoEntry)
+{
+    ts::Glyph* tsg = makeTsGlyph("f", 1);
+    const unsigned id = tsg->id;
+    const int entries = ovGlyph::instanceCount();
+    ovGlyph g(tsg, nullptr);
+    tsg->remove(); // the glyph object is now its only holder
+    ASSERT_EQ(ovGlyph::instanceCount(), entries + 1);
+    g.release();
+    EXPECT_FALSE(ovGlyph::hasInstance(id)) << "no font-data glyph can carry the identifier again";
+    EXPECT_EQ(ovGlyph::instanceCount(), entries);
+}
+
 TEST_F(GlyphImplTest, DetachingTakesTheGlyphOutOfTheRegistry)
 {
     ts::Glyph* tsg = keep(makeTsGlyph("e", 1));

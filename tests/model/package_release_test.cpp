@@ -62,6 +62,34 @@ TEST(PackageRelease, FreesGlyphsMastersContainersAndTheOwnedFontData)
     EXPECT_FALSE(f.impl->historyStack.isLive());
 }
 
+// Looking a font up lends its object without keeping it: every lookup used to take a
+// reference that nothing gave back, so no closed font was ever freed. Its glyphs' registry
+// entries go with the glyph data the font deletes.
+TEST(PackageRelease, LookupsTakeNoReferenceAndClosingLeavesNoGlyphEntries)
+{
+    ClosingFont f;
+    ts::Package* data = f.handle.tsPackage();
+    const unsigned int id = data->id;
+    const int refs = f.handle.refcnt();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(PackageImpl::registered(id), f.impl);
+        EXPECT_TRUE(ovPackage::existing(data).isLive());
+        EXPECT_TRUE(ovPackage::hasInstaceFor(data));
+        EXPECT_EQ(PackageImpl::instanceAt(data), f.impl);
+    }
+    EXPECT_EQ(f.handle.refcnt(), refs);
+
+    const int entries = ovGlyph::instanceCount();
+    QList<unsigned int> ids;
+    for (ts::Glyph* g : data->font->glyphs)
+        ids << g->id;
+    ASSERT_EQ(ids.size(), 2);
+    f.handle.release();
+    EXPECT_EQ(ovGlyph::instanceCount(), entries - 2);
+    for (unsigned int g : ids)
+        EXPECT_FALSE(ovGlyph::hasInstance(g));
+}
+
 // A snapshot may hold another font (a variation package): closing this font leaves that one
 // open, while the glyphs the snapshot holds go with the font.
 TEST(PackageRelease, SnapshotsLoseTheirObjectsButNotOtherFonts)
