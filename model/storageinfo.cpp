@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 
 unsigned char StorageInfo::nextSessionId()
@@ -29,6 +30,14 @@ StorageInfo::Indices* StorageInfo::ensureIndices()
     if (!indices)
         indices = new Indices;
     return indices;
+}
+
+void StorageInfo::releaseReadFrom(int first)
+{
+    // A copy: releasing an object may read or drop entries of the storage.
+    const QList<ovObject> made = readObjects.mid(std::max(first, 0));
+    for (const ovObject& o : made)
+        o.release();
 }
 
 void StorageInfo::add2map(const ovObject& object)
@@ -310,6 +319,8 @@ ovObject StorageInfo::readObject(BlockReader_BinaryFormatVersion_2015& reader)
             if (object.isNull() || !object.isLive()) {
                 if (!ovObject::createObject(type, object))
                     return ovNull();
+                // Listed like the newer layouts' objects, so that a failed read can let them go.
+                appendRead(object);
             }
         } else if (tag == -3) {
             if (object.isLive())

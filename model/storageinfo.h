@@ -93,6 +93,9 @@ public:
     QHash<QString, ovObject> packagesByName;
 
     Indices* ensureIndices();
+    // Releases the objects read from position `first` of readObjects on: a read that fails
+    // leaves nothing it made alive (glyphs register themselves while they are read).
+    void releaseReadFrom(int first);
 
     // Objects held alive by this storage, one reference each, so that undo finds the objects an
     // edit deleted.

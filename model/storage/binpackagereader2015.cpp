@@ -75,8 +75,13 @@ bool BINPackageReaderImpl::go_2015(ovObject& package, StorageInfo* info, QIODevi
     QByteArray bytes = device.readAll();
     QDataStream stream(&bytes, QIODevice::ReadOnly);
     const int version = info->formatVersion;
-    if (version >= 5)
-        return go_2015_2(package, info, stream);
+    const int firstRead = info->readObjects.size();
+    if (version >= 5) {
+        if (go_2015_2(package, info, stream))
+            return true;
+        info->releaseReadFrom(firstRead);
+        return false;
+    }
     if (version <= 0) {
         qCWarning(lcPackageReader2015) << "Incorrect BinaryFormatVersion_X:" << version;
         return fail(QStringLiteral("Incorrect BinaryFormatVersion_X: %1").arg(version));
@@ -93,8 +98,10 @@ bool BINPackageReaderImpl::go_2015(ovObject& package, StorageInfo* info, QIODevi
     }
     if (!ok) {
         // A font made here and read in part is closed, never handed back as open.
-        if (made)
+        if (made) {
             target.release();
+            info->releaseReadFrom(firstRead);
+        }
         return fail(QStringLiteral("%1: the file could not be read").arg(fileName));
     }
     finish(target);

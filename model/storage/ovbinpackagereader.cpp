@@ -118,6 +118,7 @@ bool BINPackageReaderImpl::go_2016(ovObject& package, StorageInfo* info, QIODevi
         return fail(QStringLiteral("Incorrect BinaryFormatVersion_X: %1").arg(info->formatVersion));
     }
     ovPackage read(package);
+    const int firstRead = info->readObjects.size();
     bool ok = true;
     // Any exception of the object readers means a broken file; what was made of it goes.
     try {
@@ -152,6 +153,7 @@ bool BINPackageReaderImpl::go_2016(ovObject& package, StorageInfo* info, QIODevi
         // A font read in part is closed, never handed back as open.
         if (read.isLive() && !(ovObject(read) == package))
             read.release();
+        info->releaseReadFrom(firstRead);
         return fail(QStringLiteral("%1: the file could not be read").arg(fileName));
     }
     PackageImpl* impl = packageImplOf(read);
