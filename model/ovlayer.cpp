@@ -650,9 +650,12 @@ QRectF ovLayer::inkBox(const QTransform& t, bool withStroke) const
     if (l->inkBoxValid && l->inkBoxTransform == t && l->inkBoxWithStroke == withStroke)
         return l->inkBoxCache;
     QRectF box;
+    bool components = !l->rest.components.empty();
     for (const ovShape& s : l->shapes)
-        if (s.isLive())
+        if (s.isLive()) {
             box = uniteRects(box, s.inkBox(t, withStroke));
+            components = components || s.isComponent();
+        }
     box = uniteRects(box, componentsBox(glyph(), l->rest, t, false, true,
                                         [withStroke](const ovLayer& base, const QTransform& ct) {
                                             return base.inkBox(ct, withStroke);
@@ -661,7 +664,7 @@ QRectF ovLayer::inkBox(const QTransform& t, bool withStroke) const
     l->inkBoxTransform = t;
     l->inkBoxWithStroke = withStroke;
     // A box that depends on other glyphs is not kept: their edits do not reach this layer.
-    l->inkBoxValid = l->rest.components.empty();
+    l->inkBoxValid = !components;
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "model/ovshape.h"
 
 #include "model/ovlayer.h"
+#include "model/ovshapebuilder.h"
 #include "model/storageinfo.h"
 
 #include <QConicalGradient>
@@ -629,8 +630,13 @@ bool ovShape::hasBody() const
     ShapeDataImpl* c = s ? s->content() : nullptr;
     if (!c)
         return false;
-    return !c->contours.isEmpty() || !c->image.isNull() || !c->svgCode.isEmpty() || c->sticker.isLive() ||
-           !c->includesList().isEmpty();
+    if (!c->contours.isEmpty() || !c->image.isNull() || !c->svgCode.isEmpty() || c->sticker.isLive() ||
+        !c->includesList().isEmpty())
+        return true;
+    // A component holds no copy of its base: it has a body when the base has one.
+    bool body = false;
+    visitComponentBase(*this, [&](const ovLayer& base) { body = base.hasBody(); });
+    return body;
 }
 
 bool ovShape::isSelected() const

@@ -139,6 +139,32 @@ ovLayer ovCompositeShapesBuilder::getLayer() const
 
 ovLayer ovCompositeShapesBuilder::layer() const { return getLayer(); }
 
+namespace {
+
+// Components nest a few levels in real fonts; deeper is a reference cycle or a hostile file.
+constexpr int kMaxBaseDepth = 10;
+int baseDepth = 0; // main thread only, like every layer operation
+
+} // namespace
+
+bool visitComponentBase(const ovShape& component, const std::function<void(const ovLayer&)>& visit)
+{
+    if (baseDepth >= kMaxBaseDepth || !component.isValid() || !component.isComponent())
+        return false;
+    const ovCompositeShapesBuilder b(component.shapeBuilder());
+    if (!b.package().isValid() || !b.validate(nullptr))
+        return false;
+    const ovLayer base = b.getLayer();
+    if (!base.isValid())
+        return false;
+    ++baseDepth;
+    struct Leave {
+        ~Leave() { --baseDepth; }
+    } leave;
+    visit(base);
+    return true;
+}
+
 QString ovCompositeShapesBuilder::onlyLayerName() const
 {
     const QString n = layerName();

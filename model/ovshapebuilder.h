@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class ovLayer;
 class ovShape;
 
@@ -121,6 +123,12 @@ public:
     // (ovcompositeauto.cpp).
     bool doAuto(const ovLayer& layer, const ovShape& shape) const;
 };
+
+// Calls visit with the base layer of a component element, for what the element shows but does
+// not hold (a component draws its base on demand). False, without a call, when the shape is no
+// component, its reference does not resolve, or components already nest deeper than real fonts
+// do, which is a reference cycle.
+bool visitComponentBase(const ovShape& component, const std::function<void(const ovLayer&)>& visit);
 
 // Groups the shape's included shapes; each keeps its own appearance.
 class GroupShapesBuilderImpl : public ShapeBuilderImpl {

@@ -1,6 +1,8 @@
 // Geometry derived from shape content and kept until the content changes: boxes, painter paths,
 // areas; and what a placed shape makes of it: its boxes, stroke reach and ink box.
+#include "model/ovlayer.h"
 #include "model/ovshape.h"
+#include "model/ovshapebuilder.h"
 #include "model/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
 
@@ -279,6 +281,11 @@ QRectF ovShape::inkBox(const QTransform& t, bool withStroke) const
     ShapeImpl* s = d();
     if (!s || !s->content())
         return QRectF();
+    if (isComponent()) {
+        QRectF box;
+        visitComponentBase(*this, [&](const ovLayer& base) { box = base.inkBox(s->transform * t, withStroke); });
+        return box;
+    }
     const ts::Shape shape = toTsShape();
     if (withStroke)
         return fromTsRect(shape.boundingBox(toTsMatrix(t), false));
@@ -296,6 +303,12 @@ QRectF ovShape::inkBoxOf(const QTransform& t, bool withStroke, bool spacingOnly,
     ShapeDataImpl* data = s ? s->content() : nullptr;
     if (!data)
         return QRectF();
+    // Not kept: an edit of the base glyph does not reach this shape.
+    if (isComponent()) {
+        QRectF box;
+        visitComponentBase(*this, [&](const ovLayer& base) { box = base.inkBox(s->transform * t, withStroke); });
+        return box;
+    }
     if (!isEmptyBox(s->inkBox) && t == s->inkBoxTransform && withStroke == s->inkBoxWithStroke &&
         spacingOnly == s->inkBoxSpacingOnly)
         return s->inkBox;
