@@ -1,5 +1,6 @@
 // What a component element shows but does not hold: its base layer's ink box under the element's
 // placement reaches the layer's and the glyph's ink boxes and the "blank" tag; reference cycles end.
+#include "model/shapes/component_font_fixture.h"
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/ovglyph.h"
@@ -38,45 +39,8 @@ void expectRect(const QRectF& got, const QRectF& want, const char* what)
     EXPECT_NEAR(got.height(), want.height(), 1e-6) << what;
 }
 
-class ComponentInkBox : public ::testing::Test {
+class ComponentInkBox : public ComponentFontTest {
 protected:
-    void SetUp() override
-    {
-        shapestest::initStorage();
-        ovGlyph::initStaticData();
-        auto* style = new ts::Style;
-        auto* font = new ts::Font;
-        package = std::make_unique<ts::Package>(style, font);
-        style->remove();
-        font->remove();
-        handle = ovPackage(package.get());
-    }
-    void TearDown() override
-    {
-        glyphs.clear();
-        ovGlyph::destroyStaticData();
-    }
-    ovLayer layerOf(const QString& name)
-    {
-        auto* tsg = new ts::Glyph(name.toStdString());
-        package->font->addGlyph(tsg);
-        ovGlyph g(tsg, package.get());
-        ovLayer l = ovLayer::createInstance();
-        l.setName(QStringLiteral("Regular"));
-        g.addLayer(l, true, false, true);
-        g.d()->needImport = false;
-        glyphs[name] = g;
-        return l;
-    }
-    ovShape component(const QString& glyph, const QTransform& t)
-    {
-        ovShape s{ovCompositeShapesBuilder()};
-        ovCompositeShapesBuilder b(s.shapeBuilder());
-        b.setGlyphName(glyph);
-        b.setPackage(handle);
-        s.setTransform(t);
-        return s;
-    }
     QSet<QString> tagsOf(const QString& glyph)
     {
         const ovGlyph g = glyphs.at(glyph);
@@ -85,10 +49,6 @@ protected:
         g.virtualTags(out);
         return out;
     }
-
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    std::map<QString, ovGlyph> glyphs;
 };
 
 TEST_F(ComponentInkBox, AComponentShowsItsBaseUnderItsPlacement)

@@ -1,6 +1,7 @@
 // Decomposition of components, shared content and multicoloured composites into plain shapes of
 // the layer (node names, anchors, hinting commands, merging into matching shapes), the shape-tree
 // lookups, and every composite glyph of two real fonts decomposed to what fontTools draws.
+#include "model/shapes/component_font_fixture.h"
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/ovcontour.h"
@@ -73,45 +74,8 @@ QList<QPointF> firstPoints(const ovLayer& l)
     return out;
 }
 
-class LayerDecompose : public ::testing::Test {
+class LayerDecompose : public ComponentFontTest {
 protected:
-    void SetUp() override
-    {
-        shapestest::initStorage();
-        ovGlyph::initStaticData();
-        auto* style = new ts::Style;
-        auto* font = new ts::Font;
-        package = std::make_unique<ts::Package>(style, font);
-        style->remove();
-        font->remove();
-        handle = ovPackage(package.get());
-    }
-    void TearDown() override
-    {
-        glyphs.clear();
-        ovGlyph::destroyStaticData();
-    }
-    ovLayer layerOf(const QString& name)
-    {
-        auto* tsg = new ts::Glyph(name.toStdString());
-        package->font->addGlyph(tsg);
-        ovGlyph g(tsg, package.get());
-        ovLayer l = ovLayer::createInstance();
-        l.setName(QStringLiteral("Regular"));
-        g.addLayer(l, true, false, true);
-        g.d()->needImport = false;
-        glyphs[name] = g;
-        return l;
-    }
-    ovShape component(const QString& glyph, const QTransform& t)
-    {
-        ovShape s{ovCompositeShapesBuilder()};
-        ovCompositeShapesBuilder b(s.shapeBuilder());
-        b.setGlyphName(glyph);
-        b.setPackage(handle);
-        s.setTransform(t);
-        return s;
-    }
     static ovPinPoint pin(const char* name, double x, double y)
     {
         ovPinPoint p(QPointF(x, y), FreePosition);
@@ -127,10 +91,6 @@ protected:
         s.contours()->front().at(2).setName(third);
         return base;
     }
-
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    std::map<QString, ovGlyph> glyphs;
 };
 
 TEST_F(LayerDecompose, ComponentsBecomePlacedContoursWithUniqueNodeNames)
