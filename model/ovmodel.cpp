@@ -56,8 +56,11 @@ void ovModel::registerClasses()
             continue;
         if (r.name)
             _types_hash.insert(QString::fromLatin1(r.name), r.number);
-        if (r.further)
-            _types_hash.insert(QString::fromLatin1(r.further).arg(r.number), r.number);
+        if (r.further) {
+            // Only the unnamed rows' texts carry the number; the other further names are plain.
+            const QString further = QString::fromLatin1(r.further);
+            _types_hash.insert(further.contains(QLatin1String("%1")) ? further.arg(r.number) : further, r.number);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "model/storage/objectfactory.h"
 
 #include <QFile>
+#include <QStringList>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +57,22 @@ TEST(ObjectTypeRegistry, EdgeCases)
     ovObject released(new ObjectImpl);
     released.release();
     EXPECT_TRUE(ovModel::cloneObject(released).isNull());
+}
+
+QStringList g_messages;
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; }
+
+// Building the registry is done at every start-up: a further name without a number placeholder
+// must not be run through QString::arg, whose complaint would show on every launch.
+TEST(ObjectTypeRegistry, RegisteringTheTypesWarnsOfNothing)
+{
+    g_messages.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    ovModel::registerClasses();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ovModel::strToType("ShapeBuilderSkin", 0), 88);
+    EXPECT_EQ(ovModel::strToType("undef: 9", 0), 9);
 }
 
 } // namespace
