@@ -200,7 +200,9 @@ void PackageImpl::writeDataBlock(BlockWriter& w)
         }
         w.appendValue(kTagDefaultMaster, defaultMasterName, QString());
         if (session && mastersCount(false) > 1)
-            w.appendValue(kTagCurrentMaster, currentMasterName, QString());
+            // The resolved name: a font opened from font data names no current master until one is
+            // asked for, which happens later in this very save, so a second save would differ.
+            w.appendValue(kTagCurrentMaster, currentMaster().name, QString());
     }
     w.appendValueNoDefault(kTagInterpolationFlags, interpolationFlags);
     writeGroups(w, storage);
