@@ -1,5 +1,6 @@
 // Annotations into font data: anchors taken over from components when a layer has none of its own,
 // plain guidelines as guides, hint guidelines as hints tied to the nodes they sit on.
+#include "model/shapes/component_font_fixture.h"
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/ovcontour.h"
@@ -54,24 +55,8 @@ std::ostream& operator<<(std::ostream& os, const WrittenAnchor& a)
     return os << a.name << "(" << a.x << "," << a.y << ")";
 }
 
-class LayerAnnotations : public ::testing::Test {
+class LayerAnnotations : public ComponentFontTest {
 protected:
-    void SetUp() override
-    {
-        shapestest::initStorage();
-        ovGlyph::initStaticData();
-        auto* style = new ts::Style;
-        auto* font = new ts::Font;
-        package = std::make_unique<ts::Package>(style, font);
-        style->remove();
-        font->remove();
-        handle = ovPackage(package.get());
-    }
-    void TearDown() override
-    {
-        glyphs.clear();
-        ovGlyph::destroyStaticData();
-    }
     ovLayer layerOf(const QString& name, const std::vector<Pin>& pins = {})
     {
         auto* tsg = new ts::Glyph(name.toStdString());
@@ -109,9 +94,6 @@ protected:
         return list;
     }
 
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    std::map<QString, ovGlyph> glyphs;
 };
 
 TEST_F(LayerAnnotations, ComponentAnchorsAreInheritedWhereTheLayerHasNone)

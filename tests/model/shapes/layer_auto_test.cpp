@@ -2,6 +2,7 @@
 // same-named layers, and builders are pointed at a layer name and a font; automatic layers built
 // from a recipe (by the glyph: those it shows) or as delta shapes over a parent layer, whose
 // untouched nodes follow the linked ones as fontTools' IUP moves them.
+#include "model/shapes/component_font_fixture.h"
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/ovcontour.h"
@@ -36,25 +37,17 @@ ovShape boxShape()
     return ovShape(ts::Shape(c));
 }
 
-class LayerAuto : public ::testing::Test {
+class LayerAuto : public ComponentFontTest {
 protected:
     void SetUp() override
     {
-        shapestest::initStorage();
-        ovGlyph::initStaticData();
-        auto* style = new ts::Style;
-        auto* font = new ts::Font;
-        package = std::make_unique<ts::Package>(style, font);
-        style->remove();
-        font->remove();
-        handle = ovPackage(package.get());
+        ComponentFontTest::SetUp();
         strong = ovPreferences::_editorStrongRound;
     }
     void TearDown() override
     {
         ovPreferences::_editorStrongRound = strong;
-        glyphs.clear();
-        ovGlyph::destroyStaticData();
+        ComponentFontTest::TearDown();
     }
     ovLayer layerOf(const QString& glyph, const QString& layer = QStringLiteral("Regular"))
     {
@@ -83,9 +76,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    std::map<QString, ovGlyph> glyphs;
     bool strong = false;
 };
 

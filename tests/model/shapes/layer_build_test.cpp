@@ -2,6 +2,7 @@
 // merged), accents set on their bases by anchor slots, anchors and guides carried over, colours,
 // the advance taken from the components, metric expressions applied again; and every composite
 // glyph of a real font rebuilt from its components to the outline fontTools draws.
+#include "model/shapes/component_font_fixture.h"
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/glyphcomponent.h"
@@ -66,18 +67,11 @@ QList<QPointF> placedPoints(const QList<ovShape>& shapes, const QTransform& pare
     return out;
 }
 
-class LayerBuild : public ::testing::Test {
+class LayerBuild : public ComponentFontTest {
 protected:
     void SetUp() override
     {
-        shapestest::initStorage();
-        ovGlyph::initStaticData();
-        auto* style = new ts::Style;
-        auto* font = new ts::Font;
-        package = std::make_unique<ts::Package>(style, font);
-        style->remove();
-        font->remove();
-        handle = ovPackage(package.get());
+        ComponentFontTest::SetUp();
         components = ovPreferences::_importComponents;
         lock = ovPreferences::_importLockComposites;
         ovPreferences::_importComponents = false;
@@ -87,8 +81,7 @@ protected:
     {
         ovPreferences::_importComponents = components;
         ovPreferences::_importLockComposites = lock;
-        glyphs.clear();
-        ovGlyph::destroyStaticData();
+        ComponentFontTest::TearDown();
     }
     ovLayer layerOf(const QString& glyph, const QString& layer = QStringLiteral("Regular"))
     {
@@ -130,9 +123,6 @@ protected:
         return p.isValid() ? p.point() : QPointF(-9999, -9999);
     }
 
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    std::map<QString, ovGlyph> glyphs;
     bool components = true;
     bool lock = false;
 };

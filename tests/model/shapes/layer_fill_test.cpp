@@ -1,6 +1,7 @@
 // Layers into font data: names with locations, marks, lib keys and advances; composites written as
 // components or as the outlines they refer to; reference cycles cut; directions, transformations,
 // strokes, excluded and service elements.
+#include "model/shapes/component_font_fixture.h"
 #include "model/shapes/shapes_helpers.h"
 
 #include "model/ovglyph.h"
@@ -59,26 +60,18 @@ void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
         g_warnings << text;
 }
 
-class LayerFill : public ::testing::Test {
+class LayerFill : public ComponentFontTest {
 protected:
     void SetUp() override
     {
-        shapestest::initStorage();
-        ovGlyph::initStaticData();
-        auto* style = new ts::Style;
-        auto* font = new ts::Font;
-        package = std::make_unique<ts::Package>(style, font);
-        style->remove();
-        font->remove();
-        handle = ovPackage(package.get());
+        ComponentFontTest::SetUp();
         g_warnings.clear();
         previous = qInstallMessageHandler(collect);
     }
     void TearDown() override
     {
         qInstallMessageHandler(previous);
-        glyphs.clear();
-        ovGlyph::destroyStaticData();
+        ComponentFontTest::TearDown();
     }
     // A glyph of the font with one layer "Regular".
     ovLayer layerOf(const QString& name)
@@ -104,9 +97,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<ts::Package> package;
-    ovPackage handle;
-    std::map<QString, ovGlyph> glyphs;
     QtMessageHandler previous = nullptr;
 };
 
