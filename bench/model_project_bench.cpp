@@ -109,8 +109,12 @@ void BM_OpenCjkSource(benchmark::State& state)
         ovPackage font(p.get());
         glyphs = p->font->glyphs.size();
         benchmark::DoNotOptimize(font);
-        // The font object goes with its package, as a closed font does.
+        // Closing is not opening: the font object goes with its package, as a closed font does,
+        // outside the timed part (BM_CloseCjkYkc times closing).
+        state.PauseTiming();
         font.release();
+        p.reset();
+        state.ResumeTiming();
     }
     state.counters["glyphs"] = double(glyphs);
 }
@@ -154,12 +158,37 @@ void BM_OpenCjkYkc(benchmark::State& state)
             break;
         }
         glyphs = impl->package->font->glyphs.size();
+        state.PauseTiming();
         font.release();
+        state.ResumeTiming();
     }
     state.counters["glyphs"] = double(glyphs);
 }
 
-// The whole round trip the comparison with FontForge's SFD is about: save, then open again.
+// Closing a reopened project: releasing the font and every object its read made.
+void BM_CloseCjkYkc(benchmark::State& state)
+{
+    initModel();
+    const QString path = projectPath();
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("no project file: run BM_SaveCjkYkc first");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString why;
+        ovPackage font = reopen(path, &why);
+        if (!font.isLive()) {
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
+        state.ResumeTiming();
+        font.release();
+    }
+}
+
+// The whole round trip the comparison with FontForge's SFD is about: save, then open again. The
+// FontForge side closes nothing, so closing the reopened font is not timed here either.
 void BM_SaveAndReopenCjkYkc(benchmark::State& state)
 {
     initModel();
@@ -181,7 +210,9 @@ void BM_SaveAndReopenCjkYkc(benchmark::State& state)
             state.SkipWithError(why.toStdString().c_str());
             break;
         }
+        state.PauseTiming();
         back.release();
+        state.ResumeTiming();
     }
     font.release();
 }
@@ -191,4 +222,5 @@ void BM_SaveAndReopenCjkYkc(benchmark::State& state)
 BENCHMARK(BM_OpenCjkSource)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveCjkYkc)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenCjkYkc)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CloseCjkYkc)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveAndReopenCjkYkc)->Unit(benchmark::kMillisecond)->Iterations(1);

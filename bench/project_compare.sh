@@ -3,7 +3,7 @@
 # again (bench/model_project_bench), and has FontForge save the same face as SFD and open that
 # again, timing only the save and the reopening on both sides. Opening our project file and
 # opening the source font through tessaron then run in processes of their own, whose peak memory
-# GNU time gives. The ratios follow.
+# GNU time gives. Closing is timed on its own: the FontForge side closes nothing. The ratios follow.
 # Usage: bench/project_compare.sh [build-dir]
 set -euo pipefail
 BUILD=${1:-build}
@@ -33,6 +33,7 @@ ykc=$(ours 'BM_SaveAndReopenCjkYkc' 'ours: save and reopen')
 ours 'BM_SaveCjkYkc' 'ours: save' > /dev/null
 open_ykc=$(ours 'BM_OpenCjkYkc' 'ours: open project')
 open_src=$(ours 'BM_OpenCjkSource' 'ours: open source')
+close_ykc=$(ours 'BM_CloseCjkYkc' 'ours: close project')
 
 sfd=$(fontforge -quiet -lang=py -c "
 import fontforge, time
@@ -45,7 +46,8 @@ print('%.3f' % (time.perf_counter() - t))
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
 printf "%-40s %8.2f s\n" "ours: save .ykc and reopen" "$ykc" "FontForge: save .sfd and reopen" "$sfd" \
-  "ours: open the project file" "$open_ykc" "ours: open the source font" "$open_src"
+  "ours: open the project file" "$open_ykc" "ours: open the source font" "$open_src" \
+  "ours: close the reopened project" "$close_ykc"
 printf "%-40s %8d MB\n" "peak: open the project file" $(($(peak 'ours: open project') / 1024)) \
   "peak: open the source font" $(($(peak 'ours: open source') / 1024))
 echo
