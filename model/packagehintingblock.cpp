@@ -355,10 +355,12 @@ void PackageImpl::clearZonesStems()
 
 bool PackageImpl::readZonesData(BlockReader& r, QList<ovZone>& first, QList<ovZone>& second, bool side)
 {
-    if (isJson(r) && r.canOpenDict()) {
-        // The JSON form of a list is an array of zone records.
-        QList<ovZone>& target = side ? first : second;
+    // The JSON form of a list is an array of zone records, which the writer gives; a dictionary
+    // there is the binary form's. The value is always taken: one left unread would be read again
+    // as the next key, for ever.
+    if (isJson(r)) {
         if (r.arrayOpen()) {
+            QList<ovZone>& target = side ? first : second;
             target.clear();
             while (!r.hasErrorMsg() && !r.dictAtEnd()) {
                 if (!r.dictOpen())
@@ -371,7 +373,8 @@ bool PackageImpl::readZonesData(BlockReader& r, QList<ovZone>& first, QList<ovZo
             r.arrayClose();
             return !r.hasErrorMsg();
         }
-        return true;
+        if (!r.canOpenDict())
+            return skipBlockValue(r);
     }
     if (!r.dictOpen())
         return true;
@@ -399,7 +402,7 @@ bool PackageImpl::readStemsData(BlockReader& r, QList<ovStem>& first, QList<ovSt
             r.arrayClose();
             return !r.hasErrorMsg();
         }
-        return true;
+        return skipBlockValue(r);
     }
     if (!r.dictOpen())
         return true;

@@ -340,3 +340,55 @@ TEST_F(PackageFile, LibValuesReopenOfTheirKind)
         back.release();
     }
 }
+
+// A PostScript font's zones and stems come back from both project forms. The JSON reader once
+// left a zone list unread when it was an array, the form the writer gives, and read it again as
+// the next key for ever: a .ykj of any CFF font with blue values never opened.
+TEST_F(PackageFile, PostScriptZonesAndStemsReopenFromBothForms)
+{
+    OpenedFont f;
+    ASSERT_TRUE(openFont("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", f));
+    const QString dir = freshDir("zones");
+    QString why;
+    ASSERT_TRUE(save(f.handle, dir + "/first.ykc", ovBlockPackageWriter::Binary, nullptr, &why)) << why.toStdString();
+    const PackageMaster& source = f.impl->currentMaster();
+    ASSERT_GE(source.fontZonesT.size() + source.fontZonesB.size(), 2) << "Cantarell carries blue values";
+    ASSERT_FALSE(source.fontStemsH.isEmpty());
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "ykj" : "ykc");
+        const QString project = dir + (json ? QStringLiteral("/c.ykj") : QStringLiteral("/c.ykc"));
+        ASSERT_TRUE(save(f.handle, project, json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary, nullptr,
+                         &why))
+            << why.toStdString();
+        ovPackage back = open(project, json, &why);
+        ASSERT_TRUE(back.isLive()) << why.toStdString();
+        PackageImpl* impl = packageImplOf(back);
+        ASSERT_TRUE(impl);
+        const PackageMaster& m = impl->currentMaster();
+        EXPECT_EQ(m.fontZonesT, source.fontZonesT);
+        EXPECT_EQ(m.fontZonesB, source.fontZonesB);
+        EXPECT_EQ(m.ttZonesT, source.ttZonesT);
+        EXPECT_EQ(m.ttZonesB, source.ttZonesB);
+        EXPECT_EQ(m.fontStemsH, source.fontStemsH);
+        EXPECT_EQ(m.fontStemsV, source.fontStemsV);
+        back.release();
+    }
+
+    // Lists of another kind than the writer's are stepped over, not read for ever.
+    QByteArray text = readAll(dir + "/c.ykj");
+    for (const char* key : {"\"fontZonesT\":[", "\"fontStemsH\":["}) {
+        const int at = text.indexOf(key);
+        ASSERT_GE(at, 0) << key;
+        const int open = at + int(strlen(key)) - 1;
+        const int close = text.indexOf(']', open);
+        text.replace(open, close - open + 1, "12");
+    }
+    ASSERT_TRUE(writeAll(dir + "/odd.ykj", text));
+    ovPackage odd = open(dir + "/odd.ykj", true, &why);
+    ASSERT_TRUE(odd.isLive()) << why.toStdString();
+    PackageImpl* impl = packageImplOf(odd);
+    ASSERT_TRUE(impl);
+    EXPECT_TRUE(impl->currentMaster().fontStemsH.isEmpty());
+    EXPECT_EQ(impl->currentMaster().fontZonesB, source.fontZonesB);
+    odd.release();
+}
