@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcContourStorage, "orvanta.model.contour")
 
@@ -260,87 +263,145 @@ constexpr double kExactWhole = 8388608.0;
 
 bool exactWhole(double v) { return std::fabs(v) < kExactWhole && v == std::trunc(v); }
 
+// The bytes BINWriter::writeInt gives a count, which is never negative here.
+char* putCount(char* p, unsigned int n)
+{
+    if (n <= 120) {
+        *p++ = static_cast<char>(n + 120);
+        return p;
+    }
+    const unsigned int r = n - 120;
+    if (r <= 0x6FF) {
+        *p++ = static_cast<char>(0xF8 + (r >> 8));
+        *p++ = static_cast<char>(r & 0xFF);
+        return p;
+    }
+    *p++ = static_cast<char>(0xFF);
+    *p++ = static_cast<char>(n >> 24);
+    *p++ = static_cast<char>(n >> 16);
+    *p++ = static_cast<char>(n >> 8);
+    *p++ = static_cast<char>(n);
+    return p;
+}
+
+// The bytes BINWriter::writeFloat gives a whole, non-zero delta between two exact whole
+// coordinates: its magnitude stays below 2^24, so the decimal forms without decimals take it up to
+// 32767 and a float holds it exactly beyond that, which writeFloat then keeps as it is.
+char* putWholeDelta(char* p, double v)
+{
+    const unsigned char sign = v < 0 ? 0x80 : 0;
+    const auto d = static_cast<unsigned int>(v < 0 ? -v : v);
+    if (d <= 63) {
+        *p++ = static_cast<char>(sign | d);
+    } else if (d <= 1023) {
+        *p++ = static_cast<char>(sign | 0x40 | (d >> 8));
+        *p++ = static_cast<char>(d & 0xFF);
+    } else if (d <= 32767) {
+        *p++ = static_cast<char>(sign | 0x60);
+        *p++ = static_cast<char>(d >> 8);
+        *p++ = static_cast<char>(d & 0xFF);
+    } else {
+        const float f = static_cast<float>(v);
+        unsigned int u;
+        std::memcpy(&u, &f, 4);
+        *p++ = static_cast<char>(sign | 0x70);
+        *p++ = static_cast<char>(u);
+        *p++ = static_cast<char>(u >> 8);
+        *p++ = static_cast<char>(u >> 16);
+        *p++ = static_cast<char>(u >> 24);
+    }
+    return p;
+}
+
+// A count and at most a two-byte state and two five-byte deltas per node.
+constexpr size_t kMaxNodeBytes = 12;
+constexpr size_t kMaxCountBytes = 5;
+
 } // namespace
 
 bool ContourImpl::takeFontDataStored(const ts::Contour& source)
 {
     auto first = source.nodes.begin();
+    const auto end = source.nodes.end();
+    size_t count = source.nodes.size();
     // The start the reader made for a closed run of off-curve points is left out, as takeFontData does.
-    if (!source.open && source.nodes.size() > 1 && (first->flags & ts::Node::implied) &&
-        std::all_of(std::next(first), source.nodes.end(), [](const ts::Node& n) { return n.kind == ts::Node::Off; }))
+    if (!source.open && count > 1 && (first->flags & ts::Node::implied) &&
+        std::all_of(std::next(first), end, [](const ts::Node& n) { return n.kind == ts::Node::Off; })) {
         ++first;
-    int count = 0;
+        --count;
+    }
+    if (count < 2 || count > static_cast<size_t>(std::numeric_limits<int>::max() / kMaxNodeBytes))
+        return false;
+    // One pass checks the nodes and encodes them, into a buffer each thread keeps: the stored
+    // bytes are then allocated once, at their size. Nothing of the contour changes before the
+    // nodes have all passed.
+    thread_local std::vector<char> scratch;
+    scratch.resize(kMaxCountBytes + kMaxNodeBytes * count);
+    char* const begin = scratch.data();
+    char* p = putCount(begin, static_cast<unsigned int>(count));
     int run = 0;
     bool allHandles = true;
-    for (auto it = first; it != source.nodes.end(); ++it) {
+    double prevX = 0, prevY = 0;
+    for (auto it = first; it != end; ++it) {
         const ts::Node& t = *it;
         if (!t.name.empty() || t.thickness >= 0 || (std::fabs(t.proportion) > 0.00001f && t.proportion > -1) ||
             (t.flags & ts::Node::G2) || !exactWhole(t.point.x) || !exactWhole(t.point.y))
             return false;
-        ++count;
+        unsigned char a = 0;
+        switch (t.kind) {
+        case ts::Node::Move:
+        case ts::Node::On: a = static_cast<unsigned char>(typeCode(ovNode::On) | (t.smooth ? 16 : 0)); break;
+        case ts::Node::Off: a = static_cast<unsigned char>(typeCode(ovNode::Off)); break;
+        case ts::Node::Curve: a = static_cast<unsigned char>(typeCode(ovNode::Curve)); break;
+        }
         if (t.kind == ts::Node::Curve) {
             ++run;
-            continue;
+        } else {
+            allHandles = false;
+            // Decoding makes a lone handle an off-curve point and keeps the last two of longer runs.
+            if (run != 0 && run != 2)
+                return false;
+            run = 0;
         }
-        allHandles = false;
-        // Decoding makes a lone handle an off-curve point and keeps the last two of longer runs.
-        if (run != 0 && run != 2)
-            return false;
-        run = 0;
+        // Whole coordinates: a delta is either none or at least one unit.
+        const double dx = t.point.x - prevX;
+        const double dy = t.point.y - prevY;
+        prevX = t.point.x;
+        prevY = t.point.y;
+        if (dx != 0)
+            a |= 4;
+        if (dy != 0)
+            a |= 8;
+        unsigned char b = 0;
+        if (t.flags & ts::Node::interpolatedX)
+            b |= 2;
+        if (t.flags & ts::Node::interpolatedY)
+            b |= 4;
+        if (b != 0) {
+            *p++ = static_cast<char>(a | 0x80);
+            *p++ = static_cast<char>(b);
+        } else {
+            *p++ = static_cast<char>(a);
+        }
+        if (a & 4)
+            p = putWholeDelta(p, dx);
+        if (a & 8)
+            p = putWholeDelta(p, dy);
     }
-    if (count < 2 || allHandles || (run != 0 && run != 2))
+    if (allHandles || (run != 0 && run != 2))
         return false;
-    std::string bytes;
-    bytes.reserve(1 + 5 * static_cast<size_t>(count));
-    {
-        BINWriter out;
-        out.setBuffer(&bytes);
-        out.setPrecisionCount(4);
-        out << count;
-        double prevX = 0, prevY = 0;
-        for (auto it = first; it != source.nodes.end(); ++it) {
-            const ts::Node& t = *it;
-            const double dx = t.point.x - prevX;
-            const double dy = t.point.y - prevY;
-            prevX = t.point.x;
-            prevY = t.point.y;
-            unsigned char a = 0;
-            switch (t.kind) {
-            case ts::Node::Move:
-            case ts::Node::On: a = static_cast<unsigned char>(typeCode(ovNode::On) | (t.smooth ? 16 : 0)); break;
-            case ts::Node::Off: a = static_cast<unsigned char>(typeCode(ovNode::Off)); break;
-            case ts::Node::Curve: a = static_cast<unsigned char>(typeCode(ovNode::Curve)); break;
-            }
-            if (std::fabs(dx) > kZeroDelta)
-                a |= 4;
-            if (std::fabs(dy) > kZeroDelta)
-                a |= 8;
-            unsigned char b = 0;
-            if (t.flags & ts::Node::interpolatedX)
-                b |= 2;
-            if (t.flags & ts::Node::interpolatedY)
-                b |= 4;
-            if (b != 0)
-                out << static_cast<unsigned char>(a | 0x80) << b;
-            else
-                out << a;
-            if (a & 4)
-                out << dx;
-            if (a & 8)
-                out << dy;
-        }
-    }
     for (const ovNode& n : nodes)
         detach(n);
     nodes.clear();
-    m_startsWithMove = first != source.nodes.end() && first->kind == ts::Node::Move;
+    m_startsWithMove = first != end && first->kind == ts::Node::Move;
     if (!source.open)
         closed = true;
     clearCaches();
     clearSegments();
+    QByteArray bytes(begin, static_cast<int>(p - begin));
     {
         std::lock_guard<std::mutex> locker(storedNodesLock());
-        storedNodes = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
+        storedNodes.swap(bytes);
         undecoded.store(true, std::memory_order_release);
     }
     return true;

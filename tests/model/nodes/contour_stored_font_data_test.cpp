@@ -87,6 +87,13 @@ TEST_F(ContourStoredFontData, DecodesToWhatTakeFontDataGivesAndWritesTheSameByte
         {"repeated points and zero moves", {{K::On, 0, 0}, {K::On, 0, 0}, {K::On, 0, 5}, {K::On, 0, 5}}, false, true},
         {"coordinates past the short forms",
          {{K::On, 40000, -70000}, {K::On, -2000000, 5}, {K::On, 8000000, -8000000}}, false, true},
+        // Deltas at each end of the one-, two- and three-byte forms and the float beyond, both signs.
+        {"deltas at the edges of their forms",
+         {{K::On, 63, -63}, {K::On, 127, -127}, {K::On, 1150, -1150}, {K::On, 2174, -2174}, {K::On, 34941, -34941},
+          {K::On, 67709, -67709}, {K::On, 67708, -67708}, {K::On, 67644, -67644}, {K::On, 66621, -66621},
+          {K::On, 65597, -65597}, {K::On, 32830, -32830}, {K::On, 62, -62}, {K::On, 8388607, -8388607},
+          {K::On, -8388607, 8388607}},
+         false, true},
         {"implied start of all off-curve points",
          {{K::On, 50, 0, false, K::implied}, {K::Off, 100, 0}, {K::Off, 100, 100}, {K::Off, 0, 100}, {K::Off, 0, 0}},
          false, true},
@@ -120,6 +127,24 @@ TEST_F(ContourStoredFontData, DecodesToWhatTakeFontDataGivesAndWritesTheSameByte
         EXPECT_EQ(dump(lazy).toStdString(), dump(eager).toStdString());
         EXPECT_FALSE(lazy.needComplete());
         EXPECT_EQ(writeBin(lazy).toHex().toStdString(), writeBin(eager).toHex().toStdString());
+    }
+}
+
+// Node counts at the edges of the count's one-, two- and five-byte forms.
+TEST_F(ContourStoredFontData, LongContoursWriteTheCountAsNodeObjectsWould)
+{
+    for (const int count : {120, 121, 1911, 1912, 5000}) {
+        SCOPED_TRACE(count);
+        std::vector<N> nodes;
+        for (int i = 0; i < count; ++i)
+            nodes.push_back({i % 3 == 1 ? ts::Node::Off : ts::Node::On, double(i * 7 % 1000), double(i * 13 % 2000)});
+        const ts::Contour source = contourFrom(nodes, false);
+        const ovContour eager(source);
+        ovContour lazy = ovContour::createInstance();
+        ASSERT_TRUE(lazy.d()->takeFontDataStored(source));
+        lazy.d()->closed = true;
+        EXPECT_EQ(writeBin(lazy).toHex().toStdString(), writeBin(eager).toHex().toStdString());
+        EXPECT_EQ(dump(lazy).toStdString(), dump(eager).toStdString());
     }
 }
 
