@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -63,6 +64,8 @@ bool anyIn(const QVector<unsigned int>& codes, const QSet<uint>& table)
 
 bool hasAnyTag(const std::set<QString>& tags, std::initializer_list<const char*> list)
 {
+    if (tags.empty())
+        return false;
     for (const char* t : list)
         if (tags.count(QString::fromLatin1(t)))
             return true;
@@ -77,6 +80,20 @@ unsigned int fontDataValue(const ts::Glyph* g)
             return u;
     const std::string base = g->name.substr(0, g->name.find('.'));
     return ts::Nametable::T.unc(base);
+}
+
+// The lower-case short name of a script, made once per script and thread: every glyph of a font
+// asks for the few scripts it is written in.
+QString scriptTag(int script)
+{
+    thread_local QHash<int, QString> made;
+    auto it = made.constFind(script);
+    if (it != made.constEnd())
+        return *it;
+    const char* code = u_getPropertyValueName(UCHAR_SCRIPT, script, U_SHORT_PROPERTY_NAME);
+    const QString tag = code && *code ? QString::fromLatin1(code).toLower() : QString();
+    made.insert(script, tag);
+    return tag;
 }
 
 } // namespace
@@ -98,7 +115,8 @@ bool GlyphImpl::prepareVirtualTags(std::set<QString>& out, bool useStoredLayers)
 {
     if (!tsGlyph)
         return false;
-    auto add = [&](const char* t) { out.insert(QString::fromLatin1(t)); };
+    // The tags are literals, whose texts are not copied.
+    auto add = [&](const QString& t) { out.insert(t); };
 
     // 1. Code points, decomposed, and the value the whole name gives.
     QVector<unsigned int> codes;
@@ -116,18 +134,20 @@ bool GlyphImpl::prepareVirtualTags(std::set<QString>& out, bool useStoredLayers)
     if (!hasAnyTag(tags, {"lc", "sc", "uc", "fig"})) {
         const unsigned int u = fontDataValue(tsGlyph);
         if (u != kNone && u_isULowercase(UChar32(u)))
-            add("lc");
+            add(QStringLiteral("lc"));
         if (u != kNone && u_isUUppercase(UChar32(u)))
-            add("uc");
-        if (ovGlyph::isSmallCaps(this->name()))
-            add("sc");
+            add(QStringLiteral("uc"));
+        // A name without a separator has no suffix to look at.
+        const QString& own = this->name();
+        if ((own.contains(QLatin1Char('.')) || own.contains(QLatin1Char('_'))) && ovGlyph::isSmallCaps(own))
+            add(QStringLiteral("sc"));
         bool figure = false;
         for (unsigned int v : tsGlyph->unicodes)
             figure = figure || (v != kNone && u_isdigit(UChar32(v)));
         if (tsGlyph->unicodes.empty() && u != kNone)
             figure = u_isdigit(UChar32(u));
         if (figure)
-            add("fig");
+            add(QStringLiteral("fig"));
     }
 
     // 3. Shape.
@@ -137,17 +157,17 @@ bool GlyphImpl::prepareVirtualTags(std::set<QString>& out, bool useStoredLayers)
         static const QSet<uint> roundBottomUpper = codesOf("CGJOQSUØŒĲΘΟЄЗОЮЭ");
         static const QSet<uint> roundBottomLower = codesOf("abcdegopqstuæøœßµþðđŧαβδεθιμορστυφψωабезорсфэюёєѕәℓ");
         if (anyIn(codes, ascenders()))
-            add("asc");
+            add(QStringLiteral("asc"));
         if (anyIn(codes, descenders()))
-            add("desc");
+            add(QStringLiteral("desc"));
         if (anyIn(codes, roundTopUpper))
-            add("Tos");
+            add(QStringLiteral("Tos"));
         if (anyIn(codes, roundTopLower))
-            add("tos");
+            add(QStringLiteral("tos"));
         if (anyIn(codes, roundBottomUpper))
-            add("Bos");
+            add(QStringLiteral("Bos"));
         if (anyIn(codes, roundBottomLower))
-            add("bos");
+            add(QStringLiteral("bos"));
     }
 
     // 4. Scripts of the undecomposed values.
@@ -161,27 +181,32 @@ bool GlyphImpl::prepareVirtualTags(std::set<QString>& out, bool useStoredLayers)
             const int script = u_getIntPropertyValue(UChar32(u), UCHAR_SCRIPT);
             if (script < 2 || script == USCRIPT_UNWRITTEN_LANGUAGES)
                 continue;
-            const char* code = u_getPropertyValueName(UCHAR_SCRIPT, script, U_SHORT_PROPERTY_NAME);
-            if (code && *code)
-                out.insert(QString::fromLatin1(code).toLower());
+            const QString tag = scriptTag(script);
+            if (!tag.isEmpty())
+                out.insert(tag);
         }
     }
 
     // 5, 6, 7. Automatic layers come with the layer model; variation sequences; OpenType class.
     if (!tsGlyph->variations.empty())
-        add("varsel");
-    static const char* const classes[] = {"otnone", "otsimp", "otliga", "otmark", "otcomp"};
+        add(QStringLiteral("varsel"));
+    static const QString classes[] = {QStringLiteral("otnone"), QStringLiteral("otsimp"), QStringLiteral("otliga"),
+                                      QStringLiteral("otmark"), QStringLiteral("otcomp")};
     const int otClass = tsGlyph->otGlyphClass;
-    add(otClass >= 0 && otClass <= 4 ? classes[otClass] : "otnone");
+    add(classes[otClass >= 0 && otClass <= 4 ? otClass : 0]);
 
     // 8 to 11. Layers. Master layers need the font's masters, which the font object model brings;
     // until then no layer counts as a master and neither "match" nor "nomatch" is derived.
     (void)useStoredLayers;
     if (layers.isEmpty()) {
-        add("blank");
+        add(QStringLiteral("blank"));
     } else {
         bool noBody = true, noComponent = true, composite = false, transformed = false;
         bool colour = false, image = false, svg = false;
+        // One font-data shape takes the attributes of every contour shape in turn: hasColors reads
+        // only the brushes' kinds, the body colour and the opacity, which each conversion sets, and
+        // no picture or SVG comes with them.
+        ts::Shape attributes;
         for (const ovLayer& l : layers) {
             if (!l.isValid() || l.isService() || l.isInstance())
                 continue;
@@ -192,48 +217,50 @@ bool GlyphImpl::prepareVirtualTags(std::set<QString>& out, bool useStoredLayers)
                 for (const ts::Component& c : rest->components)
                     transformed = transformed || fromTsMatrix(c.matrix).type() >= QTransform::TxScale;
             }
-            for (const ovShape& s : l.shapes()) {
+            // A shared copy, walked without detaching it: a detached one copies every handle.
+            const QList<ovShape> shapes = l.d()->shapes;
+            for (const ovShape& s : shapes) {
                 if (!s.isValid())
                     continue;
                 // Colours, pictures and SVG are what count here; a contour shape's nodes do not,
                 // and converting them would decode every contour still held as stored bytes.
-                ts::Shape converted;
-                const ShapeImpl* si = s.d();
-                if (si && si->content() && si->content()->shapeType == ShapeContours && !si->content()->isComposite())
-                    s.convertToTsShapeAttributes(converted);
-                else
-                    converted = s.toTsShape();
-                const ts::Shape* ts = &converted;
                 transformed = transformed || s.transform().type() >= QTransform::TxScale;
-                colour = colour || ts->hasColors();
-                image = image || !ts->picture.empty();
-                svg = svg || ts->hasSvg();
+                const ShapeImpl* si = s.d();
+                if (si && si->content() && si->content()->shapeType == ShapeContours && !si->content()->isComposite()) {
+                    s.convertToTsShapeAttributes(attributes);
+                    colour = colour || attributes.hasColors();
+                    continue;
+                }
+                const ts::Shape converted = s.toTsShape();
+                colour = colour || converted.hasColors();
+                image = image || !converted.picture.empty();
+                svg = svg || converted.hasSvg();
             }
             if (noBody)
                 noBody = !l.hasBody();
         }
         if (noBody) {
-            add("blank");
+            add(QStringLiteral("blank"));
         } else {
-            add("noblank");
+            add(QStringLiteral("noblank"));
             if (noComponent)
-                add("noncomposite");
+                add(QStringLiteral("noncomposite"));
         }
         if (composite) {
-            add("composite");
+            add(QStringLiteral("composite"));
             if (!out.count(QStringLiteral("auto")))
-                add("manualcomposite");
+                add(QStringLiteral("manualcomposite"));
         }
         if (colour)
-            add("color");
+            add(QStringLiteral("color"));
         if (image)
-            add("image");
+            add(QStringLiteral("image"));
         if (svg)
-            add("svg");
+            add(QStringLiteral("svg"));
         if (transformed)
-            add("transformed");
+            add(QStringLiteral("transformed"));
     }
-    add("ALL");
+    add(QStringLiteral("ALL"));
     return true;
 }
 
