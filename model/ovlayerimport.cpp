@@ -74,6 +74,8 @@ void assignTsMetric(const ovLayer& layer, QVariantMap& lib, const char* shortKey
                     const std::string& sourceText)
 {
     for (const char* key : {shortKey, longKey}) {
+        if (lib.isEmpty())
+            break;
         auto it = lib.find(QLatin1String(key));
         if (it == lib.end())
             continue;
@@ -138,18 +140,34 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
     // The font-data parts no application object holds yet travel in `rest` and are written back
     // from there; each group refreshes only its own parts of it.
     if (doShapes) {
-        const ts::Layer before = rest;
-        assignAllButShapesAndAnchors(rest, *source);
+        // The parts a group keeps are moved aside and back: a copy of the whole layer copied every
+        // hint of a font once more on importing it.
+        std::vector<ts::Guide> guides;
+        std::vector<ts::Caret> carets;
+        std::vector<ts::Hint> hints;
+        ts::HintCommands hintsProgram;
+        std::vector<char> tthData;
         if (!doGuides) {
-            rest.guides = before.guides;
-            rest.carets = before.carets;
+            guides = std::move(rest.guides);
+            carets = std::move(rest.carets);
         }
         if (!doHints) {
-            rest.hints = before.hints;
-            rest.hintsProgram = before.hintsProgram;
+            hints = std::move(rest.hints);
+            hintsProgram = std::move(rest.hintsProgram);
         }
         if (!doTTH)
-            rest.tthData = before.tthData;
+            tthData = std::move(rest.tthData);
+        assignAllButShapesAndAnchors(rest, *source);
+        if (!doGuides) {
+            rest.guides = std::move(guides);
+            rest.carets = std::move(carets);
+        }
+        if (!doHints) {
+            rest.hints = std::move(hints);
+            rest.hintsProgram = std::move(hintsProgram);
+        }
+        if (!doTTH)
+            rest.tthData = std::move(tthData);
         // Converted components are the model's; the others still travel as font data.
         if (doComponents)
             rest.components.clear();
@@ -235,6 +253,8 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
         assignTsMetric(self, lib, "rsb", "com.orvanta.metricsRight", 22, source->metricsRight);
         assignTsMetric(self, lib, "advance", "com.orvanta.metricsWidth", 23, source->metricsWidth);
         auto take = [this](const char* key, QVariant& out) {
+            if (lib.isEmpty())
+                return false;
             auto it = lib.find(QLatin1String(key));
             if (it == lib.end())
                 return false;

@@ -70,6 +70,43 @@ QPen process_ts_pen(const ts::Brush& p)
 
 // --- implementation ------------------------------------------------------------------------------
 
+namespace {
+
+// The usual look of font data, an opaque black body without a pen.
+bool usualLook(const ts::Brush& pen, const ts::Brush& body)
+{
+    const ts::Color& c = body.solid;
+    return body.kind == ts::Brush::Solid && c.r <= 0 && c.g <= 0 && c.b <= 0 && c.a >= 1 &&
+           pen.kind == ts::Brush::Empty;
+}
+
+// Gives the shape the brushes and flags. A shape that still holds the defaults of resetAppearance
+// keeps them for the usual look, which they are: they are not made again, nor their gradients
+// looked for, which neither has.
+void applyAppearance(ShapeImpl& shape, const ts::Brush& pen, const ts::Brush& body, double opacity, bool locked,
+                     bool nonSpacing, bool holdsDefaults)
+{
+    shape.opacity = opacity;
+    shape.contentLocked = locked;
+    shape.nonSpacing = nonSpacing;
+    const bool keep = holdsDefaults && usualLook(pen, body);
+    if (!keep) {
+        shape.brush = process_ts_brush(body);
+        shape.fillGradient.loadBrush(shape.brush);
+        shape.pen = process_ts_pen(pen);
+    }
+    shape.penParameters.proportion = pen.proportion;
+    shape.penParameters.contrast = pen.contrast;
+    shape.penParameters.rotation = pen.angle;
+    shape.penParameters.removeOverlap = pen.remove_overlap;
+    shape.penParameters.cap0 = pen.cap0;
+    shape.penParameters.cap1 = pen.cap1;
+    if (!keep)
+        shape.strokeGradient.loadBrush(shape.pen.brush());
+}
+
+} // namespace
+
 QPen ShapeImpl::defaultPen()
 {
     QPen p(Qt::NoPen);
@@ -128,10 +165,15 @@ ShapeImpl::ShapeImpl(const ts::Shape& s)
     setShapeData(ovShapeData(s));
     init();
     transform = fromTsMatrix(s.matrix);
-    ts::Appearance a(s);
-    a.pen.updateGradientMtx();
-    a.body.updateGradientMtx();
-    setAppearance(a);
+    // Only gradients are changed on the way in; other brushes are taken as the shape holds them.
+    if (s.pen.kind == ts::Brush::Gradient || s.body.kind == ts::Brush::Gradient) {
+        ts::Appearance a(s);
+        a.pen.updateGradientMtx();
+        a.body.updateGradientMtx();
+        setAppearance(a);
+        return;
+    }
+    applyAppearance(*this, s.pen, s.body, s.opacity, s.locked, s.nonSpacing, true);
 }
 
 ShapeImpl::~ShapeImpl() = default;
@@ -290,19 +332,7 @@ void ShapeImpl::resetInkBox()
 
 void ShapeImpl::setAppearance(const ts::Appearance& a)
 {
-    opacity = a.opacity;
-    contentLocked = a.locked;
-    nonSpacing = a.nonSpacing;
-    brush = process_ts_brush(a.body);
-    fillGradient.loadBrush(brush);
-    pen = process_ts_pen(a.pen);
-    penParameters.proportion = a.pen.proportion;
-    penParameters.contrast = a.pen.contrast;
-    penParameters.rotation = a.pen.angle;
-    penParameters.removeOverlap = a.pen.remove_overlap;
-    penParameters.cap0 = a.pen.cap0;
-    penParameters.cap1 = a.pen.cap1;
-    strokeGradient.loadBrush(pen.brush());
+    applyAppearance(*this, a.pen, a.body, a.opacity, a.locked, a.nonSpacing, false);
 }
 
 void ShapeImpl::assign(const ts::Shape& s)

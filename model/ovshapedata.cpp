@@ -420,6 +420,7 @@ void ShapeDataImpl::addContour(const ovContour& c)
 void ShapeDataImpl::assignContours(const ts::Shape& s)
 {
     clearContours();
+    contours.reserve(static_cast<int>(s.contours.size()));
     // A contour of one point is kept: fonts hold such points for hinting and attachment.
     for (const ts::Contour& tc : s.contours) {
         // Most contours of a font file stay bytes until something asks for their nodes; the
