@@ -125,7 +125,11 @@ void LayerImpl::assignTsLayer(const ts::Layer* source, bool doGuides, bool doHin
         return;
     const ovLayer self{ovObject(this)};
     const ovGlyph owner = self.glyph();
-    const ovPackage package = owner.isValid() ? ovPackage::existing(owner.tsPackage()) : ovPackage();
+    // Only programs and components need the font; outlines are taken without looking it up in
+    // the registry of fonts.
+    const bool needsPackage = (doTTH && !source->tthData.empty()) || (doComponents && !source->components.empty());
+    const ovPackage package =
+        needsPackage && owner.isValid() ? ovPackage::existing(owner.tsPackage()) : ovPackage();
     const bool strong = ovPreferences::editorStrongRound();
 
     // Shapes and hint records must carry the node names the commands refer to, so the rest of the
