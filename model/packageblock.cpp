@@ -348,14 +348,12 @@ bool PackageImpl::_append_readed_glyph(const ovGlyph& glyph, int& count, ts::Fon
     ts::Glyph* g = glyph.tsGlyph(complete, 7);
     if (!g)
         return false;
-    // The font's identifier map finds a glyph already in it at once: a scan of the glyph list for
-    // every glyph read made opening a large font quadratic (minutes for 65,535 glyphs).
-    const bool present = g->id != 0 ? font->findID(g->id) == g : font->findGlyph(g) != font->glyphs.end();
-    if (!present) {
-        // The font takes a reference of its own; the application glyph keeps its one.
+    // The font's identifier map finds a glyph already in it at once (a scan of the glyph list for
+    // every glyph read made opening a large font quadratic); names and values are mapped in one
+    // pass after the read, which costs a fraction of hashing them between the reads of glyphs.
+    // The font takes a reference of its own; the application glyph keeps its one.
+    if (font->appendGlyph(g))
         g->clone();
-        font->addGlyph(g);
-    }
     return true;
 }
 

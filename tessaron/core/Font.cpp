@@ -131,6 +131,7 @@ void Font::resetMM()
 void Font::clearMaps()
 {
     mapsValid = false;
+    idsKeptFor = SIZE_MAX;
     glyphsByID.clear();
     glyphsByName.clear();
     glyphsByNameID.clear();
@@ -139,10 +140,10 @@ void Font::clearMaps()
     glyphsByIndex.reserve(glyphs.size());
 }
 
-void Font::mapGlyph(Glyph* g, int position)
+void Font::mapGlyph(Glyph* g, int position, bool withID)
 {
     g->index = position;
-    if (g->id != 0)
+    if (withID && g->id != 0)
         glyphsByID[g->id] = g;
     if (!g->name.empty()) {
         glyphsByName[g->name] = g;
@@ -152,17 +153,70 @@ void Font::mapGlyph(Glyph* g, int position)
         glyphsByUnicode[u] = g;
 }
 
+// Every identifier of the list leads to its glyph and nothing else is mapped, so the map equals
+// what mapping the list again gives. A glyph listed twice fails the count and is simply mapped again.
+bool Font::identifiersCurrent() const
+{
+    size_t numbered = 0;
+    for (const Glyph* g : glyphs) {
+        if (!g || g->id == 0)
+            continue;
+        auto it = glyphsByID.find(g->id);
+        if (it == glyphsByID.end() || it->second != g)
+            return false;
+        ++numbered;
+    }
+    return numbered == glyphsByID.size();
+}
+
 void Font::rebuildMaps()
 {
+    // The identifier map appendGlyph kept through a read is kept when it still holds what the
+    // list gives: giving back its nodes only to make them again was a good part of the cost.
+    const bool keepIDs = !mapsValid && idsKeptFor == glyphs.size() && identifiersCurrent();
+    std::unordered_map<unsigned, Glyph*> ids;
+    if (keepIDs)
+        ids.swap(glyphsByID);
     clearMaps();
+    if (keepIDs)
+        glyphsByID.swap(ids);
+    // Sized once for the whole list: growing rehashes every node again and again.
+    glyphsByID.reserve(glyphs.size());
+    glyphsByName.reserve(glyphs.size());
+    glyphsByNameID.reserve(glyphs.size());
+    glyphsByUnicode.reserve(glyphs.size());
     int position = 0;
     for (Glyph* g : glyphs) {
         glyphsByIndex.push_back(g);
         if (g)
-            mapGlyph(g, position);
+            mapGlyph(g, position, !keepIDs);
         ++position;
     }
     mapsValid = true;
+}
+
+bool Font::appendGlyph(Glyph* g)
+{
+    if (!g)
+        return false;
+    if (glyphs.empty()) {
+        clearMaps();
+        idsKeptFor = 0;
+    } else if (mapsValid || idsKeptFor != glyphs.size()) {
+        // Maps a lookup has built, or a list changed since the last append, are kept whole from
+        // here: a lookup between appends then costs no rebuild of the whole font.
+        ensureMaps();
+        if (g->id == 0 && findGlyph(g) != glyphs.end())
+            return false;
+        return addGlyph(g);
+    }
+    if (g->id != 0 ? glyphsByID.count(g->id) != 0 : findGlyph(g) != glyphs.end())
+        return false;
+    glyphs.push_back(g);
+    if (g->id != 0)
+        glyphsByID.emplace(g->id, g);
+    idsKeptFor = glyphs.size();
+    return true;
 }
 
 void Font::ensureMaps()
@@ -198,6 +252,7 @@ bool Font::removeGlyph(Glyph* g, bool rebuild)
         return false;
     dropLayoutTables();
     glyphs.erase(it);
+    idsKeptFor = SIZE_MAX;
     if (rebuild)
         rebuildMaps();
     else

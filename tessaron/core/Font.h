@@ -84,6 +84,11 @@ public:
     bool addGlyph(Glyph* g);
     bool removeGlyph(Glyph* g, bool rebuild);
     void rebuildMaps();
+    // Appends a glyph whose identifier (for identifier 0, whose address) is not in the font yet;
+    // false when it is. Appending into an empty font keeps only the identifier map while the
+    // others wait for the next lookup: a reader appending a whole font then maps each name and
+    // value once, and its rebuild keeps the identifier map instead of making it again.
+    bool appendGlyph(Glyph* g);
     void clearMaps();
     void glyphRemoved(unsigned id);
     void glyphRenamed(Glyph* g, const std::string& oldName);
@@ -187,7 +192,11 @@ private:
     void releaseGlyphs();
     void markMaster();
     void ensureMaps();
-    void mapGlyph(Glyph* g, int position);
+    void mapGlyph(Glyph* g, int position, bool withID = true);
+    bool identifiersCurrent() const;
+    // The list length at which appendGlyph left the identifier map current and the other maps
+    // waiting; at any other length (or once a lookup built the maps) appending maps in full.
+    size_t idsKeptFor = SIZE_MAX;
 };
 
 // Leftmost and rightmost crossing of the layer's outline with the line at height y; false when none.

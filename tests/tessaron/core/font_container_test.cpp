@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <sstream>
 
 using namespace ts;
@@ -281,4 +283,153 @@ TEST_F(FontTest, CopiesShareGlyphsWithReferences)
     font.clearGlyphs();
     EXPECT_TRUE(font.glyphs.empty());
     EXPECT_EQ(font.findName("A"), nullptr);
+}
+
+// Appending into an empty font keeps only the identifier map while the others wait: a glyph
+// already in the font is refused by identifier (by address without one), also after the list
+// changed in between, and after the first lookup every append keeps all maps.
+TEST_F(FontTest, AppendedGlyphsAreRefusedOnceInAndMappedOnFirstLookup)
+{
+    Font f;
+    Glyph* a = new Glyph("a");
+    a->unicodes = {0x61};
+    Glyph* b = new Glyph("b");
+    b->unicodes = {0x62};
+    Glyph* unnumbered = new Glyph("u");
+    unnumbered->id = 0;
+    EXPECT_TRUE(f.appendGlyph(a));
+    EXPECT_TRUE(f.appendGlyph(b));
+    EXPECT_FALSE(f.mapsValid) << "names and values wait";
+    EXPECT_FALSE(f.appendGlyph(a)) << "in the font already";
+    Glyph twin("twin");
+    twin.id = b->id;
+    EXPECT_FALSE(f.appendGlyph(&twin)) << "its identifier is taken";
+    EXPECT_TRUE(f.appendGlyph(unnumbered));
+    EXPECT_FALSE(f.appendGlyph(unnumbered)) << "found by address";
+    EXPECT_EQ(f.glyphs.size(), 3u);
+
+    // Removed behind the identifier map: the next append maps the list again and takes it back.
+    f.glyphs.remove(b);
+    EXPECT_TRUE(f.appendGlyph(b));
+    EXPECT_EQ(f.glyphs.back(), b);
+
+    // A lookup in between builds every map; appending goes on from there.
+    EXPECT_EQ(f.findUnicode(0x62), b);
+    EXPECT_TRUE(f.mapsValid);
+    Glyph* c = new Glyph("c");
+    c->unicodes = {0x63};
+    EXPECT_TRUE(f.appendGlyph(c));
+    EXPECT_TRUE(f.mapsValid) << "a lookup between appends must not rebuild the font every time";
+    EXPECT_FALSE(f.appendGlyph(c));
+    EXPECT_EQ(f.findName("c"), c);
+    EXPECT_EQ(f.findUnicode(0x63), c);
+    EXPECT_EQ(f.findIndex(3), c);
+    EXPECT_EQ(c->index, 3);
+    EXPECT_EQ(f.findID(a->id), a);
+    EXPECT_EQ(f.findID(twin.id), b);
+    EXPECT_EQ(f.glyphsByID.size(), 3u) << "a, b and c; the glyph without an identifier is not mapped";
+}
+
+namespace {
+
+// Everything a build of the maps sets, in comparable form.
+struct MapsState {
+    std::map<unsigned, Glyph*> ids, nameIDs, values;
+    std::map<std::string, Glyph*> names;
+    std::vector<Glyph*> byIndex;
+    std::vector<int> indices;
+    bool operator==(const MapsState& o) const
+    {
+        return ids == o.ids && nameIDs == o.nameIDs && values == o.values && names == o.names &&
+               byIndex == o.byIndex && indices == o.indices;
+    }
+};
+
+MapsState stateOf(const Font& f)
+{
+    MapsState s;
+    s.ids.insert(f.glyphsByID.begin(), f.glyphsByID.end());
+    s.nameIDs.insert(f.glyphsByNameID.begin(), f.glyphsByNameID.end());
+    s.values.insert(f.glyphsByUnicode.begin(), f.glyphsByUnicode.end());
+    s.names.insert(f.glyphsByName.begin(), f.glyphsByName.end());
+    s.byIndex = f.glyphsByIndex;
+    for (const Glyph* g : f.glyphs)
+        s.indices.push_back(g ? g->index : -2);
+    return s;
+}
+
+} // namespace
+
+// Whatever happened to the list or its glyphs between the appends, the maps of the next lookup
+// (which may keep the appended identifier map) equal those of a build from nothing.
+TEST_F(FontTest, MapsAfterAppendingEqualAFullBuild)
+{
+    // Each change gets the glyphs appended so far and the heap glyphs it takes out of the font,
+    // which the case then deletes.
+    using Change = std::function<void(Font&, std::vector<Glyph*>&, std::vector<Glyph*>&)>;
+    const std::pair<const char*, Change> cases[] = {
+        {"nothing changed", [](Font&, std::vector<Glyph*>&, std::vector<Glyph*>&) {}},
+        {"a name twice", [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) { f.appendGlyph(new Glyph("A")); }},
+        {"a value twice",
+         [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) {
+             Glyph* g = new Glyph("Alt");
+             g->unicodes = {0x41};
+             f.appendGlyph(g);
+         }},
+        {"a value listed twice by one glyph",
+         [](Font&, std::vector<Glyph*>& g, std::vector<Glyph*>&) { g[2]->unicodes.push_back(0x61); }},
+        {"renamed in place", [](Font&, std::vector<Glyph*>& g, std::vector<Glyph*>&) { g[1]->setName("Bee"); }},
+        {"a null entry",
+         [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) { f.glyphs.insert(std::next(f.glyphs.begin()), nullptr); }},
+        {"removed through the font",
+         [](Font& f, std::vector<Glyph*>& g, std::vector<Glyph*>& out) {
+             f.removeGlyph(g[1], false);
+             out.push_back(g[1]);
+         }},
+        {"removed and another put in its place behind the maps",
+         [](Font& f, std::vector<Glyph*>& g, std::vector<Glyph*>& out) {
+             f.glyphs.remove(g[1]);
+             out.push_back(g[1]);
+             f.glyphs.push_back(new Glyph("Z"));
+         }},
+        {"identifier changed behind the maps",
+         [](Font&, std::vector<Glyph*>& g, std::vector<Glyph*>&) { g[2]->id = g[3]->id + 100; }},
+        {"identifier taken from another glyph",
+         [](Font&, std::vector<Glyph*>& g, std::vector<Glyph*>&) { g[2]->id = g[0]->id; }},
+        {"order swapped",
+         [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) { std::swap(f.glyphs.front(), f.glyphs.back()); }},
+        {"a glyph without an identifier",
+         [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) {
+             Glyph* g = new Glyph("n");
+             g->id = 0;
+             f.appendGlyph(g);
+         }},
+        {"a lookup between appends", [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) { f.findName("a"); }},
+        {"glyphs cleared", [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) { f.clearGlyphs(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Font f;
+        std::vector<Glyph*> g;
+        for (const auto& spec : std::vector<std::pair<std::string, unsigned>>{{"A", 0x41}, {"B", 0x42}, {"a", 0x61}, {"b", 0}}) {
+            g.push_back(new Glyph(spec.first));
+            if (spec.second)
+                g.back()->unicodes.push_back(spec.second);
+            ASSERT_TRUE(f.appendGlyph(g.back()));
+        }
+        std::vector<Glyph*> out;
+        c.second(f, g, out);
+        // Appending goes on after the change, as a reader would.
+        Glyph* last = new Glyph("last");
+        last->unicodes = {0x4C};
+        EXPECT_TRUE(f.appendGlyph(last));
+        EXPECT_EQ(f.findUnicode(0x4C), last);
+        EXPECT_TRUE(f.mapsValid);
+        const MapsState looked = stateOf(f);
+        f.clearMaps();
+        f.rebuildMaps();
+        EXPECT_TRUE(looked == stateOf(f));
+        for (Glyph* o : out)
+            delete o;
+    }
 }
