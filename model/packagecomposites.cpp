@@ -313,28 +313,22 @@ void signalError(const QString& text)
         emit model->signalError(text);
 }
 
-} // namespace
-
-bool ovPackage::updateComposites(const QString& layerName, bool allLayers, const QSet<unsigned int>& glyphIds,
-                                 QSet<unsigned int>& changed, bool interpolate) const
+// A glyph without a builder or an included shape in any layer takes no part: it reports nothing,
+// needs no rebuild and depends on nothing. It may still be drawn from, and then enters the order
+// as a layer other layers wait for.
+bool updateCompositesIn(const ovPackage& font, const QList<ovGlyph>& glyphs, const QString& layerName,
+                        bool allLayers, const QSet<unsigned int>& glyphIds, QSet<unsigned int>& changed)
 {
-    PackageImpl* p = packageImplOf(*this);
-    if (!p)
-        return false;
-    // Components here draw their base layers as they are; there is no interpolating mode to
-    // switch off.
-    Q_UNUSED(interpolate);
     QSet<unsigned int> working = glyphIds;
     QStringList messages;
     messages.reserve(256);
-    const QList<ovGlyph> glyphs = applicationGlyphsInOrder(p->package);
 
     // The component check runs over every glyph whatever the caller asks for: a glyph outside the
     // set may draw from one inside it and must then be rebuilt too.
     for (const ovGlyph& g : glyphs)
         for (const ovLayer& l : selectedLayers(g, layerName, allLayers)) {
             QList<ovShape> toDecompose;
-            _process_components(*this, g, l, glyphIds, working, l.shapes(), toDecompose, messages);
+            _process_components(font, g, l, glyphIds, working, l.shapes(), toDecompose, messages);
         }
 
     std::vector<ts::TopologicalNode> nodes;
@@ -347,7 +341,7 @@ bool ovPackage::updateComposites(const QString& layerName, bool allLayers, const
         for (const ovLayer& l : selectedLayers(g, layerName, allLayers)) {
             QSet<QString> missing;
             QSet<unsigned long long> deps;
-            storeComponents(*this, g.name(), l.name(), missing, l.shapes(), deps);
+            storeComponents(font, g.name(), l.name(), missing, l.shapes(), deps);
             if (!missing.isEmpty()) {
                 QStringList quoted;
                 for (const QString& m : missing)
@@ -403,6 +397,60 @@ bool ovPackage::updateComposites(const QString& layerName, bool allLayers, const
             changed.insert(g.tsGlyphId());
     }
     return true;
+}
+
+} // namespace
+
+bool PackageImpl::layerNeedsComponentWork(const LayerImpl* layer)
+{
+    if (!layer)
+        return false;
+    for (const ovShape& shape : layer->shapes) {
+        const ShapeImpl* s = shape.d();
+        if (!s)
+            continue;
+        const ShapeDataImpl* data = s->content();
+        if (data && (data->builder.impl() || !data->includesList().isEmpty()))
+            return true;
+        const ShapeDataImpl* held = s->shapeData.live();
+        if (held && (held->builder.impl() || !held->includesList().isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+bool PackageImpl::glyphNeedsComponentWork(GlyphImpl* glyph)
+{
+    if (!glyph)
+        return false;
+    if (glyph->needImport)
+        return true;
+    for (const ovLayer& l : glyph->layers)
+        if (layerNeedsComponentWork(l.d()))
+            return true;
+    return false;
+}
+
+void PackageImpl::updateLoadedComposites(const QList<ovGlyph>& glyphs)
+{
+    QSet<unsigned int> changed;
+    updateCompositesIn(ovPackage(ovObject(this)), glyphs, QString(), true, QSet<unsigned int>(), changed);
+}
+
+bool ovPackage::updateComposites(const QString& layerName, bool allLayers, const QSet<unsigned int>& glyphIds,
+                                 QSet<unsigned int>& changed, bool interpolate) const
+{
+    PackageImpl* p = packageImplOf(*this);
+    if (!p)
+        return false;
+    // Components here draw their base layers as they are; there is no interpolating mode to
+    // switch off.
+    Q_UNUSED(interpolate);
+    QList<ovGlyph> glyphs;
+    for (const ovGlyph& g : applicationGlyphsInOrder(p->package))
+        if (PackageImpl::glyphNeedsComponentWork(g.d()))
+            glyphs << g;
+    return updateCompositesIn(*this, glyphs, layerName, allLayers, glyphIds, changed);
 }
 
 // --- layer renames -----------------------------------------------------------------------------

@@ -36,6 +36,8 @@ class ovGlyph;
 class PackageAccentsContainer;
 class BlockReader;
 class ovGuideLine;
+class GlyphImpl;
+class LayerImpl;
 class GuidelinesHostIntf;
 namespace ts {
 struct FontHinting;
@@ -113,6 +115,15 @@ public:
     QStringList _resolve_duplicate_names();
     void _name_unnamed_glyphs();
     void _resolve_duplicate_unicodes();
+    // The first wireframe colour met for each layer name of the glyph, in layer order.
+    void collectLayerColors(GlyphImpl* glyph);
+    // Whether the composite passes have anything to do in the layer or glyph: a shape with a
+    // builder or included shapes. A glyph still to be imported from font data may have some.
+    static bool layerNeedsComponentWork(const LayerImpl* layer);
+    static bool glyphNeedsComponentWork(GlyphImpl* glyph);
+    // ovPackage::updateComposites of a load, over all layers, given the glyphs (in font order)
+    // that need component work: the others have nothing to check or rebuild.
+    void updateLoadedComposites(const QList<ovGlyph>& glyphs);
     // Wireframe colour per layer name, collected on load.
     QMap<QString, QColor> layerColors;
     // The output-panel text of the last load that renamed glyphs.

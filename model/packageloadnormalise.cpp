@@ -99,21 +99,21 @@ QStringList PackageImpl::_resolve_duplicate_names()
     return lines;
 }
 
+void PackageImpl::collectLayerColors(GlyphImpl* glyph)
+{
+    if (!glyph)
+        return;
+    for (const ovLayer& l : glyph->layers)
+        if (l.isLive() && !layerColors.contains(l.name()))
+            layerColors.insert(l.name(), l.wireframeColor());
+}
+
 void PackageImpl::_name_unnamed_glyphs()
 {
     ts::Font& font = *package->font;
     int counter = 0;
     for (ts::Glyph* g : font.glyphs) {
-        if (!g)
-            continue;
-        if (ovGlyph::hasInstance(g)) {
-            const ovGlyph glyph = ovGlyph::instance(g->id);
-            if (const QList<ovLayer>* layers = glyph.layers(false))
-                for (const ovLayer& l : *layers)
-                    if (l.isLive() && !layerColors.contains(l.name()))
-                        layerColors.insert(l.name(), l.wireframeColor());
-        }
-        if (!g->name.empty())
+        if (!g || !g->name.empty())
             continue;
         std::string name;
         for (unsigned u : g->unicodes) {
@@ -206,14 +206,29 @@ void PackageImpl::normaliseAfterLoad(bool hadMasters, bool snapshot)
             masters.removeAt(i);
             currentMasterCache = nullptr;
         }
-    for (ts::Glyph* g : font.glyphs)
-        if (g && ovGlyph::hasInstance(g))
-            if (const QList<ovLayer>* layers = ovGlyph::instance(g->id).layers(false))
-                for (const ovLayer& l : *layers)
-                    if (l.isLive())
-                        l.updateComponentsPackage();
-    QSet<unsigned int> changedGlyphs;
-    ovPackage(ovObject(this)).updateComposites(QString(), true, QSet<unsigned int>(), changedGlyphs, true);
+    // One walk over the glyphs: components learn their font, the composite pass gets the few
+    // glyphs that hold a component or builder, and layer colours are taken on the way unless a
+    // glyph still to be imported gets its layers only from that pass.
+    QList<ovGlyph> withComponents;
+    bool colorsAfterImport = false;
+    for (ts::Glyph* g : font.glyphs) {
+        if (!g)
+            continue;
+        const ovGlyph glyph = ovGlyph::instance(g->id);
+        GlyphImpl* gi = glyph.d();
+        if (!gi)
+            continue;
+        colorsAfterImport = colorsAfterImport || gi->needImport;
+        if (!colorsAfterImport)
+            collectLayerColors(gi);
+        if (!glyphNeedsComponentWork(gi))
+            continue;
+        withComponents << glyph;
+        for (const ovLayer& l : gi->layers)
+            if (l.isLive() && layerNeedsComponentWork(l.d()))
+                l.updateComponentsPackage();
+    }
+    updateLoadedComposites(withComponents);
 
     const QStringList lines = _resolve_duplicate_names();
     if (!lines.isEmpty()) {
@@ -229,6 +244,10 @@ void PackageImpl::normaliseAfterLoad(bool hadMasters, bool snapshot)
             emit ovModel::instance()->signalOutput(report, true);
         ovWarningPresenter::show(QStringLiteral("Duplicate Glyph Names"), text, informative);
     }
+    if (colorsAfterImport)
+        for (ts::Glyph* g : font.glyphs)
+            if (g)
+                collectLayerColors(ovGlyph::instance(g->id).d());
     if (!font.glyphs.empty())
         _name_unnamed_glyphs();
     _resolve_duplicate_unicodes();

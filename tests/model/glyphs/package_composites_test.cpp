@@ -199,6 +199,37 @@ TEST_F(PackageComposites, ACycleStopsTheUpdateBeforeAnyRebuild)
     EXPECT_FALSE(ovPackage().updateComposites(QStringLiteral("Regular"), false, {}, changed, true));
 }
 
+// A load runs the composite pass itself: plain glyphs around a composite, before and after it,
+// leave it rebuilt once and unreported, and every layer name takes the colour of the first glyph
+// (in font order) that has it, whether that glyph is plain or composite.
+TEST_F(PackageComposites, ALoadRebuildsCompositesAmongPlainGlyphsAndTakesTheFirstColourOfEachLayer)
+{
+    Fixture f({{"first", {}}, {"A", {"base"}}, {"base", {}}, {"last", {}}});
+    const auto colour = [&](const QString& glyph, const QString& layer, const QColor& c) {
+        ovLayer l = f.glyphs[glyph].findLayer(layer, Qt::CaseSensitive);
+        if (!l.isValid()) {
+            l = ovLayer::createInstance();
+            l.setName(layer);
+            l.addShape(plain());
+            f.glyphs[glyph].addLayer(l, true, false, false);
+        }
+        l.setWireframeColor(c);
+    };
+    colour("first", "Regular", Qt::red);
+    colour("A", "Regular", Qt::green);
+    colour("A", "Bold", Qt::blue);
+    colour("last", "Bold", Qt::yellow);
+    colour("last", "Light", Qt::cyan);
+    PackageImpl* p = packageImplOf(f.font);
+    ASSERT_TRUE(p);
+    p->normaliseAfterLoad(false);
+    EXPECT_EQ(g_rebuilt, QStringList{"A"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QString()).toStdString();
+    const QMap<QString, QColor> expected = {{"Regular", QColor(Qt::red)}, {"Bold", QColor(Qt::blue)}, {"Light", QColor(Qt::cyan)}};
+    ASSERT_TRUE(f.font.masterColors());
+    EXPECT_EQ(*f.font.masterColors(), expected);
+}
+
 TEST_F(PackageComposites, SelfReferenceIsReportedAndLeftAlone)
 {
     Fixture f({{"A", QStringList{"A"}}});
