@@ -72,6 +72,13 @@ void ovWarningPresenter::show(const QString& title, const QString& text, const Q
 QStringList PackageImpl::_resolve_duplicate_names()
 {
     ts::Font& font = *package->font;
+    // With current maps every distinct name is one key: as many keys as named glyphs leaves no
+    // name twice.
+    size_t named = 0;
+    for (const ts::Glyph* g : font.glyphs)
+        named += g && !g->name.empty() ? 1 : 0;
+    if (font.mapsValid && named == font.glyphsByName.size())
+        return {};
     std::multimap<std::string, std::string> renamed;
     for (ts::Glyph* g : font.glyphs) {
         if (!g || g->name.empty())
@@ -132,6 +139,12 @@ void PackageImpl::_name_unnamed_glyphs()
 void PackageImpl::_resolve_duplicate_unicodes()
 {
     ts::Font& font = *package->font;
+    // With current maps as many keys as values listed means no value is listed twice.
+    size_t values = 0;
+    for (const ts::Glyph* g : font.glyphs)
+        values += g ? g->unicodes.size() : 0;
+    if (font.mapsValid && values == font.glyphsByUnicode.size())
+        return;
     std::multimap<unsigned, ts::Glyph*> byValue;
     for (ts::Glyph* g : font.glyphs)
         if (g)
