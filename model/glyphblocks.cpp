@@ -459,7 +459,7 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     const bool plainTags = !json || !st || st->formatVersion >= kPlainTagsVersion;
     auto addTag = [&](const QString& t, std::set<QString>& into) {
         if (!t.isEmpty())
-            into.insert(t);
+            into.insert(st ? st->sharedText(t) : t);
     };
     auto readCountedTags = [&]() {
         if (!r.dictOpen())
@@ -676,7 +676,8 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
                 ok = false;
                 break;
             }
-            lib = read;
+            // Taken over, not shared: the lookups below would copy a shared map.
+            lib.swap(read);
             auto it = lib.find(QStringLiteral("mark_color"));
             if (it != lib.end()) {
                 markColour = it.value().toString();
@@ -754,9 +755,11 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     }
     auto vt = lib.find(QStringLiteral("__virtual_tags"));
     if (vt != lib.end()) {
-        if (virtualTags.empty())
-            for (const QVariant& v : vt.value().toList())
+        if (virtualTags.empty()) {
+            const QVariantList list = vt.value().toList();
+            for (const QVariant& v : list)
                 addTag(v.toString(), virtualTags);
+        }
         lib.erase(vt);
     }
 

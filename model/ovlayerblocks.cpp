@@ -546,7 +546,7 @@ bool LayerImpl::readDataBlock(BlockReader& r)
         case kTagLib: {
             QMap<QString, QVariant> read;
             if (ovLayer::readLib(r, read))
-                lib = read;
+                lib.swap(read);
             break;
         }
         default: return false;
@@ -662,6 +662,8 @@ bool ovLayer::readLib(BlockReader& r, QMap<QString, QVariant>& lib)
     if (!r.readVariantDict(v) || !v.canConvert<QVariantMap>())
         return false;
     lib = v.toMap();
+    // The variant's share let go, so that rounding below changes the map in place.
+    v = QVariant();
     if (r.storage() && r.storage()->mode == 5)
         return true;
     for (auto it = lib.begin(); it != lib.end(); ++it) {

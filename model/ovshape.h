@@ -17,6 +17,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <memory>
+
 class ovLayer;
 class ovSticker;
 namespace tracer {
@@ -127,8 +129,9 @@ public:
     QPainterPath strokeOutline;
     PreviewStroke strokeQuality = PreviewStrokePrecise;
     // The font-data form the cached stroke outline was made from: the outline is rebuilt once
-    // the contours or the pen no longer give the same.
-    ts::Shape strokeSource;
+    // the contours or the pen no longer give the same. Made with the first outline: most shapes
+    // never draw a stroke, and a font holds tens of thousands of shapes.
+    std::unique_ptr<ts::Shape> strokeSource;
 
 private:
     void init();

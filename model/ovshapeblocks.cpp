@@ -62,7 +62,8 @@ bool isJsonReader(const BlockReader& r) { return r.storage() && r.storage()->mod
 
 // The elements of an array of objects of one type, untagged in both forms. Stops at the array's
 // end or at the first error.
-void readObjectArray(BlockReader& r, int type, const std::function<void(const ovObject&)>& take)
+template <typename Take>
+void readObjectArray(BlockReader& r, int type, Take&& take)
 {
     if (!r.arrayOpen())
         return;

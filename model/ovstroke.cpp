@@ -128,7 +128,7 @@ void ShapeImpl::_update_stroke_path(PreviewStroke mode)
 {
     strokeOutline = QPainterPath();
     strokeQuality = mode;
-    strokeSource = ts::Shape();
+    strokeSource.reset();
     if (pen.color() == QColor(Qt::transparent) || pen.style() == Qt::NoPen)
         return;
     ts::Shape source;
@@ -136,7 +136,7 @@ void ShapeImpl::_update_stroke_path(PreviewStroke mode)
     source.pen.remove_overlap = penParameters.removeOverlap;
     if (ShapeDataImpl* data = content())
         data->fillTsContours(source, 3, nullptr, QTransform());
-    strokeSource = source;
+    strokeSource = std::make_unique<ts::Shape>(source);
     ts::Shape result;
     if (!ovShape::makeStroke(source, result, mode, nullptr, nullptr, false) || result.contours.empty())
         return;
@@ -186,7 +186,8 @@ const QPainterPath& ovShape::strokePath(PreviewStroke mode) const
         now.pen.remove_overlap = s->penParameters.removeOverlap;
         if (ShapeDataImpl* data = s->content())
             data->fillTsContours(now, 3, nullptr, QTransform());
-        rebuild = !sameStrokeSource(now, s->strokeSource);
+        static const ts::Shape none;
+        rebuild = !sameStrokeSource(now, s->strokeSource ? *s->strokeSource : none);
     }
     if (rebuild)
         s->_update_stroke_path(mode);

@@ -35,7 +35,7 @@ StorageInfo::Indices* StorageInfo::ensureIndices()
 void StorageInfo::releaseReadFrom(int first)
 {
     // A copy: releasing an object may read or drop entries of the storage.
-    const QList<ovObject> made = readObjects.mid(std::max(first, 0));
+    const QVector<ovObject> made = readObjects.mid(std::max(first, 0));
     for (const ovObject& o : made)
         o.release();
 }
@@ -89,6 +89,15 @@ QString StorageInfo::getName(int index) const
     if (!indices || index < 0 || index >= indices->names.size())
         return QString();
     return indices->names.at(index);
+}
+
+QString StorageInfo::sharedText(const QString& text)
+{
+    const auto it = m_sharedTexts.constFind(text);
+    if (it != m_sharedTexts.constEnd())
+        return *it;
+    m_sharedTexts.insert(text);
+    return text;
 }
 
 void StorageInfo::reset()

@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QString>
 #include <QTransform>
+#include <QVector>
 
 class BlockReader;
 class BlockReader_BinaryFormatVersion_2015;
@@ -65,7 +66,8 @@ public:
     QHash<objId, int> writtenObjects;
     int nextIndex = 0;
     // Every object created while reading, in reading order: binary references are positions here.
-    QList<ovObject> readObjects;
+    // Held in place, not one allocation per entry: a large font reads hundreds of thousands.
+    QVector<ovObject> readObjects;
     QHash<QString, ovObject> idMap;
     // Images that snapshots keep in memory instead of writing them, by the owner's identity.
     QMap<unsigned long long, QImage> historyImages;
@@ -112,6 +114,9 @@ public:
     void appendName(const QString& name);
     int getNameIx(const QString& name) const;
     QString getName(int index) const;
+    // One shared copy of a short text that a read meets again and again (the tags of glyphs): a
+    // large font would otherwise keep a copy of its own of each in every glyph.
+    QString sharedText(const QString& text);
     // Drops the mapped objects and snapshot images and starts a new session with new numbering.
     void reset();
     // The object type that a file of this suffix holds, or -1.
@@ -133,4 +138,5 @@ private:
     void appendRead(const ovObject& object);
 
     QHash<objId, ovObject> m_mapped;
+    QSet<QString> m_sharedTexts;
 };

@@ -124,6 +124,10 @@ bool BINPackageReaderImpl::go_2016(ovObject& package, StorageInfo* info, QIODevi
     try {
         if (info->mode == 2) {
             QByteArray bytes = device.readAll();
+            // A project file holds about one object per 64 bytes: room for them at once instead
+            // of copying the list of read objects again at each growth. Space reserved and never
+            // reached costs address room only.
+            info->readObjects.reserve(info->readObjects.size() + bytes.size() / 48);
             BlockReaderYKC r(&bytes, info);
             ok = _read_package_data(r, read, info);
         } else if (info->mode == 5) {
