@@ -288,7 +288,8 @@ public:
     bool readFeatures(BlockReader& r);
     // The "openTypeFeatures" array, tag already read: prefix and feature blocks.
     bool readOpenTypeFeatures(BlockReader& r);
-    // Every text block ends in exactly one line feed.
+    // Every text block ends in exactly one line feed; a layout without text gets the text of its
+    // compiled form.
     void truncateFeatures();
     static std::string endInOneLineFeed(const std::string& text);
 

@@ -12,6 +12,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
+#include "tessaron/opentype/LayoutFea.h"
 
 #include <algorithm>
 #include <map>
@@ -185,9 +186,12 @@ void PackageImpl::_resolve_duplicate_unicodes()
 void PackageImpl::normaliseAfterLoad(bool hadMasters, bool snapshot)
 {
     setProperty("has_masters", hadMasters ? 1 : 0);
-    // Undo gives back the text the state was made of, trailing line feeds included; only files
-    // are brought to one line feed per block.
-    if (!snapshot)
+    // A feature text read from a file stays as written, blank lines after a block included, so
+    // that the next save writes the same bytes. Only a font whose file held the compiled form
+    // alone gets its text here, made from that form with one line feed per block; an undo
+    // snapshot keeps what it holds either way.
+    otl::LayoutFea* layout = package && package->font ? package->font->getLayoutFea() : nullptr;
+    if (!snapshot && layout && !layout->hasFeaText())
         truncateFeatures();
     if (!package || !package->font)
         return;
