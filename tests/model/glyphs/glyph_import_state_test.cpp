@@ -1,30 +1,21 @@
 // Importing glyphs of outlines opened from font data into model objects keeps to the glyphs
 // themselves: it reports no change to the collector of changed objects and takes no font-data
 // identifiers. Components are another matter: they look up their base glyphs in the font.
+#include "project_file_helpers.h"
+
 #include "model/ovchangescontroller.h"
 #include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/storage/objectfactory.h"
-#include "model/storage/tagtypes.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Object.h"
-#include "tessaron/core/Package.h"
-#include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
-#include "tessaron/sfnt/Parser.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
-#include <fstream>
-#include <memory>
-#include <mutex>
+using namespace projecttest;
 
 namespace {
 
@@ -32,12 +23,7 @@ class GlyphImportState : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            TagTypes::init();
-            ovObjectFactory::registerModelTypes();
-            ovModel::instance()->registerObjectFactory(new ovObjectFactory);
-        });
+        initStorage();
         ovGlyph::initStaticData();
     }
     void TearDown() override { ovGlyph::destroyStaticData(); }
@@ -64,20 +50,12 @@ TEST_F(GlyphImportState, OutlinesImportWithoutReportingChangesOrTakingIdentifier
             ADD_FAILURE() << path << " missing (fonts-dejavu-core, fonts-noto-core, fonts-cantarell, fonts-inter-variable)";
             continue;
         }
-        auto* style = new ts::Style;
-        auto* font = new ts::Font;
-        auto package = std::make_unique<ts::Package>(style, font);
-        style->remove();
-        font->remove();
-        std::ifstream is(path, std::ios::binary);
-        ot::Parser parser(*package, &is, 0, 0);
-        ot::Parser::Settings settings;
-        ASSERT_TRUE(parser.validate() && parser.go(settings));
-        ovPackage handle(package.get());
+        OpenedFont f;
+        ASSERT_TRUE(openFont(path, f));
         QList<ovGlyph> glyphs;
-        for (ts::Glyph* g : package->font->glyphs)
+        for (ts::Glyph* g : f.package->font->glyphs)
             if (!hasComponents(g))
-                glyphs << ovGlyph(g, package.get());
+                glyphs << ovGlyph(g, f.package.get());
         ASSERT_GT(glyphs.size(), 300);
         ovChangesController::instance()->clearChanges();
         const uint32_t ids = ts::STATIC_UID;
@@ -96,7 +74,7 @@ TEST_F(GlyphImportState, OutlinesImportWithoutReportingChangesOrTakingIdentifier
         }
         EXPECT_EQ(reported, 0) << "of " << imported;
         EXPECT_EQ(ts::STATIC_UID, ids);
-        handle.release();
+        f.handle.release();
     }
 }
 
