@@ -388,6 +388,9 @@ bool FeaTextStorage::loadTableTextInfo(std::istream& in, std::stringstream& rest
 {
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string open = "table " + name, close = "} " + name + ";";
+    // Both parts are kept apart until the statement closes: a statement left open (as a user has
+    // it while typing) is no table, and its lines and all after them stay in the rest.
+    std::ostringstream before, inside;
     bool inTable = false;
     size_t start = 0;
     while (start < all.size()) {
@@ -400,22 +403,23 @@ bool FeaTextStorage::loadTableTextInfo(std::istream& in, std::stringstream& rest
         const std::string t = trimmed(line);
         std::ostream* dest;
         if (t.empty() || t[0] == '#') {
-            dest = inTable ? static_cast<std::ostream*>(&table) : &rest;
+            dest = inTable ? static_cast<std::ostream*>(&inside) : &before;
         } else {
             if (!inTable && t.find(open) != std::string::npos)
                 inTable = true;
             if (inTable && t.find(close) != std::string::npos) {
-                table << line << '\n';
-                rest << all.substr(after);
+                table << inside.str() << line << '\n';
+                rest << before.str() << all.substr(after);
                 return true;
             }
-            dest = inTable ? static_cast<std::ostream*>(&table) : &rest;
+            dest = inTable ? static_cast<std::ostream*>(&inside) : &before;
         }
         *dest << line;
         if (!last)
             *dest << '\n';
         start = after;
     }
+    rest << all;
     return false;
 }
 

@@ -243,6 +243,24 @@ TEST(FeaTextStorage, TheNameTableStatementBecomesATableBlock)
     std::istringstream unclosed("table name {\nnameid 256 \"x\";\n");
     std::stringstream rest, table;
     EXPECT_FALSE(open.loadTableTextInfo(unclosed, rest, "name", table));
+    EXPECT_EQ(rest.str(), "table name {\nnameid 256 \"x\";\n");
+    EXPECT_EQ(table.str(), "");
+}
+
+// A name table statement still open, as while it is typed, is no table block; the text after
+// its opening line (here a whole feature) stays in the blocks.
+TEST(FeaTextStorage, AnUnclosedNameTableStatementLosesNothing)
+{
+    FeaTextStorage s(nullptr, nullptr);
+    const std::string text = "languagesystem DFLT dflt;\ntable name {\n  nameid 256 \"x\";\n"
+                             "feature liga {\n  sub f i by f_i;\n} liga;\n# last\n";
+    std::istringstream in(text);
+    s.loadFeaTextInfo(in, false);
+    EXPECT_TRUE(s.tableBlocks.empty());
+    ASSERT_TRUE(s.prefixBlock);
+    EXPECT_EQ(s.prefixBlock->str(), "languagesystem DFLT dflt;\ntable name {\n  nameid 256 \"x\";\n");
+    ASSERT_TRUE(s.findTextBlock("liga"));
+    EXPECT_EQ(s.findTextBlock("liga")->str(), "feature liga {\n  sub f i by f_i;\n} liga;\n# last\n");
 }
 
 TEST(FeaTextStorage, LoadingIntoAStorageWithAPrefixKeepsTheOldPrefix)
