@@ -12,6 +12,7 @@
 #include <exception>
 #include <list>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -114,12 +115,31 @@ void PackageImpl::writeFeatures(BlockWriter& w) const
     const otl::LayoutFea* layout = package && package->font ? package->font->getLayoutFeaConst() : nullptr;
     if (!layout)
         return;
-    std::list<std::string> names;
-    layout->features(names);
-    std::stringstream prefix;
-    layout->dumpFeaPrefix(prefix, false);
-    const std::string prefixText = prefix.str();
-    const int count = int(names.size()) + (prefixText.empty() ? 0 : 1);
+    std::string prefixText;
+    std::list<std::pair<std::string, std::string>> blocks;
+    if (layout->hasFeaText()) {
+        // The blocks as they are stored, so that the reopened font holds the text the binary form
+        // gives back: each block of a feature that has several, and the prefix without the
+        // languagesystems a compile adds to it. Table blocks have no element of their own; they
+        // go with the text they follow in the whole text, and the reader takes them out again.
+        std::string tables;
+        layout->storedBlocks(prefixText, blocks, tables);
+        if (blocks.empty())
+            prefixText += tables;
+        else
+            blocks.back().second += tables;
+    } else {
+        std::list<std::string> names;
+        layout->features(names);
+        std::stringstream text;
+        layout->dumpFeaPrefix(text, false);
+        prefixText = text.str();
+        for (const std::string& name : names) {
+            layout->dumpFeature(name, text, false);
+            blocks.emplace_back(name, text.str());
+        }
+    }
+    const int count = int(blocks.size()) + (prefixText.empty() ? 0 : 1);
     if (count == 0 || !w.arrayCreate(kTagOpenTypeFeatures, count))
         return;
     if (!prefixText.empty()) {
@@ -127,12 +147,10 @@ void PackageImpl::writeFeatures(BlockWriter& w) const
         w.appendValueNoDefault(kTagFeature, QString::fromStdString(prefixText));
         w.dictClose();
     }
-    for (const std::string& name : names) {
-        std::stringstream text;
-        layout->dumpFeature(name, text, false);
+    for (const auto& block : blocks) {
         w.dictCreate(0);
-        w.appendValueNoDefault(kTagName, QString::fromStdString(name));
-        w.appendValueNoDefault(kTagFeature, QString::fromStdString(text.str()));
+        w.appendValueNoDefault(kTagName, QString::fromStdString(block.first));
+        w.appendValueNoDefault(kTagFeature, QString::fromStdString(block.second));
         w.dictClose();
     }
     w.arrayClose();
@@ -178,11 +196,14 @@ bool PackageImpl::readOpenTypeFeatures(BlockReader& r)
         if (!layout)
             continue;
         const QByteArray utf8 = text.toUtf8();
-        const std::string block(utf8.constData(), size_t(utf8.size()));
+        std::string block(utf8.constData(), size_t(utf8.size()));
+        // Table blocks come in the text they follow, and a feature with several blocks in one
+        // element per block.
+        layout->takeTableText(block);
         if (name.isEmpty())
             layout->setPrefixText(block);
         else
-            layout->setFeatureText(name.toStdString(), block);
+            layout->addFeatureText(name.toStdString(), block);
     }
     r.arrayClose();
     return !r.hasErrorMsg();

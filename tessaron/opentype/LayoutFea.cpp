@@ -105,6 +105,22 @@ std::string LayoutFea::storedFeaText() const
     return out.str();
 }
 
+void LayoutFea::storedBlocks(std::string& prefix, std::list<std::pair<std::string, std::string>>& features,
+                             std::string& tables) const
+{
+    prefix.clear();
+    features.clear();
+    tables.clear();
+    if (!textStorage)
+        return;
+    if (textStorage->prefixBlock)
+        prefix = textStorage->prefixBlock->str();
+    for (const auto& b : textStorage->featureBlocks)
+        features.emplace_back(b->keyTag, b->str());
+    for (const auto& b : textStorage->tableBlocks)
+        tables += b->str();
+}
+
 int LayoutFea::features(std::list<std::string>& list, bool) const
 {
     list.clear();

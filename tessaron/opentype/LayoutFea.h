@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace ot {
 class Stream;
@@ -76,6 +77,10 @@ public:
     bool hasFeaText() const;
     // The text as it is stored: prefix, feature blocks, table blocks; empty without text.
     std::string storedFeaText() const;
+    // The same text in its parts: the prefix, every feature block in order with its tag (a
+    // feature may have several) and the table blocks together. All empty without text.
+    void storedBlocks(std::string& prefix, std::list<std::pair<std::string, std::string>>& features,
+                      std::string& tables) const;
     bool hasBinaryTables() const { return !binData.empty(); }
     // Features of the text when there is text, else of the compiled data; the flag has no effect.
     int features(std::list<std::string>& list, bool = false) const;
@@ -107,6 +112,12 @@ public:
     void dumpFeaPrefix(std::ostream& out, bool withClasses) const;
     // The block of the feature replaced in place, or appended ("aalt" first).
     void setFeatureText(const std::string& tag, const std::string& code);
+    // One more block of the feature after every block there is, as a text giving a feature a
+    // second block is read; the first block of a feature is put as by setFeatureText.
+    void addFeatureText(const std::string& tag, const std::string& code);
+    // A name table statement of `text` moves out of it into the table blocks, where reading the
+    // whole text puts it, unless the layout has such a block already. True when one moved.
+    bool takeTableText(std::string& text);
     // The text's features and tables replace the present ones; a present prefix stays.
     void setFeaturesText(const std::string& text);
     // The stream read from its start into blocks; blocks of tags already present keep their text

@@ -106,6 +106,34 @@ void LayoutFea::setFeatureText(const std::string& tag, const std::string& code)
     storage.recalculateStartLines();
 }
 
+void LayoutFea::addFeatureText(const std::string& tag, const std::string& code)
+{
+    FeaTextStorage& storage = ensureTextStorage();
+    if (!storage.findTextBlock(tag)) {
+        setFeatureText(tag, code);
+        return;
+    }
+    storage.featureBlocks.emplace_back(new FeaTextBlock(tag, code.c_str()));
+    storage.recalculateStartLines();
+}
+
+bool LayoutFea::takeTableText(std::string& text)
+{
+    if (textStorage)
+        for (const auto& b : textStorage->tableBlocks)
+            if (b->keyTag == "name")
+                return false;
+    std::istringstream in(text);
+    std::stringstream rest, table;
+    FeaClasses none;
+    if (!FeaTextStorage(&none, font).loadTableTextInfo(in, rest, "name", table))
+        return false;
+    ensureTextStorage().putTextBlock(std::unique_ptr<FeaTextBlock>(new FeaTextBlock("name", table.str().c_str())),
+                         TaggedTextType::Table, false);
+    text = rest.str();
+    return true;
+}
+
 void LayoutFea::setFeaturesText(const std::string& text)
 {
     FeaTextStorage& storage = ensureTextStorage();

@@ -41,6 +41,19 @@ Blocks blocksOf(const otl::LayoutFea& layout)
     return blocks;
 }
 
+// The text as the layout stores it, part by part: prefix, each feature block with its tag, tables.
+std::vector<std::string> storedParts(const otl::LayoutFea& layout)
+{
+    std::string prefix, tables;
+    std::list<std::pair<std::string, std::string>> features;
+    layout.storedBlocks(prefix, features, tables);
+    std::vector<std::string> parts{"prefix: " + prefix};
+    for (const auto& f : features)
+        parts.push_back(f.first + ": " + f.second);
+    parts.push_back("tables: " + tables);
+    return parts;
+}
+
 // Where the blocks of a font's features differ, they differ at the end.
 std::string tail(const std::string& text) { return text.substr(text.size() > 24 ? text.size() - 24 : 0); }
 
@@ -83,7 +96,7 @@ protected:
         const otl::LayoutFea* source = layoutOf(font);
         ASSERT_TRUE(source && source->hasFeaText());
         const Blocks want = blocksOf(*source);
-        ASSERT_GT(want.size(), 1u);
+        const std::vector<std::string> wantParts = storedParts(*source);
         for (const Form& form : kForms) {
             SCOPED_TRACE(form.suffix);
             const bool json = form.format == ovBlockPackageWriter::Json;
@@ -103,8 +116,8 @@ protected:
                     << ::testing::PrintToString(tail(got[i].second)) << ", written " << want[i].second.size()
                     << " bytes ending " << ::testing::PrintToString(tail(want[i].second));
             }
-            if (!json)
-                EXPECT_EQ(read->storedFeaText(), source->storedFeaText());
+            EXPECT_EQ(read->storedFeaText(), source->storedFeaText());
+            EXPECT_EQ(storedParts(*read), wantParts);
             ASSERT_TRUE(save(back, second, form.format, nullptr, &why)) << why.toStdString();
             back.release();
             const QByteArray a = readAll(first), b = readAll(second);
@@ -174,6 +187,93 @@ TEST_F(FeatureTextReopen, UserTextsComeBackAsWritten)
         layout->setFeaText(std::string(c.text));
         roundTrip(f.handle, dir + QStringLiteral("/case%1").arg(++n));
     }
+}
+
+// Everything a user may type around the features: languagesystems, classes, lookups outside
+// features, comments between them, table blocks (the name table is kept as a block of its own),
+// a feature given in two blocks, and a table statement not yet closed.
+TEST_F(FeatureTextReopen, EveryPartOfATextComesBack)
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"tables between and after features",
+         "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n\nfeature liga {\n  sub f i by f_i;\n} liga;\n"
+         "table GDEF {\n  GlyphClassDef [A], [f_i], , ;\n} GDEF;\n\nfeature kern {\n  pos A V -40;\n} kern;\n"
+         "table OS/2 {\n  FSType 0;\n  TypoAscender 800;\n} OS/2;\n"
+         "table name {\n  nameid 256 \"Alternates\";\n  nameid 257 3 1 0x409 \"Caf\\00e9\";\n} name;\n"},
+        {"prefix with classes, lookups and comments",
+         "# Made by hand\nlanguagesystem DFLT dflt;\n@caps = [A V];\n@lower = [f i];\n"
+         "lookup SHARED {\n  sub f by i;\n} SHARED;\n\nfeature liga {\n  lookup SHARED;\n} liga;\n"
+         "# between the features\nlookup KERNING {\n  pos @caps @caps -10;\n} KERNING;\n"
+         "feature kern {\n  lookup KERNING;\n} kern;\n# the end\n"},
+        {"a feature in two blocks",
+         "languagesystem DFLT dflt;\nfeature liga {\n  sub f i by f_i;\n} liga;\n"
+         "feature kern {\n  pos A V -40;\n} kern;\n"
+         "feature liga {\n  sub f f by f_f;\n} liga;\nlookup AFTER {\n  sub A by V;\n} AFTER;\n# last comment\n"},
+        {"prefix without languagesystems",
+         "@caps = [A V];\nfeature kern {\n  pos @caps @caps -10;\n} kern;\n"},
+        {"only a name table", "table name {\n  nameid 256 \"Swash\";\n} name;\n"},
+        {"name table in the prefix, none after",
+         "languagesystem DFLT dflt;\ntable name {\n  nameid 256 \"Swash\";\n} name;\n@caps = [A V];\n"
+         "feature salt {\n  featureNames {\n    name \"Swash\";\n  };\n  sub A by V;\n} salt;\n"},
+        {"name table still open", "languagesystem DFLT dflt;\ntable name {\n  nameid 256 \"Swash\";\n"
+                                  "feature liga {\n  sub f i by f_i;\n} liga;\n# after\n"},
+    };
+    const QString dir = freshDir("feature_text_parts");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedFont f;
+        ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", f));
+        otl::LayoutFea* layout = layoutOf(f.handle);
+        ASSERT_TRUE(layout);
+        layout->setFeaText(std::string(c.text));
+        // Nothing of the text is lost or added in the layout itself.
+        std::string whole;
+        for (const std::string& part : storedParts(*layout))
+            whole += part.substr(part.find(": ") + 2);
+        EXPECT_EQ(whole.size(), std::string(c.text).size());
+        roundTrip(f.handle, dir + QStringLiteral("/case%1").arg(++n));
+    }
+}
+
+// A .ykj of the earlier writer: its prefix holds the languagesystems a compile added, every feature
+// has one element, and a user may have typed a name table into a feature's block. It opens with
+// those blocks; the name table goes to the table blocks, as in the binary form.
+TEST_F(FeatureTextReopen, TheEarlierJsonFormOpens)
+{
+    OpenedFont f;
+    ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", f));
+    layoutOf(f.handle)->setFeaText(std::string("feature liga {\n  sub f i by f_i;\n} liga;\n"));
+    const QString dir = freshDir("feature_text_earlier");
+    const QString path = dir + "/earlier.ykj";
+    QString why;
+    ASSERT_TRUE(save(f.handle, path, ovBlockPackageWriter::Json, nullptr, &why)) << why.toStdString();
+    const char* const kEarlier = R"PY(
+import json, sys
+d = json.load(open(sys.argv[1]))
+d['font']['openTypeFeatures'] = [
+    {'feature': '#> languagesystem\nlanguagesystem DFLT dflt;\nlanguagesystem latn dflt;\n#< languagesystem\n@caps = [A V];\n'},
+    {'name': 'liga', 'feature': 'feature liga {\n  sub f i by f_i;\n} liga;\n'},
+    {'name': 'ss01', 'feature': 'feature ss01 {\n  sub A by V;\n} ss01;\ntable name {\n  nameid 256 "Alt";\n} name;\n'},
+    {'name': 'kern'},
+]
+json.dump(d, open(sys.argv[1], 'w'))
+)PY";
+    ASSERT_EQ(runPython({QStringLiteral("-c"), QString::fromUtf8(kEarlier), path}), 0);
+    ovPackage back = open(path, true, &why);
+    ASSERT_TRUE(back.isLive()) << why.toStdString();
+    const otl::LayoutFea* read = layoutOf(back);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(storedParts(*read),
+              (std::vector<std::string>{
+                  "prefix: #> languagesystem\nlanguagesystem DFLT dflt;\nlanguagesystem latn dflt;\n#< "
+                  "languagesystem\n@caps = [A V];\n",
+                  "liga: feature liga {\n  sub f i by f_i;\n} liga;\n", "ss01: feature ss01 {\n  sub A by V;\n} ss01;\n",
+                  "kern: ", "tables: table name {\n  nameid 256 \"Alt\";\n} name;\n"}));
+    back.release();
 }
 
 } // namespace
