@@ -10,6 +10,7 @@
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
+#include "model/storednote.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
@@ -319,9 +320,9 @@ void GlyphImpl::_write_ov_data_block(BlockWriter& w) const
         w.arrayClose();
     }
     if (json)
-        w.appendValue(kTagNote, note, QString());
+        w.appendValue(kTagNote, storedNote(note), QString());
     else
-        w.appendValueNoDefault(kTagNote, note.toUtf8());
+        w.appendValueNoDefault(kTagNote, storedNote(note).toUtf8());
     // A snapshot keeps the glyph's own values also when layers carry their own, so that a glyph
     // whose layers are removed by an undo gets back its values of that time.
     if (counted == 0 || history) {
@@ -601,8 +602,7 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
         case kTagMetricsWidth: readUtf8(r, glyphMetricsWidth); break;
         case kTagNote:
             readUtf8(r, note);
-            while (!note.isEmpty() && QStringLiteral(" \r\n\t").contains(note.back()))
-                note.chop(1);
+            note = storedNote(note);
             break;
         case kTagLayers:
             if (r.arrayOpen()) {

@@ -8,6 +8,7 @@
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
+#include "model/storednote.h"
 
 #include "tessaron/support/Strings.h"
 
@@ -291,7 +292,7 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
     if (st && st->mode == 3)
         w.appendValueNoDefault(kTagHistoryIndex, currentHistoryIndex());
     writeText(w, kTagName, name());
-    writeText(w, kTagNote, note);
+    writeText(w, kTagNote, storedNote(note));
     writeText(w, kTagRecipe, recipe);
     writeText(w, kTagSource, virtualSource);
     if (mark != 0)
@@ -416,8 +417,7 @@ bool LayerImpl::readDataBlock(BlockReader& r)
         }
         case kTagNote: {
             r.readValueUTF8(note);
-            while (!note.isEmpty() && QStringLiteral(" \r\n\t").contains(note.back()))
-                note.chop(1);
+            note = storedNote(note);
             break;
         }
         case kTagRecipe: r.readValueUTF8(recipe); break;
