@@ -3,12 +3,14 @@
 // until used, so it should take no longer than opening the source; bench/project_compare.sh runs
 // each case in a process of its own for the peak memory and sets FontForge's SFD round trip beside.
 // The project file is kept at $ORVANTA_BENCH_YKC (default /tmp/orvanta-bench-cjk.ykc), so that
-// the opening case can run alone after a saving run.
+// the opening case can run alone after a saving run. $ORVANTA_BENCH_THREADS sets the threads a
+// save encodes the glyphs on (1: the sequential writer; unset: the machine's cores).
 #include "model/ovglyph.h"
 #include "model/ovmodel.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
 #include "model/progressnotifier.h"
+#include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/ovbinpackagereader.h"
 #include "model/storage/ovblockpackagewriter.h"
@@ -49,6 +51,9 @@ void initModel()
     ovObjectFactory::registerModelTypes();
     ovModel::instance()->registerObjectFactory(new ovObjectFactory);
     ovGlyph::initStaticData();
+    // $ORVANTA_BENCH_THREADS: the threads a save encodes the glyphs on (1 the sequential writer).
+    if (const char* threads = std::getenv("ORVANTA_BENCH_THREADS"))
+        BlockWriterYKC::setEncodingThreads(std::atoi(threads));
 }
 
 // Face 0 of the collection: its table directory starts at the first offset of the header.

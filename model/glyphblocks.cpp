@@ -6,6 +6,10 @@
 #include "model/histobjectimpl.h"
 #include "model/ovcontour.h"
 #include "model/ovglyph.h"
+#include "model/ovlayer.h"
+#include "model/ovrestoreround.h"
+#include "model/ovshape.h"
+#include "model/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
@@ -284,6 +288,39 @@ void GlyphImpl::writeDataBlock(BlockWriter& w)
     _write_ov_data_block(w);
     if (st && st->acceptHistory)
         acceptHistoryStates();
+}
+
+bool GlyphImpl::prepareWriteApart()
+{
+    if (needImport)
+        completeImport();
+    // Selections are stored by the positions of nodes, which only the main thread decodes.
+    bool apart = selections.isEmpty();
+    // Off the main thread a contour is only read: the font-data edits it has not taken back yet
+    // are taken here, as the writer does for a contour written on the main thread.
+    const bool mainThread = ovRestoreRound::onMainThread();
+    for (const ovLayer& layer : layers) {
+        LayerImpl* l = layer.d();
+        if (!l)
+            continue;
+        // Font-data components become element shapes, made while the layer is written.
+        if (!l->rest.components.empty())
+            apart = false;
+        for (const ovShape& shape : l->shapes) {
+            const ShapeImpl* s = shape.d();
+            const ShapeDataImpl* data = s ? s->content() : nullptr;
+            // The shapes a composite includes are taken back as they are written.
+            if (data && data->isComposite())
+                apart = false;
+            if (!mainThread || !data || data->shapeType != ShapeContours)
+                continue;
+            for (const ovContour& contour : data->contours)
+                if (const ContourImpl* c = contour.d())
+                    if (!c->needComplete())
+                        c->sync();
+        }
+    }
+    return apart;
 }
 
 void GlyphImpl::_write_ov_data_block(BlockWriter& w) const

@@ -57,6 +57,10 @@ public:
     static ovObject instanceOf(ts::Glyph* glyph, ts::Package* package);
     void assignTsGlyphNoBody(ts::Glyph* glyph, ts::Package* package, unsigned int id);
     void completeImport();
+    // Before a save encodes the glyph's block on another thread, on the saving thread: imports it
+    // and takes font-data edits back into its contours. False when the block must be written on
+    // the saving thread itself.
+    bool prepareWriteApart();
     void assignTessaronData(ts::TessaronData* record, bool doGuide, bool doHints, bool doAnchors);
     ts::Glyph* getTsGlyph(bool withData, unsigned int flags);
     void fillTsData(ts::TessaronData* record, unsigned int flags);

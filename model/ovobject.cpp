@@ -416,12 +416,23 @@ void ObjectImpl::writeBlock(BlockWriter& writer, int typeNumber)
         return;
     }
     if (storage) {
+        if (const QHash<objId, int>* before = storage->writtenBefore) {
+            auto b = before->constFind(identity());
+            if (b != before->constEnd()) {
+                writer.appendHref(b.value(), self);
+                return;
+            }
+        }
         auto it = storage->writtenObjects.constFind(identity());
         if (it != storage->writtenObjects.constEnd()) {
+            if (storage->writtenBefore)
+                storage->repeatedWithin = true;
             writer.appendHref(it.value(), self);
             return;
         }
         storage->writtenObjects.insert(identity(), storage->nextIndex++);
+        if (storage->writtenOrder)
+            storage->writtenOrder->push_back(identity());
     }
     writer.appendValue(-2, typeNumber, 16777215);
     QString id;

@@ -8,6 +8,7 @@
 #include "model/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/progressnotifier.h"
+#include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
 
@@ -174,12 +175,35 @@ void PackageImpl::writeDataBlock(BlockWriter& w)
     if (!glyphs.isEmpty() && w.arrayCreate(kTagGlyphs, glyphs.size())) {
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < glyphs.size(); ++i) {
-            w.appendObject(ovGlyph(glyphs[i], package));
-            if (writeDataBlock_stopped(w, i + 1, glyphs.size(), clock)) {
+        auto* compact = dynamic_cast<BlockWriterYKC*>(&w);
+        const int threads = BlockWriterYKC::encodingThreads(glyphs.size());
+        // The snapshots of history, and a save that accepts history states as it writes (an edit
+        // of every object), stay on one thread.
+        if (compact && storage && storage->mode == 2 && !storage->acceptHistory && threads > 1) {
+            QList<ovObject> handles;
+            handles.reserve(glyphs.size());
+            for (ts::Glyph* g : glyphs)
+                handles << ovGlyph(g, package);
+            const bool done = compact->appendObjectsParallel(
+                handles, threads,
+                [&](int i) {
+                    GlyphImpl* g = ovGlyph(handles.at(i)).d();
+                    return g && g->prepareWriteApart();
+                },
+                [&](int prepared) { return writeDataBlock_stopped(w, prepared, glyphs.size(), clock); });
+            if (!done) {
                 // The output is incomplete; the caller drops it.
                 saveInProgress.store(0);
                 return;
+            }
+        } else {
+            for (int i = 0; i < glyphs.size(); ++i) {
+                w.appendObject(ovGlyph(glyphs[i], package));
+                if (writeDataBlock_stopped(w, i + 1, glyphs.size(), clock)) {
+                    // The output is incomplete; the caller drops it.
+                    saveInProgress.store(0);
+                    return;
+                }
             }
         }
         w.arrayClose();

@@ -15,6 +15,8 @@
 #include <QTransform>
 #include <QVector>
 
+#include <vector>
+
 class BlockReader;
 class BlockReader_BinaryFormatVersion_2015;
 class QDomElement;
@@ -65,6 +67,13 @@ public:
     // Objects already written in this act, by identity, with the index that references carry.
     QHash<objId, int> writtenObjects;
     int nextIndex = 0;
+    // One object of a list encoded on its own, beside the others on other threads: it refers to the
+    // objects written before the list by their numbers, and records the order of those it writes,
+    // which the list's writer numbers when it appends the bytes. A second appearance of one of its
+    // own objects is marked: that reference's number depends on the objects before it in the list.
+    const QHash<objId, int>* writtenBefore = nullptr;
+    std::vector<objId>* writtenOrder = nullptr;
+    bool repeatedWithin = false;
     // Every object created while reading, in reading order: binary references are positions here.
     // Held in place, not one allocation per entry: a large font reads hundreds of thousands.
     QVector<ovObject> readObjects;

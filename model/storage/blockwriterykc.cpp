@@ -53,6 +53,26 @@ BlockWriterYKC::BlockWriterYKC(QByteArray* array, StorageInfo* storage, Progress
 {
 }
 
+BlockWriterYKC::BlockWriterYKC(std::string* bytes, StorageInfo* storage)
+    : BlockWriterYKC(static_cast<QDataStream*>(nullptr), storage, nullptr, false)
+{
+    setSink(bytes);
+}
+
+void BlockWriterYKC::setSink(std::string* bytes)
+{
+    m_sink = bytes;
+    if (m_frames.empty())
+        target(0);
+}
+
+void BlockWriterYKC::appendEncoded(const std::string& bytes)
+{
+    m_bin.writeRaw(bytes.data(), static_cast<int>(bytes.size()));
+    if (!m_frames.empty() && m_frames.back()->tail.size() >= kSegment)
+        m_frames.back()->seal();
+}
+
 BlockWriterYKC::~BlockWriterYKC()
 {
     if (m_ownsOutput)
@@ -68,7 +88,9 @@ void BlockWriterYKC::syncPrecision()
 
 void BlockWriterYKC::target(size_t depth)
 {
-    if (depth == 0)
+    if (depth == 0 && m_sink)
+        m_bin.setBuffer(m_sink);
+    else if (depth == 0)
         m_bin.setStream(m_output);
     else
         m_bin.setBuffer(&m_frames[depth - 1]->tail);

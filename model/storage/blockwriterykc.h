@@ -5,6 +5,7 @@
 #include "model/storage/binio.h"
 #include "model/storage/datablock.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,30 @@ class BlockWriterYKC : public BlockWriter {
 public:
     BlockWriterYKC(QDataStream* stream, StorageInfo* storage, ProgressNotifier* progress, bool ownsStream);
     BlockWriterYKC(QByteArray* array, StorageInfo* storage, ProgressNotifier* progress);
+    // Writes the top level to bytes instead of a stream: an object encoded apart from the others.
+    BlockWriterYKC(std::string* bytes, StorageInfo* storage);
     ~BlockWriterYKC() override;
+
+    // Where the top level of a writer made for bytes goes next.
+    void setSink(std::string* bytes);
+    // Bytes another writer encoded, appended as they are where the next value would go.
+    void appendEncoded(const std::string& bytes);
+
+    // The objects of a list, written as appendObject writes them one after another, with the same
+    // bytes and numbering, but each encoded into bytes of its own on up to `threads` threads.
+    // `prepare` runs on the calling thread for every object in order, before another thread may
+    // take it; it answers whether the object may be encoded on another thread (the others are
+    // written on the calling thread, in order). An object that refers to one of its own objects,
+    // or writes an object an earlier one of the list wrote, is written again in order on the
+    // calling thread. `stopped` runs on the calling thread with the count of objects prepared;
+    // when it answers true the writing ends, the output incomplete, and this returns false.
+    bool appendObjectsParallel(const QList<ovObject>& objects, int threads, const std::function<bool(int)>& prepare,
+                               const std::function<bool(int)>& stopped);
+    // The threads a list of `count` objects is encoded on. Set to 0 (the default): as many as the
+    // machine has cores, or the calling thread alone for a short list; set to n > 0: n, and 1 is
+    // the sequential writer.
+    static void setEncodingThreads(int n);
+    static int encodingThreads(int count);
 
     void appendBlock(const QByteArray& data) override;
     void appendInt(int v) override;
@@ -86,6 +110,7 @@ private:
     void target(size_t depth);
 
     QDataStream* m_output;
+    std::string* m_sink = nullptr;
     bool m_ownsOutput;
     BINWriter m_bin;
     // The buffers of the open dictionaries, innermost last.

@@ -1,0 +1,143 @@
+// A compact save encodes the glyphs on several threads while the saving thread imports the glyphs
+// of a freshly opened font and appends the encoded bytes in order. Built with ThreadSanitizer, any
+// touch of a glyph by two threads that is not synchronised fails the run; the file is the one the
+// sequential writer makes (glyph time stamps and the feature text's minute aside).
+#include "model/ovglyph.h"
+#include "model/ovlayer.h"
+#include "model/ovmodel.h"
+#include "model/ovpackage.h"
+#include "model/ovshape.h"
+#include "model/ovshapedata.h"
+#include "model/packageimpl.h"
+#include "model/progressnotifier.h"
+#include "model/storage/blockwriterykc.h"
+#include "model/storage/objectfactory.h"
+#include "model/storage/ovblockpackagewriter.h"
+#include "model/storage/tagtypes.h"
+#include "model/storageinfo.h"
+
+#include "tessaron/core/Font.h"
+#include "tessaron/core/Package.h"
+#include "tessaron/core/Style.h"
+#include "tessaron/sfnt/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void initModel()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TagTypes::init();
+        ovObjectFactory::registerModelTypes();
+        ovModel::instance()->registerObjectFactory(new ovObjectFactory);
+        ovGlyph::initStaticData();
+    });
+}
+
+std::unique_ptr<ts::Package> readFont(const char* path)
+{
+    auto* style = new ts::Style;
+    auto* font = new ts::Font;
+    auto package = std::make_unique<ts::Package>(style, font);
+    style->remove();
+    font->remove();
+    std::ifstream is(path, std::ios::binary);
+    ot::Parser parser(*package, &is, 0, 0);
+    ot::Parser::Settings settings;
+    settings.featuresDecompile = true;
+    if (!parser.validate() || !parser.go(settings))
+        return nullptr;
+    return package;
+}
+
+QByteArray saveWith(const ovPackage& font, const QString& path, int threads)
+{
+    BlockWriterYKC::setEncodingThreads(threads);
+    StorageInfo info(2);
+    ovBlockPackageWriter writer(path, 8, ovBlockPackageWriter::Binary, {}, ovBlockPackageWriter::WriteFont);
+    ProgressNotifier notifier;
+    const bool ok = writer.go(font, &info, &notifier, false);
+    BlockWriterYKC::setEncodingThreads(0);
+    QFile f(path);
+    if (!ok || !f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << writer.errorString().toStdString();
+        return QByteArray();
+    }
+    return f.readAll();
+}
+
+QByteArray blankStamps(QByteArray bytes)
+{
+    // '0' a zero byte, 'd' a digit, anything else itself.
+    for (const QByteArray& pattern : {QByteArray("0d0d0d0d0-0d0d0-0d0d0 0d0d0:0d0d0:0d0d"),
+                                      QByteArray("Generated on: dddd-dd-dd dd:dd")}) {
+        const int n = pattern.size();
+        for (int at = 0; at + n <= bytes.size(); ++at) {
+            int k = 0;
+            for (; k < n; ++k) {
+                const char c = bytes[at + k], p = pattern[k];
+                if (p == '0' ? c != 0 : p == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != p)
+                    break;
+            }
+            if (k == n)
+                for (k = 0; k < n; ++k)
+                    if (pattern[k] == 'd')
+                        bytes[at + k] = '#';
+        }
+    }
+    return bytes;
+}
+
+// B takes a shape on A's shape data, C a second shape on its own: both go through the writer's
+// path for objects written in order on the saving thread while the other threads encode.
+void shareShapes(const ovPackage& font)
+{
+    auto layerOf = [&](const char* name) {
+        const ovGlyph g = font.findName(QString::fromLatin1(name), false);
+        QList<ovLayer>* layers = g.isValid() ? g.layers(true) : nullptr;
+        return layers && !layers->isEmpty() ? layers->first() : ovLayer();
+    };
+    const ovLayer a = layerOf("A"), b = layerOf("B"), c = layerOf("C");
+    ASSERT_TRUE(a.isValid() && b.isValid() && c.isValid());
+    for (const auto& [from, to] : {qMakePair(a, b), qMakePair(c, c)}) {
+        ASSERT_FALSE(from.shapes().isEmpty());
+        ovShape s = ovShape::createInstance();
+        s.setShapeData(from.shapes().first().shapeData());
+        to.addShape(s);
+    }
+}
+
+TEST(ParallelSave, EncodesGlyphsBesideTheImportWithoutARace)
+{
+    initModel();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Composites (made into element shapes as they are written) and outlines of either kind.
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"}) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<ts::Package> first = readFont(path), second = readFont(path);
+        ASSERT_TRUE(first && second) << "missing: run scripts/install-deps.sh";
+        const ovPackage parallel = ovPackage::create(first.get()), sequential = ovPackage::create(second.get());
+        shareShapes(parallel);
+        shareShapes(sequential);
+        const QByteArray many = saveWith(parallel, dir.path() + "/parallel.ykc", 8);
+        const QByteArray one = saveWith(sequential, dir.path() + "/sequential.ykc", 1);
+        ASSERT_FALSE(one.isEmpty());
+        EXPECT_TRUE(blankStamps(many) == blankStamps(one)) << many.size() << " and " << one.size();
+        parallel.release();
+        sequential.release();
+    }
+}
+
+} // namespace
