@@ -4,7 +4,7 @@
 // each case in a process of its own for the peak memory and sets FontForge's SFD round trip beside.
 // The project file is kept at $ORVANTA_BENCH_YKC (default /tmp/orvanta-bench-cjk.ykc), so that
 // the opening case can run alone after a saving run. $ORVANTA_BENCH_THREADS sets the threads a
-// save encodes the glyphs on (1: the sequential writer; unset: the machine's cores).
+// save encodes the glyphs on (0: the machine's cores; unset or 1: the sequential writer).
 #include "model/ovglyph.h"
 #include "model/ovmodel.h"
 #include "model/ovpackage.h"
@@ -51,7 +51,6 @@ void initModel()
     ovObjectFactory::registerModelTypes();
     ovModel::instance()->registerObjectFactory(new ovObjectFactory);
     ovGlyph::initStaticData();
-    // $ORVANTA_BENCH_THREADS: the threads a save encodes the glyphs on (1 the sequential writer).
     if (const char* threads = std::getenv("ORVANTA_BENCH_THREADS"))
         BlockWriterYKC::setEncodingThreads(std::atoi(threads));
 }

@@ -20,7 +20,9 @@
 
 namespace {
 
-std::atomic<int> encodingThreadCount{0};
+// Sequential until asked: encoded on worker threads, a glyph's time stamp has come out empty
+// now and then in a process whose clock is redirected (libfaketime), and the cause is not known.
+std::atomic<int> encodingThreadCount{1};
 
 // Past what the machine has, more threads only share the same cores.
 constexpr int kMaxThreads = 64;
