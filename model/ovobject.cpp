@@ -8,20 +8,30 @@
 #include "model/storage/tagtypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 // Live implementations by identity. Handles are copied and dropped on any thread, so the
-// registry is locked; a lookup takes its reference under the same lock as the removal.
-struct Registry {
+// registry is locked; a lookup takes its reference under the same lock as the removal. It is split
+// by identity into parts of a lock each: a save imports glyphs on several threads at once, and
+// under one lock the objects they make and drop kept those threads waiting on each other.
+struct alignas(64) RegistryPart {
     std::mutex mutex;
     QHash<objId, ObjectImpl*> live;
-    objId next = 1;
     // The table is kept at the largest size it reached: a hash left to shrink rehashes its whole
     // table again at every halving while a large font's objects go, and the freed tables make the
     // allocator sweep all its small free blocks each time.
     int reserved = 0;
+};
+
+constexpr int kRegistryParts = 64;
+
+struct Registry {
+    std::atomic<objId> next{1};
+    RegistryPart parts[kRegistryParts];
+    RegistryPart& partOf(objId id) { return parts[id % kRegistryParts]; }
 };
 
 Registry& registry()
@@ -55,21 +65,22 @@ const QString ObjectImpl::_empty_name;
 ObjectImpl::ObjectImpl()
 {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    m_id = r.next++;
-    if (r.live.size() >= r.reserved) {
-        r.reserved = std::max(4096, r.live.size() * 2);
-        r.live.reserve(r.reserved);
+    m_id = r.next.fetch_add(1, std::memory_order_relaxed);
+    RegistryPart& part = r.partOf(m_id);
+    std::lock_guard<std::mutex> lock(part.mutex);
+    if (part.live.size() >= part.reserved) {
+        part.reserved = std::max(256, part.live.size() * 2);
+        part.live.reserve(part.reserved);
     }
-    r.live.insert(m_id, this);
+    part.live.insert(m_id, this);
 }
 
 ObjectImpl::~ObjectImpl()
 {
     {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.live.remove(m_id);
+        RegistryPart& part = registry().partOf(m_id);
+        std::lock_guard<std::mutex> lock(part.mutex);
+        part.live.remove(m_id);
     }
     delete m_ext;
 }
@@ -93,25 +104,28 @@ bool ObjectImpl::tryRef()
 
 bool ObjectImpl::isAllocated(objId id, const ObjectImpl* impl)
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return r.live.value(id) == impl;
+    RegistryPart& part = registry().partOf(id);
+    std::lock_guard<std::mutex> lock(part.mutex);
+    return part.live.value(id) == impl;
 }
 
 int ObjectImpl::liveCount()
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return r.live.size();
+    int count = 0;
+    for (RegistryPart& part : registry().parts) {
+        std::lock_guard<std::mutex> lock(part.mutex);
+        count += part.live.size();
+    }
+    return count;
 }
 
 ObjectImpl* ObjectImpl::lookup(objId id)
 {
     if (id == 0)
         return nullptr;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    ObjectImpl* impl = r.live.value(id);
+    RegistryPart& part = registry().partOf(id);
+    std::lock_guard<std::mutex> lock(part.mutex);
+    ObjectImpl* impl = part.live.value(id);
     return (impl && impl->tryRef()) ? impl : nullptr;
 }
 
