@@ -393,9 +393,15 @@ void BlockWriterYKC::writeVariantEntry(bool named, const QString& name, const QV
         if (named)
             appendValueNoDefault(-1101, name);
     };
+    // The kinds are told apart before Qt is asked about conversions: that looks the kind up in a
+    // table under a lock, which the threads of a save writing glyph libraries all waited on.
+    const int kind = v.userType();
+    const bool scalar = kind == QMetaType::QString || kind == QMetaType::QByteArray || kind == QMetaType::QChar ||
+                        kind == QMetaType::Bool || kind == QMetaType::Int || kind == QMetaType::UInt ||
+                        kind == QMetaType::LongLong || kind == QMetaType::ULongLong || kind == QMetaType::Double ||
+                        kind == QMetaType::Float;
     if (v.type() == QVariant::Map || v.type() == QVariant::Hash ||
-        (v.canConvert<QVariantMap>() && v.userType() != QMetaType::QString && v.type() != QVariant::List &&
-         v.type() != QVariant::StringList)) {
+        (!scalar && v.type() != QVariant::List && v.type() != QVariant::StringList && v.canConvert<QVariantMap>())) {
         QVariantMap map = v.toMap();
         if (map.isEmpty())
             return;
@@ -406,8 +412,7 @@ void BlockWriterYKC::writeVariantEntry(bool named, const QString& name, const QV
         dictClose();
         return;
     }
-    if (v.type() == QVariant::List || v.type() == QVariant::StringList ||
-        (v.canConvert<QVariantList>() && v.userType() != QMetaType::QString && v.userType() != QMetaType::QByteArray)) {
+    if (v.type() == QVariant::List || v.type() == QVariant::StringList || (!scalar && v.canConvert<QVariantList>())) {
         QVariantList list = v.toList();
         if (list.isEmpty())
             return;
@@ -425,7 +430,6 @@ void BlockWriterYKC::writeVariantEntry(bool named, const QString& name, const QV
     writeName();
     // Text stays text: "1234" or "true" held as a string reads back as that string, not as a
     // number or a truth value. Numbers, truth values and other kinds go by their text.
-    const int kind = v.userType();
     if (kind == QMetaType::QString || kind == QMetaType::QByteArray || kind == QMetaType::QChar) {
         appendValueNoDefault(-1102, text);
         return;
@@ -442,7 +446,7 @@ void BlockWriterYKC::writeVariant(const QString& name, const QVariant& v) { writ
 
 void BlockWriterYKC::writeVariantDict(int tag, const QVariant& v)
 {
-    if (!v.isValid() || !v.canConvert<QVariantMap>())
+    if (!v.isValid() || (v.type() != QVariant::Map && !v.canConvert<QVariantMap>()))
         return;
     QVariantMap map = v.toMap();
     if (map.isEmpty())
@@ -455,7 +459,7 @@ void BlockWriterYKC::writeVariantDict(int tag, const QVariant& v)
 
 void BlockWriterYKC::writeVariantList(int tag, const QVariant& v)
 {
-    if (!v.isValid() || !v.canConvert<QVariantList>())
+    if (!v.isValid() || (v.type() != QVariant::List && !v.canConvert<QVariantList>()))
         return;
     QVariantList list = v.toList();
     if (list.isEmpty())
