@@ -7,7 +7,6 @@
 #include "model/ovcontour.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
-#include "model/ovrestoreround.h"
 #include "model/ovshape.h"
 #include "model/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
@@ -85,6 +84,21 @@ QDateTime parseModificationTime(const QString& text)
         lastText = text;
     }
     return lastTime;
+}
+
+// The stored text of a glyph's time. Glyphs made together share one time, so the last text made on
+// this thread answers for the next glyph of the same local time.
+QString stampText(const QDateTime& t)
+{
+    thread_local QDateTime lastTime;
+    thread_local QString lastText;
+    if (t.timeSpec() != Qt::LocalTime)
+        return t.toString(QLatin1String(kDateYearFirst));
+    if (lastText.isNull() || !(t == lastTime)) {
+        lastText = t.toString(QLatin1String(kDateYearFirst));
+        lastTime = t;
+    }
+    return lastText;
 }
 
 bool isJson(const BlockWriter& w) { return (w.flags & 2) || (w.storage() && w.storage()->mode == kJsonStorage); }
@@ -262,8 +276,12 @@ void GlyphImpl::writeDataBlock(BlockWriter& w)
             w.arrayClose();
         }
     }
-    if ((!json || ovPreferences::exportSessionYKJ()) && lastModified.isValid())
-        w.appendValue(kTagLastModified, lastModified.toString(QLatin1String(kDateYearFirst)), QString());
+    if ((!json || ovPreferences::exportSessionYKJ()) && lastModified.isValid()) {
+        // Encoded on another thread of a save, the block takes the text the saving thread made:
+        // formatted there, the time came out empty now and then.
+        const bool apart = st && st->writtenBefore && !apartStamp.isNull();
+        w.appendValue(kTagLastModified, apart ? apartStamp : stampText(lastModified), QString());
+    }
     if (tsGlyph) {
         const int cls = tsGlyph->otGlyphClass >= 0 && tsGlyph->otGlyphClass <= 4 ? tsGlyph->otGlyphClass : 0;
         w.appendValue(kTagGlyphClass, cls, 0);
@@ -292,35 +310,54 @@ void GlyphImpl::writeDataBlock(BlockWriter& w)
 
 bool GlyphImpl::prepareWriteApart()
 {
+    if (needImport && tsGlyph)
+        if (const ts::TessaronData* record = tsGlyph->tsData())
+            // Outlines are imported from the glyph's own font data alone. Components look up the
+            // glyphs they take, programs the font's masters, and stickers measure their text with
+            // the application's fonts.
+            for (const ts::Layer& l : record->layers)
+                if (!l.components.empty() || !l.tthData.empty() || !l.stickers.empty())
+                    return false;
+    apartStamp = lastModified.isValid() ? stampText(lastModified) : QString();
+    return true;
+}
+
+bool GlyphImpl::importApart()
+{
     if (needImport)
         completeImport();
+    return writableApart();
+}
+
+bool GlyphImpl::writableApart() const
+{
     // Selections are stored by the positions of nodes, which only the main thread decodes.
-    bool apart = selections.isEmpty();
-    // Off the main thread a contour is only read: the font-data edits it has not taken back yet
-    // are taken here, as the writer does for a contour written on the main thread.
-    const bool mainThread = ovRestoreRound::onMainThread();
+    if (!selections.isEmpty())
+        return false;
     for (const ovLayer& layer : layers) {
-        LayerImpl* l = layer.d();
+        const LayerImpl* l = layer.d();
         if (!l)
             continue;
         // Font-data components become element shapes, made while the layer is written.
         if (!l->rest.components.empty())
-            apart = false;
+            return false;
         for (const ovShape& shape : l->shapes) {
             const ShapeImpl* s = shape.d();
             const ShapeDataImpl* data = s ? s->content() : nullptr;
-            // The shapes a composite includes are taken back as they are written.
-            if (data && data->isComposite())
-                apart = false;
-            if (!mainThread || !data || data->shapeType != ShapeContours)
+            if (!data)
                 continue;
-            for (const ovContour& contour : data->contours)
-                if (const ContourImpl* c = contour.d())
-                    if (!c->needComplete())
-                        c->sync();
+            // The shapes a composite includes are taken back as they are written.
+            if (data->isComposite())
+                return false;
+            // Font-data edits are taken back into the nodes by a write on the main thread only.
+            if (data->shapeType == ShapeContours)
+                for (const ovContour& contour : data->contours)
+                    if (const ContourImpl* c = contour.d())
+                        if (c->hasFontDataEdits())
+                            return false;
         }
     }
-    return apart;
+    return true;
 }
 
 void GlyphImpl::_write_ov_data_block(BlockWriter& w) const

@@ -132,6 +132,8 @@ public:
     ts::Contour toFontData() const;
     // Takes edits of the font-data form back into the node list.
     void sync() const;
+    // Edits of the font-data form that sync has not taken back yet.
+    bool hasFontDataEdits() const { return m_fontDataEdited; }
     // Replaces the nodes' values by those of a font-data contour; keepSelection also carries the
     // selected mark, which a stored contour never has.
     void takeFontData(const ts::Contour& c, bool round, bool keepSelection);

@@ -57,10 +57,15 @@ public:
     static ovObject instanceOf(ts::Glyph* glyph, ts::Package* package);
     void assignTsGlyphNoBody(ts::Glyph* glyph, ts::Package* package, unsigned int id);
     void completeImport();
-    // Before a save encodes the glyph's block on another thread, on the saving thread: imports it
-    // and takes font-data edits back into its contours. False when the block must be written on
-    // the saving thread itself.
+    // On the saving thread, before a save hands the glyph to another thread: false when even its
+    // import must stay on the saving thread (components and programs look up other glyphs and the
+    // font). Formats the glyph's time for the other thread.
     bool prepareWriteApart();
+    // On the other thread: imports the glyph if it was not yet, and answers whether its block may
+    // be encoded there; the others are written on the saving thread, in order.
+    bool importApart();
+    // Whether the block reads only the glyph's own objects and needs nothing of the main thread.
+    bool writableApart() const;
     void assignTessaronData(ts::TessaronData* record, bool doGuide, bool doHints, bool doAnchors);
     ts::Glyph* getTsGlyph(bool withData, unsigned int flags);
     void fillTsData(ts::TessaronData* record, unsigned int flags);
@@ -179,6 +184,8 @@ public:
     QRectF inkBox;
     bool inkBoxAllLayers = false;
     QDateTime lastModified;
+    // The text of lastModified, made on the saving thread for a block encoded on another thread.
+    QString apartStamp;
     bool horzReflection = false;
     bool vertReflection = false;
     QPainterPath previewPath;

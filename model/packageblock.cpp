@@ -5,6 +5,7 @@
 #include "model/ovglyph.h"
 #include "model/ovguideline.h"
 #include "model/ovlayer.h"
+#include "model/ovrestoreround.h"
 #include "model/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/progressnotifier.h"
@@ -184,11 +185,18 @@ void PackageImpl::writeDataBlock(BlockWriter& w)
             handles.reserve(glyphs.size());
             for (ts::Glyph* g : glyphs)
                 handles << ovGlyph(g, package);
+            // Without an application object the first thread to ask is the main one: this one,
+            // before the others decide what a contour may do there.
+            ovRestoreRound::onMainThread();
             const bool done = compact->appendObjectsParallel(
                 handles, threads,
                 [&](int i) {
                     GlyphImpl* g = ovGlyph(handles.at(i)).d();
                     return g && g->prepareWriteApart();
+                },
+                [&](int i) {
+                    GlyphImpl* g = ovGlyph(handles.at(i)).d();
+                    return g && g->importApart();
                 },
                 [&](int prepared) { return writeDataBlock_stopped(w, prepared, glyphs.size(), clock); });
             if (!done) {

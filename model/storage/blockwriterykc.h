@@ -47,12 +47,15 @@ public:
     // The objects of a list, written as appendObject writes them one after another, with the same
     // bytes and numbering, but each encoded into bytes of its own on up to `threads` threads.
     // `prepare` runs on the calling thread for every object in order, before another thread may
-    // take it; it answers whether the object may be encoded on another thread (the others are
-    // written on the calling thread, in order). An object that refers to one of its own objects,
+    // take it; it answers whether another thread may take the object at all. That thread runs
+    // `takeApart` on it first, which answers whether it may be encoded there. The objects left are
+    // written on the calling thread in order, while no other thread holds an object of the list:
+    // such an object may reach into the others. An object that refers to one of its own objects,
     // or writes an object an earlier one of the list wrote, is written again in order on the
     // calling thread. `stopped` runs on the calling thread with the count of objects prepared;
     // when it answers true the writing ends, the output incomplete, and this returns false.
     bool appendObjectsParallel(const QList<ovObject>& objects, int threads, const std::function<bool(int)>& prepare,
+                               const std::function<bool(int)>& takeApart,
                                const std::function<bool(int)>& stopped);
     // The threads a list of `count` objects is encoded on. Set to 0: as many as the machine has
     // cores, or the calling thread alone for a short list; set to n > 0: n, and 1 (the default)

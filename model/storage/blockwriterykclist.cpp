@@ -3,7 +3,9 @@
 // file is the one a single writer makes. The numbers that references carry are what keeps them
 // apart: an object knows the numbers of what was written before the list, not of what the objects
 // before it in the list wrote, so an object whose bytes would depend on those is written again on
-// the calling thread, in order, with the real numbering.
+// the calling thread, in order, with the real numbering. The threads also make ready what they
+// encode (a glyph is imported from font data there); what must be made ready or written on the
+// calling thread is, while the other threads hold nothing of the list.
 #include "model/storage/blockwriterykc.h"
 
 #include "model/storageinfo.h"
@@ -20,8 +22,7 @@
 
 namespace {
 
-// Sequential until asked: encoded on worker threads, a glyph's time stamp has come out empty
-// now and then in a process whose clock is redirected (libfaketime), and the cause is not known.
+// Sequential until asked.
 std::atomic<int> encodingThreadCount{1};
 
 // Past what the machine has, more threads only share the same cores.
@@ -41,7 +42,7 @@ struct Slot {
     // The objects written, in order: the calling thread numbers them when it appends the bytes.
     std::vector<objId> order;
     std::atomic<int> state{Pending};
-    // Set by `prepare` before the object is handed out: it may be encoded on another thread.
+    // Set by `prepare` before the object is handed out: another thread may take it.
     bool detachable = false;
 };
 
@@ -96,6 +97,7 @@ int BlockWriterYKC::encodingThreads(int count)
 
 bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int threads,
                                            const std::function<bool(int)>& prepare,
+                                           const std::function<bool(int)>& takeApart,
                                            const std::function<bool(int)>& stopped)
 {
     const int count = objects.size();
@@ -103,7 +105,6 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
     if (!save || save->writtenBefore || threads <= 1 || count < 2) {
         // Without a numbering to merge into (or already apart), the objects go in order here.
         for (int i = 0; i < count; ++i) {
-            prepare(i);
             appendObject(objects.at(i));
             if (stopped(i + 1))
                 return false;
@@ -150,9 +151,10 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
             Slot& slot = entries[size_t(i)];
             if (!slot.detachable)
                 continue;
-            const bool apart = encodeApart(*writer, mine, slot, objects.at(i));
+            const bool apart = takeApart(i) && encodeApart(*writer, mine, slot, objects.at(i));
             slot.state.store(apart ? Encoded : InOrder);
-            // The calling thread waits only at the end: most objects are ready before it looks.
+            // The calling thread waits only at the end and before it writes an object itself:
+            // most objects are ready before it looks.
             if (awaiting.load()) {
                 { std::lock_guard<std::mutex> lock(mutex); }
                 ready.notify_one();
@@ -178,29 +180,68 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
         workers.clear();
     };
 
-    // Appends the bytes of the next object and numbers what it wrote, or writes it here in order
-    // when those bytes would differ from the sequential writer's.
-    int merged = 0;
-    auto append = [&](int state) {
-        Slot& slot = entries[size_t(merged)];
-        bool inOrder = state != Encoded;
-        if (!inOrder)
-            for (objId id : slot.order)
-                if (save->writtenObjects.contains(id)) {
-                    // Written by an earlier object of the list: here it is a reference.
-                    inOrder = true;
-                    break;
-                }
-        if (inOrder) {
-            appendObject(objects.at(merged));
-        } else {
-            for (objId id : slot.order)
-                save->writtenObjects.insert(id, save->nextIndex++);
-            appendEncoded(slot.bytes);
+    // Waits until another thread is done with object k; false when a stop is asked for meanwhile.
+    auto settle = [&](int k) {
+        Slot& slot = entries[size_t(k)];
+        while (slot.state.load() == Pending) {
+            // The thread that took the object may have gone to sleep before it was handed out, and
+            // the wake-ups come only every few objects: waited on, it must not sleep on. Under a
+            // redirected clock (libfaketime) the timeouts may never come.
+            if (idle.load() > 0) {
+                std::lock_guard<std::mutex> lock(mutex);
+                prepared.notify_all();
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            awaiting.store(true);
+            // The timeout lets a stop request through while a long object is encoded.
+            ready.wait_for(lock, std::chrono::milliseconds(50), [&] { return slot.state.load() != Pending; });
+            awaiting.store(false);
+            if (slot.state.load() != Pending)
+                break;
+            lock.unlock();
+            if (stopped(published.load()))
+                return false;
         }
-        std::string().swap(slot.bytes);
-        std::vector<objId>().swap(slot.order);
-        ++merged;
+        return true;
+    };
+
+    // Appends the objects from the next one up to (not including) `end`, or up to the first one
+    // still encoded unless `wait`: their bytes, with what they wrote numbered, or the object
+    // written here in order when those bytes would differ from the sequential writer's. False when
+    // a stop is asked for while waiting.
+    int merged = 0;
+    int settledUpTo = 0;
+    auto appendUpTo = [&](int end, bool wait) {
+        while (merged < end) {
+            Slot& slot = entries[size_t(merged)];
+            if (slot.state.load() == Pending && (!wait || !settle(merged)))
+                return !wait;
+            bool inOrder = slot.state.load() != Encoded;
+            if (!inOrder)
+                for (objId id : slot.order)
+                    if (save->writtenObjects.contains(id)) {
+                        // Written by an earlier object of the list: here it is a reference.
+                        inOrder = true;
+                        break;
+                    }
+            if (inOrder) {
+                // An object written here may reach into others (a composite glyph imports the
+                // glyphs it is made of), so no other thread holds one of the list meanwhile.
+                for (int k = std::max(merged + 1, settledUpTo); k < end; ++k)
+                    if (!settle(k))
+                        return false;
+                settledUpTo = std::max(settledUpTo, end);
+                appendObject(objects.at(merged));
+            } else {
+                for (objId id : slot.order)
+                    save->writtenObjects.insert(id, save->nextIndex++);
+                appendEncoded(slot.bytes);
+            }
+            std::string().swap(slot.bytes);
+            std::vector<objId>().swap(slot.order);
+            ++merged;
+        }
+        return true;
     };
 
     for (int i = 0; i < count; ++i) {
@@ -214,10 +255,7 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
             prepared.notify_all();
         }
         // What is ready is appended now, so that little waits in memory; the rest at the end.
-        int state;
-        while (merged <= i && (state = entries[size_t(merged)].state.load()) != Pending)
-            append(state);
-        if (stopped(i + 1)) {
+        if (!appendUpTo(i + 1, false) || stopped(i + 1)) {
             finish();
             return false;
         }
@@ -226,26 +264,9 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
         std::lock_guard<std::mutex> lock(mutex);
         prepared.notify_all();
     }
-    while (merged < count) {
-        Slot& slot = entries[size_t(merged)];
-        int state = slot.state.load();
-        if (state == Pending) {
-            std::unique_lock<std::mutex> lock(mutex);
-            awaiting.store(true);
-            // The timeout lets a stop request through while a long object is encoded.
-            ready.wait_for(lock, std::chrono::milliseconds(50), [&] { return slot.state.load() != Pending; });
-            awaiting.store(false);
-            state = slot.state.load();
-            if (state == Pending) {
-                lock.unlock();
-                if (stopped(count)) {
-                    finish();
-                    return false;
-                }
-                continue;
-            }
-        }
-        append(state);
+    if (!appendUpTo(count, true)) {
+        finish();
+        return false;
     }
     finish();
     return true;

@@ -9,6 +9,7 @@
 #include "model/storage/ovbinpackagereader.h"
 #include "model/storage/blockpackagewriterthread.h"
 #include "model/storage/blockpackagewriterworker.h"
+#include "model/storage/blockwriterykc.h"
 #include "model/storage/ovblockpackagewriter.h"
 
 #include "tessaron/core/Font.h"
@@ -97,12 +98,21 @@ private:
     qint64 m_limit;
 };
 
-// Every write error reaches the answer, in either format, wherever it happens.
+// Every write error reaches the answer, in either format, wherever it happens, also when the
+// glyphs are encoded on several threads.
 TEST(PackageFile, WriteErrorsAreFailures)
 {
     OpenedFont f;
     ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", f));
-    for (const auto format : {ovBlockPackageWriter::Binary, ovBlockPackageWriter::Json}) {
+    struct Way {
+        ovBlockPackageWriter::Format format;
+        int threads;
+    };
+    for (const Way way : {Way{ovBlockPackageWriter::Binary, 1}, Way{ovBlockPackageWriter::Binary, 4},
+                          Way{ovBlockPackageWriter::Json, 1}}) {
+        SCOPED_TRACE(way.threads);
+        const auto format = way.format;
+        BlockWriterYKC::setEncodingThreads(way.threads);
         BlockPackageWriterImpl full(QString(), 8, format, {}, 3);
         FailingDevice unlimited(1 << 30);
         StorageInfo info(format == ovBlockPackageWriter::Json ? 5 : 2);
@@ -116,6 +126,7 @@ TEST(PackageFile, WriteErrorsAreFailures)
             EXPECT_FALSE(w.writeTo(device, f.handle, &s, nullptr, false));
         }
     }
+    BlockWriterYKC::setEncodingThreads(1);
 }
 
 

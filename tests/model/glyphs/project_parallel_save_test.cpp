@@ -1,10 +1,12 @@
-// A compact save encodes the glyphs on several threads and must write the file the sequential
-// writer writes, byte for byte: fonts with composites, outlines in either form, a variable font,
-// and glyphs that share shape data with an earlier glyph or within themselves (whose references
-// depend on what was written before them). A stop asked for midway still fails the save and leaves
-// the earlier file.
+// A compact save imports and encodes the glyphs on several threads and must write the file the
+// sequential writer writes, byte for byte: fonts with composites, outlines in either form, a
+// variable font, glyphs that share shape data with an earlier glyph or within themselves (whose
+// references depend on what was written before them), and a contour whose font-data form was
+// edited (taken back into its nodes only on the main thread). A stop asked for midway still fails
+// the save and leaves the earlier file.
 #include "project_file_helpers.h"
 
+#include "model/ovcontour.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
@@ -91,19 +93,48 @@ bool shareShapes(const ovPackage& font)
     return lb.shapes().size() >= 2 && lc.shapes().size() >= 2;
 }
 
+// A node of O's first contour moved in the contour's font-data form, not yet in its nodes.
+bool editFontData(const ovPackage& font)
+{
+    const ovLayer l = firstLayer(font.findName(QStringLiteral("O"), false));
+    if (!l.isValid() || l.shapes().isEmpty())
+        return false;
+    const QList<ovContour>* contours = l.shapes().first().shapeData().contours();
+    if (!contours || contours->isEmpty())
+        return false;
+    ts::Contour* edited = contours->first().tsContourEdit();
+    if (!edited || edited->nodes.empty())
+        return false;
+    edited->nodes.front().point = ts::Point(-7, 3);
+    return true;
+}
+
+enum Edit { None, SharedShapes, FontDataEdit };
+
 struct Case {
     const char* name;
     const char* path;
-    bool shared;
+    Edit edit;
 };
 
 const Case kCases[] = {
-    {"composites", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", false},
-    {"quadratic", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", false},
-    {"cubic", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", false},
-    {"variable", "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf", false},
-    {"shared shapes", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", true},
+    {"composites", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", None},
+    {"quadratic", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", None},
+    {"cubic", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", None},
+    {"variable", "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf", None},
+    {"shared shapes", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", SharedShapes},
+    {"font-data edit", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", FontDataEdit},
 };
+
+bool applyEdit(Edit edit, const ovPackage& font)
+{
+    switch (edit) {
+    case None: return true;
+    case SharedShapes: return shareShapes(font);
+    case FontDataEdit: return editFontData(font);
+    }
+    return false;
+}
 
 TEST(ProjectParallelSave, WritesTheSequentialWritersBytes)
 {
@@ -115,10 +146,8 @@ TEST(ProjectParallelSave, WritesTheSequentialWritersBytes)
         OpenedFont parallel, sequential;
         ASSERT_TRUE(openFont(c.path, parallel));
         ASSERT_TRUE(openFont(c.path, sequential));
-        if (c.shared) {
-            ASSERT_TRUE(shareShapes(parallel.handle));
-            ASSERT_TRUE(shareShapes(sequential.handle));
-        }
+        ASSERT_TRUE(applyEdit(c.edit, parallel.handle));
+        ASSERT_TRUE(applyEdit(c.edit, sequential.handle));
         const QByteArray fresh = saved(parallel.handle, dir + "/parallel.ykc", 4);
         const QByteArray reference = saved(sequential.handle, dir + "/sequential.ykc", 1);
         ASSERT_FALSE(reference.isEmpty());

@@ -1,7 +1,10 @@
-// A compact save encodes the glyphs on several threads while the saving thread imports the glyphs
-// of a freshly opened font and appends the encoded bytes in order. Built with ThreadSanitizer, any
-// touch of a glyph by two threads that is not synchronised fails the run; the file is the one the
-// sequential writer makes (glyph time stamps and the feature text's minute aside).
+// A compact save imports the glyphs of a freshly opened font and encodes them on several threads,
+// while the saving thread imports and writes in order what needs the font or other glyphs
+// (composites, TrueType programs) and appends the encoded bytes in order. Built with
+// ThreadSanitizer, any touch of a glyph or of shared state by two threads that is not synchronised
+// fails the run; the file is the one the sequential writer makes (glyph time stamps and the
+// feature text's minute aside), also when saved again with some contours decoded.
+#include "model/ovcontour.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovmodel.h"
@@ -17,6 +20,7 @@
 #include "model/storageinfo.h"
 
 #include "tessaron/core/Font.h"
+#include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/sfnt/Parser.h"
@@ -117,13 +121,31 @@ void shareShapes(const ovPackage& font)
     }
 }
 
-TEST(ParallelSave, EncodesGlyphsBesideTheImportWithoutARace)
+// Decodes the stored contours of every other glyph on this thread, as editing them would.
+void decodeSome(ts::Package* package)
+{
+    int n = 0;
+    for (ts::Glyph* glyph : package->font->glyphs) {
+        if (n++ % 2)
+            continue;
+        const ovGlyph g(glyph, package);
+        for (const ovLayer& l : *g.layers(false))
+            for (const ovShape& s : l.shapes())
+                if (const QList<ovContour>* contours = s.shapeData().contours())
+                    for (const ovContour& c : *contours)
+                        c.complete();
+    }
+}
+
+TEST(ParallelSave, ImportsAndEncodesGlyphsOnSeveralThreadsWithoutARace)
 {
     initModel();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Composites (made into element shapes as they are written) and outlines of either kind.
+    // Composites (made into element shapes as they are written), TrueType programs and outlines
+    // of either kind.
     for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
                              "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"}) {
         SCOPED_TRACE(path);
         std::unique_ptr<ts::Package> first = readFont(path), second = readFont(path);
@@ -135,6 +157,12 @@ TEST(ParallelSave, EncodesGlyphsBesideTheImportWithoutARace)
         const QByteArray one = saveWith(sequential, dir.path() + "/sequential.ykc", 1);
         ASSERT_FALSE(one.isEmpty());
         EXPECT_TRUE(blankStamps(many) == blankStamps(one)) << many.size() << " and " << one.size();
+
+        decodeSome(first.get());
+        const QByteArray again = saveWith(parallel, dir.path() + "/again.ykc", 8);
+        const QByteArray inOrder = saveWith(parallel, dir.path() + "/inorder.ykc", 1);
+        ASSERT_FALSE(inOrder.isEmpty());
+        EXPECT_TRUE(blankStamps(again) == blankStamps(inOrder)) << again.size() << " and " << inOrder.size();
         parallel.release();
         sequential.release();
     }
