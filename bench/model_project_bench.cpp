@@ -4,7 +4,7 @@
 // each case in a process of its own for the peak memory and sets FontForge's SFD round trip beside.
 // The project file is kept at $ORVANTA_BENCH_YKC (default /tmp/orvanta-bench-cjk.ykc), so that
 // the opening case can run alone after a saving run. $ORVANTA_BENCH_THREADS sets the threads a
-// save imports and encodes the glyphs on (0: the machine's cores; unset or 1: the sequential writer).
+// save imports and encodes the glyphs on (unset or 0: the machine's cores; 1: the sequential writer).
 #include "model/ovglyph.h"
 #include "model/ovmodel.h"
 #include "model/ovpackage.h"

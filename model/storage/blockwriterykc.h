@@ -57,9 +57,9 @@ public:
     bool appendObjectsParallel(const QList<ovObject>& objects, int threads, const std::function<bool(int)>& prepare,
                                const std::function<bool(int)>& takeApart,
                                const std::function<bool(int)>& stopped);
-    // The threads a list of `count` objects is encoded on. Set to 0: as many as the machine has
-    // cores, or the calling thread alone for a short list; set to n > 0: n, and 1 (the default)
-    // is the sequential writer.
+    // The threads a list of `count` objects is encoded on. Set to 0 (the default): as many as the
+    // machine has cores, or the calling thread alone for a short list; set to n > 0: n, and 1 is
+    // the sequential writer.
     static void setEncodingThreads(int n);
     static int encodingThreads(int count);
 

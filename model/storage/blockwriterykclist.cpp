@@ -22,8 +22,7 @@
 
 namespace {
 
-// Sequential until asked.
-std::atomic<int> encodingThreadCount{1};
+std::atomic<int> encodingThreadCount{0};
 
 // Past what the machine has, more threads only share the same cores.
 constexpr int kMaxThreads = 64;

@@ -126,7 +126,7 @@ TEST(PackageFile, WriteErrorsAreFailures)
             EXPECT_FALSE(w.writeTo(device, f.handle, &s, nullptr, false));
         }
     }
-    BlockWriterYKC::setEncodingThreads(1);
+    BlockWriterYKC::setEncodingThreads(0);
 }
 
 

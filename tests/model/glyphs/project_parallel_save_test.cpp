@@ -24,10 +24,10 @@ using namespace projecttest;
 
 namespace {
 
-// Sets the encoding threads for a scope, and the default (sequential) back after it.
+// Sets the encoding threads for a scope, and the default back after it.
 struct Threads {
     explicit Threads(int n) { BlockWriterYKC::setEncodingThreads(n); }
-    ~Threads() { BlockWriterYKC::setEncodingThreads(1); }
+    ~Threads() { BlockWriterYKC::setEncodingThreads(0); }
 };
 
 // Each glyph's time stamp (the time its object was made, in UTF-16) and the minute in the feature

@@ -71,7 +71,7 @@ QByteArray saveWith(const ovPackage& font, const QString& path, int threads)
     ovBlockPackageWriter writer(path, 8, ovBlockPackageWriter::Binary, {}, ovBlockPackageWriter::WriteFont);
     ProgressNotifier notifier;
     const bool ok = writer.go(font, &info, &notifier, false);
-    BlockWriterYKC::setEncodingThreads(1);
+    BlockWriterYKC::setEncodingThreads(0);
     QFile f(path);
     if (!ok || !f.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << writer.errorString().toStdString();
