@@ -9,6 +9,7 @@
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
 #include "model/ovshapedata.h"
+#include "model/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
@@ -255,6 +256,9 @@ bool GlyphImpl::hasBodyLayers() const
 
 void GlyphImpl::writeDataBlock(BlockWriter& w)
 {
+    // The stored bytes of layers set aside are not written back as they are: nothing proves
+    // they are what this writer writes.
+    readStoredLayers();
     StorageInfo* st = w.storage();
     const bool history = st && st->mode == kHistoryStorage;
     const bool json = isJson(w);
@@ -506,6 +510,15 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     StorageInfo* st = r.storage();
     const bool history = st && st->mode == kHistoryStorage;
     const bool json = isJson(r);
+    // A glyph of the font's list in a project file being opened, read as a new object: its
+    // layers may leave their shapes stored. Its place among the read objects bounds the
+    // references that stepping over them could mislead.
+    const bool onDemand = st && st->glyphOnDemand && !history && !st->readObjects.isEmpty() &&
+                          st->readObjects.constLast().impl() == this;
+    const int onDemandAt = onDemand ? st->readObjects.size() - 1 : -1;
+    if (st)
+        st->glyphOnDemand = false;
+    readStoredLayers();
     _ensure_ts_data();
     const QList<ovLayer> before = layers;
     layers.clear();
@@ -680,8 +693,13 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
             break;
         case kTagLayers:
             if (r.arrayOpen()) {
+                const int outer = st ? st->onDemandGlyph : -1;
+                if (st)
+                    st->onDemandGlyph = onDemandAt;
                 while (!r.dictAtEnd() && !r.hasErrorMsg())
                     processReadLayer(r);
+                if (st)
+                    st->onDemandGlyph = outer;
                 r.arrayClose();
             }
             break;
@@ -824,6 +842,8 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
 
     auto sel = lib.find(QStringLiteral("selections"));
     if (sel != lib.end()) {
+        // Selections name nodes of the shapes.
+        readStoredShapes();
         _restore_selections(sel.value());
         lib.erase(sel);
     }
@@ -873,6 +893,12 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
         l.resetInkBox();
     checkTsActiveLayer();
     unboundDependencies = true;
+    // The load's composite pass finds a glyph's components only in layers it holds.
+    for (const ovLayer& l : layers)
+        if (PackageImpl::layerNeedsComponentWork(l.d())) {
+            readStoredShapes();
+            break;
+        }
     return true;
 }
 

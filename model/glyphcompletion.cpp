@@ -163,6 +163,7 @@ void GlyphImpl::completeData(bool createData, bool updateComposites)
 
 void GlyphImpl::ensureComplete(bool updateComposites)
 {
+    readStoredLayers();
     if (needImport)
         completeImport();
     else if (needData)
@@ -377,6 +378,7 @@ void ovGlyph::acceptMaster(Visitor* v, const QString& name) const
     GlyphImpl* g = d();
     if (!g || !v)
         return;
+    g->readStoredLayers();
     const QList<ovLayer> list = g->layers;
     for (const ovLayer& l : list) {
         if (v->stop)

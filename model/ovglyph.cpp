@@ -122,6 +122,11 @@ void GlyphImpl::release()
 {
     ovObject self(this); // the registry's handle may be the last one
     HistObjectImpl::release();
+    // Layers set aside go unread: their stored shapes are never made.
+    if (storedLayers) {
+        layers = storedLayers->layers;
+        storedLayers.reset();
+    }
     activeLayer = ovLayer();
     for (const ovLayer& l : layers)
         l.release();
@@ -221,8 +226,45 @@ void GlyphImpl::assignTsGlyphNoBody(ts::Glyph* glyph, ts::Package* package, unsi
     registry().instances.insert(id, ovObject(this));
 }
 
+void GlyphImpl::setStoredLayersAside()
+{
+    if (storedLayers)
+        return;
+    bool stored = false;
+    for (const ovLayer& l : layers)
+        stored = stored || (l.d() && l.d()->hasStoredShapes());
+    if (!stored)
+        return;
+    storedLayers.reset(new StoredLayers{layers, activeLayer});
+    layers.clear();
+    layerIndex.clear();
+    activeLayer = ovLayer();
+}
+
+void GlyphImpl::readStoredShapes()
+{
+    for (const ovLayer& l : layersRead())
+        if (LayerImpl* li = l.d())
+            li->readStoredShapes();
+}
+
+void GlyphImpl::readStoredLayers()
+{
+    if (!storedLayers)
+        return;
+    const std::unique_ptr<StoredLayers> aside = std::move(storedLayers);
+    layers = aside->layers;
+    activeLayer = aside->active;
+    layerIndex.clear();
+    readStoredShapes();
+    inkBox = QRectF();
+    for (const ovLayer& l : layers)
+        l.resetInkBox();
+}
+
 void GlyphImpl::completeImport()
 {
+    readStoredLayers();
     if (!needImport)
         return;
     needImport = false;
@@ -774,6 +816,7 @@ ts::TessaronData* ovGlyph::ensureTsData(ts::Glyph* glyph)
     GlyphImpl* g = ovGlyph(*it).d();
     if (!g || g->needImport)
         return nullptr;
+    g->readStoredLayers();
     auto* record = new ts::TessaronData(nullptr);
     record->init();
     g->fillTsData(record, 7);
@@ -922,6 +965,8 @@ QList<ovLayer>* ovGlyph::layers(bool complete) const
     GlyphImpl* g = d();
     if (!g)
         return nullptr;
+    // Stored shapes are read also for the caller who imports nothing: the list is the glyph's.
+    g->readStoredLayers();
     if (complete)
         g->completeImport();
     return &g->layers;
@@ -1070,6 +1115,7 @@ bool ovGlyph::hasLayerNameCs(const QString& name, Qt::CaseSensitivity cs) const
     GlyphImpl* g = d();
     if (!g)
         return false;
+    g->readStoredLayers();
     if (!g->needImport)
         return g->findLayerIndex(name, cs) >= 0;
     const ts::TessaronData* record = g->tsGlyph ? g->tsGlyph->tsData() : nullptr;

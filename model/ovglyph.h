@@ -155,6 +155,21 @@ public:
     class CheckAboveHistoryStates;
     class ClearAboveHistoryStates;
 
+    // The layers of a glyph read from a project file while one of them keeps its shapes stored
+    // (LayerImpl::storedShapes): the glyph holds no layers until first used, as a glyph still to
+    // be imported holds none, and completeImport brings them back with their shapes read.
+    struct StoredLayers {
+        QList<ovLayer> layers;
+        ovLayer active;
+    };
+    std::unique_ptr<StoredLayers> storedLayers;
+    bool hasStoredLayers() const { return storedLayers != nullptr; }
+    const QList<ovLayer>& layersRead() const { return storedLayers ? storedLayers->layers : layers; }
+    void setStoredLayersAside();
+    void readStoredLayers();
+    // Shapes left stored by the layers just read, read now.
+    void readStoredShapes();
+
     ts::Glyph* tsGlyph = nullptr;   // one reference held while linked
     ts::Package* tsPackage = nullptr;
     unsigned int tsGlyphId = 0;

@@ -52,6 +52,8 @@ struct AnchorData {
 
 struct LayerPreviewLinks;
 
+struct StoredBlock;
+
 class LayerImpl : public HistObjectImpl, public GuidelinesHostIntf {
 public:
     LayerImpl();
@@ -72,6 +74,12 @@ public:
     // Every field a block holds back at its default, so that a block read into a used layer (an
     // undo snapshot) leaves nothing of the later state.
     void resetStoredFields();
+    // The shapes a project file's layer left stored at opening (storedblocks.h), read now; the
+    // glyph reads them when it is first used.
+    bool hasStoredShapes() const { return storedShapes != nullptr; }
+    void readStoredShapes();
+    QList<ovShape> takeStoredShapes();
+    std::unique_ptr<StoredBlock> storedShapes;
     // The layer's shapes become the given ones: shapes not among them leave, the others are
     // appended in order with the layer as their owner.
     void replaceShapes(const QList<ovShape>& shapes);

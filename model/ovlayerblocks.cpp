@@ -6,15 +6,21 @@
 #include "model/ovshapedata.h"
 #include "model/ovshapebuilder.h"
 #include "model/storage/blockreader2015.h"
+#include "model/storage/blockreaderykc.h"
 #include "model/storage/datablock.h"
+#include "model/storage/storedblocks.h"
 #include "model/storageinfo.h"
 #include "model/storednote.h"
 
 #include "tessaron/support/Strings.h"
 
+#include <QLoggingCategory>
+
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLayerBlocks, "orvanta.model.layer.blocks")
 
 constexpr int kTagHistoryIndex = -1201;
 constexpr int kTagDataType = -1017;
@@ -217,6 +223,30 @@ QList<ovShape> elementsWithComponents(LayerImpl& l, QList<ovShape>& made)
     return out;
 }
 
+// A shape read for a layer: one with content, each once.
+void takeReadShape(const ovObject& o, bool snapshot, QList<ovShape>& read)
+{
+    ovShape s(o);
+    if (!s.isLive() || !s.shapeData().isLive())
+        return;
+    if (snapshot) {
+        s.removeOwnerShapeData();
+        s.setOwnerShapeData();
+    }
+    if (!read.contains(s))
+        read.append(s);
+}
+
+// The shapes of an array whose length the reader has just read the tag of.
+void readShapeArray(BlockReader& r, bool snapshot, QList<ovShape>& read)
+{
+    if (!r.arrayOpen())
+        return;
+    while (!r.hasErrorMsg() && !r.dictAtEnd())
+        takeReadShape(r.readObject(59), snapshot, read);
+    r.arrayClose();
+}
+
 } // namespace
 
 LayerImpl::LayerImpl() { guidelinesNotifier = ovObject(new NotifierImpl); }
@@ -287,6 +317,7 @@ void LayerImpl::resetStoredFields()
 
 void LayerImpl::writeDataBlock(BlockWriter& w)
 {
+    readStoredShapes();
     StorageInfo* st = w.storage();
     const bool json = isJsonWriter(w);
     if (st && st->mode == 3)
@@ -376,16 +407,38 @@ bool LayerImpl::readDataBlock(BlockReader& r)
     bool lowOpacity = false;
     QList<ovShape> read;
     int tag = 0;
-    auto takeShape = [&](const ovObject& o) {
-        ovShape s(o);
-        if (!s.isLive() || !s.shapeData().isLive())
-            return;
-        if (snapshot) {
-            s.removeOwnerShapeData();
-            s.setOwnerShapeData();
+    auto takeShape = [&](const ovObject& o) { takeReadShape(o, snapshot, read); };
+    // A glyph of a project file being opened lets the first array of shapes, met before any
+    // other shape, stay stored when a walk over it vouches that reading it later gives the same:
+    // no reference into other objects, no components or builders (which the load's composite
+    // pass must see), nothing read wrong. Shapes met after it are read after it, as it would be.
+    const int onDemandGlyph = st ? st->onDemandGlyph : -1;
+    if (st)
+        st->onDemandGlyph = -1;
+    auto* stepper = onDemandGlyph >= 0 ? dynamic_cast<BlockReaderYKC*>(&r) : nullptr;
+    storedShapes.reset();
+    auto storeShapes = [&]() {
+        if (!stepper || !read.isEmpty() || storedShapes || stepper->failed() || stepper->hasErrorMsg() ||
+            !stepper->reads(st->fileBytes))
+            return false;
+        const BlockReaderYKC::Place from = stepper->place();
+        if (!storedblocks::scanShapeArray(*stepper)) {
+            stepper->restore(from);
+            return false;
         }
-        if (!read.contains(s))
-            read.append(s);
+        auto block = std::make_unique<StoredBlock>();
+        block->context = storedblocks::contextOf(st);
+        block->start = from.pos;
+        block->limit = from.end;
+        block->tag = from.lastTag;
+        storedShapes = std::move(block);
+        if (st->steppedOverFrom < 0)
+            st->steppedOverFrom = onDemandGlyph;
+        return true;
+    };
+    auto flushStored = [&]() {
+        if (storedShapes)
+            read += takeStoredShapes();
     };
     auto takeGuideline = [&](const ovObject& o, bool hint, bool zone) {
         const ovGuideLine g(o);
@@ -479,16 +532,18 @@ bool LayerImpl::readDataBlock(BlockReader& r)
             break;
         }
         case kTagColor: r.readValue(wireframeColor); break;
-        case kTagElements: {
-            if (!r.arrayOpen())
+        case kTagElements:
+            if (storeShapes())
                 break;
-            while (!r.hasErrorMsg() && !r.dictAtEnd())
-                takeShape(r.readObject(59));
-            r.arrayClose();
+            flushStored();
+            readShapeArray(r, snapshot, read);
             break;
-        }
-        case kTagElement: takeShape(r.readObject()); break;
+        case kTagElement:
+            flushStored();
+            takeShape(r.readObject());
+            break;
         case kTagElementsOld: {
+            flushStored();
             if (!r.arrayOpen())
                 break;
             int inner = 0;
@@ -549,9 +604,18 @@ bool LayerImpl::readDataBlock(BlockReader& r)
                 lib.swap(read);
             break;
         }
-        default: return false;
+        default:
+            if (st)
+                st->onDemandGlyph = onDemandGlyph;
+            return false;
         }
     }
+    if (st)
+        st->onDemandGlyph = onDemandGlyph;
+    // Hints find their extension nodes among the shapes, and pins may stand on them: such a
+    // layer reads its shapes now.
+    if (!guidelines.isEmpty() || !anchors.isEmpty())
+        flushStored();
     replaceShapes(read);
     _mark_ghost_hints();
     // Outside undo the block holds the layer's components as elements (see the writer).
@@ -567,6 +631,41 @@ bool LayerImpl::readDataBlock(BlockReader& r)
         setName(n.left(at));
     }
     return true;
+}
+
+QList<ovShape> LayerImpl::takeStoredShapes()
+{
+    QList<ovShape> read;
+    if (!storedShapes)
+        return read;
+    const std::unique_ptr<StoredBlock> block = std::move(storedShapes);
+    StorageInfo storage(2);
+    storedblocks::prepareStorage(storage, *block->context);
+    QByteArray bytes = block->context->bytes;
+    BlockReaderYKC r(&bytes, &storage);
+    r.resumeAt(block->start, block->limit, block->tag);
+    try {
+        readShapeArray(r, false, read);
+    } catch (const StorageInfo::BlockParserException& e) {
+        r.errorMsg(QStringLiteral("broken object block (code %1)").arg(e.code));
+    }
+    // The walk at opening read these bytes as this read does; a message here means the bytes
+    // changed under the font, and the layer keeps what could be read.
+    if (r.hasErrorMsg())
+        qCWarning(lcLayerBlocks) << "stored shapes of layer" << name() << "could not be read:" << r.errorMessages();
+    return read;
+}
+
+void LayerImpl::readStoredShapes()
+{
+    if (!storedShapes)
+        return;
+    QList<ovShape> all = shapes;
+    all += takeStoredShapes();
+    replaceShapes(all);
+    ovGlyph owner(glyph);
+    if (owner.isValid())
+        owner.resetInkBox();
 }
 
 bool LayerImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& r)

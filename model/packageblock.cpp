@@ -350,6 +350,8 @@ bool PackageImpl::_read_indexed_entry(BlockReader& r, int tag)
 void PackageImpl::_read_indexed_2016_2(BlockReader& r, bool array)
 {
     if (StorageInfo* s = r.storage()) {
+        // Parts stepped over from here on take the new pools along.
+        s->storedContext.reset();
         StorageInfo::Indices* ix = s->ensureIndices();
         ix->pens.clear();
         ix->brushes.clear();
@@ -380,6 +382,9 @@ bool PackageImpl::_append_readed_glyph(const ovGlyph& glyph, int& count, ts::Fon
     ts::Glyph* g = glyph.tsGlyph(complete, 7);
     if (!g)
         return false;
+    if (!complete)
+        if (GlyphImpl* gi = glyph.d())
+            gi->setStoredLayersAside();
     // The font's identifier map finds a glyph already in it at once (a scan of the glyph list for
     // every glyph read made opening a large font quadratic); names and values are mapped in one
     // pass after the read, which costs a fraction of hashing them between the reads of glyphs.
@@ -526,6 +531,15 @@ bool PackageImpl::readDataBlock(BlockReader& r)
         if (shown && expectedGlyphs > 0)
             lastProgress = std::min(100, glyphsRead * 100 / expectedGlyphs);
     };
+    // The glyphs of the font's list may leave their shapes stored (StorageInfo::shapesOnDemand).
+    const auto readGlyph = [&]() {
+        if (storage)
+            storage->glyphOnDemand = storage->shapesOnDemand && !snapshot;
+        ovObject o = r.readObject(kGlyphType);
+        if (storage)
+            storage->glyphOnDemand = false;
+        return o;
+    };
     const auto appendGlyph = [&](const ovObject& o) {
         ovGlyph g(o);
         if (!g.isLive() || g.type() != kGlyphType || appended.contains(g.identity()))
@@ -551,7 +565,7 @@ bool PackageImpl::readDataBlock(BlockReader& r)
                 break;
             while (!r.hasErrorMsg() && !r.dictAtEnd()) {
                 progressCheck();
-                if (!appendGlyph(r.readObject(kGlyphType)))
+                if (!appendGlyph(readGlyph()))
                     return false;
             }
             r.arrayClose();
@@ -563,13 +577,13 @@ bool PackageImpl::readDataBlock(BlockReader& r)
                 int inner = 0;
                 if (!r.readTag(inner) || inner != kTagGlyph)
                     return false;
-                if (!appendGlyph(r.readObject(kGlyphType)))
+                if (!appendGlyph(readGlyph()))
                     return false;
             }
             r.arrayClose();
             break;
         case kTagGlyph:
-            if (!appendGlyph(r.readObject(kGlyphType)))
+            if (!appendGlyph(readGlyph()))
                 return false;
             break;
         case kTagMasters:

@@ -425,7 +425,8 @@ bool PackageImpl::glyphNeedsComponentWork(GlyphImpl* glyph)
         return false;
     if (glyph->needImport)
         return true;
-    for (const ovLayer& l : glyph->layers)
+    // Layers set aside hold no shapes yet, and the shapes they keep stored hold no components.
+    for (const ovLayer& l : glyph->layersRead())
         if (layerNeedsComponentWork(l.d()))
             return true;
     return false;

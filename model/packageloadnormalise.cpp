@@ -111,7 +111,7 @@ void PackageImpl::collectLayerColors(GlyphImpl* glyph)
 {
     if (!glyph)
         return;
-    for (const ovLayer& l : glyph->layers)
+    for (const ovLayer& l : glyph->layersRead())
         if (l.isLive() && !layerColors.contains(l.name()))
             layerColors.insert(l.name(), l.wireframeColor());
 }

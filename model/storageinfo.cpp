@@ -195,6 +195,8 @@ ovObject StorageInfo::readFramedObject(BlockReader& reader, int expected)
         } else {
             int index = 0;
             reader.readValue(index);
+            if (steppedOverFrom >= 0 && index >= steppedOverFrom)
+                throw SteppedOverReference{};
             if (index >= 0 && index < readObjects.size()) {
                 result = readObjects.at(index);
             } else if (typed) {
@@ -238,6 +240,8 @@ int StorageInfo::getObjectType(BlockReader& reader)
     } else {
         int index = 0;
         reader.readValue(index);
+        if (steppedOverFrom >= 0 && index >= steppedOverFrom)
+            throw SteppedOverReference{};
         type = (index >= 0 && index < readObjects.size()) ? readObjects.at(index).type() : -1;
     }
     reader.dictClose();

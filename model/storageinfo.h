@@ -15,11 +15,13 @@
 #include <QTransform>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 class BlockReader;
 class BlockReader_BinaryFormatVersion_2015;
 class QDomElement;
+struct StoredReadContext;
 
 class StorageInfo {
 public:
@@ -27,6 +29,9 @@ public:
     struct BlockParserException {
         int code;
     };
+    // Raised when a reference meets the numbering that stepped-over parts shifted: the file is
+    // read again with every part read at once.
+    struct SteppedOverReference {};
     // The pools that the writers of one act share.
     struct Indices {
         QList<QPen> pens;
@@ -97,6 +102,22 @@ public:
     // Asked of the package reader: every contour decoded while the file is read, as older readers
     // did, instead of left stored until first use.
     bool contoursAtOnce = false;
+    // Set by the font file reader for a compact project file: the layers of the font's glyphs
+    // keep their shapes stored in the file's bytes until the glyph is first used.
+    bool shapesOnDemand = false;
+    // Asked of the package reader: every glyph's shapes read while the file is read.
+    bool glyphsAtOnce = false;
+    // While the package reads a glyph of its list, and while that glyph reads its layers (the
+    // glyph's place in readObjects then), the readers that may step over shapes.
+    bool glyphOnDemand = false;
+    int onDemandGlyph = -1;
+    // The first place in readObjects that a stepped-over part may have shifted, or -1: the
+    // objects of a stepped-over part take no places, so a reference at or past it is refused with
+    // SteppedOverReference.
+    int steppedOverFrom = -1;
+    // The bytes of the file being read, and what its stepped-over parts take along.
+    QByteArray fileBytes;
+    std::shared_ptr<const StoredReadContext> storedContext;
     bool acceptHistory = false;
     // A project file being read: the version its first four bytes give and the fonts read so far
     // by full name.

@@ -453,6 +453,41 @@ BINReader& BINReader::operator>>(QString& s)
     return *this;
 }
 
+void BINReader::skipString()
+{
+    quint32 len = 0;
+    if (!readLength(*this, len) || len == 0xFFFFFFFFu)
+        return;
+    if ((len & 1) || len > remaining()) {
+        m_failed = true;
+        return;
+    }
+    seek(pos() + len);
+}
+
+void BINReader::skipByteArray()
+{
+    quint32 len = 0;
+    if (!readLength(*this, len) || len == 0xFFFFFFFFu)
+        return;
+    if (len > remaining()) {
+        m_failed = true;
+        return;
+    }
+    seek(pos() + len);
+}
+
+bool BINReader::skipRawData()
+{
+    int len = readInt();
+    if (m_failed || len < 0 || len > remaining()) {
+        m_failed = true;
+        return false;
+    }
+    seek(pos() + len);
+    return true;
+}
+
 BINReader& BINReader::operator>>(QByteArray& a)
 {
     a = QByteArray();

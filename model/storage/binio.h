@@ -85,6 +85,7 @@ public:
     // costs more than the value it gives. The bytes must stay as they are while this reads them.
     void setMemory(const QByteArray* bytes);
     bool inMemory() const { return m_mem != nullptr; }
+    const char* memory() const { return m_mem; }
 
     int readInt();
     // Short forms come back as the nearest double of their decimal; the five-byte form is a float.
@@ -101,9 +102,16 @@ public:
     BINReader& operator>>(unsigned char& c);
     BINReader& operator>>(QString& s);
     BINReader& operator>>(QByteArray& a);
+    // Step over what the reads above would read, with the same checks and failures, without
+    // making the value.
+    void skipString();
+    void skipByteArray();
+    bool skipRawData();
 
     bool failed() const { return m_failed; }
     void setFailed() { m_failed = true; }
+    // For a reader put back to a place before a failed walk.
+    void clearFailed() { m_failed = false; }
     bool atEnd() const;
     qint64 pos() const;
     qint64 remaining() const;

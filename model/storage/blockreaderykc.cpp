@@ -241,6 +241,61 @@ void BlockReaderYKC::readValue(QColor& v)
     v = QColor(QRgba64::fromRgba64(qRed(argb) * 257, qGreen(argb) * 257, qBlue(argb) * 257, qAlpha(argb) * 257));
 }
 
+void BlockReaderYKC::skipString()
+{
+    if (!m_failed)
+        m_bin.skipString();
+    check();
+}
+
+void BlockReaderYKC::skipBytes()
+{
+    if (!m_failed)
+        m_bin.skipByteArray();
+    check();
+}
+
+bool BlockReaderYKC::skipRawData()
+{
+    if (m_failed)
+        return false;
+    const bool ok = m_bin.skipRawData();
+    if (!ok)
+        fail(QStringLiteral("raw data longer than the bytes left"));
+    return ok;
+}
+
+BlockReaderYKC::Place BlockReaderYKC::place() const
+{
+    Place p;
+    p.pos = pos();
+    p.end = m_end;
+    p.depth = m_ends.size();
+    p.lastTag = lastTag;
+    p.messages = m_errors.size();
+    return p;
+}
+
+void BlockReaderYKC::restore(const Place& p)
+{
+    m_failed = false;
+    m_bin.clearFailed();
+    m_bin.seek(p.pos);
+    m_ends.resize(p.depth);
+    m_end = p.end;
+    lastTag = p.lastTag;
+    while (m_errors.size() > p.messages)
+        m_errors.removeLast();
+}
+
+void BlockReaderYKC::resumeAt(qint64 at, qint64 end, int tag)
+{
+    m_ends.clear();
+    m_end = end;
+    m_bin.seek(at);
+    lastTag = tag;
+}
+
 bool BlockReaderYKC::readRawData(QByteArray& v)
 {
     v.clear();

@@ -45,6 +45,29 @@ public:
     // True once the input turned out truncated or malformed; every later read yields nothing.
     bool failed() const { return m_failed; }
 
+    // Step over a text, a byte array (UTF-8 texts too) or raw data as readValue and readRawData
+    // read them, with the same failures.
+    void skipString();
+    void skipBytes();
+    bool skipRawData();
+
+    // The reader's place: where it stands, the dictionaries open around it, the last tag and the
+    // messages so far. A walk that gives up puts the reader back to where it started.
+    struct Place {
+        qint64 pos = 0;
+        qint64 end = 0;
+        int depth = 0;
+        int lastTag = 0;
+        int messages = 0;
+    };
+    Place place() const;
+    void restore(const Place& place);
+    // Starts reading at a place of the same bytes met by an earlier reader: at pos, inside a
+    // dictionary that ends at end, right after tag.
+    void resumeAt(qint64 pos, qint64 end, int tag);
+    // Whether this reader reads these very bytes in place.
+    bool reads(const QByteArray& bytes) const { return !bytes.isEmpty() && m_bin.memory() == bytes.constData(); }
+
 private:
     bool check();
     void fail(const QString& message);

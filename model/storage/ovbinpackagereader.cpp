@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -51,6 +52,43 @@ StorageInfo::WorkspaceInfo& workspaceOf(StorageInfo* info)
         info->workspace = new StorageInfo::WorkspaceInfo;
     return *info->workspace;
 }
+
+// What a read changes in its storage, taken before it so that a read begun again starts alike.
+class ReadStart {
+public:
+    explicit ReadStart(const StorageInfo* info)
+        : m_objects(info->readObjects.size()), m_readFlags(info->readFlags),
+          m_indices(info->indices ? new StorageInfo::Indices(*info->indices) : nullptr),
+          m_workspace(info->workspace ? new StorageInfo::WorkspaceInfo(*info->workspace) : nullptr),
+          m_named(info->namedObjects), m_packages(info->packagesByName), m_idMap(info->idMap)
+    {
+    }
+    void restore(StorageInfo* info) const
+    {
+        info->readObjects.resize(m_objects);
+        info->readFlags = m_readFlags;
+        delete info->indices;
+        info->indices = m_indices ? new StorageInfo::Indices(*m_indices) : nullptr;
+        delete info->workspace;
+        info->workspace = m_workspace ? new StorageInfo::WorkspaceInfo(*m_workspace) : nullptr;
+        info->namedObjects = m_named;
+        info->packagesByName = m_packages;
+        info->idMap = m_idMap;
+        info->storedContext.reset();
+        info->steppedOverFrom = -1;
+        info->glyphOnDemand = false;
+        info->onDemandGlyph = -1;
+    }
+
+private:
+    int m_objects;
+    int m_readFlags;
+    std::unique_ptr<StorageInfo::Indices> m_indices;
+    std::unique_ptr<StorageInfo::WorkspaceInfo> m_workspace;
+    QHash<QString, ovObject> m_named;
+    QHash<QString, ovObject> m_packages;
+    QHash<QString, ovObject> m_idMap;
+};
 
 } // namespace
 
@@ -104,9 +142,12 @@ bool BINPackageReaderImpl::readFrom(QIODevice& file, ovObject& package, StorageI
         info->formatVersion = version;
         if (version <= 6)
             return go_2015(package, info, file);
-        // Contours of the current layout keep their stored bytes until first use.
-        if (!info->contoursAtOnce)
+        // Contours of the current layout keep their stored bytes until first use, and so do the
+        // shapes of the font's glyphs.
+        if (!info->contoursAtOnce) {
             info->newerLayout = true;
+            info->shapesOnDemand = !info->glyphsAtOnce;
+        }
     }
     return go_2016(package, info, file);
 }
@@ -128,8 +169,32 @@ bool BINPackageReaderImpl::go_2016(ovObject& package, StorageInfo* info, QIODevi
             // of copying the list of read objects again at each growth. Space reserved and never
             // reached costs address room only.
             info->readObjects.reserve(info->readObjects.size() + bytes.size() / 48);
-            BlockReaderYKC r(&bytes, info);
-            ok = _read_package_data(r, read, info);
+            const ReadStart start(info);
+            info->fileBytes = bytes;
+            try {
+                BlockReaderYKC r(&bytes, info);
+                ok = _read_package_data(r, read, info);
+            } catch (const StorageInfo::SteppedOverReference&) {
+                // A reference into or past shapes stepped over: their objects took no places in
+                // the numbering, so the file is read again with everything read at once.
+                qCDebug(lcPackageReader) << fileName << "refers past stored shapes; read again at once";
+                if (read.isLive() && !(ovObject(read) == package))
+                    read.release();
+                info->releaseReadFrom(firstRead);
+                start.restore(info);
+                read = ovPackage(package);
+                font = nullptr;
+                style = nullptr;
+                lastPlist.clear();
+                m_heldTexts.clear();
+                info->shapesOnDemand = false;
+                BlockReaderYKC r(&bytes, info);
+                ok = _read_package_data(r, read, info);
+            }
+            // The stored parts keep their own share of the bytes.
+            info->fileBytes = QByteArray();
+            info->storedContext.reset();
+            info->steppedOverFrom = -1;
         } else if (info->mode == 5) {
             const QByteArray text = device.readAll();
             BlockReaderQJSON document(text, info);

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a project file through the package reader: the first byte picks the compact
-// binary or the JSON form, the rest is the file from its first byte. A font read has every stored
-// contour decoded and every glyph's font data built, as first use would, and is closed again.
+// binary or the JSON form, the rest is the file from its first byte. A font read has every glyph's
+// stored shapes read, every stored contour decoded and every glyph's font data built, as first
+// use would, and is closed again.
 #include "model_fuzz_common.h"
 
 #include "model/ovchangescontroller.h"
@@ -31,6 +32,8 @@ void decodeEverything(const ovPackage& font)
         const ovGlyph g = ovGlyph::hasInstance(tsg) ? ovGlyph::instance(tsg->id) : ovGlyph();
         if (!g.isValid())
             continue;
+        // Layers whose shapes opening left stored are read first, so those bytes are fuzzed too.
+        g.completeImport();
         for (const ovLayer& l : g.d()->layers) {
             if (!l.isValid())
                 continue;

@@ -47,7 +47,7 @@ void eachContour(const ovPackage& font, const std::function<void(const QString&,
         const QString name = QString::fromStdString(tsg->name);
         const ovGlyph g = font.findName(name, false);
         ASSERT_TRUE(g.isValid()) << name.toStdString();
-        for (const ovLayer& l : g.d()->layers)
+        for (const ovLayer& l : *g.layers(false))
             for (const ovShape& s : l.d()->shapes)
                 for (const ovContour& c : *s.shapeData().contours())
                     take(name + QLatin1Char('/') + l.name(), c);
@@ -157,7 +157,7 @@ TEST_F(ProjectLazyReopen, AnEditedGlyphSavesItsEdit)
 
     const ovGlyph o = lazy.findName(QStringLiteral("O"), false);
     ASSERT_TRUE(o.isValid());
-    const ovLayer layer = o.d()->layers.value(0);
+    const ovLayer layer = o.layers(false)->value(0);
     ASSERT_TRUE(layer.isValid() && !layer.d()->shapes.isEmpty());
     const ovContour contour = layer.d()->shapes.front().shapeData().contours()->value(0);
     ASSERT_TRUE(contour.needComplete());
@@ -173,7 +173,7 @@ TEST_F(ProjectLazyReopen, AnEditedGlyphSavesItsEdit)
     ASSERT_TRUE(back.isLive()) << why.toStdString();
     const ovGlyph again = back.findName(QStringLiteral("O"), false);
     ASSERT_TRUE(again.isValid());
-    EXPECT_EQ(again.d()->layers.value(0).d()->shapes.front().shapeData().contours()->value(0).at(0).point(), moved);
+    EXPECT_EQ(again.layers(false)->value(0).d()->shapes.front().shapeData().contours()->value(0).at(0).point(), moved);
     EXPECT_EQ(differences(outlines(back), want), 0);
     // The edit is the only difference to the first file.
     ovPackage first = openAtOnce(dir + "/first.ykc");
