@@ -38,6 +38,7 @@ protected:
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+const char* const kTiny = ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf";
 
 ovPackage openAtOnce(const QString& path, QString* why = nullptr)
 {
@@ -156,7 +157,10 @@ void shareContent(const ovPackage& font, QList<QPair<QString, QString>>* shared)
     const QList<ovGlyph> glyphs = glyphsOf(font);
     ovShapeData content;
     QString source;
-    for (int i = 40; i < glyphs.size(); ++i) {
+    // A large font shares from a glyph well inside and into every fiftieth glyph, a small one from
+    // its first outline into every second glyph.
+    const bool small = glyphs.size() < 100;
+    for (int i = small ? 0 : 40; i < glyphs.size(); ++i) {
         const ovGlyph g = glyphs[i];
         if (!g.isValid())
             continue;
@@ -168,7 +172,7 @@ void shareContent(const ovPackage& font, QList<QPair<QString, QString>>* shared)
             }
             continue;
         }
-        if (i % 50 != 0 || !l.isValid())
+        if (i % (small ? 2 : 50) != 0 || !l.isValid())
             continue;
         ovShape over(content, true);
         l.addShape(over);
@@ -218,6 +222,8 @@ TEST_F(ProjectStoredShapes, GlyphsReadOnFirstUseEqualGlyphsReadAtOnce)
         {"cff", kCantarell, nullptr, true},
         {"several layers", kCantarell, [](const ovPackage& f, auto*) { addSecondLayers(f); }, true},
         {"shared content", kCantarell, shareContent, false},
+        {"tiny", kTiny, nullptr, true},
+        {"tiny shared content", kTiny, shareContent, false},
     };
     const QString dir = freshDir("stored-shapes");
     for (const Case& c : cases) {
@@ -232,6 +238,9 @@ TEST_F(ProjectStoredShapes, GlyphsReadOnFirstUseEqualGlyphsReadAtOnce)
         const QString path = dir + QLatin1Char('/') + QString::fromLatin1(c.name).replace(' ', '-') + ".ykc";
         QString why;
         ASSERT_TRUE(save(f.handle, path, ovBlockPackageWriter::Binary, nullptr, &why)) << why.toStdString();
+        // The small files seed the package-file fuzz target, which reads every stored shape.
+        if (c.font == kTiny)
+            saveSeed("package_file", QFileInfo(path).fileName(), QByteArray(1, '\0') + readAll(path));
 
         ovPackage eager = openAtOnce(path, &why);
         ASSERT_TRUE(eager.isLive()) << why.toStdString();
