@@ -98,16 +98,20 @@ void ovGlyph::applyTransform(const QTransform& t, bool shapes, bool metrics, boo
 
 void ovGlyph::prepareTransformationData() const
 {
-    if (GlyphImpl* g = d())
+    if (GlyphImpl* g = d()) {
+        g->readStoredLayers();
         for (const ovLayer& l : g->layers)
             l.prepareTransformationData();
+    }
 }
 
 void ovGlyph::resetTransformationData() const
 {
-    if (GlyphImpl* g = d())
+    if (GlyphImpl* g = d()) {
+        g->readStoredLayers();
         for (const ovLayer& l : g->layers)
             l.resetTransformationData();
+    }
 }
 
 bool ovGlyph::horzReflection() const { return d() && d()->horzReflection; }

@@ -88,6 +88,7 @@ GlyphImpl::~GlyphImpl()
 
 void GlyphImpl::accept(Visitor* v)
 {
+    readStoredLayers();
     for (const ovLayer& l : layers) {
         if (v->stop)
             return;
@@ -121,12 +122,12 @@ bool GlyphImpl::update()
 void GlyphImpl::release()
 {
     ovObject self(this); // the registry's handle may be the last one
-    HistObjectImpl::release();
     // Layers set aside go unread: their stored shapes are never made.
     if (storedLayers) {
         layers = storedLayers->layers;
         storedLayers.reset();
     }
+    HistObjectImpl::release();
     activeLayer = ovLayer();
     for (const ovLayer& l : layers)
         l.release();
