@@ -170,6 +170,19 @@ bool BINPackageReaderImpl::go_2016(ovObject& package, StorageInfo* info, QIODevi
             // reached costs address room only.
             info->readObjects.reserve(info->readObjects.size() + bytes.size() / 48);
             const ReadStart start(info);
+            // The stored parts keep their own share of the bytes; the storage lets go of them
+            // however the read ends.
+            struct LetBytesGo {
+                StorageInfo* info;
+                ~LetBytesGo()
+                {
+                    info->fileBytes = QByteArray();
+                    info->storedContext.reset();
+                    info->steppedOverFrom = -1;
+                    info->glyphOnDemand = false;
+                    info->onDemandGlyph = -1;
+                }
+            } letGo{info};
             info->fileBytes = bytes;
             try {
                 BlockReaderYKC r(&bytes, info);
@@ -191,10 +204,6 @@ bool BINPackageReaderImpl::go_2016(ovObject& package, StorageInfo* info, QIODevi
                 BlockReaderYKC r(&bytes, info);
                 ok = _read_package_data(r, read, info);
             }
-            // The stored parts keep their own share of the bytes.
-            info->fileBytes = QByteArray();
-            info->storedContext.reset();
-            info->steppedOverFrom = -1;
         } else if (info->mode == 5) {
             const QByteArray text = device.readAll();
             BlockReaderQJSON document(text, info);

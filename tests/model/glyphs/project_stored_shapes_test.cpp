@@ -240,7 +240,7 @@ TEST_F(ProjectStoredShapes, GlyphsReadOnFirstUseEqualGlyphsReadAtOnce)
         ASSERT_TRUE(save(f.handle, path, ovBlockPackageWriter::Binary, nullptr, &why)) << why.toStdString();
         // The small files seed the package-file fuzz target, which reads every stored shape.
         if (c.font == kTiny)
-            saveSeed("package_file", QFileInfo(path).fileName(), QByteArray(1, '\0') + readAll(path));
+            saveSeed("package_file", "stored-shapes-" + QFileInfo(path).fileName(), QByteArray(1, '\0') + readAll(path));
 
         ovPackage eager = openAtOnce(path, &why);
         ASSERT_TRUE(eager.isLive()) << why.toStdString();
