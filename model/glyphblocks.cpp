@@ -314,6 +314,9 @@ void GlyphImpl::writeDataBlock(BlockWriter& w)
 
 bool GlyphImpl::prepareWriteApart()
 {
+    // Layers a reopened file set aside are read here, on the saving thread: their readers share
+    // the file's read state, which the encoding threads are not to touch.
+    readStoredLayers();
     if (needImport && tsGlyph)
         if (const ts::TessaronData* record = tsGlyph->tsData())
             // Outlines are imported from the glyph's own font data alone. Components look up the
