@@ -63,17 +63,6 @@ otl::LayoutFea* layoutOf(const ovPackage& font)
     return impl && impl->package && impl->package->font ? impl->package->font->getLayoutFea() : nullptr;
 }
 
-// The JSON value with its keys sorted, which is what the JSON form keeps from one save to the next.
-QByteArray canonicalJson(const QByteArray& text)
-{
-    QByteArray out;
-    if (runPython({QStringLiteral("-c"),
-                   QStringLiteral("import json,sys; sys.stdout.write(json.dumps(json.load(sys.stdin), sort_keys=True))")},
-                  &out, text) != 0)
-        return QByteArray();
-    return out;
-}
-
 struct Form {
     ovBlockPackageWriter::Format format;
     const char* suffix;

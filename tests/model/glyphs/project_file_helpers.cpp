@@ -127,6 +127,16 @@ QByteArray writeJson(const std::function<void(BlockWriter&)>& body)
     return out;
 }
 
+QByteArray canonicalJson(const QByteArray& text)
+{
+    QByteArray out;
+    if (runPython({QStringLiteral("-c"),
+                   QStringLiteral("import json,sys; sys.stdout.write(json.dumps(json.load(sys.stdin), sort_keys=True))")},
+                  &out, text) != 0)
+        return QByteArray();
+    return out;
+}
+
 std::string jsonProblem(const QByteArray& text)
 {
     QByteArray out;

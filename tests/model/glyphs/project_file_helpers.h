@@ -49,6 +49,9 @@ QByteArray writeBinary(const std::function<void(BlockWriter&)>& body);
 QByteArray writeJson(const std::function<void(BlockWriter&)>& body);
 // Python's json module and jq (when installed) both read the text; the reason otherwise.
 std::string jsonProblem(const QByteArray& text);
+// The JSON value with its keys sorted, which is what the JSON form keeps from one save to the
+// next; empty when Python's json module cannot read the text.
+QByteArray canonicalJson(const QByteArray& text);
 
 int runProgram(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input = {});
 int runPython(const QStringList& args, QByteArray* out = nullptr, const QByteArray& input = {});

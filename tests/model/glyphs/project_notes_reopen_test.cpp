@@ -66,16 +66,6 @@ std::string layerNote(const ovGlyph& g)
     return l.d() ? l.d()->note.toStdString() : "<no layer>";
 }
 
-QByteArray canonicalJson(const QByteArray& text)
-{
-    QByteArray out;
-    if (runPython({QStringLiteral("-c"),
-                   QStringLiteral("import json,sys; sys.stdout.write(json.dumps(json.load(sys.stdin), sort_keys=True))")},
-                  &out, text) != 0)
-        return QByteArray();
-    return out;
-}
-
 class NotesReopen : public ::testing::Test {
 protected:
     void SetUp() override
