@@ -8,6 +8,13 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 JOBS=$(nproc)
 
+# Tests write their scratch files below the checkout instead of /tmp, so a run starts clean and a passing
+# run takes its files with it: left in /tmp they pile up run after run until the disk is full.
+SCRATCH="$PWD/test-scratch"
+rm -rf "$SCRATCH"
+mkdir -p "$SCRATCH"
+export TMPDIR="$SCRATCH" TEST_TMPDIR="$SCRATCH/"
+
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j "$JOBS" --timeout 600)
 
@@ -29,3 +36,5 @@ fi
 cmake --build build-tsan --target test_model_tsan
 TSAN_SUPPRESSIONS="$PWD/tests/model/tsan/qt5.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" ctest --output-on-failure -j "$JOBS" --timeout 900 -L tsan)
+
+rm -rf "$SCRATCH"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -139,5 +140,9 @@ TEST(ExportRealFonts, WrittenAgainTheyReadAndShapeTheSame)
             EXPECT_EQ(shell(cmd + file + " '" + f.sample + "'"), shell(cmd + original + " '" + f.sample + "'"))
                 << f.path << direction;
         }
+        // Each font is tens of megabytes; a run must not leave them behind.
+        for (std::string const& left : {file, file + ".ots", unpack + ".ttf", unpack + ".GSUB", unpack + ".GPOS",
+                                        unpack + ".GDEF", unpack + ".BASE"})
+            std::remove(left.c_str());
     }
 }
