@@ -13,12 +13,13 @@
 #include "model/ovshapedata.h"
 #include "model/storage/blockwriterykc.h"
 
+#include "model/saved_stamps.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QThread>
 
-#include <cctype>
 
 using namespace projecttest;
 
@@ -30,32 +31,7 @@ struct Threads {
     ~Threads() { BlockWriterYKC::setEncodingThreads(0); }
 };
 
-// Each glyph's time stamp (the time its object was made, in UTF-16) and the minute in the feature
-// text's header blanked: two fonts opened apart differ in those only.
-QByteArray blankStamps(QByteArray bytes)
-{
-    // '0' a zero byte, 'd' a digit, anything else itself.
-    const QByteArray glyphTime = "0d0d0d0d0-0d0d0-0d0d0 0d0d0:0d0d0:0d0d";
-    const QByteArray feaTime = "Generated on: dddd-dd-dd dd:dd";
-    for (const QByteArray& pattern : {glyphTime, feaTime}) {
-        const int n = pattern.size();
-        for (int at = 0; at + n <= bytes.size(); ++at) {
-            int k = 0;
-            for (; k < n; ++k) {
-                const char c = bytes[at + k], p = pattern[k];
-                if (p == '0' ? c != 0 : p == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != p)
-                    break;
-            }
-            if (k == n) {
-                for (k = 0; k < n; ++k)
-                    if (pattern[k] == 'd')
-                        bytes[at + k] = '#';
-                at += n - 1;
-            }
-        }
-    }
-    return bytes;
-}
+using savedstamps::blankStamps;
 
 QByteArray saved(const ovPackage& font, const QString& path, int threads)
 {

@@ -25,12 +25,13 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/sfnt/Parser.h"
 
+#include "model/saved_stamps.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cctype>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -80,27 +81,7 @@ QByteArray saveWith(const ovPackage& font, const QString& path, int threads)
     return f.readAll();
 }
 
-QByteArray blankStamps(QByteArray bytes)
-{
-    // '0' a zero byte, 'd' a digit, anything else itself.
-    for (const QByteArray& pattern : {QByteArray("0d0d0d0d0-0d0d0-0d0d0 0d0d0:0d0d0:0d0d"),
-                                      QByteArray("Generated on: dddd-dd-dd dd:dd")}) {
-        const int n = pattern.size();
-        for (int at = 0; at + n <= bytes.size(); ++at) {
-            int k = 0;
-            for (; k < n; ++k) {
-                const char c = bytes[at + k], p = pattern[k];
-                if (p == '0' ? c != 0 : p == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != p)
-                    break;
-            }
-            if (k == n)
-                for (k = 0; k < n; ++k)
-                    if (pattern[k] == 'd')
-                        bytes[at + k] = '#';
-        }
-    }
-    return bytes;
-}
+using savedstamps::blankStamps;
 
 // B takes a shape on A's shape data, C a second shape on its own: both go through the writer's
 // path for objects written in order on the saving thread while the other threads encode.
