@@ -20,6 +20,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::atomic<int> encodingThreadCount{0};
@@ -33,6 +37,20 @@ constexpr int kParallelMinimum = 1024;
 // The objects prepared between two wake-ups of the waiting encoding threads: a wake-up for every
 // object would cost more than the encoding it lets start early.
 constexpr int kBatch = 64;
+
+// glibc grows a thread's heap 128 KB at a time, each step an mprotect under the process's memory
+// map lock: the threads importing and encoding a large font spent most of their time waiting on
+// that lock in the kernel. With this pad a new thread heap is made usable whole (64 MB) at once;
+// the pages are still only taken as they are touched, so the memory in use hardly grows.
+constexpr int kMallocTopPad = 64 << 20;
+
+void padThreadHeaps()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TOP_PAD, kMallocTopPad); });
+#endif
+}
 
 enum SlotState { Pending = 0, Encoded = 1, InOrder = 2 };
 
@@ -163,6 +181,7 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
         // The pools belong to the save.
         mine.indices = nullptr;
     };
+    padThreadHeaps();
     std::vector<std::thread> workers;
     const int wanted = std::min(threads, count);
     workers.reserve(size_t(wanted));
