@@ -219,6 +219,12 @@ bool Font::appendGlyph(Glyph* g)
     return true;
 }
 
+void Font::expectGlyphs(size_t count)
+{
+    // Clearing the maps keeps their tables, so the room outlasts the clear of a first append.
+    glyphsByID.reserve(glyphsByID.size() + count);
+}
+
 void Font::ensureMaps()
 {
     if (!mapsValid)

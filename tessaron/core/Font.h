@@ -89,6 +89,8 @@ public:
     // others wait for the next lookup: a reader appending a whole font then maps each name and
     // value once, and its rebuild keeps the identifier map instead of making it again.
     bool appendGlyph(Glyph* g);
+    // Room in the identifier map for this many glyphs more, before a reader appends them.
+    void expectGlyphs(size_t count);
     void clearMaps();
     void glyphRemoved(unsigned id);
     void glyphRenamed(Glyph* g, const std::string& oldName);

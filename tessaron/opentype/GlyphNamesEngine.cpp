@@ -19,7 +19,8 @@ GlyphNamesEngine::GlyphNamesEngine() { nameToId.max_load_factor(1.0f); }
 unsigned GlyphNamesEngine::add(const std::string& name)
 {
     const unsigned id = ++curUniqueGlyphID;
-    idToName.emplace(id, name);
+    // The counter only grows, so a new identifier goes after every one held.
+    idToName.emplace_hint(idToName.end(), id, name);
     nameToId.emplace(name, id);
     return id;
 }
@@ -28,10 +29,24 @@ unsigned GlyphNamesEngine::id(const std::string& name)
 {
     if (name.empty())
         return 0;
-    auto it = nameToId.find(name);
-    if (it != nameToId.end())
-        return it->second;
-    return add(name);
+    // One hash and one probe whether the name is known or not; a known name leaves the counter alone.
+    const auto placed = nameToId.try_emplace(name, 0u);
+    if (!placed.second)
+        return placed.first->second;
+    try {
+        const unsigned id = ++curUniqueGlyphID;
+        idToName.emplace_hint(idToName.end(), id, name);
+        placed.first->second = id;
+        return id;
+    } catch (...) {
+        nameToId.erase(placed.first);
+        throw;
+    }
+}
+
+void GlyphNamesEngine::reserve(size_t more)
+{
+    nameToId.reserve(nameToId.size() + more);
 }
 
 const std::string& GlyphNamesEngine::name(unsigned id) const

@@ -30,6 +30,9 @@ public:
     const std::string& name(unsigned id) const;
     bool contains(unsigned id) const { return idToName.count(id) != 0; }
     bool contains(const std::string& name) const { return nameToId.count(name) != 0; }
+    // Room for this many names more, so that a reader registering a whole font's names one by one
+    // does not rehash every name again each time the table grows.
+    void reserve(size_t more);
     // Registers the names of the glyphs not yet known, in list order.
     template <class Glyphs> void update(const Glyphs& glyphs);
     // A fresh identifier that stands for no name.

@@ -407,29 +407,34 @@ TEST_F(FontTest, MapsAfterAppendingEqualAFullBuild)
         {"a lookup between appends", [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) { f.findName("a"); }},
         {"glyphs cleared", [](Font& f, std::vector<Glyph*>&, std::vector<Glyph*>&) { f.clearGlyphs(); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.first);
-        Font f;
-        std::vector<Glyph*> g;
-        for (const auto& spec : std::vector<std::pair<std::string, unsigned>>{{"A", 0x41}, {"B", 0x42}, {"a", 0x61}, {"b", 0}}) {
-            g.push_back(new Glyph(spec.first));
-            if (spec.second)
-                g.back()->unicodes.push_back(spec.second);
-            ASSERT_TRUE(f.appendGlyph(g.back()));
+    // Room made before the appends, fewer than appended or plenty, changes none of the maps.
+    for (const size_t room : {size_t(0), size_t(2), size_t(64)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.first);
+            SCOPED_TRACE(room);
+            Font f;
+            f.expectGlyphs(room);
+            std::vector<Glyph*> g;
+            for (const auto& spec : std::vector<std::pair<std::string, unsigned>>{{"A", 0x41}, {"B", 0x42}, {"a", 0x61}, {"b", 0}}) {
+                g.push_back(new Glyph(spec.first));
+                if (spec.second)
+                    g.back()->unicodes.push_back(spec.second);
+                ASSERT_TRUE(f.appendGlyph(g.back()));
+            }
+            std::vector<Glyph*> out;
+            c.second(f, g, out);
+            // Appending goes on after the change, as a reader would.
+            Glyph* last = new Glyph("last");
+            last->unicodes = {0x4C};
+            EXPECT_TRUE(f.appendGlyph(last));
+            EXPECT_EQ(f.findUnicode(0x4C), last);
+            EXPECT_TRUE(f.mapsValid);
+            const MapsState looked = stateOf(f);
+            f.clearMaps();
+            f.rebuildMaps();
+            EXPECT_TRUE(looked == stateOf(f));
+            for (Glyph* o : out)
+                delete o;
         }
-        std::vector<Glyph*> out;
-        c.second(f, g, out);
-        // Appending goes on after the change, as a reader would.
-        Glyph* last = new Glyph("last");
-        last->unicodes = {0x4C};
-        EXPECT_TRUE(f.appendGlyph(last));
-        EXPECT_EQ(f.findUnicode(0x4C), last);
-        EXPECT_TRUE(f.mapsValid);
-        const MapsState looked = stateOf(f);
-        f.clearMaps();
-        f.rebuildMaps();
-        EXPECT_TRUE(looked == stateOf(f));
-        for (Glyph* o : out)
-            delete o;
     }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 TEST(GlyphNamesEngine, OneCounterForEveryEngineAndNamelessIdentifiers)
 {
@@ -32,6 +34,34 @@ TEST(GlyphNamesEngine, OneCounterForEveryEngineAndNamelessIdentifiers)
     // A name is never dropped: the reference stays valid.
     const std::string& ref = otl::_names.name(otl::_names.id("A.sc"));
     EXPECT_EQ(ref, "A.sc");
+}
+
+// A name met again takes nothing from the counter, with or without room made beforehand, and
+// every identifier answers with its name.
+TEST(GlyphNamesEngine, KnownNamesTakeNoIdentifierWhateverTheRoom)
+{
+    for (const size_t room : {size_t(0), size_t(1), size_t(1000)}) {
+        SCOPED_TRACE(room);
+        otl::GlyphNamesEngine e;
+        e.reserve(room);
+        const std::string prefix = "room-" + std::to_string(room) + "-";
+        std::vector<unsigned> ids;
+        for (int n = 0; n < 40; ++n) {
+            const std::string name = prefix + std::to_string(n);
+            ids.push_back(e.id(name));
+            EXPECT_EQ(e.id(name), ids.back());
+            EXPECT_EQ(e.id(prefix + "0"), ids.front());
+            if (n > 0)
+                EXPECT_EQ(ids[size_t(n)], ids[size_t(n) - 1] + 1);
+        }
+        e.reserve(room);
+        ASSERT_EQ(e.idToName.size(), ids.size());
+        ASSERT_EQ(e.nameToId.size(), ids.size());
+        for (size_t n = 0; n < ids.size(); ++n) {
+            EXPECT_EQ(e.name(ids[n]), prefix + std::to_string(n));
+            EXPECT_EQ(e.id(prefix + std::to_string(n)), ids[n]);
+        }
+    }
 }
 
 TEST(GlyphNamesEngine, UpdateRegistersUnknownNamesOnce)
