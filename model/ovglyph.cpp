@@ -346,8 +346,25 @@ void GlyphImpl::bindDependencies()
 
 void GlyphImpl::storeTsName()
 {
-    if (tsGlyph && !name().isEmpty())
-        tsGlyph->setName(toStd(name()));
+    if (!tsGlyph)
+        return;
+    const QString& n = name();
+    if (n.isEmpty())
+        return;
+    // Glyph names are nearly always ASCII, and a reopened font stores one per glyph: those are
+    // narrowed straight into the string, without a UTF-8 copy in between.
+    const QChar* c = n.constData();
+    const int size = n.size();
+    std::string s(size_t(size), '\0');
+    for (int i = 0; i < size; ++i) {
+        const ushort u = c[i].unicode();
+        if (u >= 0x80) {
+            tsGlyph->setName(toStd(n));
+            return;
+        }
+        s[size_t(i)] = char(u);
+    }
+    tsGlyph->setName(s);
 }
 
 ts::Glyph* GlyphImpl::getTsGlyph(bool withData, unsigned int flags)
@@ -1355,6 +1372,11 @@ void ovGlyph::sortMaskLayers(bool full, bool keepActive) const
         return;
     if (!full) {
         QList<ovLayer>& list = g->layers;
+        // A single layer has no other layer to go under: every read glyph of most fonts.
+        if (list.size() < 2) {
+            g->layerIndex.clear();
+            return;
+        }
         QList<QPair<ovLayer, QList<ovLayer>>> children;
         auto childrenOf = [&](const ovLayer& parent) -> QList<ovLayer>* {
             for (auto& c : children)

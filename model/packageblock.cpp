@@ -17,10 +17,15 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -71,6 +76,29 @@ MetricLine metricLineOf(int tag)
     default: return MetricLine::None;
     }
 }
+
+// The identities of the glyphs taken into the font's list. A read makes its glyphs one after the
+// other, so nearly every identity is above all the earlier ones and is known to be new without a
+// lookup; only a glyph met again (a reference) or made before the others is looked for.
+class SeenIdentities {
+public:
+    void reserve(size_t count) { ascending.reserve(count); }
+    // False when the identity was inserted before.
+    bool insert(objId id)
+    {
+        if (ascending.empty() || id > ascending.back()) {
+            ascending.push_back(id);
+            return true;
+        }
+        if (std::binary_search(ascending.begin(), ascending.end(), id))
+            return false;
+        return others.insert(id).second;
+    }
+
+private:
+    std::vector<objId> ascending;
+    std::unordered_set<objId> others;
+};
 
 } // namespace
 
@@ -522,7 +550,7 @@ bool PackageImpl::readDataBlock(BlockReader& r)
     QString rememberedCurrent;
     QList<ovObject> packageGuidelines;
     QList<PackageMaster> previousMasters;
-    QSet<objId> appended;
+    SeenIdentities appended;
     bool hadMasters = false;
     ts::Font* font = package->font;
 
@@ -542,9 +570,8 @@ bool PackageImpl::readDataBlock(BlockReader& r)
     };
     const auto appendGlyph = [&](const ovObject& o) {
         ovGlyph g(o);
-        if (!g.isLive() || g.type() != kGlyphType || appended.contains(g.identity()))
+        if (!g.isLive() || g.type() != kGlyphType || !appended.insert(g.identity()))
             return true;
-        appended.insert(g.identity());
         return _append_readed_glyph(g, glyphsRead, font, complete);
     };
     const auto clearMastersKeeping = [&] {
@@ -751,7 +778,19 @@ bool PackageImpl::readDataBlock(BlockReader& r)
         case kTagDefaultMaster: r.readValue(defaultMasterName); break;
         case kTagCurrentMaster: r.readValue(rememberedCurrent); break;
         case kTagInterpolationFlags: r.readValue(interpolationFlags); break;
-        case kTagGlyphsCount: r.readValue(expectedGlyphs); break;
+        case kTagGlyphsCount:
+            r.readValue(expectedGlyphs);
+            // The count comes before the list: the maps the glyphs go into get their room at once
+            // instead of rehashing as they grow. A damaged count gets no more room than the file's
+            // bytes could hold glyphs.
+            if (expectedGlyphs > 0 && storage && !storage->fileBytes.isEmpty()) {
+                const size_t room = std::min(size_t(expectedGlyphs), size_t(storage->fileBytes.size()) / 16);
+                appended.reserve(room);
+                if (font)
+                    font->expectGlyphs(room);
+                otl::_names.reserve(room);
+            }
+            break;
         case kTagUpm: {
             double upm = 0;
             r.readValue(upm);

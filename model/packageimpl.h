@@ -111,10 +111,11 @@ public:
     // After a successful read (packageloadnormalise.cpp).
     // A restored undo snapshot (snapshot) keeps its feature text as it was written.
     void normaliseAfterLoad(bool hadMasters, bool snapshot = false);
+    // The counts are of the glyphs in the font's list: those with a name, and their values.
     // The report lines, one per duplicated name.
-    QStringList _resolve_duplicate_names();
+    QStringList _resolve_duplicate_names(size_t named);
     void _name_unnamed_glyphs();
-    void _resolve_duplicate_unicodes();
+    void _resolve_duplicate_unicodes(size_t values);
     // The first wireframe colour met for each layer name of the glyph, in layer order.
     void collectLayerColors(GlyphImpl* glyph);
     // Whether the composite passes have anything to do in the layer or glyph: a shape with a

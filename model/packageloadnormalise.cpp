@@ -70,14 +70,11 @@ void ovWarningPresenter::show(const QString& title, const QString& text, const Q
 
 // --- PackageImpl --------------------------------------------------------------------------------------
 
-QStringList PackageImpl::_resolve_duplicate_names()
+QStringList PackageImpl::_resolve_duplicate_names(size_t named)
 {
     ts::Font& font = *package->font;
     // With current maps every distinct name is one key: as many keys as named glyphs leaves no
     // name twice.
-    size_t named = 0;
-    for (const ts::Glyph* g : font.glyphs)
-        named += g && !g->name.empty() ? 1 : 0;
     if (font.mapsValid && named == font.glyphsByName.size())
         return {};
     std::multimap<std::string, std::string> renamed;
@@ -137,13 +134,10 @@ void PackageImpl::_name_unnamed_glyphs()
     }
 }
 
-void PackageImpl::_resolve_duplicate_unicodes()
+void PackageImpl::_resolve_duplicate_unicodes(size_t values)
 {
     ts::Font& font = *package->font;
     // With current maps as many keys as values listed means no value is listed twice.
-    size_t values = 0;
-    for (const ts::Glyph* g : font.glyphs)
-        values += g ? g->unicodes.size() : 0;
     if (font.mapsValid && values == font.glyphsByUnicode.size())
         return;
     std::multimap<unsigned, ts::Glyph*> byValue;
@@ -247,7 +241,16 @@ void PackageImpl::normaliseAfterLoad(bool hadMasters, bool snapshot)
     }
     updateLoadedComposites(withComponents);
 
-    const QStringList lines = _resolve_duplicate_names();
+    // One walk counts for all three checks below: renaming gives no glyph a name of nothing and
+    // takes none away, and neither renaming nor naming touches a value.
+    size_t named = 0, unnamed = 0, values = 0;
+    for (const ts::Glyph* g : font.glyphs) {
+        if (!g)
+            continue;
+        ++(g->name.empty() ? unnamed : named);
+        values += g->unicodes.size();
+    }
+    const QStringList lines = _resolve_duplicate_names(named);
     if (!lines.isEmpty()) {
         const QString who = lines.size() == 1 ? QStringLiteral("One glyph has")
                                               : QStringLiteral("%1 glyphs have").arg(lines.size());
@@ -265,9 +268,9 @@ void PackageImpl::normaliseAfterLoad(bool hadMasters, bool snapshot)
         for (ts::Glyph* g : font.glyphs)
             if (g)
                 collectLayerColors(ovGlyph::instance(g->id).d());
-    if (!font.glyphs.empty())
+    if (unnamed > 0)
         _name_unnamed_glyphs();
-    _resolve_duplicate_unicodes();
+    _resolve_duplicate_unicodes(values);
 
     if (!pendingGuidelines.isEmpty())
         for (PackageMaster& m : masters)

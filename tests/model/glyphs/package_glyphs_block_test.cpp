@@ -22,6 +22,7 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
+#include "tessaron/opentype/GlyphNamesEngine.h"
 #include "tessaron/sfnt/Parser.h"
 
 #include <gtest/gtest.h>
@@ -300,4 +301,85 @@ TEST_F(PackageGlyphsBlock, MasterVariablesSurviveAReopen)
         }
         read.release();
     }
+}
+
+// Glyph names of any script come back from a project file as the font data's UTF-8 names, each
+// under the identifier the process gives that name, and are found by name in the reopened font.
+TEST_F(PackageGlyphsBlock, GlyphNamesOfEveryScriptReopenIntoTheFontData)
+{
+    const std::vector<std::string> names = {".notdef", "space", "A", "\xC3\xA9", "\xE5\x90\x8D", "\xF0\x9D\x92\x9C"};
+    auto package = newPackage();
+    {
+        std::ifstream is(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", std::ios::binary);
+        ot::Parser parser(*package, &is, 0, 0);
+        ot::Parser::Settings s;
+        ASSERT_TRUE(parser.validate() && parser.go(s));
+    }
+    ts::Font& source = *package->font;
+    ASSERT_EQ(source.glyphs.size(), names.size());
+    size_t i = 0;
+    for (ts::Glyph* g : source.glyphs)
+        g->setName(names[i++]);
+    source.rebuildMaps();
+    const ovPackage handle(package.get());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/names.ykc";
+    StorageInfo out(2);
+    ovBlockPackageWriter writer(file, 8, ovBlockPackageWriter::Binary, {},
+                                ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
+    ProgressNotifier notifier;
+    ASSERT_TRUE(writer.go(handle, &out, &notifier, false)) << writer.errorString().toStdString();
+
+    StorageInfo in(2);
+    ovObject read;
+    ovBINPackageReader reader(file);
+    ASSERT_TRUE(reader.go(read, &in)) << reader.errorString().toStdString();
+    ovPackage back(read);
+    ASSERT_TRUE(back.isLive());
+    ts::Font& font = *back.tsPackage()->font;
+    ASSERT_EQ(font.glyphs.size(), names.size());
+    i = 0;
+    for (ts::Glyph* g : font.glyphs) {
+        const std::string& name = names[i++];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(g->name, name);
+        EXPECT_EQ(g->nameID, otl::_names.id(name));
+        EXPECT_EQ(otl::_names.name(g->nameID), name);
+        EXPECT_EQ(font.findName(name), g);
+        EXPECT_EQ(ovGlyph(g, back.tsPackage()).name(), QString::fromStdString(name));
+    }
+    back.release();
+}
+
+// A glyph the list holds twice is written the second time as a reference to the first; reading
+// it back takes the glyph into the font once, with its outline, after the one before it.
+TEST_F(PackageGlyphsBlock, AGlyphListedTwiceComesBackOnce)
+{
+    Opened source;
+    ASSERT_TRUE(openFont(ORVANTA_TEST_DATA_DIR "/sfnt/tiny.ttf", source));
+    ts::Font& font = *source.package->font;
+    const std::string expected = facts(font);
+    ASSERT_GE(font.glyphs.size(), 3u);
+    ts::Glyph* twice = *std::next(font.glyphs.begin(), 2);
+    twice->clone();
+    font.glyphs.push_back(twice);
+    font.rebuildMaps();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/twice.ykc";
+    StorageInfo out(2);
+    ovBlockPackageWriter writer(file, 8, ovBlockPackageWriter::Binary, {},
+                                ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
+    ProgressNotifier notifier;
+    ASSERT_TRUE(writer.go(source.handle, &out, &notifier, false)) << writer.errorString().toStdString();
+
+    StorageInfo in(2);
+    ovObject read;
+    ovBINPackageReader reader(file);
+    ASSERT_TRUE(reader.go(read, &in)) << reader.errorString().toStdString();
+    ovPackage back(read);
+    ASSERT_TRUE(back.isLive());
+    EXPECT_EQ(firstDifference(facts(*back.tsPackage()->font), expected), "");
+    back.release();
 }
