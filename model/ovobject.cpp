@@ -10,8 +10,106 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
+
+constexpr int kRegistryParts = 64;
+
+// The live implementations of one part of the registry by identity (never 0): open addressing with
+// linear probing, so an object made or dropped allocates and frees nothing; a removal moves the
+// later entries of its run back instead of leaving a mark. The table only grows: one left to shrink
+// would copy its entries again at every halving while a large font's objects go.
+class LiveTable {
+public:
+    int size() const { return count; }
+
+    ObjectImpl* value(objId id) const
+    {
+        if (cells.empty())
+            return nullptr;
+        for (size_t i = home(id);; i = (i + 1) & mask) {
+            if (cells[i].id == id)
+                return cells[i].impl;
+            if (cells[i].id == 0)
+                return nullptr;
+        }
+    }
+
+    void insert(objId id, ObjectImpl* impl)
+    {
+        // At most seven entries in ten cells keeps the runs short.
+        if ((size_t(count) + 1) * 10 > cells.size() * 7)
+            grow();
+        size_t i = home(id);
+        while (cells[i].id != 0 && cells[i].id != id)
+            i = (i + 1) & mask;
+        if (cells[i].id == 0)
+            ++count;
+        cells[i] = Cell{id, impl};
+    }
+
+    void remove(objId id)
+    {
+        if (cells.empty())
+            return;
+        size_t hole = home(id);
+        while (cells[hole].id != id) {
+            if (cells[hole].id == 0)
+                return;
+            hole = (hole + 1) & mask;
+        }
+        // An entry further on may fill the hole when its home is not after the hole within the run.
+        for (size_t j = (hole + 1) & mask; cells[j].id != 0; j = (j + 1) & mask) {
+            const size_t distanceFromHome = (j - home(cells[j].id)) & mask;
+            const size_t distanceFromHole = (j - hole) & mask;
+            if (distanceFromHome >= distanceFromHole) {
+                cells[hole] = cells[j];
+                hole = j;
+            }
+        }
+        cells[hole] = Cell{};
+        --count;
+    }
+
+private:
+    struct Cell {
+        objId id = 0;
+        ObjectImpl* impl = nullptr;
+    };
+
+    // The identities of one part step by the number of parts; the multiplication spreads them
+    // over the table's top bits.
+    size_t home(objId id) const
+    {
+        return size_t(((id / kRegistryParts) * 0x9E3779B97F4A7C15ull) >> shift) & mask;
+    }
+
+    void grow()
+    {
+        std::vector<Cell> old;
+        old.swap(cells);
+        const size_t size = std::max<size_t>(256, old.size() * 2);
+        cells.assign(size, Cell{});
+        mask = size - 1;
+        shift = 64;
+        for (size_t n = size; n > 1; n >>= 1)
+            --shift;
+        for (const Cell& s : old) {
+            if (s.id == 0)
+                continue;
+            size_t i = home(s.id);
+            while (cells[i].id != 0)
+                i = (i + 1) & mask;
+            cells[i] = s;
+        }
+    }
+
+    std::vector<Cell> cells;
+    size_t mask = 0;
+    int shift = 64;
+    int count = 0;
+};
 
 // Live implementations by identity. Handles are copied and dropped on any thread, so the
 // registry is locked; a lookup takes its reference under the same lock as the removal. It is split
@@ -19,14 +117,8 @@ namespace {
 // under one lock the objects they make and drop kept those threads waiting on each other.
 struct alignas(64) RegistryPart {
     std::mutex mutex;
-    QHash<objId, ObjectImpl*> live;
-    // The table is kept at the largest size it reached: a hash left to shrink rehashes its whole
-    // table again at every halving while a large font's objects go, and the freed tables make the
-    // allocator sweep all its small free blocks each time.
-    int reserved = 0;
+    LiveTable live;
 };
-
-constexpr int kRegistryParts = 64;
 
 struct Registry {
     std::atomic<objId> next{1};
@@ -68,10 +160,6 @@ ObjectImpl::ObjectImpl()
     m_id = r.next.fetch_add(1, std::memory_order_relaxed);
     RegistryPart& part = r.partOf(m_id);
     std::lock_guard<std::mutex> lock(part.mutex);
-    if (part.live.size() >= part.reserved) {
-        part.reserved = std::max(256, part.live.size() * 2);
-        part.live.reserve(part.reserved);
-    }
     part.live.insert(m_id, this);
 }
 

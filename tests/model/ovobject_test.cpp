@@ -3,7 +3,11 @@
 #include "model/ovobject.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +39,62 @@ TEST(ObjectHandle, IdentityOfADeadObjectResolvesToNothing)
     EXPECT_TRUE(ovObject(id).isNull());
     EXPECT_FALSE(ovObject::haveObject(0));
     (void)reused;
+}
+
+// Enough objects for every part of the registry to grow twice, dropped in a shuffled order while
+// new ones come: each live identity keeps answering with its object, each dead one with nothing.
+TEST(ObjectHandle, TheRegistryAnswersForEveryIdentityThroughGrowthAndDrops)
+{
+    const int baseline = ObjectImpl::liveCount();
+    std::mt19937 random(7);
+    std::vector<ovObject> live;
+    std::vector<std::pair<objId, const ObjectImpl*>> liveIds, deadIds;
+    const auto make = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            live.emplace_back(new ObjectImpl);
+            liveIds.emplace_back(live.back().identity(), live.back().impl());
+        }
+    };
+    const auto check = [&] {
+        ASSERT_EQ(ObjectImpl::liveCount() - baseline, int(live.size()));
+        for (const auto& l : liveIds) {
+            ASSERT_TRUE(ObjectImpl::isAllocated(l.first, l.second)) << l.first;
+            ASSERT_EQ(ovObject(l.first).impl(), l.second) << l.first;
+        }
+        for (const auto& d : deadIds) {
+            ASSERT_FALSE(ovObject::haveObject(d.first)) << d.first;
+            ASSERT_TRUE(ovObject(d.first).isNull()) << d.first;
+        }
+    };
+    make(64 * 600);
+    check();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<size_t> order(live.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        order.resize(order.size() / 2);
+        std::vector<bool> dropped(live.size(), false);
+        for (size_t i : order) {
+            live[i] = ovObject();
+            dropped[i] = true;
+            deadIds.push_back(liveIds[i]);
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < live.size(); ++i)
+            if (!dropped[i]) {
+                live[kept] = live[i];
+                liveIds[kept++] = liveIds[i];
+            }
+        live.resize(kept);
+        liveIds.resize(kept);
+        check();
+        make(64 * 150);
+        check();
+    }
+    live.clear();
+    EXPECT_EQ(ObjectImpl::liveCount(), baseline);
 }
 
 TEST(ObjectHandle, PullAndPushKeepTheObjectAliveAcrossAnIdentity)
