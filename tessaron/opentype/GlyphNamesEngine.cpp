@@ -3,6 +3,8 @@
 
 #include "tessaron/core/Glyph.h"
 
+#include <algorithm>
+
 namespace otl {
 
 namespace {
@@ -19,8 +21,7 @@ GlyphNamesEngine::GlyphNamesEngine() { nameToId.max_load_factor(1.0f); }
 unsigned GlyphNamesEngine::add(const std::string& name)
 {
     const unsigned id = ++curUniqueGlyphID;
-    // The counter only grows, so a new identifier goes after every one held.
-    idToName.emplace_hint(idToName.end(), id, name);
+    idToName.emplace_back(id, name);
     nameToId.emplace(name, id);
     return id;
 }
@@ -35,7 +36,7 @@ unsigned GlyphNamesEngine::id(const std::string& name)
         return placed.first->second;
     try {
         const unsigned id = ++curUniqueGlyphID;
-        idToName.emplace_hint(idToName.end(), id, name);
+        idToName.emplace_back(id, name);
         placed.first->second = id;
         return id;
     } catch (...) {
@@ -49,11 +50,22 @@ void GlyphNamesEngine::reserve(size_t more)
     nameToId.reserve(nameToId.size() + more);
 }
 
+namespace {
+template <class Names> auto findId(Names& names, unsigned id)
+{
+    auto it = std::lower_bound(names.begin(), names.end(), id,
+                               [](const std::pair<unsigned, std::string>& e, unsigned v) { return e.first < v; });
+    return it != names.end() && it->first == id ? it : names.end();
+}
+} // namespace
+
 const std::string& GlyphNamesEngine::name(unsigned id) const
 {
-    auto it = idToName.find(id);
+    auto it = findId(idToName, id);
     return it == idToName.end() ? g_empty_string : it->second;
 }
+
+bool GlyphNamesEngine::contains(unsigned id) const { return findId(idToName, id) != idToName.end(); }
 
 unsigned GlyphNamesEngine::generateUniqueGlyphID() { return ++curUniqueGlyphID; }
 

@@ -1,9 +1,11 @@
 // Process-wide identifiers for glyph names and group names.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ts {
@@ -20,7 +22,9 @@ extern const std::string g_empty_string;
 // tasks never register or look up names.
 class GlyphNamesEngine {
 public:
-    std::map<unsigned, std::string> idToName;
+    // By identifier in the order given out, which the one growing counter keeps ascending; a deque
+    // never moves what it holds, so the reference name() answers with stays valid.
+    std::deque<std::pair<unsigned, std::string>> idToName;
     std::unordered_map<std::string, unsigned> nameToId;
 
     GlyphNamesEngine();
@@ -28,7 +32,7 @@ public:
     unsigned id(const std::string& name);
     // g_empty_string for an identifier without a name.
     const std::string& name(unsigned id) const;
-    bool contains(unsigned id) const { return idToName.count(id) != 0; }
+    bool contains(unsigned id) const;
     bool contains(const std::string& name) const { return nameToId.count(name) != 0; }
     // Room for this many names more, so that a reader registering a whole font's names one by one
     // does not rehash every name again each time the table grows.

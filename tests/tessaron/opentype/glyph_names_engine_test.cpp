@@ -36,8 +36,8 @@ TEST(GlyphNamesEngine, OneCounterForEveryEngineAndNamelessIdentifiers)
     EXPECT_EQ(ref, "A.sc");
 }
 
-// A name met again takes nothing from the counter, with or without room made beforehand, and
-// every identifier answers with its name.
+// A name met again takes nothing from the counter, with or without room made beforehand; every
+// identifier answers with its name, a nameless one with nothing.
 TEST(GlyphNamesEngine, KnownNamesTakeNoIdentifierWhateverTheRoom)
 {
     for (const size_t room : {size_t(0), size_t(1), size_t(1000)}) {
@@ -54,9 +54,19 @@ TEST(GlyphNamesEngine, KnownNamesTakeNoIdentifierWhateverTheRoom)
             if (n > 0)
                 EXPECT_EQ(ids[size_t(n)], ids[size_t(n) - 1] + 1);
         }
+        // The first name's reference outlives all the names added after it.
+        const std::string& first = e.name(ids.front());
+        const unsigned nameless = otl::generateGlyphID();
+        for (int n = 0; n < 2000; ++n)
+            e.id(prefix + "more-" + std::to_string(n));
+        EXPECT_EQ(first, prefix + "0");
+        EXPECT_FALSE(e.contains(nameless));
+        EXPECT_EQ(e.name(nameless), "");
+        EXPECT_TRUE(e.contains(ids.back()));
+        EXPECT_EQ(e.id(prefix + "more-0"), nameless + 1);
         e.reserve(room);
-        ASSERT_EQ(e.idToName.size(), ids.size());
-        ASSERT_EQ(e.nameToId.size(), ids.size());
+        ASSERT_EQ(e.idToName.size(), ids.size() + 2000);
+        ASSERT_EQ(e.nameToId.size(), ids.size() + 2000);
         for (size_t n = 0; n < ids.size(); ++n) {
             EXPECT_EQ(e.name(ids[n]), prefix + std::to_string(n));
             EXPECT_EQ(e.id(prefix + std::to_string(n)), ids[n]);
