@@ -12,6 +12,7 @@
 #include "model/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
+#include "model/storage/blockreaderykc.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
 #include "model/storednote.h"
@@ -20,6 +21,7 @@
 #include "tessaron/core/TessaronData.h"
 
 #include <QColor>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <algorithm>
@@ -457,6 +459,52 @@ void GlyphImpl::_write_ov_data_block(BlockWriter& w) const
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+namespace {
+Q_LOGGING_CATEGORY(lcGlyphBlocks, "orvanta.model.glyph.blocks")
+} // namespace
+
+void GlyphImpl::_apply_glyph_metric_codes(const QString* glyphLevel[3])
+{
+    const int codes[3] = {9, 10, 7};
+    for (int i = 0; i < 3; ++i) {
+        const QString& text = *glyphLevel[i];
+        const bool expression = !text.isEmpty() && !_is_number(text);
+        for (const ovLayer& l : layers) {
+            if (!l.isValid())
+                continue;
+            const QString own = l.getMetricCode(codes[i]);
+            if (!own.isEmpty() && !_is_number(own))
+                continue;
+            if (expression)
+                l.setMetricCode(codes[i], text);
+            else if (!own.isEmpty())
+                l.resetMetricCode(codes[i]);
+        }
+    }
+}
+
+void GlyphImpl::readLayerList(const StoredBlock& block)
+{
+    StorageInfo storage(kProjectStorage);
+    storedblocks::prepareStorage(storage, *block.context);
+    QByteArray bytes = block.context->bytes;
+    BlockReaderYKC r(&bytes, &storage);
+    r.resumeAt(block.start, block.limit, block.tag);
+    try {
+        if (r.arrayOpen()) {
+            while (!r.dictAtEnd() && !r.hasErrorMsg())
+                processReadLayer(r);
+            r.arrayClose();
+        }
+    } catch (const StorageInfo::BlockParserException& e) {
+        r.errorMsg(QStringLiteral("broken object block (code %1)").arg(e.code));
+    }
+    // The walk at opening read these bytes as this read does; a message here means the bytes
+    // changed under the font, and the glyph keeps the layers that could be read.
+    if (r.hasErrorMsg())
+        qCWarning(lcGlyphBlocks) << "stored layers of glyph" << name() << "could not be read:" << r.errorMessages();
+}
+
 void GlyphImpl::processReadLayer(BlockReader& r)
 {
     ovLayer layer(r.readObject(kLayerType));
@@ -521,6 +569,12 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     const int onDemandAt = onDemand ? st->readObjects.size() - 1 : -1;
     if (st)
         st->glyphOnDemand = false;
+    // Such a glyph may leave its whole list of layers stored when a walk over it vouches that
+    // reading it later gives the same layers, and the facts the walk takes give what the read
+    // below takes from them. Whatever needs more of the layers reads the list first.
+    auto* stepper = onDemand ? dynamic_cast<BlockReaderYKC*>(&r) : nullptr;
+    std::unique_ptr<StoredBlock> storedList;
+    QVector<StoredLayerFacts> storedFacts;
     readStoredLayers();
     _ensure_ts_data();
     const QList<ovLayer> before = layers;
@@ -551,6 +605,32 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     auto addTag = [&](const QString& t, std::set<QString>& into) {
         if (!t.isEmpty())
             into.insert(st ? st->sharedText(t) : t);
+    };
+    const auto storeList = [&]() {
+        if (!stepper || storedList || !layers.isEmpty() || stepper->failed() || stepper->hasErrorMsg() ||
+            !stepper->reads(st->fileBytes))
+            return false;
+        const BlockReaderYKC::Place from = stepper->place();
+        if (!storedblocks::scanLayerArray(*stepper, *st, LayerImpl::defaultWireframeColor(), storedFacts)) {
+            stepper->restore(from);
+            storedFacts.clear();
+            return false;
+        }
+        storedList = std::make_unique<StoredBlock>();
+        storedList->context = storedblocks::contextOf(st);
+        storedList->start = from.pos;
+        storedList->limit = from.end;
+        storedList->tag = from.lastTag;
+        if (st->steppedOverFrom < 0)
+            st->steppedOverFrom = onDemandAt;
+        return true;
+    };
+    const auto readList = [&]() {
+        if (!storedList)
+            return;
+        const std::unique_ptr<StoredBlock> block = std::move(storedList);
+        storedFacts.clear();
+        readLayerList(*block);
     };
     auto readCountedTags = [&]() {
         if (!r.dictOpen())
@@ -695,6 +775,9 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
             note = storedNote(note);
             break;
         case kTagLayers:
+            if (storeList())
+                break;
+            readList();
             if (r.arrayOpen()) {
                 const int outer = st ? st->onDemandGlyph : -1;
                 if (st)
@@ -707,6 +790,7 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
             }
             break;
         case kTagLayersOld:
+            readList();
             if (r.arrayOpen()) {
                 while (ok && !r.dictAtEnd() && !r.hasErrorMsg()) {
                     int inner = 0;
@@ -721,6 +805,7 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
             }
             break;
         case kTagLayer: {
+            readList();
             const ovLayer l(r.readObject(kLayerType));
             _append_layer(l, history);
             break;
@@ -810,30 +895,30 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
     if (!lastModified.isValid() && !history)
         lastModified = QDateTime::currentDateTime();
 
+    // The facts of a stored list give the layers' widths, active layer and colours. A glyph
+    // program, a mark colour, selections and glyph-level metric texts change or read the layers
+    // themselves, and a glyph with font data keeps its layers' active flags there.
+    if (storedList && (haveGlyphProgram || haveMarkColour || lib.contains(QStringLiteral("selections")) ||
+                       !glyphMetricsLeft.isEmpty() || !glyphMetricsRight.isEmpty() ||
+                       !glyphMetricsWidth.isEmpty() || (tsGlyph && tsGlyph->tsData())))
+        readList();
+
     // A snapshot holds both the glyph's and its layers' values as they were: restoring moves
     // nothing between them.
-    if (!layers.isEmpty() && !history) {
+    if (storedList) {
+        // As the layers' own widths below, which the walk required.
+        const StoredLayerFacts& first = storedFacts.first();
+        if (!widthRead)
+            advanceWidth = first.advanceWidth;
+        if (!heightRead && first.hasAdvanceHeight)
+            advanceHeight = first.advanceHeight;
+    } else if (!layers.isEmpty() && !history) {
         if (!widthRead)
             advanceWidth = layers.first().advanceWidth();
         if (!heightRead)
             advanceHeight = layers.first().advanceHeight();
-        const int codes[3] = {9, 10, 7};
-        QString* glyphLevel[3] = {&glyphMetricsLeft, &glyphMetricsRight, &glyphMetricsWidth};
-        for (int i = 0; i < 3; ++i) {
-            const QString& text = *glyphLevel[i];
-            const bool expression = !text.isEmpty() && !_is_number(text);
-            for (const ovLayer& l : layers) {
-                if (!l.isValid())
-                    continue;
-                const QString own = l.getMetricCode(codes[i]);
-                if (!own.isEmpty() && !_is_number(own))
-                    continue;
-                if (expression)
-                    l.setMetricCode(codes[i], text);
-                else if (!own.isEmpty())
-                    l.resetMetricCode(codes[i]);
-            }
-        }
+        const QString* glyphLevel[3] = {&glyphMetricsLeft, &glyphMetricsRight, &glyphMetricsWidth};
+        _apply_glyph_metric_codes(glyphLevel);
         glyphMetricsLeft.clear();
         glyphMetricsRight.clear();
         glyphMetricsWidth.clear();
@@ -862,6 +947,16 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
 
     if (activeIx >= 0 && (history || !activeLayer.isValid()))
         activeLayer = activeIx < layers.size() ? layers[activeIx] : ovLayer();
+    // The layer a stored list makes active: the last one read as active, else the one of the
+    // index.
+    int storedActive = -1;
+    if (storedList) {
+        for (int i = 0; i < storedFacts.size(); ++i)
+            if (storedFacts[i].active)
+                storedActive = i;
+        if (storedActive < 0 && activeIx >= 0 && activeIx < storedFacts.size())
+            storedActive = activeIx;
+    }
     if (haveMarkColour) {
         const int current = activeLayer.isValid() ? activeLayer.mark() : mark;
         if (current == 0) {
@@ -877,7 +972,9 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
         }
     }
     tsGlyph->advanceHeight = std::max(0.0, advanceHeight);
-    tsGlyph->advanceWidth = std::max(0.0, activeLayer.isValid() ? activeLayer.advanceWidth() : advanceWidth);
+    tsGlyph->advanceWidth = std::max(0.0, activeLayer.isValid() ? activeLayer.advanceWidth()
+                                          : storedActive >= 0 ? storedFacts[storedActive].advanceWidth
+                                                              : advanceWidth);
     if (!history)
         for (const ovLayer& l : layers)
             if (l.isValid() && l.ownMark() == 0 && mark != 0)
@@ -887,8 +984,25 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
         const int at = findLayerIndex(activeLayer.name(), Qt::CaseSensitive);
         activeLayer = at >= 0 ? layers[at] : ovLayer();
     }
-    if (!activeLayer.isValid() && !history)
+    if (storedList && storedActive < 0) {
+        // As updateActiveLayer(true) chooses among the layers and makes the choice active.
+        for (int i = 0; i < storedFacts.size(); ++i) {
+            const StoredLayerFacts& f = storedFacts[i];
+            if (!f.visible || f.service)
+                continue;
+            if (storedActive < 0 || (storedFacts[storedActive].locked && !f.locked))
+                storedActive = i;
+        }
+        for (int i = 0; storedActive < 0 && i < storedFacts.size(); ++i)
+            if (!storedFacts[i].service)
+                storedActive = i;
+        if (storedActive < 0)
+            storedActive = 0;
+        advanceWidth = storedFacts[storedActive].advanceWidth;
+        tsGlyph->advanceWidth = std::max(0.0, advanceWidth);
+    } else if (!activeLayer.isValid() && !history) {
         updateActiveLayer(true);
+    }
     if (haveGlyphProgram && activeLayer.isValid())
         activeLayer.setTthProgram(glyphProgram);
     inkBox = QRectF();
@@ -902,6 +1016,13 @@ bool GlyphImpl::readDataBlock(BlockReader& r)
             readStoredShapes();
             break;
         }
+    if (storedList) {
+        storedLayers.reset(new StoredLayers);
+        storedLayers->list = std::move(storedList);
+        storedLayers->facts = std::move(storedFacts);
+        storedLayers->activeIndex = storedActive;
+        storedLayers->mark = mark;
+    }
     return true;
 }
 

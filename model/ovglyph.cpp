@@ -257,6 +257,24 @@ void GlyphImpl::readStoredLayers()
     layers = aside->layers;
     activeLayer = aside->active;
     layerIndex.clear();
+    if (aside->list) {
+        readLayerList(*aside->list);
+        // The read left no glyph-level metric texts to apply.
+        const QString none;
+        const QString* glyphLevel[3] = {&none, &none, &none};
+        _apply_glyph_metric_codes(glyphLevel);
+        if (layers.size() == aside->facts.size() && aside->activeIndex >= 0 && aside->activeIndex < layers.size())
+            activeLayer = layers[aside->activeIndex];
+        else
+            updateActiveLayer(true);
+        if (aside->mark != 0)
+            for (const ovLayer& l : layers)
+                if (l.isValid() && l.ownMark() == 0)
+                    l.setMark(aside->mark);
+        for (int i = 0; i < aside->maskSorts; ++i)
+            ovGlyph(ovObject(this)).sortMaskLayers(false, true);
+        layerIndex.clear();
+    }
     readStoredShapes();
     inkBox = QRectF();
     for (const ovLayer& l : layers)
@@ -1371,6 +1389,11 @@ void ovGlyph::sortMaskLayers(bool full, bool keepActive) const
     if (!g)
         return;
     if (!full) {
+        // A list still stored is sorted once it is read, as it would have been now.
+        if (g->storedLayers && g->storedLayers->list) {
+            ++g->storedLayers->maskSorts;
+            return;
+        }
         QList<ovLayer>& list = g->layers;
         // A single layer has no other layer to go under: every read glyph of most fonts.
         if (list.size() < 2) {

@@ -6,6 +6,7 @@
 #include "model/ovhandles.h"
 #include "model/ovlayer.h"
 #include "model/ovlocation.h"
+#include "model/storage/storedblocks.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -125,6 +126,10 @@ public:
     bool readDataBlock(BlockReader& reader) override;
     bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& reader) override;
     void processReadLayer(BlockReader& reader);
+    // Layer metric codes against the glyph-level texts, as a read leaves them.
+    void _apply_glyph_metric_codes(const QString* glyphLevel[3]);
+    // A stored list of layers read into the glyph's list, as the glyph's read reads it.
+    void readLayerList(const StoredBlock& block);
     void _append_layer(const ovLayer& layer, bool history);
     // Binding to the font-data glyph and the layer-name rules (glyphblocks.cpp).
     void _ensure_ts_data();
@@ -156,15 +161,29 @@ public:
     class ClearAboveHistoryStates;
 
     // The layers of a glyph read from a project file while one of them keeps its shapes stored
-    // (LayerImpl::storedShapes): the glyph holds no layers until first used, as a glyph still to
-    // be imported holds none, and completeImport brings them back with their shapes read.
+    // (LayerImpl::storedShapes), or while its whole list stays stored: the glyph holds no layers
+    // until first used, as a glyph still to be imported holds none, and completeImport brings
+    // them back with their shapes read.
     struct StoredLayers {
         QList<ovLayer> layers;
         ovLayer active;
+        // The whole list. Reading it later does to the layers what the glyph's read and the
+        // load did to them then: the active layer its facts chose, the glyph's mark on layers
+        // without one, and the mask sorts asked for meanwhile.
+        std::unique_ptr<StoredBlock> list;
+        QVector<StoredLayerFacts> facts;
+        int activeIndex = -1;
+        int mark = 0;
+        int maskSorts = 0;
     };
     std::unique_ptr<StoredLayers> storedLayers;
     bool hasStoredLayers() const { return storedLayers != nullptr; }
     const QList<ovLayer>& layersRead() const { return storedLayers ? storedLayers->layers : layers; }
+    // The facts of a whole list still stored, else null.
+    const QVector<StoredLayerFacts>* storedLayerFacts() const
+    {
+        return storedLayers && storedLayers->list ? &storedLayers->facts : nullptr;
+    }
     void setStoredLayersAside();
     void readStoredLayers();
     // Shapes left stored by the layers just read, read now.

@@ -74,6 +74,8 @@ public:
     // Every field a block holds back at its default, so that a block read into a used layer (an
     // undo snapshot) leaves nothing of the later state.
     void resetStoredFields();
+    // The wireframe colour of a layer whose block gives none.
+    static QColor defaultWireframeColor();
     // The shapes a project file's layer left stored at opening (storedblocks.h), read now; the
     // glyph reads them when it is first used.
     bool hasStoredShapes() const { return storedShapes != nullptr; }

@@ -396,6 +396,8 @@ void LayerImpl::writeDataBlock(BlockWriter& w)
         acceptHistoryStates();
 }
 
+QColor LayerImpl::defaultWireframeColor() { return kDefaultWireframe; }
+
 bool LayerImpl::readDataBlock(BlockReader& r)
 {
     StorageInfo* st = r.storage();

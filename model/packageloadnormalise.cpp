@@ -108,6 +108,12 @@ void PackageImpl::collectLayerColors(GlyphImpl* glyph)
 {
     if (!glyph)
         return;
+    if (const QVector<StoredLayerFacts>* facts = glyph->storedLayerFacts()) {
+        for (const StoredLayerFacts& f : *facts)
+            if (!layerColors.contains(f.name))
+                layerColors.insert(f.name, f.colour);
+        return;
+    }
     for (const ovLayer& l : glyph->layersRead())
         if (l.isLive() && !layerColors.contains(l.name()))
             layerColors.insert(l.name(), l.wireframeColor());

@@ -4,6 +4,7 @@
 #include "model/storageinfo.h"
 
 #include <QTransform>
+#include <cmath>
 #include <QVariant>
 
 namespace storedblocks {
@@ -202,6 +203,95 @@ bool scanShape(BlockReaderYKC& r)
     return ok(r);
 }
 
+// Tags as the layer reader (61) knows them.
+constexpr int kLayerNote = -20, kRecipe = -92, kSource = -93, kMark = -22, kColorFlag = -257, kFlags = -13;
+constexpr int kAdvanceWidth = -17, kAdvanceHeight = -18, kMetricsLeft = -80, kMetricsRight = -81;
+constexpr int kMetricsWidth = -82, kColorIx = -10, kColor = -9, kElements = 1235;
+
+bool scanLayer(BlockReaderYKC& r, const StorageInfo& storage, StoredLayerFacts& facts)
+{
+    bool widthRead = false, shapesRead = false, lowOpacity = false;
+    int tag = 0;
+    while (ok(r) && r.readTag(tag)) {
+        switch (tag) {
+        case kHistoryIndex: {
+            unsigned int v = 0;
+            r.readValue(v);
+            break;
+        }
+        case kDataTypeText: r.skipString(); break;
+        case kName: r.readValueUTF8(facts.name); break;
+        case kLayerNote:
+        case kRecipe:
+        case kSource:
+        case kMetricsLeft:
+        case kMetricsRight:
+        case kMetricsWidth: r.skipBytes(); break;
+        case kMark:
+        case kColorFlag: {
+            int v = 0;
+            r.readValue(v);
+            break;
+        }
+        case kFlags: {
+            int f = 1;
+            r.readValue(f);
+            facts.visible = f & 1;
+            facts.locked = f & 2;
+            facts.service = f & 4;
+            break;
+        }
+        case kOpacity: {
+            double v = 1;
+            r.readValue(v);
+            lowOpacity = !(v >= 0.01);
+            break;
+        }
+        case kAdvanceWidth:
+            r.readValue(facts.advanceWidth);
+            // Out of range the reader takes the glyph's width, which is not known here.
+            if (!(std::fabs(facts.advanceWidth) <= 100000))
+                return false;
+            widthRead = true;
+            break;
+        case kAdvanceHeight:
+            r.readValue(facts.advanceHeight);
+            facts.hasAdvanceHeight = true;
+            break;
+        case kActive: r.readValue(facts.active); break;
+        case kColorIx: {
+            int ix = -1;
+            r.readValue(ix);
+            const StorageInfo::Indices* indices = storage.indices;
+            if (indices && ix >= 0 && ix < indices->colors.size())
+                facts.colour = indices->colors.at(ix);
+            break;
+        }
+        case kColor: r.readValue(facts.colour); break;
+        case kElements:
+            // A second array would be read after the first; only one is vouched for.
+            if (shapesRead || !scanShapeArray(r))
+                return false;
+            shapesRead = true;
+            break;
+        case kLib: {
+            QVariant lib;
+            r.readVariantDict(lib);
+            break;
+        }
+        default: return false;
+        }
+    }
+    if (!ok(r) || !widthRead)
+        return false;
+    if (lowOpacity)
+        facts.visible = false;
+    // An empty name is the font's master name, a located one ('@') a recipe: both are decided by
+    // the reader.
+    return !facts.name.isEmpty() && !facts.name.contains(QLatin1Char('@')) &&
+           facts.name != QLatin1String("#instance");
+}
+
 } // namespace
 
 std::shared_ptr<const StoredReadContext> contextOf(StorageInfo* storage)
@@ -224,6 +314,27 @@ std::shared_ptr<const StoredReadContext> contextOf(StorageInfo* storage)
 }
 
 bool scanShapeArray(BlockReaderYKC& r) { return scanObjectArray(r, scanShape); }
+
+bool scanLayerArray(BlockReaderYKC& r, const StorageInfo& storage, const QColor& defaultColour,
+                    QVector<StoredLayerFacts>& out)
+{
+    out.clear();
+    if (!r.arrayOpen())
+        return false;
+    while (ok(r) && !r.dictAtEnd()) {
+        StoredLayerFacts facts;
+        facts.colour = defaultColour;
+        if (!scanObject(r, [&](BlockReaderYKC& in) { return scanLayer(in, storage, facts); }))
+            return false;
+        // A second layer of a name is renamed by the glyph.
+        for (const StoredLayerFacts& earlier : out)
+            if (earlier.name == facts.name)
+                return false;
+        out.append(std::move(facts));
+    }
+    r.arrayClose();
+    return ok(r) && !out.isEmpty();
+}
 
 void prepareStorage(StorageInfo& storage, const StoredReadContext& context)
 {
