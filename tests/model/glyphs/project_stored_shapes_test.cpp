@@ -1,4 +1,5 @@
-// Reopening a project file leaves the shapes of its glyphs stored until a glyph is first used.
+// Reopening a project file leaves the layers of its glyphs, or their shapes, stored until a glyph
+// is first used.
 // The reference is the same file read with every glyph's shapes at once: each glyph written out
 // after first use gives the bytes of that reading, for real fonts, for glyphs of several layers,
 // for components and for a file whose shapes share content (references between objects). A
@@ -10,6 +11,7 @@
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
+#include "model/ovtthcommand.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/storedblocks.h"
 
@@ -150,6 +152,56 @@ void addSecondLayers(const ovPackage& font)
     }
 }
 
+// Layers of each kind the opening reads only facts of: a second layer with a lib and a colour of
+// its own behind a first one that is locked, hidden, a service layer or nearly transparent, so
+// that the second one becomes active; a mask written before its layer; a glyph mark that layers
+// without a mark take; numbers in a lib, which reading rounds.
+void addFactLayers(const ovPackage& font)
+{
+    int i = 0;
+    for (const ovGlyph& g : glyphsOf(font)) {
+        const ovLayer first = g.isValid() ? g.activeLayer(true) : ovLayer();
+        if (!first.isValid())
+            continue;
+        const int kind = i++ % 7;
+        if (kind == 6)
+            continue;
+        auto add = [&](const char* name, const QColor& colour) {
+            ovLayer l = ovLayer::createInstance();
+            l.setName(QString::fromLatin1(name));
+            l.setAdvanceWidth(first.advanceWidth() + 10 * kind + 5);
+            l.setWireframeColor(colour);
+            l.d()->lib.insert(QStringLiteral("org.test.kind"), kind);
+            l.d()->lib.insert(QStringLiteral("org.test.scale"), 1.23456);
+            for (const ovShape& s : first.shapes())
+                l.addShape(ovShape(copyThroughBlocks(s)));
+            g.d()->addLayer(l, false, false, false);
+            return l;
+        };
+        switch (kind) {
+        case 0: first.setLocked(true); break;
+        case 1: first.setVisible(false); break;
+        case 2: first.setService(true); break;
+        case 3: first.setOpacity(0.005); break;
+        case 4:
+            add("mask.Bold", QColor(0, 0, 0, 0));
+            break;
+        case 5: g.d()->setMark(4, true, false); break;
+        }
+        first.d()->lib.insert(QStringLiteral("org.test.first"), QStringLiteral("x"));
+        add("Bold", QColor(10 * kind, 120, 200));
+        if (kind == 4) {
+            // Written after its layer, which opening sorts it before.
+            QList<ovLayer>& list = g.d()->layers;
+            const int mask = g.d()->findLayerIndex(QStringLiteral("mask.Bold"), Qt::CaseSensitive);
+            const int bold = g.d()->findLayerIndex(QStringLiteral("Bold"), Qt::CaseSensitive);
+            if (mask < bold)
+                list.swapItemsAt(mask, bold);
+            g.d()->layerIndex.clear();
+        }
+    }
+}
+
 // Shapes of some glyphs drawn over the content of another glyph's first shape: the file then
 // refers from those shapes to that content, read earlier.
 void shareContent(const ovPackage& font, QList<QPair<QString, QString>>* shared)
@@ -221,6 +273,8 @@ TEST_F(ProjectStoredShapes, GlyphsReadOnFirstUseEqualGlyphsReadAtOnce)
         {"truetype", kDejaVu, nullptr, true},
         {"cff", kCantarell, nullptr, true},
         {"several layers", kCantarell, [](const ovPackage& f, auto*) { addSecondLayers(f); }, true},
+        {"layer facts", kCantarell, [](const ovPackage& f, auto*) { addFactLayers(f); }, true},
+        {"tiny layer facts", kTiny, [](const ovPackage& f, auto*) { addFactLayers(f); }, true},
         {"shared content", kCantarell, shareContent, false},
         {"tiny", kTiny, nullptr, true},
         {"tiny shared content", kTiny, shareContent, false},
@@ -276,68 +330,112 @@ TEST_F(ProjectStoredShapes, GlyphsReadOnFirstUseEqualGlyphsReadAtOnce)
     }
 }
 
-// Bytes changed inside a glyph's stored shapes, or the file cut there: the reopening succeeds or
-// fails with the message of the reading at once, and what it reads is what that reading gives.
+namespace {
+
+// Where the stored bytes of a glyph from the middle of the font on begin and the dictionary around
+// them ends: its whole list of layers, else its first layer's shapes, as wanted. Empty when none
+// is stored.
+std::pair<qint64, qint64> storedRange(const ovPackage& font, bool wholeList, int layers)
+{
+    const QList<ovGlyph> glyphs = glyphsOf(font);
+    for (int at = glyphs.size() / 2; at < glyphs.size(); ++at) {
+        const GlyphImpl* g = glyphs[at].isValid() ? glyphs[at].d() : nullptr;
+        if (!g || !g->hasStoredLayers())
+            continue;
+        const GlyphImpl::StoredLayers& aside = *g->storedLayers;
+        if (wholeList && aside.list && aside.facts.size() == layers)
+            return {aside.list->start, aside.list->limit};
+        const LayerImpl* l = aside.layers.value(0).d();
+        if (!wholeList && l && l->hasStoredShapes() && aside.layers.size() == layers)
+            return {l->storedShapes->start, l->storedShapes->limit};
+    }
+    return {0, 0};
+}
+
+// A first layer with a TrueType program keeps its shapes stored, but not the glyph's whole list.
+void addPrograms(const ovPackage& font)
+{
+    for (const ovGlyph& g : glyphsOf(font)) {
+        const ovLayer first = g.isValid() ? g.activeLayer(true) : ovLayer();
+        if (first.isValid())
+            first.setTthProgram({ovTTHCommand()});
+    }
+}
+
+} // namespace
+
+// Bytes changed inside a glyph's stored layers or shapes, or the file cut there: the reopening
+// succeeds or fails with the message of the reading at once, and what it reads is what that
+// reading gives.
 TEST_F(ProjectStoredShapes, DamagedStoredShapesOpenAsReadingAtOnce)
 {
-    const QString dir = freshDir("stored-shapes-damaged");
-    OpenedFont f;
-    ASSERT_TRUE(openFont(kCantarell, f));
-    QString why;
-    const QString path = dir + "/first.ykc";
-    ASSERT_TRUE(save(f.handle, path, ovBlockPackageWriter::Binary, nullptr, &why)) << why.toStdString();
-    const QByteArray good = readAll(path);
+    struct DamageCase {
+        const char* name;
+        const char* dir;
+        std::function<void(const ovPackage&)> change;
+        bool wholeList;
+        int layers;
+    };
+    const DamageCase cases[] = {
+        {"layer list", "stored-layers-damaged", nullptr, true, 1},
+        {"several layers with facts", "stored-facts-damaged", addFactLayers, true, 2},
+        {"shapes of a layer with a program", "stored-shapes-damaged", addPrograms, false, 1},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = freshDir(c.dir);
+        OpenedFont f;
+        ASSERT_TRUE(openFont(kCantarell, f));
+        if (c.change)
+            c.change(f.handle);
+        QString why;
+        const QString path = dir + "/first.ykc";
+        ASSERT_TRUE(save(f.handle, path, ovBlockPackageWriter::Binary, nullptr, &why)) << why.toStdString();
+        const QByteArray good = readAll(path);
 
-    // The stored shapes of one glyph well inside the file.
-    qint64 start = 0, end = 0;
-    {
-        ovPackage lazy = open(path, false, &why);
-        ASSERT_TRUE(lazy.isLive()) << why.toStdString();
-        const QList<ovGlyph> glyphs = glyphsOf(lazy);
-        ASSERT_GT(glyphs.size(), 100);
-        int at = glyphs.size() / 2;
-        while (at < glyphs.size() && !(glyphs[at].isValid() && glyphs[at].d()->hasStoredLayers()))
-            ++at;
-        ASSERT_LT(at, glyphs.size());
-        const LayerImpl* l = glyphs[at].d()->storedLayers->layers.value(0).d();
-        ASSERT_TRUE(l && l->hasStoredShapes());
-        start = l->storedShapes->start;
-        end = l->storedShapes->limit;
-        lazy.release();
-    }
-    ASSERT_GT(end - start, 20);
-
-    QList<QByteArray> damaged;
-    for (qint64 at = start; at < end; at += std::max<qint64>(1, (end - start) / 24)) {
-        QByteArray b = good;
-        b[int(at)] = char(b[int(at)] ^ 0x5a);
-        damaged << b;
-        b = good;
-        b[int(at)] = char(0xff);
-        damaged << b;
-    }
-    for (qint64 cut : {start + 1, (start + end) / 2, end - 1})
-        damaged << good.left(int(cut));
-    int failed = 0;
-    for (int i = 0; i < damaged.size(); ++i) {
-        SCOPED_TRACE(i);
-        const QString file = dir + QStringLiteral("/damaged-%1.ykc").arg(i);
-        ASSERT_TRUE(writeAll(file, damaged[i]));
-        QString eagerWhy, lazyWhy;
-        ovPackage eager = openAtOnce(file, &eagerWhy);
-        ovPackage lazy = open(file, false, &lazyWhy);
-        ASSERT_EQ(lazy.isLive(), eager.isLive()) << lazyWhy.toStdString() << " / " << eagerWhy.toStdString();
-        if (!eager.isLive()) {
-            ++failed;
-            EXPECT_FALSE(lazyWhy.isEmpty());
-            EXPECT_EQ(lazyWhy, eagerWhy);
-            continue;
+        qint64 start = 0, end = 0;
+        {
+            ovPackage lazy = open(path, false, &why);
+            ASSERT_TRUE(lazy.isLive()) << why.toStdString();
+            ASSERT_GT(glyphsOf(lazy).size(), 100);
+            std::tie(start, end) = storedRange(lazy, c.wholeList, c.layers);
+            lazy.release();
         }
-        EXPECT_EQ(differences(factsOf(lazy), factsOf(eager)), 0);
-        lazy.release();
-        eager.release();
+        ASSERT_GT(end - start, 20);
+
+        QList<QByteArray> damaged;
+        for (qint64 at = start; at < end; at += std::max<qint64>(1, (end - start) / 24)) {
+            QByteArray b = good;
+            b[int(at)] = char(b[int(at)] ^ 0x5a);
+            damaged << b;
+            b = good;
+            b[int(at)] = char(0xff);
+            damaged << b;
+        }
+        for (qint64 cut : {start + 1, (start + end) / 2, end - 1})
+            damaged << good.left(int(cut));
+        int failed = 0;
+        for (int i = 0; i < damaged.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QString file = dir + QStringLiteral("/damaged-%1.ykc").arg(i);
+            ASSERT_TRUE(writeAll(file, damaged[i]));
+            QString eagerWhy, lazyWhy;
+            ovPackage eager = openAtOnce(file, &eagerWhy);
+            ovPackage lazy = open(file, false, &lazyWhy);
+            ASSERT_EQ(lazy.isLive(), eager.isLive()) << lazyWhy.toStdString() << " / " << eagerWhy.toStdString();
+            if (!eager.isLive()) {
+                ++failed;
+                EXPECT_FALSE(lazyWhy.isEmpty());
+                EXPECT_EQ(lazyWhy, eagerWhy);
+                continue;
+            }
+            EXPECT_EQ(differences(factsOf(lazy), factsOf(eager)), 0);
+            EXPECT_EQ(packageImplOf(lazy)->layerColors, packageImplOf(eager)->layerColors);
+            lazy.release();
+            eager.release();
+        }
+        EXPECT_GT(failed, 3) << "the cut files at least fail";
     }
-    EXPECT_GT(failed, 3) << "the cut files at least fail";
 }
 
 // An edit after a reopening first reads the glyph; the font then saves what the same edit saves
