@@ -12,6 +12,7 @@
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
 #include "model/ovtthcommand.h"
+#include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/storedblocks.h"
 
@@ -332,8 +333,8 @@ TEST_F(ProjectStoredShapes, GlyphsReadOnFirstUseEqualGlyphsReadAtOnce)
 
 namespace {
 
-// Where the stored bytes of a glyph from the middle of the font on begin and the dictionary around
-// them ends: its whole list of layers, else its first layer's shapes, as wanted. Empty when none
+// Where the stored bytes of a glyph from the middle of the font on begin and end: its whole list
+// of layers, or its first layer's shapes with the rest of that layer, as wanted. Empty when none
 // is stored.
 std::pair<qint64, qint64> storedRange(const ovPackage& font, bool wholeList, int layers)
 {
@@ -343,8 +344,18 @@ std::pair<qint64, qint64> storedRange(const ovPackage& font, bool wholeList, int
         if (!g || !g->hasStoredLayers())
             continue;
         const GlyphImpl::StoredLayers& aside = *g->storedLayers;
-        if (wholeList && aside.list && aside.facts.size() == layers)
-            return {aside.list->start, aside.list->limit};
+        if (wholeList && aside.list && aside.facts.size() == layers) {
+            // The list's own end: the glyph's entries after it hold its modification time, which
+            // damaged reads as the time of opening.
+            StorageInfo storage(2);
+            QByteArray bytes = aside.list->context->bytes;
+            BlockReaderYKC r(&bytes, &storage);
+            r.resumeAt(aside.list->start, aside.list->limit, aside.list->tag);
+            if (!r.arrayOpen())
+                return {0, 0};
+            r.arrayClose();
+            return {aside.list->start, r.place().pos};
+        }
         const LayerImpl* l = aside.layers.value(0).d();
         if (!wholeList && l && l->hasStoredShapes() && aside.layers.size() == layers)
             return {l->storedShapes->start, l->storedShapes->limit};
