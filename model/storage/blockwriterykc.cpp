@@ -6,6 +6,8 @@
 #include "tessaron/support/Strings.h"
 
 #include <QBuffer>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -68,6 +70,13 @@ void BlockWriterYKC::setSink(std::string* bytes)
 
 void BlockWriterYKC::appendEncoded(const std::string& bytes)
 {
+    if (!m_frames.empty()) {
+        // Encoded objects come one after another into the same level: its string takes a whole
+        // segment at once instead of doubling, and copying what it holds, on its way there.
+        std::string& tail = m_frames.back()->tail;
+        if (tail.size() + bytes.size() > tail.capacity())
+            tail.reserve(std::max(kSegment, tail.size()) + bytes.size());
+    }
     m_bin.writeRaw(bytes.data(), static_cast<int>(bytes.size()));
     if (!m_frames.empty() && m_frames.back()->tail.size() >= kSegment)
         m_frames.back()->seal();

@@ -146,12 +146,28 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
     std::mutex mutex;
     std::condition_variable prepared, ready;
     std::atomic<int> next{0}, published{0}, idle{0};
+    // The objects whose bytes the calling thread has appended.
+    std::atomic<int> appended{0};
     std::atomic<bool> quit{false}, awaiting{false};
     auto work = [&] {
         StorageInfo mine(save->mode);
         detachStorage(mine, *save, before);
         std::unique_ptr<BlockWriterYKC> writer = makeWriter(mine);
+        // The bytes a thread encoded are freed by that thread once appended: freed on the calling
+        // thread, each block went back to the encoding thread's heap under that heap's lock, which
+        // the encoding thread held most of the time, so the calling thread mostly waited.
+        std::vector<int> encoded;
+        size_t freed = 0;
+        auto release = [&] {
+            const int done = appended.load(std::memory_order_acquire);
+            for (; freed < encoded.size() && encoded[freed] < done; ++freed) {
+                Slot& slot = entries[size_t(encoded[freed])];
+                std::string().swap(slot.bytes);
+                std::vector<objId>().swap(slot.order);
+            }
+        };
         for (;;) {
+            release();
             const int i = next.fetch_add(1);
             if (i >= count)
                 break;
@@ -169,6 +185,8 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
             if (!slot.detachable)
                 continue;
             const bool apart = takeApart(i) && encodeApart(*writer, mine, slot, objects.at(i));
+            if (apart)
+                encoded.push_back(i);
             slot.state.store(apart ? Encoded : InOrder);
             // The calling thread waits only at the end and before it writes an object itself:
             // most objects are ready before it looks.
@@ -177,6 +195,7 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
                 ready.notify_one();
             }
         }
+        release();
         writer.reset();
         // The pools belong to the save.
         mine.indices = nullptr;
@@ -255,9 +274,8 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
                     save->writtenObjects.insert(id, save->nextIndex++);
                 appendEncoded(slot.bytes);
             }
-            std::string().swap(slot.bytes);
-            std::vector<objId>().swap(slot.order);
-            ++merged;
+            // The thread that encoded the object frees its bytes.
+            appended.store(++merged, std::memory_order_release);
         }
         return true;
     };
