@@ -68,18 +68,31 @@ void BlockWriterYKC::setSink(std::string* bytes)
         target(0);
 }
 
-void BlockWriterYKC::appendEncoded(const std::string& bytes)
+void BlockWriterYKC::appendEncoded(std::string&& bytes)
 {
-    if (!m_frames.empty()) {
-        // Encoded objects come one after another into the same level: its string takes a whole
-        // segment at once instead of doubling, and copying what it holds, on its way there.
-        std::string& tail = m_frames.back()->tail;
-        if (tail.size() + bytes.size() > tail.capacity())
-            tail.reserve(std::max(kSegment, tail.size()) + bytes.size());
+    if (bytes.empty())
+        return;
+    if (m_frames.empty()) {
+        m_bin.writeRaw(bytes.data(), static_cast<int>(bytes.size()));
+        return;
     }
+    BlockWriterYKCLevel* level = m_frames.back();
+    if (level->tail.empty()) {
+        // The bytes become a segment as they are: copied into the level, a large font's 40 MB
+        // went through memory touched for the first time, a page fault every 4 KB, on the saving
+        // thread. The other threads have touched these already.
+        level->fullSize += bytes.size();
+        level->full.push_back(std::move(bytes));
+        return;
+    }
+    // After bytes written here, the level's string takes what follows up to a whole segment at
+    // once instead of doubling, and copying what it holds, on its way there.
+    std::string& tail = level->tail;
+    if (tail.size() + bytes.size() > tail.capacity())
+        tail.reserve(std::max(kSegment, tail.size()) + bytes.size());
     m_bin.writeRaw(bytes.data(), static_cast<int>(bytes.size()));
-    if (!m_frames.empty() && m_frames.back()->tail.size() >= kSegment)
-        m_frames.back()->seal();
+    if (tail.size() >= kSegment)
+        level->seal();
 }
 
 BlockWriterYKC::~BlockWriterYKC()
@@ -124,7 +137,9 @@ void BlockWriterYKC::dictClose()
     target(m_frames.size());
     m_bin.writeInt(static_cast<int>(content->size()));
     BlockWriterYKCLevel* parent = m_frames.empty() ? nullptr : m_frames.back();
-    if (!parent || content->size() < kSegment) {
+    if (!parent && !m_sink && content->full.size() > 1) {
+        writeParts(*content);
+    } else if (!parent || content->size() < kSegment) {
         for (const std::string& part : content->full)
             m_bin.writeRaw(part.data(), static_cast<int>(part.size()));
         m_bin.writeRaw(content->tail.data(), static_cast<int>(content->tail.size()));
@@ -146,6 +161,29 @@ void BlockWriterYKC::dictClose()
     }
     if (parent && parent->tail.size() >= kSegment)
         parent->seal();
+}
+
+void BlockWriterYKC::writeParts(const BlockWriterYKCLevel& content)
+{
+    // The segments of objects encoded apart are small: gathered into one reused buffer, they
+    // reach the device in big writes instead of one write each.
+    if (m_staging.capacity() < kSegment)
+        m_staging.reserve(kSegment);
+    auto put = [&](const std::string& part) {
+        if (m_staging.size() + part.size() > kSegment && !m_staging.empty()) {
+            m_bin.writeRaw(m_staging.data(), static_cast<int>(m_staging.size()));
+            m_staging.clear();
+        }
+        if (part.size() >= kSegment)
+            m_bin.writeRaw(part.data(), static_cast<int>(part.size()));
+        else
+            m_staging.append(part);
+    };
+    for (const std::string& part : content.full)
+        put(part);
+    put(content.tail);
+    m_bin.writeRaw(m_staging.data(), static_cast<int>(m_staging.size()));
+    m_staging.clear();
 }
 
 bool BlockWriterYKC::arrayCreate(int tag, int count)

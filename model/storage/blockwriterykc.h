@@ -41,8 +41,9 @@ public:
 
     // Where the top level of a writer made for bytes goes next.
     void setSink(std::string* bytes);
-    // Bytes another writer encoded, appended as they are where the next value would go.
-    void appendEncoded(const std::string& bytes);
+    // Bytes another writer encoded, appended as they are where the next value would go; the
+    // writer may take them over.
+    void appendEncoded(std::string&& bytes);
 
     // The objects of a list, written as appendObject writes them one after another, with the same
     // bytes and numbering, but each encoded into bytes of its own on up to `threads` threads.
@@ -111,6 +112,8 @@ private:
     void writeVariantEntry(bool named, const QString& name, const QVariant& v);
     // Where the writes of the current level go: the output stream at the top, a buffer below.
     void target(size_t depth);
+    // A closed top-level dictionary's content onto the output stream.
+    void writeParts(const BlockWriterYKCLevel& content);
 
     QDataStream* m_output;
     std::string* m_sink = nullptr;
@@ -119,4 +122,5 @@ private:
     // The buffers of the open dictionaries, innermost last.
     std::vector<BlockWriterYKCLevel*> m_frames;
     BlockWriterYKCHelper m_pool;
+    std::string m_staging;
 };

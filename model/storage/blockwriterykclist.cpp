@@ -153,9 +153,10 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
         StorageInfo mine(save->mode);
         detachStorage(mine, *save, before);
         std::unique_ptr<BlockWriterYKC> writer = makeWriter(mine);
-        // The bytes a thread encoded are freed by that thread once appended: freed on the calling
-        // thread, each block went back to the encoding thread's heap under that heap's lock, which
-        // the encoding thread held most of the time, so the calling thread mostly waited.
+        // What a thread made for an object is freed by that thread once the object is appended:
+        // freed on the calling thread, each block went back to the encoding thread's heap under
+        // that heap's lock, which the encoding thread held most of the time. (The bytes
+        // themselves go on with the calling thread's writer.)
         std::vector<int> encoded;
         size_t freed = 0;
         auto release = [&] {
@@ -272,9 +273,9 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
             } else {
                 for (objId id : slot.order)
                     save->writtenObjects.insert(id, save->nextIndex++);
-                appendEncoded(slot.bytes);
+                appendEncoded(std::move(slot.bytes));
             }
-            // The thread that encoded the object frees its bytes.
+            // The thread that encoded the object frees what is left of it.
             appended.store(++merged, std::memory_order_release);
         }
         return true;
