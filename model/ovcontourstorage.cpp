@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -48,10 +49,16 @@ constexpr double kZeroDelta = 1e-12;
 // Stored reals come back in single precision; a coordinate this close to a whole unit was one.
 constexpr double kSnap = 0.001;
 
-std::mutex& storedNodesLock()
+// The lock of one contour's stored nodes. The threads of a save take it for every contour they
+// import and write, so contours share a few locks by address rather than all one.
+std::mutex& storedNodesLock(const void* contour)
 {
-    static std::mutex lock;
-    return lock;
+    constexpr size_t kStripes = 64;
+    struct alignas(64) Stripe {
+        std::mutex lock;
+    };
+    static Stripe stripes[kStripes];
+    return stripes[(reinterpret_cast<uintptr_t>(contour) >> 6) % kStripes].lock;
 }
 
 bool isSnapshot(const BlockWriter& w) { return w.storage() && w.storage()->mode == kSnapshot; }
@@ -400,7 +407,7 @@ bool ContourImpl::takeFontDataStored(const ts::Contour& source)
     clearSegments();
     QByteArray bytes(begin, static_cast<int>(p - begin));
     {
-        std::lock_guard<std::mutex> locker(storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock(this));
         storedNodes.swap(bytes);
         undecoded.store(true, std::memory_order_release);
     }
@@ -515,7 +522,7 @@ void ContourImpl::writeDataBlock(BlockWriter& w)
     QByteArray stored;
     QVariant storedProperties;
     if (needComplete()) {
-        std::lock_guard<std::mutex> locker(storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock(this));
         stored = storedNodes;
         storedProperties = pendingProperties;
         names = pendingNames;
@@ -813,7 +820,7 @@ bool ContourImpl::readDataBlock(BlockReader& r)
     hasPendingData = false;
     setName(QString());
     {
-        std::lock_guard<std::mutex> locker(storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock(this));
         storedNodes.clear();
         undecoded.store(false, std::memory_order_release);
     }
@@ -899,7 +906,7 @@ bool ContourImpl::readDataBlock(BlockReader& r)
                 for (const ovNode& n : nodes)
                     detach(n);
                 nodes.clear();
-                std::lock_guard<std::mutex> locker(storedNodesLock());
+                std::lock_guard<std::mutex> locker(storedNodesLock(this));
                 storedNodes = bytes;
                 undecoded.store(!bytes.isEmpty(), std::memory_order_release);
             } else if (!readNodes(bytes)) {
@@ -934,7 +941,7 @@ bool ContourImpl::readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryForma
     pending = QTransform();
     closed = false;
     {
-        std::lock_guard<std::mutex> locker(storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock(this));
         storedNodes.clear();
         undecoded.store(false, std::memory_order_release);
     }
@@ -1017,7 +1024,7 @@ void ContourImpl::complete() const
 {
     auto* self = const_cast<ContourImpl*>(this);
     {
-        std::lock_guard<std::mutex> locker(storedNodesLock());
+        std::lock_guard<std::mutex> locker(storedNodesLock(this));
         if (!storedNodes.isEmpty()) {
             const QByteArray bytes = storedNodes;
             if (!self->readNodes(bytes))
