@@ -35,7 +35,7 @@ void initStorage()
     });
 }
 
-bool openFont(const char* path, OpenedFont& out)
+bool openFont(const char* path, OpenedFont& out, uint32_t member)
 {
     initStorage();
     auto* style = new ts::Style;
@@ -44,10 +44,10 @@ bool openFont(const char* path, OpenedFont& out)
     style->remove();
     font->remove();
     std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*out.package, &is, 0, 0);
+    ot::Parser parser(*out.package, &is, member, 0);
     ot::Parser::Settings s;
     s.featuresDecompile = true;
-    if (!parser.validate() || !parser.go(s))
+    if ((!member && !parser.validate()) || !parser.go(s))
         return false;
     out.handle = ovPackage(out.package.get());
     out.impl = packageImplOf(out.handle);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -31,7 +32,8 @@ struct OpenedFont {
     ovPackage handle;
     PackageImpl* impl = nullptr;
 };
-bool openFont(const char* path, OpenedFont& out);
+// `member`: where the face's table directory starts in a collection (0 for a single font).
+bool openFont(const char* path, OpenedFont& out, uint32_t member = 0);
 
 QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& bytes);

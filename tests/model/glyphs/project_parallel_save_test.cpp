@@ -141,13 +141,21 @@ TEST(ProjectParallelSave, WritesTheSequentialWritersBytes)
 }
 
 // A stop asked for when the save first reports its progress ends it there: the save fails as
-// stopped and the file written before stays as it was.
+// stopped and the file written before stays as it was. The save looks at the request only when a
+// report is due, every 100 ms, so the font must take clearly longer than that to save: the first
+// face of the CJK collection (65,535 glyphs of many contours) does, where smaller fonts now save
+// in less.
 TEST(ProjectParallelSave, AStopMidwayFailsTheSaveAndKeepsTheEarlierFile)
 {
-    const char* path = "/usr/share/fonts/opentype/unifont/unifont.otf";
-    ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(path))) << path << " missing: run scripts/install-deps.sh";
+    const char* path = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    QFile collection(QString::fromLatin1(path));
+    ASSERT_TRUE(collection.open(QIODevice::ReadOnly)) << path << " missing: run scripts/install-deps.sh";
+    const QByteArray head = collection.read(16);
+    ASSERT_EQ(head.size(), 16);
+    const uint32_t face0 = uint32_t(uchar(head[12])) << 24 | uint32_t(uchar(head[13])) << 16 |
+                           uint32_t(uchar(head[14])) << 8 | uchar(head[15]);
     OpenedFont font;
-    ASSERT_TRUE(openFont(path, font));
+    ASSERT_TRUE(openFont(path, font, face0));
     const QString dir = freshDir("parallel_stop");
     const QString file = dir + "/font.ykc";
     ASSERT_TRUE(writeAll(file, "earlier"));
