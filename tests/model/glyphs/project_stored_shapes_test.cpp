@@ -11,6 +11,7 @@
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
+#include "model/saved_stamps.h"
 #include "model/ovtthcommand.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
@@ -111,7 +112,9 @@ GlyphFacts factsOf(const ovPackage& font)
             w.appendObject(11, g);
         }
         bytes += g.activeLayer(false).name().toUtf8();
-        f.after << bytes;
+        // A damaged time stamp reads as the time of opening, and the two opens compared may fall
+        // in different seconds.
+        f.after << savedstamps::blankStamps(bytes);
     }
     return f;
 }
