@@ -752,6 +752,7 @@ bool PackageImpl::readDataBlock(BlockReader& r)
                     // The index is rebuilt whole: a name listed twice keeps its first position.
                     StorageInfo::Indices* ix = storage->ensureIndices();
                     ix->nameIndex.clear();
+                    ix->nameIndex.reserve(ix->names.size());
                     for (int i = ix->names.size() - 1; i >= 0; --i)
                         ix->nameIndex.insert(ix->names[i], i);
                 }
