@@ -4,6 +4,7 @@
 // cut short or damaged fail at decoding without reading past them.
 #include "project_file_helpers.h"
 
+#include "model/blockcopy.h"
 #include "model/ovglyph.h"
 #include "model/ovlayer.h"
 #include "model/ovshape.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFileInfo>
 
 #include <functional>
@@ -96,26 +98,73 @@ const char* const kFonts[] = {
     "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
 };
 
+// Every glyph gets a second layer before a hidden first one, with a lib and a colour of its own
+// and the first layer's shapes moved along: a reopened glyph's whole list of layers then stays
+// stored, and the contours come from its second layer too.
+void addSecondLayers(const ovPackage& font)
+{
+    PackageImpl* impl = packageImplOf(font);
+    ASSERT_TRUE(impl && impl->package && impl->package->font);
+    for (ts::Glyph* tsg : impl->package->font->glyphs) {
+        const ovGlyph g = font.findName(QString::fromStdString(tsg->name), false);
+        const ovLayer first = g.isValid() ? g.activeLayer(true) : ovLayer();
+        if (!first.isValid())
+            continue;
+        ovLayer second = ovLayer::createInstance();
+        second.setName(QStringLiteral("Bold"));
+        second.setAdvanceWidth(first.advanceWidth() + 30);
+        second.setWireframeColor(QColor(20, 40, 200));
+        second.d()->lib.insert(QStringLiteral("org.test.weight"), 700);
+        for (const ovShape& s : first.shapes()) {
+            ovShape copy(copyThroughBlocks(s));
+            copy.setTransform(QTransform::fromTranslate(15, 5), true);
+            second.addShape(copy);
+        }
+        g.d()->addLayer(second, false, false, false);
+        first.setVisible(false);
+    }
+}
+
 } // namespace
 
 // Nodes decoded on first use equal those of a reading that decodes every contour at once, for a
-// TrueType font and for a CFF font with cubic handles; the lazy font's untouched
-// contours stay stored through a save, whose bytes equal the first file's.
+// TrueType font, for a CFF font with cubic handles and for the CFF font with a second layer in
+// every glyph; the lazy font's untouched contours stay stored through a save, whose bytes equal
+// the first file's.
 TEST_F(ProjectLazyReopen, DecodingOnDemandGivesWhatReadingAtOnceGives)
 {
     const QString dir = freshDir("lazy-reopen");
-    for (const char* path : kFonts) {
+    const struct {
+        const char* path;
+        bool secondLayers;
+    } cases[] = {{kFonts[0], false}, {kFonts[1], false}, {kFonts[1], true}};
+    for (const auto& c : cases) {
+        const char* path = c.path;
         SCOPED_TRACE(path);
+        SCOPED_TRACE(c.secondLayers ? "second layers" : "one layer");
         if (!QFileInfo::exists(QString::fromLatin1(path)))
             FAIL() << "missing font package";
         OpenedFont f;
         ASSERT_TRUE(openFont(path, f));
-        const QString base = dir + QLatin1Char('/') + QFileInfo(QString::fromLatin1(path)).completeBaseName();
+        if (c.secondLayers)
+            addSecondLayers(f.handle);
+        const QString base = dir + QLatin1Char('/') + QFileInfo(QString::fromLatin1(path)).completeBaseName() +
+                             (c.secondLayers ? "-layers" : "");
         QString why;
         ASSERT_TRUE(save(f.handle, base + ".ykc", ovBlockPackageWriter::Binary, nullptr, &why)) << why.toStdString();
 
         ovPackage lazy = open(base + ".ykc", false, &why);
         ASSERT_TRUE(lazy.isLive()) << why.toStdString();
+        if (c.secondLayers) {
+            // Counted before anything asks for the layers.
+            int lists = 0;
+            for (ts::Glyph* tsg : packageImplOf(lazy)->package->font->glyphs) {
+                const ovGlyph g = ovGlyph::hasInstance(tsg) ? ovGlyph::instance(tsg->id) : ovGlyph();
+                const QVector<StoredLayerFacts>* facts = g.isValid() ? g.d()->storedLayerFacts() : nullptr;
+                lists += facts && facts->size() == 2 ? 1 : 0;
+            }
+            EXPECT_GT(lists, 100) << "the glyphs' layer lists stay stored";
+        }
         const int stored = storedContours(lazy);
         int total = 0;
         eachContour(lazy, [&](const QString&, const ovContour&) { ++total; });
