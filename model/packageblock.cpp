@@ -108,6 +108,13 @@ void PackageImpl::collectNames(StorageInfo* storage) const
 {
     if (!storage || !package || !package->font)
         return;
+    if (!package->font->glyphs.empty()) {
+        // Sized once for the glyph names, which are most of the table.
+        StorageInfo::Indices* ix = storage->ensureIndices();
+        const int wanted = ix->names.size() + int(std::min<size_t>(package->font->glyphs.size(), 1u << 20));
+        ix->nameIndex.reserve(wanted);
+        ix->names.reserve(wanted);
+    }
     for (const ts::Glyph* g : package->font->glyphs)
         if (g)
             storage->appendName(fromStd(g->name));

@@ -154,10 +154,11 @@ bool BlockPackageWriterImpl::writeTo(QIODevice& device, const ovPackage& p, Stor
         out << qint32(formatVersion);
         if (out.status() != QDataStream::Ok)
             return false;
-        // Every object written is numbered for later references; a glyph brings about half a
-        // dozen (itself, its layers, shapes, shape data and contours), so the table is sized once.
+        // Every object written is numbered for later references; a glyph brings a dozen or so
+        // (itself, its layers, shapes, shape data and contours), so the table is sized once: grown
+        // halfway through a large font, the whole table was hashed again.
         if (info && info->writtenObjects.isEmpty() && tsPackage && tsPackage->font)
-            info->writtenObjects.reserve(int(std::min<size_t>(tsPackage->font->glyphs.size(), 1u << 20) * 6));
+            info->writtenObjects.reserve(int(std::min<size_t>(tsPackage->font->glyphs.size(), 1u << 20) * 12));
         {
             BlockWriterYKC w(&out, info, notifier, false);
             if (flags & ovBlockPackageWriter::SingleMaster)
