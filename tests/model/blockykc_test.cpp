@@ -152,6 +152,60 @@ TEST_F(BlockYKCTest, LargeNestedDictionariesKeepTheirFraming)
     }
 }
 
+// Objects encoded by writers of their own and appended frame exactly as the same objects written
+// in place: appended to an empty level or after values written there, past a segment's size, and
+// gathered at the top on their way to the device.
+TEST_F(BlockYKCTest, ObjectsEncodedApartFrameAsObjectsWrittenInPlace)
+{
+    auto object = [](BlockWriter& w, int first, int count) {
+        w.dictCreate(11);
+        for (int k = 0; k < count; ++k)
+            w.appendValueNoDefault(-16, first + k);
+        w.dictClose();
+    };
+    struct {
+        const char* name;
+        int objects;
+        int values;
+        // Every n-th object is written in place also in the second file (0: none).
+        int inPlaceEvery;
+    } cases[] = {
+        {"few small objects", 5, 3, 0},
+        {"a list past a segment", 40000, 20, 0},
+        {"objects written in place between", 40000, 20, 7},
+        {"objects of a segment each", 6, 300000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto body = [&](BlockWriter& w, bool apart) {
+            w.dictCreate(10);
+            w.appendValueNoDefault(-16, 1);
+            ASSERT_TRUE(w.arrayCreate(1201, c.objects));
+            for (int i = 0; i < c.objects; ++i) {
+                if (!apart || (c.inPlaceEvery && i % c.inPlaceEvery == 0)) {
+                    object(w, i, c.values);
+                    continue;
+                }
+                std::string bytes;
+                StorageInfo own(2);
+                BlockWriterYKC encoder(&bytes, &own);
+                object(encoder, i, c.values);
+                static_cast<BlockWriterYKC&>(w).appendEncoded(std::move(bytes));
+            }
+            w.arrayClose();
+            w.appendValueNoDefault(-16, 2);
+            w.dictClose();
+            w.dictCreate(519);
+            w.appendValueNoDefault(-16, 3);
+            w.dictClose();
+        };
+        const QByteArray inPlace = write([&](BlockWriter& w) { body(w, false); });
+        const QByteArray apart = write([&](BlockWriter& w) { body(w, true); });
+        ASSERT_EQ(apart.size(), inPlace.size());
+        EXPECT_TRUE(apart == inPlace);
+    }
+}
+
 TEST_F(BlockYKCTest, ReaderWalksDictionariesAndSkipsTheUnread)
 {
     QByteArray bytes = write([](BlockWriter& w) {
