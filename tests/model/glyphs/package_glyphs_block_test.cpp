@@ -147,6 +147,27 @@ std::string firstDifference(const std::string& a, const std::string& b)
     }
 }
 
+// Saves the font to `file` in the project form `json` names and reads it back through `in`, whose
+// mode the caller sets; an empty handle, with a test failure, when either step fails.
+ovPackage saveAndReopen(const ovPackage& font, const QString& file, bool json, StorageInfo& in)
+{
+    StorageInfo out(json ? 5 : 2);
+    ovBlockPackageWriter writer(file, 8, json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary, {},
+                                ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
+    ProgressNotifier notifier;
+    if (!writer.go(font, &out, &notifier, false)) {
+        ADD_FAILURE() << writer.errorString().toStdString();
+        return ovPackage();
+    }
+    ovObject read;
+    ovBINPackageReader reader(file);
+    if (!reader.go(read, &in)) {
+        ADD_FAILURE() << reader.errorString().toStdString();
+        return ovPackage();
+    }
+    return ovPackage(read);
+}
+
 class PackageGlyphsBlock : public ::testing::Test {
 protected:
     void SetUp() override
@@ -232,16 +253,8 @@ TEST_F(PackageGlyphsBlock, ProjectFilesOnDiskReopenWithEveryOutline)
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "ykj" : "ykc");
         const QString file = dir.path() + (json ? "/font.ykj" : "/font.ykc");
-        StorageInfo out(json ? 5 : 2);
-        ovBlockPackageWriter writer(file, 8, json ? ovBlockPackageWriter::Json : ovBlockPackageWriter::Binary, {},
-                                    ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
-        ProgressNotifier notifier;
-        ASSERT_TRUE(writer.go(source.handle, &out, &notifier, false)) << writer.errorString().toStdString();
         StorageInfo in(json ? 5 : 2);
-        ovObject read;
-        ovBINPackageReader reader(file);
-        ASSERT_TRUE(reader.go(read, &in)) << reader.errorString().toStdString();
-        ovPackage back(read);
+        ovPackage back = saveAndReopen(source.handle, file, json, in);
         ASSERT_TRUE(back.isLive());
         EXPECT_EQ(firstDifference(facts(*back.tsPackage()->font), expected), "");
         back.release();
@@ -325,17 +338,8 @@ TEST_F(PackageGlyphsBlock, GlyphNamesOfEveryScriptReopenIntoTheFontData)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/names.ykc";
-    StorageInfo out(2);
-    ovBlockPackageWriter writer(file, 8, ovBlockPackageWriter::Binary, {},
-                                ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
-    ProgressNotifier notifier;
-    ASSERT_TRUE(writer.go(handle, &out, &notifier, false)) << writer.errorString().toStdString();
-
     StorageInfo in(2);
-    ovObject read;
-    ovBINPackageReader reader(file);
-    ASSERT_TRUE(reader.go(read, &in)) << reader.errorString().toStdString();
-    ovPackage back(read);
+    ovPackage back = saveAndReopen(handle, file, false, in);
     ASSERT_TRUE(back.isLive());
     ts::Font& font = *back.tsPackage()->font;
     ASSERT_EQ(font.glyphs.size(), names.size());
@@ -368,17 +372,8 @@ TEST_F(PackageGlyphsBlock, AGlyphListedTwiceComesBackOnce)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/twice.ykc";
-    StorageInfo out(2);
-    ovBlockPackageWriter writer(file, 8, ovBlockPackageWriter::Binary, {},
-                                ovBlockPackageWriter::WriteFont | ovBlockPackageWriter::WriteWorkspace);
-    ProgressNotifier notifier;
-    ASSERT_TRUE(writer.go(source.handle, &out, &notifier, false)) << writer.errorString().toStdString();
-
     StorageInfo in(2);
-    ovObject read;
-    ovBINPackageReader reader(file);
-    ASSERT_TRUE(reader.go(read, &in)) << reader.errorString().toStdString();
-    ovPackage back(read);
+    ovPackage back = saveAndReopen(source.handle, file, false, in);
     ASSERT_TRUE(back.isLive());
     EXPECT_EQ(firstDifference(facts(*back.tsPackage()->font), expected), "");
     back.release();
