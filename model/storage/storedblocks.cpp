@@ -51,6 +51,20 @@ template <typename Body> bool scanObjectArray(BlockReaderYKC& r, Body body)
     return ok(r);
 }
 
+// The entries every object's reader takes before its own: its history index and its type text.
+bool scanObjectEntry(BlockReaderYKC& r, int tag)
+{
+    switch (tag) {
+    case kHistoryIndex: {
+        unsigned int v = 0;
+        r.readValue(v);
+        return true;
+    }
+    case kDataTypeText: r.skipString(); return true;
+    default: return false;
+    }
+}
+
 // The contour reader of a project file: its node texts and stored node bytes are read as values
 // here; the bytes are decoded on first use, as at an eager opening.
 bool scanContour(BlockReaderYKC& r)
@@ -94,19 +108,16 @@ bool scanContent(BlockReaderYKC& r)
     int tag = 0;
     while (ok(r) && r.readTag(tag)) {
         switch (tag) {
-        case kHistoryIndex: {
-            unsigned int v = 0;
-            r.readValue(v);
-            break;
-        }
-        case kDataTypeText: r.skipString(); break;
         case kNote:
         case kName: r.skipBytes(); break;
         case kContours:
             if (!scanObjectArray(r, scanContour))
                 return false;
             break;
-        default: return false;
+        default:
+            if (!scanObjectEntry(r, tag))
+                return false;
+            break;
         }
     }
     return ok(r);
@@ -117,12 +128,6 @@ bool scanShape(BlockReaderYKC& r)
     int tag = 0;
     while (ok(r) && r.readTag(tag)) {
         switch (tag) {
-        case kHistoryIndex: {
-            unsigned int v = 0;
-            r.readValue(v);
-            break;
-        }
-        case kDataTypeText: r.skipString(); break;
         case kBooleanOperation:
         case kIgnored83:
         case kBrushIndex:
@@ -197,7 +202,10 @@ bool scanShape(BlockReaderYKC& r)
             r.readVariantDict(map);
             break;
         }
-        default: return false;
+        default:
+            if (!scanObjectEntry(r, tag))
+                return false;
+            break;
         }
     }
     return ok(r);
@@ -214,12 +222,6 @@ bool scanLayer(BlockReaderYKC& r, const StorageInfo& storage, StoredLayerFacts& 
     int tag = 0;
     while (ok(r) && r.readTag(tag)) {
         switch (tag) {
-        case kHistoryIndex: {
-            unsigned int v = 0;
-            r.readValue(v);
-            break;
-        }
-        case kDataTypeText: r.skipString(); break;
         case kName: r.readValueUTF8(facts.name); break;
         case kLayerNote:
         case kRecipe:
@@ -279,7 +281,10 @@ bool scanLayer(BlockReaderYKC& r, const StorageInfo& storage, StoredLayerFacts& 
             r.readVariantDict(lib);
             break;
         }
-        default: return false;
+        default:
+            if (!scanObjectEntry(r, tag))
+                return false;
+            break;
         }
     }
     if (!ok(r) || !widthRead)
