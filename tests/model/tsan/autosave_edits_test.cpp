@@ -18,6 +18,7 @@
 #include "model/storage/tagtypes.h"
 #include "model/storageinfo.h"
 #include "model/storageinfokeeper.h"
+#include "model/tsan/tsan_fonts.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -200,30 +201,6 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-void initModel()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TagTypes::init();
-        ovObjectFactory::registerModelTypes();
-        ovModel::instance()->registerObjectFactory(new ovObjectFactory);
-    });
-}
-
-std::unique_ptr<ts::Package> readFont(const char* path)
-{
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    auto package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*package, &is, 0, 0);
-    if (!parser.validate() || !parser.go(ot::Parser::Settings()))
-        return nullptr;
-    return package;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -262,10 +239,10 @@ protected:
         // The locale is the user's before any thread starts: setlocale is not for running threads.
         ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 missing: run scripts/install-deps.sh";
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        initModel();
+        tsanfonts::initModel();
         ovGlyph::initStaticData();
         ovNotices::install(&hub);
-        package = readFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+        package = tsanfonts::readFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", false);
         ASSERT_TRUE(package) << "Liberation Sans missing: run scripts/install-deps.sh";
         font = ovPackage::create(package.get());
         font.setHistoryStack(ovHistoryStack(font));

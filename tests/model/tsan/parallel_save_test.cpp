@@ -18,6 +18,7 @@
 #include "model/storage/ovblockpackagewriter.h"
 #include "model/storage/tagtypes.h"
 #include "model/storageinfo.h"
+#include "model/tsan/tsan_fonts.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -40,30 +41,12 @@ namespace {
 
 void initModel()
 {
+    tsanfonts::initModel();
     static std::once_flag once;
-    std::call_once(once, [] {
-        TagTypes::init();
-        ovObjectFactory::registerModelTypes();
-        ovModel::instance()->registerObjectFactory(new ovObjectFactory);
-        ovGlyph::initStaticData();
-    });
+    std::call_once(once, [] { ovGlyph::initStaticData(); });
 }
 
-std::unique_ptr<ts::Package> readFont(const char* path)
-{
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    auto package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*package, &is, 0, 0);
-    ot::Parser::Settings settings;
-    settings.featuresDecompile = true;
-    if (!parser.validate() || !parser.go(settings))
-        return nullptr;
-    return package;
-}
+std::unique_ptr<ts::Package> readFont(const char* path) { return tsanfonts::readFont(path, true); }
 
 QByteArray saveWith(const ovPackage& font, const QString& path, int threads)
 {
