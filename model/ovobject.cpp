@@ -518,18 +518,18 @@ void ObjectImpl::writeBlock(BlockWriter& writer, int typeNumber)
         return;
     }
     if (storage) {
-        if (const QHash<objId, int>* before = storage->writtenBefore) {
-            auto b = before->constFind(identity());
-            if (b != before->constEnd()) {
-                writer.appendHref(b.value(), self);
+        if (const WrittenObjects* before = storage->writtenBefore) {
+            const int b = before->find(identity());
+            if (b >= 0) {
+                writer.appendHref(b, self);
                 return;
             }
         }
-        auto it = storage->writtenObjects.constFind(identity());
-        if (it != storage->writtenObjects.constEnd()) {
+        const int written = storage->writtenObjects.find(identity());
+        if (written >= 0) {
             if (storage->writtenBefore)
                 storage->repeatedWithin = true;
-            writer.appendHref(it.value(), self);
+            writer.appendHref(written, self);
             return;
         }
         storage->writtenObjects.insert(identity(), storage->nextIndex++);

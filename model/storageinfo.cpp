@@ -9,6 +9,118 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr size_t kMinSlots = 16;
+
+// At most three slots in four taken, so that the probes stay short.
+size_t slotsFor(size_t count)
+{
+    size_t capacity = kMinSlots;
+    while (capacity - capacity / 4 < count)
+        capacity <<= 1;
+    return capacity;
+}
+
+} // namespace
+
+WrittenObjects::WrittenObjects(const WrittenObjects& other)
+{
+    if (other.m_count == 0)
+        return;
+    rehash(slotsFor(size_t(other.m_count)));
+    for (size_t i = 0; i <= other.m_mask; ++i)
+        if (other.m_slots[i].round == other.m_round)
+            insert(other.m_slots[i].id, other.m_slots[i].index);
+}
+
+WrittenObjects::WrittenObjects(WrittenObjects&& other) noexcept
+    : m_slots(std::exchange(other.m_slots, nullptr)),
+      m_mask(std::exchange(other.m_mask, 0)),
+      m_shift(std::exchange(other.m_shift, 63)),
+      m_count(std::exchange(other.m_count, 0)),
+      m_round(std::exchange(other.m_round, 1))
+{
+}
+
+WrittenObjects& WrittenObjects::operator=(WrittenObjects other) noexcept
+{
+    std::swap(m_slots, other.m_slots);
+    std::swap(m_mask, other.m_mask);
+    std::swap(m_shift, other.m_shift);
+    std::swap(m_count, other.m_count);
+    std::swap(m_round, other.m_round);
+    return *this;
+}
+
+WrittenObjects::~WrittenObjects() { std::free(m_slots); }
+
+bool WrittenObjects::insert(objId id, int index)
+{
+    if (!m_slots || size_t(m_count) + 1 > (m_mask + 1) - (m_mask + 1) / 4)
+        rehash(m_slots ? (m_mask + 1) * 2 : kMinSlots);
+    for (size_t i = home(id);; i = (i + 1) & m_mask) {
+        Slot& s = m_slots[i];
+        if (s.round != m_round) {
+            s.id = id;
+            s.index = index;
+            s.round = m_round;
+            ++m_count;
+            return true;
+        }
+        if (s.id == id)
+            return false;
+    }
+}
+
+void WrittenObjects::clear()
+{
+    m_count = 0;
+    if (!m_slots)
+        return;
+    // Once in 255 rounds the slots are emptied for real, before a round number comes back.
+    if (++m_round == 0) {
+        std::memset(static_cast<void*>(m_slots), 0, (m_mask + 1) * sizeof(Slot));
+        m_round = 1;
+    }
+}
+
+void WrittenObjects::reserve(int count)
+{
+    const size_t wanted = slotsFor(size_t(std::max(count, m_count)));
+    if (!m_slots || wanted > m_mask + 1)
+        rehash(wanted);
+}
+
+void WrittenObjects::rehash(size_t capacity)
+{
+    // Zeroed memory is a block of empty slots; a large one comes straight from the kernel and
+    // its pages are only taken as they are filled.
+    Slot* block = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    if (!block)
+        throw std::bad_alloc();
+    Slot* old = m_slots;
+    const size_t oldCapacity = old ? m_mask + 1 : 0;
+    m_slots = block;
+    m_mask = capacity - 1;
+    m_shift = 64;
+    for (size_t c = capacity; c > 1; c >>= 1)
+        --m_shift;
+    for (size_t k = 0; k < oldCapacity; ++k) {
+        if (old[k].round != m_round)
+            continue;
+        size_t i = home(old[k].id);
+        while (m_slots[i].round == m_round)
+            i = (i + 1) & m_mask;
+        m_slots[i] = old[k];
+    }
+    std::free(old);
+}
 
 unsigned char StorageInfo::nextSessionId()
 {

@@ -15,6 +15,7 @@
 #include <QTransform>
 #include <QVector>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,60 @@ class BlockReader;
 class BlockReader_BinaryFormatVersion_2015;
 class QDomElement;
 struct StoredReadContext;
+
+// The objects written in one act, by identity, with the number that references to each carry.
+// One block of slots probed in place: a large font writes about a million objects, and a table
+// of nodes took the saving thread a fifth of a second to fill and as long again to free, node by
+// node. Emptying leaves the slots as they are: each carries the round it was filled in, and only
+// those of the table's current round count.
+class WrittenObjects {
+public:
+    WrittenObjects() = default;
+    // The copy holds the same entries in a block sized for them alone.
+    WrittenObjects(const WrittenObjects& other);
+    WrittenObjects(WrittenObjects&& other) noexcept;
+    WrittenObjects& operator=(WrittenObjects other) noexcept;
+    ~WrittenObjects();
+
+    // The number of the object, or -1 when it was not written.
+    int find(objId id) const
+    {
+        if (!m_slots)
+            return -1;
+        for (size_t i = home(id);; i = (i + 1) & m_mask) {
+            const Slot& s = m_slots[i];
+            if (s.round != m_round)
+                return -1;
+            if (s.id == id)
+                return s.index;
+        }
+    }
+    // Adds the object with its number (0 or more); false, and the number it has kept, when it
+    // is there already.
+    bool insert(objId id, int index);
+    void clear();
+    int size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    // Room for `count` entries without growing.
+    void reserve(int count);
+
+private:
+    struct Slot {
+        objId id;
+        int index;
+        std::uint8_t round;
+    };
+    // Fibonacci hashing: identities given out one after another land far apart.
+    size_t home(objId id) const { return size_t((id * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    void rehash(size_t capacity);
+
+    Slot* m_slots = nullptr;
+    size_t m_mask = 0;
+    int m_shift = 63;
+    int m_count = 0;
+    // Slots of round 0 are empty: a new block is all zeros.
+    std::uint8_t m_round = 1;
+};
 
 class StorageInfo {
 public:
@@ -70,13 +125,13 @@ public:
     double precision = 4;
     unsigned char sessionId;
     // Objects already written in this act, by identity, with the index that references carry.
-    QHash<objId, int> writtenObjects;
+    WrittenObjects writtenObjects;
     int nextIndex = 0;
     // One object of a list encoded on its own, beside the others on other threads: it refers to the
     // objects written before the list by their numbers, and records the order of those it writes,
     // which the list's writer numbers when it appends the bytes. A second appearance of one of its
     // own objects is marked: that reference's number depends on the objects before it in the list.
-    const QHash<objId, int>* writtenBefore = nullptr;
+    const WrittenObjects* writtenBefore = nullptr;
     std::vector<objId>* writtenOrder = nullptr;
     bool repeatedWithin = false;
     // Every object created while reading, in reading order: binary references are positions here.

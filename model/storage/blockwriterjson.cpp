@@ -405,7 +405,7 @@ void BlockWriterJSON::appendObject(int tag, const ovObject& object)
 {
     if (!object.isLive())
         return;
-    if (m_storage && m_storage->writtenObjects.contains(object.identity())) {
+    if (m_storage && m_storage->writtenObjects.find(object.identity()) >= 0) {
         appendValue(tag, referenceText(object), QString());
         return;
     }
@@ -416,7 +416,7 @@ void BlockWriterJSON::appendObject(const ovObject& object)
 {
     if (!object.isLive())
         return;
-    if (m_storage && m_storage->writtenObjects.contains(object.identity())) {
+    if (m_storage && m_storage->writtenObjects.find(object.identity()) >= 0) {
         appendString(referenceText(object));
         return;
     }

@@ -65,7 +65,7 @@ struct Slot {
 
 // The context of one encoding apart: the numbering of the objects written before the list, the
 // pools and settings of the save, and a table of its own for what the object writes.
-void detachStorage(StorageInfo& own, const StorageInfo& save, const QHash<objId, int>& before)
+void detachStorage(StorageInfo& own, const StorageInfo& save, const WrittenObjects& before)
 {
     own.formatVersion = save.formatVersion;
     own.precision = save.precision;
@@ -130,10 +130,9 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
     }
 
     std::unique_ptr<Slot[]> entries(new Slot[size_t(count)]);
-    // What the list's objects find written before them. The copy shares the table's data and is
-    // never changed, so the threads may read it; the save's own table detaches from it when the
-    // first object is numbered.
-    const QHash<objId, int> before = save->writtenObjects;
+    // What the list's objects find written before them: a copy, never changed, so that the
+    // threads may read it while the save's own table takes the list's objects.
+    const WrittenObjects before = save->writtenObjects;
     const unsigned int writerFlags = flags;
     const QString writerLayer = layerName;
     auto makeWriter = [&](StorageInfo& own) {
@@ -257,7 +256,7 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
             bool inOrder = slot.state.load() != Encoded;
             if (!inOrder)
                 for (objId id : slot.order)
-                    if (save->writtenObjects.contains(id)) {
+                    if (save->writtenObjects.find(id) >= 0) {
                         // Written by an earlier object of the list: here it is a reference.
                         inOrder = true;
                         break;

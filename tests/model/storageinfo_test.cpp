@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace modeltest;
 
 namespace {
@@ -42,6 +45,120 @@ TEST_F(StorageInfoTest, PoolsOfNamesAndImages)
     EXPECT_EQ(s.indices->images.size(), 1);
     EXPECT_EQ(s.restoreImage(key), img);
     EXPECT_TRUE(s.restoreImage("nope").isNull());
+}
+
+// Identities as a save meets them: given out one after another, with a session in the high bits,
+// far apart, and the null identity.
+std::vector<objId> identityPattern(int pattern, int count)
+{
+    std::vector<objId> ids;
+    for (int k = 0; k < count; ++k) {
+        const objId n = objId(k);
+        switch (pattern) {
+        case 0: ids.push_back(n + 1); break;
+        case 1: ids.push_back((0xABull << 40) + n); break;
+        case 2: ids.push_back(n << 32); break;
+        case 3: ids.push_back(n * 0x9E3779B97F4A7C15ull); break;
+        default: ids.push_back(~objId(0) - n * 16); break;
+        }
+    }
+    return ids;
+}
+
+TEST(WrittenObjectsTest, EveryObjectKeepsItsNumberThroughGrowth)
+{
+    for (int pattern = 0; pattern < 5; ++pattern) {
+        for (int count : {1, 13, 100000}) {
+            SCOPED_TRACE(testing::Message() << "pattern " << pattern << ", " << count << " objects");
+            // The even ones are written, the odd ones asked for and not found.
+            const std::vector<objId> ids = identityPattern(pattern, 2 * count);
+            WrittenObjects t;
+            EXPECT_EQ(t.find(ids[0]), -1);
+            for (int k = 0; k < count; ++k) {
+                ASSERT_TRUE(t.insert(ids[size_t(2 * k)], 3 * k));
+                ASSERT_EQ(t.find(ids[size_t(2 * k)]), 3 * k);
+            }
+            EXPECT_EQ(t.size(), count);
+            int wrong = 0;
+            for (int k = 0; k < count; ++k) {
+                wrong += t.find(ids[size_t(2 * k)]) != 3 * k;
+                wrong += t.find(ids[size_t(2 * k + 1)]) != -1;
+            }
+            EXPECT_EQ(wrong, 0);
+            // A second insert keeps the first number.
+            EXPECT_FALSE(t.insert(ids[0], 77));
+            EXPECT_EQ(t.find(ids[0]), 0);
+            EXPECT_EQ(t.size(), count);
+        }
+    }
+    WrittenObjects nullId;
+    EXPECT_EQ(nullId.find(0), -1);
+    EXPECT_TRUE(nullId.insert(0, 5));
+    EXPECT_EQ(nullId.find(0), 5);
+    EXPECT_EQ(nullId.find(1), -1);
+}
+
+// Emptied again and again without growing, as the table of each object encoded apart is, the
+// table must forget every earlier round, also once the rounds have come around.
+TEST(WrittenObjectsTest, ClearedTablesForgetEveryEarlierRound)
+{
+    WrittenObjects t;
+    t.reserve(64);
+    // Written in the first round only.
+    const std::vector<objId> once = identityPattern(2, 30);
+    for (size_t k = 0; k < once.size(); ++k)
+        t.insert(once[k], 1000 + int(k));
+    const std::vector<objId> ids = identityPattern(0, 40);
+    for (int round = 0; round < 700; ++round) {
+        t.clear();
+        ASSERT_EQ(t.size(), 0) << round;
+        ASSERT_TRUE(t.isEmpty());
+        // Each round writes a different few of the same identities, with other numbers.
+        std::vector<objId> now;
+        for (size_t k = size_t(round % 7); k < ids.size(); k += 3 + size_t(round % 5))
+            now.push_back(ids[k]);
+        for (size_t k = 0; k < now.size(); ++k)
+            ASSERT_TRUE(t.insert(now[k], round + int(k))) << round;
+        ASSERT_EQ(t.size(), int(now.size()));
+        int wrong = 0;
+        for (objId id : ids) {
+            const auto at = std::find(now.begin(), now.end(), id);
+            const int expected = at == now.end() ? -1 : round + int(at - now.begin());
+            wrong += t.find(id) != expected;
+        }
+        for (objId id : once)
+            wrong += t.find(id) != -1;
+        ASSERT_EQ(wrong, 0) << "round " << round;
+    }
+}
+
+TEST(WrittenObjectsTest, CopiesHoldTheSameEntriesAndStayApart)
+{
+    WrittenObjects t;
+    const std::vector<objId> ids = identityPattern(1, 3000);
+    for (int k = 0; k < 3000; ++k)
+        t.insert(ids[size_t(k)], k);
+    // Emptied and filled again: the copy must take only the entries of the last round.
+    t.clear();
+    for (int k = 0; k < 1000; ++k)
+        t.insert(ids[size_t(k) * 2], k);
+    WrittenObjects copy = t;
+    EXPECT_EQ(copy.size(), 1000);
+    t.insert(ids[1], 5000);
+    t.clear();
+    int wrong = 0;
+    for (int k = 0; k < 3000; ++k)
+        wrong += copy.find(ids[size_t(k)]) != (k % 2 == 0 && k < 2000 ? k / 2 : -1);
+    EXPECT_EQ(wrong, 0);
+    WrittenObjects moved = std::move(copy);
+    EXPECT_EQ(moved.size(), 1000);
+    EXPECT_EQ(moved.find(ids[2]), 1);
+    WrittenObjects assigned;
+    assigned.insert(1, 1);
+    assigned = moved;
+    EXPECT_EQ(assigned.find(1), -1);
+    EXPECT_EQ(assigned.find(ids[1998]), 999);
+    EXPECT_EQ(moved.find(ids[1998]), 999);
 }
 
 TEST_F(StorageInfoTest, ObjectTypesByFileSuffix)
