@@ -13,6 +13,8 @@
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderykc.h"
+#include "model/storage/blockwriterykc.h"
+#include "model/storage/fontdataglyphencoder.h"
 #include "model/storage/datablock.h"
 #include "model/storageinfo.h"
 #include "model/storednote.h"
@@ -307,11 +309,55 @@ void GlyphImpl::writeDataBlock(BlockWriter& w)
     }
     if (mark != 0)
         w.appendValue(json ? kTagColorFlag : kTagMark, static_cast<unsigned int>(mark), 0u);
+    if (needImport && _write_font_data_block(w))
+        return;
     if (needImport)
         completeImport();
     _write_ov_data_block(w);
     if (st && st->acceptHistory)
         acceptHistoryStates();
+}
+
+bool GlyphImpl::_font_data_writable() const
+{
+    if (!needImport || !tsGlyph || storedLayers || !layers.isEmpty() || !FontDataGlyphEncoder::enabled())
+        return false;
+    const ts::TessaronData* record = tsGlyph->tsData();
+    if (!record)
+        return false;
+    // Metric expressions and a ligature's carets are given to the layers by the import.
+    if (!selections.isEmpty() || !glyphMetricsLeft.isEmpty() || !glyphMetricsRight.isEmpty() ||
+        !glyphMetricsWidth.isEmpty() || (tsGlyph->otGlyphClass == 2 && !tsGlyph->carets.empty()))
+        return false;
+    return FontDataGlyphEncoder::accepts(*record);
+}
+
+bool GlyphImpl::_write_font_data_block(BlockWriter& w)
+{
+    const StorageInfo* st = w.storage();
+    if (!st || st->mode != kProjectStorage || st->acceptHistory || (st->readFlags & StorageInfo::WriteShapeDataIds) ||
+        isJson(w) || (w.flags & kActiveLayerOnly) || !dynamic_cast<BlockWriterYKC*>(&w) || !_font_data_writable())
+        return false;
+    FontDataGlyphEncoder::LayerFacts facts;
+    if (!FontDataGlyphEncoder::writeLayers(w, *tsGlyph->tsData(), advanceWidth, mark, facts))
+        return false;
+    // The derived tags as the import finds them: the glyph's own part does not look at the
+    // layers, which are not there yet, and the layers' part follows from their facts.
+    std::set<QString> derived;
+    prepareVirtualTags(derived, false);
+    if (facts.counted) {
+        if (facts.body) {
+            derived.erase(QStringLiteral("blank"));
+            derived.insert(QStringLiteral("noblank"));
+            derived.insert(QStringLiteral("noncomposite"));
+        }
+        if (facts.colour)
+            derived.insert(QStringLiteral("color"));
+        if (facts.transformed)
+            derived.insert(QStringLiteral("transformed"));
+    }
+    _write_glyph_tail(w, 1, derived);
+    return true;
 }
 
 bool GlyphImpl::prepareWriteApart()
@@ -333,7 +379,8 @@ bool GlyphImpl::prepareWriteApart()
 
 bool GlyphImpl::importApart()
 {
-    if (needImport)
+    // A glyph that the save writes from its font data stays as it is.
+    if (needImport && !_font_data_writable())
         completeImport();
     return writableApart();
 }
@@ -373,7 +420,6 @@ void GlyphImpl::_write_ov_data_block(BlockWriter& w) const
 {
     StorageInfo* st = w.storage();
     const bool history = st && st->mode == kHistoryStorage;
-    const bool json = isJson(w);
     const QString instance = QString::fromLatin1(kInstanceLayer);
     QList<ovLayer> chosen;
     if (w.flags & kActiveLayerOnly) {
@@ -402,6 +448,20 @@ void GlyphImpl::_write_ov_data_block(BlockWriter& w) const
         }
         w.arrayClose();
     }
+    _write_glyph_tail(w, counted, virtualTags);
+    // The active layer's place, for snapshots only: an undo brings back the layer shown then.
+    if (history && activeLayer.isValid()) {
+        const int at = chosen.indexOf(activeLayer);
+        if (at >= 0)
+            w.appendValueNoDefault(kTagActiveLayerIx, at);
+    }
+}
+
+void GlyphImpl::_write_glyph_tail(BlockWriter& w, int counted, const std::set<QString>& derivedTags) const
+{
+    StorageInfo* st = w.storage();
+    const bool history = st && st->mode == kHistoryStorage;
+    const bool json = isJson(w);
     if (json)
         w.appendValue(kTagNote, storedNote(note), QString());
     else
@@ -441,19 +501,13 @@ void GlyphImpl::_write_ov_data_block(BlockWriter& w) const
     QVariant snapshot;
     if (_store_selections(snapshot))
         composed.insert(QStringLiteral("selections"), snapshot);
-    if (!json && !virtualTags.empty()) {
+    if (!json && !derivedTags.empty()) {
         QVariantList list;
-        for (const QString& t : virtualTags)
+        for (const QString& t : derivedTags)
             list.append(t);
         composed.insert(QStringLiteral("__virtual_tags"), list);
     }
     ovLayer::writeLib(composed, w);
-    // The active layer's place, for snapshots only: an undo brings back the layer shown then.
-    if (history && activeLayer.isValid()) {
-        const int at = chosen.indexOf(activeLayer);
-        if (at >= 0)
-            w.appendValueNoDefault(kTagActiveLayerIx, at);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -82,6 +82,9 @@ public:
     // with nothing changed, when decoding would not give what takeFontData gives (names, stroke
     // values, fractional positions, G2 nodes, runs of cubic handles other than pairs).
     bool takeFontDataStored(const ts::Contour& source);
+    // The node bytes takeFontDataStored keeps, appended to `out`; false, with `out` unchanged, when
+    // it would refuse the contour.
+    static bool appendFontDataNodes(const ts::Contour& source, std::string& out);
 
     // Undecoded "nodesData" of a contour read lazily. The bytes and the decision to decode them are
     // guarded by one lock, so that the automatic save can copy them while the main thread decodes.

@@ -326,34 +326,47 @@ constexpr size_t kMaxCountBytes = 5;
 
 } // namespace
 
-bool ContourImpl::takeFontDataStored(const ts::Contour& source)
+namespace {
+
+// The node a contour's stored bytes start at: the start the reader made for a closed run of
+// off-curve points is left out, as takeFontData does.
+ts::Contour::Nodes::const_iterator firstStoredNode(const ts::Contour& source)
 {
     auto first = source.nodes.begin();
     const auto end = source.nodes.end();
-    size_t count = source.nodes.size();
-    // The start the reader made for a closed run of off-curve points is left out, as takeFontData does.
-    if (!source.open && count > 1 && (first->flags & ts::Node::implied) &&
-        std::all_of(std::next(first), end, [](const ts::Node& n) { return n.kind == ts::Node::Off; })) {
+    if (!source.open && source.nodes.size() > 1 && (first->flags & ts::Node::implied) &&
+        std::all_of(std::next(first), end, [](const ts::Node& n) { return n.kind == ts::Node::Off; }))
         ++first;
-        --count;
-    }
+    return first;
+}
+
+} // namespace
+
+bool ContourImpl::appendFontDataNodes(const ts::Contour& source, std::string& out)
+{
+    const auto first = firstStoredNode(source);
+    const auto end = source.nodes.end();
+    const size_t count = static_cast<size_t>(std::distance(first, end));
     if (count < 2 || count > static_cast<size_t>(std::numeric_limits<int>::max() / kMaxNodeBytes))
         return false;
-    // One pass checks the nodes and encodes them, into a buffer each thread keeps: the stored
-    // bytes are then allocated once, at their size. Nothing of the contour changes before the
-    // nodes have all passed.
-    thread_local std::vector<char> scratch;
-    scratch.resize(kMaxCountBytes + kMaxNodeBytes * count);
-    char* const begin = scratch.data();
+    // One pass checks the nodes and encodes them into room for the longest form, cut to what
+    // they took at the end; a refusal leaves `out` as it was.
+    const size_t at = out.size();
+    out.resize(at + kMaxCountBytes + kMaxNodeBytes * count);
+    char* const begin = &out[at];
     char* p = putCount(begin, static_cast<unsigned int>(count));
     int run = 0;
     bool allHandles = true;
     double prevX = 0, prevY = 0;
+    auto refuse = [&] {
+        out.resize(at);
+        return false;
+    };
     for (auto it = first; it != end; ++it) {
         const ts::Node& t = *it;
         if (!t.name.empty() || t.thickness >= 0 || (std::fabs(t.proportion) > 0.00001f && t.proportion > -1) ||
             (t.flags & ts::Node::G2) || !exactWhole(t.point.x) || !exactWhole(t.point.y))
-            return false;
+            return refuse();
         unsigned char a = 0;
         switch (t.kind) {
         case ts::Node::Move:
@@ -367,7 +380,7 @@ bool ContourImpl::takeFontDataStored(const ts::Contour& source)
             allHandles = false;
             // Decoding makes a lone handle an off-curve point and keeps the last two of longer runs.
             if (run != 0 && run != 2)
-                return false;
+                return refuse();
             run = 0;
         }
         // Whole coordinates: a delta is either none or at least one unit.
@@ -396,16 +409,29 @@ bool ContourImpl::takeFontDataStored(const ts::Contour& source)
             p = putWholeDelta(p, dy);
     }
     if (allHandles || (run != 0 && run != 2))
+        return refuse();
+    out.resize(at + static_cast<size_t>(p - begin));
+    return true;
+}
+
+bool ContourImpl::takeFontDataStored(const ts::Contour& source)
+{
+    // Encoded into a buffer each thread keeps: the stored bytes are then allocated once, at their
+    // size. Nothing of the contour changes before the nodes have all passed.
+    thread_local std::string scratch;
+    scratch.clear();
+    if (!appendFontDataNodes(source, scratch))
         return false;
     for (const ovNode& n : nodes)
         detach(n);
     nodes.clear();
-    m_startsWithMove = first != end && first->kind == ts::Node::Move;
+    const auto first = firstStoredNode(source);
+    m_startsWithMove = first != source.nodes.end() && first->kind == ts::Node::Move;
     if (!source.open)
         closed = true;
     clearCaches();
     clearSegments();
-    QByteArray bytes(begin, static_cast<int>(p - begin));
+    QByteArray bytes(scratch.data(), static_cast<int>(scratch.size()));
     {
         std::lock_guard<std::mutex> locker(storedNodesLock(this));
         storedNodes.swap(bytes);

@@ -123,6 +123,12 @@ public:
     // The glyph's block (glyphblocks.cpp): project files, snapshots and clipboard texts.
     void writeDataBlock(BlockWriter& writer) override;
     void _write_ov_data_block(BlockWriter& writer) const;
+    // What follows the layers in the glyph's block, with the derived tags the block carries.
+    void _write_glyph_tail(BlockWriter& writer, int layersWritten, const std::set<QString>& derivedTags) const;
+    // A glyph not yet imported whose font data the compact save writes as its import would
+    // write it, without making its layers (model/storage/fontdataglyphencoder.h).
+    bool _font_data_writable() const;
+    bool _write_font_data_block(BlockWriter& writer);
     bool readDataBlock(BlockReader& reader) override;
     bool readDataBlock_BinaryFormatVersion_2015(BlockReader_BinaryFormatVersion_2015& reader) override;
     void processReadLayer(BlockReader& reader);

@@ -116,6 +116,11 @@ QPen ShapeImpl::defaultPen()
     return p;
 }
 
+bool ShapeImpl::takesDefaultLook(const ts::Shape& s)
+{
+    return s.pen.kind != ts::Brush::Gradient && s.body.kind != ts::Brush::Gradient && usualLook(s.pen, s.body);
+}
+
 void ShapeImpl::resetAppearance()
 {
     brush = QBrush(Qt::black, Qt::SolidPattern);

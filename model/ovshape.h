@@ -63,6 +63,8 @@ public:
     ShapeDataImpl* content() const { return dataImpl && !dataImpl->isReleased() ? dataImpl : nullptr; }
     // The default pen: no stroke, miter join, flat cap, width 0.
     static QPen defaultPen();
+    // A font-data shape made into a shape keeps the pen and brush resetAppearance gives.
+    static bool takesDefaultLook(const ts::Shape& shape);
     void resetAppearance();
     // Compose: current x t, baked into the content instead where the content is this shape's
     // alone, unlocked and still unplaced.

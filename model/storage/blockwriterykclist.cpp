@@ -270,8 +270,12 @@ bool BlockWriterYKC::appendObjectsParallel(const QList<ovObject>& objects, int t
                 settledUpTo = std::max(settledUpTo, end);
                 appendObject(objects.at(merged));
             } else {
-                for (objId id : slot.order)
-                    save->writtenObjects.insert(id, save->nextIndex++);
+                for (objId id : slot.order) {
+                    // An object written without being made (0) takes its number only.
+                    const int index = save->nextIndex++;
+                    if (id != 0)
+                        save->writtenObjects.insert(id, index);
+                }
                 appendEncoded(std::move(slot.bytes));
             }
             // The thread that encoded the object frees what is left of it.

@@ -130,6 +130,9 @@ TEST_F(GlyphStoredContours, RealFontsDecodeAndWriteAsNodeObjectsWould)
         int glyphs = 0;
         for (ts::Glyph* g : font.package->font->glyphs) {
             const ovGlyph app(g, font.package.get());
+            // Imported first: a save writes a glyph not yet imported from its font data, without
+            // making its contours.
+            app.completeImport();
             const QByteArray stored = writeGlyph(app);
             int undecoded = 0;
             eachContour(app, [&](const ovContour& c) { undecoded += c.needComplete() ? 1 : 0; });
