@@ -3,6 +3,6 @@
 
 namespace ts {
 
-uint32_t STATIC_UID = 1;
+std::atomic<uint32_t> STATIC_UID{1};
 
 } // namespace ts

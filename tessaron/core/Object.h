@@ -1,12 +1,14 @@
 // The reference-counted base of styles, fonts, glyphs and glyph-data records, and the shared identifier counter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace ts {
 
-// Glyphs and packages take their identifiers from here; 0 means none, so it starts at 1.
-extern uint32_t STATIC_UID;
+// Glyphs and packages take their identifiers from here; 0 means none, so it starts at 1. Glyphs
+// are made on several threads at once when a project file is opened.
+extern std::atomic<uint32_t> STATIC_UID;
 
 class Object {
 public:
