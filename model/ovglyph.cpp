@@ -2,6 +2,7 @@
 
 #include "model/ovgraphics.h"
 #include "model/preferences/ovpreferences.h"
+#include "model/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -364,7 +365,9 @@ void GlyphImpl::bindDependencies()
 
 void GlyphImpl::storeTsName()
 {
-    if (!tsGlyph)
+    // The names' identifiers are given out by one unlocked table, in the order names first come:
+    // a glyph read on another thread has its name stored by the reading thread, in the list's order.
+    if (!tsGlyph || StorageInfo::readingApart())
         return;
     const QString& n = name();
     if (n.isEmpty())
@@ -790,7 +793,8 @@ QList<ovGlyph> ovGlyph::instancesOf(ts::Package* package)
 
 void ovGlyph::registerInstance(unsigned int id, const ovObject& glyph)
 {
-    if (id != 0)
+    // The registry is not locked: a glyph read on another thread is entered by the reading thread.
+    if (id != 0 && !StorageInfo::readingApart())
         registry().instances.insert(id, glyph);
 }
 

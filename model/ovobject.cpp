@@ -637,6 +637,10 @@ void ObjectImpl::changed()
 {
     if (m_flags & (Released | Changed | IgnoreChanges))
         return;
+    // The changes controller is the reading thread's: a glyph read apart that changes itself
+    // while it is read is read again in its place there.
+    if (StorageInfo::readingApart())
+        throw StorageInfo::ReadInPlace{};
     m_flags |= Changed;
     ovChangesController::instance()->changed(ovObject(this));
 }

@@ -11,6 +11,7 @@
 #include "model/progressnotifier.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
+#include "model/storage/parallelglyphreader.h"
 #include "model/storageinfo.h"
 
 #include "tessaron/core/Font.h"
@@ -594,16 +595,24 @@ bool PackageImpl::readDataBlock(BlockReader& r)
     while (!r.hasErrorMsg() && r.readTag(tag)) {
         progressCheck();
         switch (tag) {
-        case kTagGlyphs:
+        case kTagGlyphs: {
             if (!r.arrayOpen())
                 break;
+            // A long list is read ahead on other threads; the glyphs join the font here, in order.
+            ParallelGlyphList apart(r, storage);
             while (!r.hasErrorMsg() && !r.dictAtEnd()) {
                 progressCheck();
-                if (!appendGlyph(readGlyph()))
+                ovObject o;
+                if (!apart.take(o))
+                    o = readGlyph();
+                if (!appendGlyph(o))
                     return false;
             }
+            if (storage)
+                storage->glyphsReadApart += apart.takenCount();
             r.arrayClose();
             break;
+        }
         case kTagGlyphsOld:
             if (!r.arrayOpen())
                 break;

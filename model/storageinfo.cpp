@@ -122,6 +122,17 @@ void WrittenObjects::rehash(size_t capacity)
     std::free(old);
 }
 
+namespace {
+// The storage a glyph is read into apart on this thread, or null.
+thread_local const StorageInfo* t_apart = nullptr;
+} // namespace
+
+StorageInfo::ReadingApart::ReadingApart(const StorageInfo* storage) : m_previous(t_apart) { t_apart = storage; }
+
+StorageInfo::ReadingApart::~ReadingApart() { t_apart = m_previous; }
+
+bool StorageInfo::readingApart() { return t_apart != nullptr; }
+
 unsigned char StorageInfo::nextSessionId()
 {
     static std::atomic<unsigned int> counter{0};
@@ -142,6 +153,24 @@ StorageInfo::Indices* StorageInfo::ensureIndices()
     if (!indices)
         indices = new Indices;
     return indices;
+}
+
+void StorageInfo::shareForReadingApart(StorageInfo& apart) const
+{
+    apart.mode = mode;
+    apart.formatVersion = formatVersion;
+    apart.precision = precision;
+    apart.readFlags = readFlags;
+    apart.newerLayout = newerLayout;
+    apart.contoursAtOnce = contoursAtOnce;
+    apart.shapesOnDemand = shapesOnDemand;
+    apart.glyphsAtOnce = glyphsAtOnce;
+    apart.binaryVersion = binaryVersion;
+    // Shared, never changed by the readers: the copies share the data.
+    apart.fileBytes = fileBytes;
+    apart.storedContext = storedContext;
+    delete apart.indices;
+    apart.indices = indices ? new Indices(*indices) : nullptr;
 }
 
 void StorageInfo::releaseReadFrom(int first)
@@ -274,6 +303,11 @@ ovObject StorageInfo::readFramedObject(BlockReader& reader, int expected)
         reader.dictClose();
         throw BlockParserException{typed ? 0 : 2};
     }
+    // Apart, only the glyph itself is read: anything else needs the objects around it.
+    if (t_apart && (tag != -2 || t_apart != this || !readObjects.isEmpty())) {
+        reader.dictClose();
+        throw ReadInPlace{};
+    }
     ovObject result;
     if (tag == -2) {
         int stored = 0;
@@ -331,6 +365,8 @@ ovObject StorageInfo::readFramedObject(BlockReader& reader, int expected)
 
 int StorageInfo::getObjectType(BlockReader& reader)
 {
+    if (t_apart)
+        throw ReadInPlace{};
     int ownTag = reader.lastTag;
     if (!reader.dictOpen())
         throw BlockParserException{1};
@@ -362,6 +398,8 @@ int StorageInfo::getObjectType(BlockReader& reader)
 
 ovObject StorageInfo::readObject_json(BlockReader& reader, int type)
 {
+    if (t_apart)
+        throw ReadInPlace{};
     if (auto* q = dynamic_cast<BlockReaderQJSON*>(&reader)) {
         ovObject wrapped;
         if (q->readObject_2017(type, wrapped))
@@ -431,6 +469,8 @@ ovObject StorageInfo::readObject_json(BlockReader& reader, int type)
 
 ovObject StorageInfo::readObject(BlockReader_BinaryFormatVersion_2015& reader)
 {
+    if (t_apart)
+        throw ReadInPlace{};
     ovObject object;
     int tag = 0;
     while (reader.readTag(tag, nullptr)) {

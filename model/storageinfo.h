@@ -87,6 +87,24 @@ public:
     // Raised when a reference meets the numbering that stepped-over parts shifted: the file is
     // read again with every part read at once.
     struct SteppedOverReference {};
+    // Raised while a glyph of a list is read apart from the rest of its file (ReadingApart) when it
+    // meets what only its place in the file can read: a reference, whose number counts the objects
+    // read before it, or an object of its own beyond the glyph. The glyph is then read in place.
+    struct ReadInPlace {};
+    // While one lives, the object readers of its thread read one glyph into that storage apart
+    // from the file's other objects, and the glyph leaves what only the reading thread may do to
+    // that thread (see ParallelGlyphList).
+    class ReadingApart {
+    public:
+        explicit ReadingApart(const StorageInfo* storage);
+        ~ReadingApart();
+        ReadingApart(const ReadingApart&) = delete;
+        ReadingApart& operator=(const ReadingApart&) = delete;
+
+    private:
+        const StorageInfo* m_previous;
+    };
+    static bool readingApart();
     // The pools that the writers of one act share.
     struct Indices {
         QList<QPen> pens;
@@ -162,6 +180,13 @@ public:
     bool shapesOnDemand = false;
     // Asked of the package reader: every glyph's shapes read while the file is read.
     bool glyphsAtOnce = false;
+    // Asked of the package reader: how many threads read the glyphs of a font's list apart (0 as
+    // many as the machine has, 1 every glyph read in order on the reading thread), and for lists
+    // of how many glyphs on (0 the reader's own choice).
+    int glyphListThreads = 0;
+    int glyphListApartFrom = 0;
+    // Set by the package reader: how many glyphs of the font's list were read on other threads.
+    int glyphsReadApart = 0;
     // While the package reads a glyph of its list, and while that glyph reads its layers (the
     // glyph's place in readObjects then), the readers that may step over shapes.
     bool glyphOnDemand = false;
@@ -180,6 +205,9 @@ public:
     QHash<QString, ovObject> packagesByName;
 
     Indices* ensureIndices();
+    // Sets up `apart` to read objects of this read on another thread: the same settings, pools,
+    // names, bytes and stored context, and a numbering of its own.
+    void shareForReadingApart(StorageInfo& apart) const;
     // Releases the objects read from position `first` of readObjects on: a read that fails
     // leaves nothing it made alive (glyphs register themselves while they are read).
     void releaseReadFrom(int first);
