@@ -74,6 +74,36 @@ TEST(GlyphNamesEngine, KnownNamesTakeNoIdentifierWhateverTheRoom)
     }
 }
 
+// A font's worth of names, many sharing their start and end, some of one character, some long:
+// every one keeps its identifier through the growth of the table and no other name is found.
+TEST(GlyphNamesEngine, EveryNameOfALargeFontKeepsItsIdentifierAsTheTableGrows)
+{
+    otl::GlyphNamesEngine e;
+    std::vector<std::string> names;
+    for (int n = 0; n < 70000; ++n)
+        names.push_back(n % 7 == 0 ? "cid" + std::to_string(n) : "uni" + std::to_string(n) + ".vert");
+    for (char c = 'a'; c <= 'z'; ++c)
+        names.push_back(std::string(1, c));
+    names.push_back(std::string(300, 'x'));
+    std::vector<unsigned> ids;
+    for (const std::string& n : names)
+        ids.push_back(e.id(n));
+    ASSERT_EQ(e.nameToId.size(), names.size());
+    for (size_t n = 0; n < names.size(); ++n) {
+        ASSERT_EQ(ids[n], ids[0] + n) << names[n];
+        ASSERT_EQ(e.id(names[n]), ids[n]) << names[n];
+        ASSERT_EQ(e.name(ids[n]), names[n]);
+    }
+    for (const std::string& absent : {std::string("uni0.ver"), std::string("cid70000"), std::string("uni7.vert "),
+                                      std::string(299, 'x'), std::string("A"), std::string("cid")})
+        EXPECT_FALSE(e.contains(absent)) << absent;
+    EXPECT_EQ(e.nameToId.size(), names.size());
+    // A copy answers as the original does.
+    const otl::GlyphNamesEngine copy = e;
+    for (size_t n = 0; n < names.size(); n += 997)
+        EXPECT_TRUE(copy.contains(names[n])) << names[n];
+}
+
 TEST(GlyphNamesEngine, UpdateRegistersUnknownNamesOnce)
 {
     otl::GlyphNamesEngine e;
