@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace ts {
 
@@ -169,29 +172,84 @@ bool Font::identifiersCurrent() const
     return numbered == glyphsByID.size();
 }
 
+namespace {
+// From this many glyphs on, the name map is filled on a thread of its own beside the other maps:
+// hashing and placing every name is the larger half of the work, and a thread costs far less
+// than filling it for a large font. Smaller fonts fill the maps in one pass.
+constexpr size_t kNamesApartFrom = 4096;
+} // namespace
+
 void Font::rebuildMaps()
 {
+    // The name map reads only the glyphs' names and writes only itself; the pass below neither
+    // writes a name nor reads that map.
+    glyphsByName.clear();
+    glyphsByName.reserve(glyphs.size());
+    const auto mapNames = [this] {
+        for (Glyph* g : glyphs)
+            if (g && !g->name.empty())
+                glyphsByName[g->name] = g;
+    };
+    std::thread names;
+    std::exception_ptr namesFailed;
+    if (glyphs.size() >= kNamesApartFrom) {
+        try {
+            names = std::thread([&] {
+                try {
+                    mapNames();
+                } catch (...) {
+                    namesFailed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the names are mapped here after the rest.
+        }
+    }
+    struct Join {
+        std::thread& t;
+        ~Join()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join{names};
+
     // The identifier map appendGlyph kept through a read is kept when it still holds what the
     // list gives: giving back its nodes only to make them again was a good part of the cost.
     const bool keepIDs = !mapsValid && idsKeptFor == glyphs.size() && identifiersCurrent();
-    std::unordered_map<unsigned, Glyph*> ids;
-    if (keepIDs)
-        ids.swap(glyphsByID);
-    clearMaps();
-    if (keepIDs)
-        glyphsByID.swap(ids);
+    mapsValid = false;
+    idsKeptFor = SIZE_MAX;
+    if (!keepIDs)
+        glyphsByID.clear();
+    glyphsByNameID.clear();
+    glyphsByUnicode.clear();
+    glyphsByIndex.clear();
     // Sized once for the whole list: growing rehashes every node again and again.
+    glyphsByIndex.reserve(glyphs.size());
     glyphsByID.reserve(glyphs.size());
-    glyphsByName.reserve(glyphs.size());
     glyphsByNameID.reserve(glyphs.size());
     glyphsByUnicode.reserve(glyphs.size());
     int position = 0;
     for (Glyph* g : glyphs) {
         glyphsByIndex.push_back(g);
-        if (g)
-            mapGlyph(g, position, !keepIDs);
+        if (g) {
+            // As mapGlyph, less the name map.
+            g->index = position;
+            if (!keepIDs && g->id != 0)
+                glyphsByID[g->id] = g;
+            if (!g->name.empty())
+                glyphsByNameID[g->nameID] = g;
+            for (unsigned u : g->unicodes)
+                glyphsByUnicode[u] = g;
+        }
         ++position;
     }
+    if (names.joinable())
+        names.join();
+    else
+        mapNames();
+    if (namesFailed)
+        std::rethrow_exception(namesFailed);
     mapsValid = true;
 }
 

@@ -438,3 +438,62 @@ TEST_F(FontTest, MapsAfterAppendingEqualAFullBuild)
         }
     }
 }
+
+// The maps of fonts on either side of the size from which the names are mapped apart, with names
+// and values listed twice, unnamed glyphs, glyphs without an identifier and holes in the list,
+// appended as a reader does and built from nothing: each map leads to the last glyph listing the
+// key, as a plain walk over the list gives.
+TEST_F(FontTest, TheMapsOfFontsLargeAndSmallLeadToTheLastGlyphOfEachKey)
+{
+    for (const size_t count : {size_t(5), size_t(4095), size_t(4096), size_t(20000)}) {
+        for (const bool appended : {true, false}) {
+            SCOPED_TRACE(count);
+            SCOPED_TRACE(appended);
+            Font f;
+            for (size_t n = 0; n < count; ++n) {
+                std::string name = "g" + std::to_string(n);
+                if (n % 50 == 49)
+                    name = "g" + std::to_string(n / 2);
+                if (n % 31 == 30)
+                    name.clear();
+                Glyph* g = new Glyph(name);
+                if (n % 3 != 0)
+                    g->unicodes.push_back(unsigned(0x4E00 + n % (count / 2 + 1)));
+                if (n % 97 == 96)
+                    g->id = 0;
+                if (appended)
+                    ASSERT_TRUE(f.appendGlyph(g));
+                else
+                    f.glyphs.push_back(g);
+                // Holes only behind the maps: appends alone keep the identifier map through the read.
+                if (!appended && n % 1000 == 500)
+                    f.glyphs.push_back(nullptr);
+            }
+            f.rebuildMaps();
+            MapsState expected;
+            int position = 0;
+            for (Glyph* g : f.glyphs) {
+                expected.byIndex.push_back(g);
+                expected.indices.push_back(g ? position : -2);
+                ++position;
+                if (!g)
+                    continue;
+                if (g->id != 0)
+                    expected.ids[g->id] = g;
+                if (!g->name.empty()) {
+                    expected.names[g->name] = g;
+                    expected.nameIDs[g->nameID] = g;
+                }
+                for (unsigned u : g->unicodes)
+                    expected.values[u] = g;
+            }
+            EXPECT_TRUE(f.mapsValid);
+            const MapsState built = stateOf(f);
+            EXPECT_EQ(built.names, expected.names);
+            EXPECT_EQ(built.nameIDs, expected.nameIDs);
+            EXPECT_EQ(built.values, expected.values);
+            EXPECT_EQ(built.ids, expected.ids);
+            EXPECT_TRUE(built == expected);
+        }
+    }
+}
