@@ -1,6 +1,8 @@
 #include "model/storage/binio.h"
 
 #include <QIODevice>
+
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -429,6 +431,82 @@ bool readLength(BINReader& r, quint32& len)
 }
 } // namespace
 
+namespace {
+
+// Texts met again and again in the libs of a font's glyphs (the virtual tags and the keys that
+// hold them), read as the program's own copies: one of these costs no allocation, and copies of
+// it taken on several threads share no reference count.
+const QString kKnownTexts[] = {
+    QStringLiteral("__virtual_tags"), QStringLiteral("mark_color"), QStringLiteral("selections"),
+    QStringLiteral("ALL"), QStringLiteral("blank"), QStringLiteral("noblank"), QStringLiteral("noncomposite"),
+    QStringLiteral("composite"), QStringLiteral("manualcomposite"), QStringLiteral("auto"), QStringLiteral("color"),
+    QStringLiteral("image"), QStringLiteral("svg"), QStringLiteral("transformed"), QStringLiteral("varsel"),
+    QStringLiteral("otnone"), QStringLiteral("otsimp"), QStringLiteral("otliga"), QStringLiteral("otmark"),
+    QStringLiteral("otcomp"), QStringLiteral("lc"), QStringLiteral("uc"), QStringLiteral("sc"), QStringLiteral("fig"),
+    QStringLiteral("asc"), QStringLiteral("desc"), QStringLiteral("Tos"), QStringLiteral("tos"), QStringLiteral("Bos"),
+    QStringLiteral("bos"), QStringLiteral("noexport"), QStringLiteral("zyyy"), QStringLiteral("zinh"),
+    QStringLiteral("latn"), QStringLiteral("grek"), QStringLiteral("cyrl"), QStringLiteral("hani"),
+    QStringLiteral("hira"), QStringLiteral("kana"), QStringLiteral("hang"), QStringLiteral("bopo"),
+    QStringLiteral("arab"), QStringLiteral("hebr"), QStringLiteral("deva"), QStringLiteral("thai"),
+};
+
+// The known texts by length, first and last unit.
+class KnownTexts {
+public:
+    KnownTexts()
+    {
+        for (auto& b : m_buckets)
+            b.fill(-1);
+        for (int i = 0; i < int(sizeof(kKnownTexts) / sizeof(kKnownTexts[0])); ++i) {
+            const QString& t = kKnownTexts[i];
+            auto& bucket = m_buckets[slot(t.size(), t.front().unicode(), t.back().unicode())];
+            // A text that finds no room is simply read as any other.
+            for (short& e : bucket)
+                if (e < 0) {
+                    e = short(i);
+                    break;
+                }
+        }
+    }
+
+    // The text whose UTF-16 big-endian form the n units at p are, or nothing.
+    const QString* find(const unsigned char* p, int n) const
+    {
+        if (n < 2 || n > kLongest)
+            return nullptr;
+        const ushort first = ushort((p[0] << 8) | p[1]);
+        const ushort last = ushort((p[2 * n - 2] << 8) | p[2 * n - 1]);
+        for (short e : m_buckets[slot(n, first, last)]) {
+            if (e < 0)
+                return nullptr;
+            const QString& t = kKnownTexts[e];
+            if (t.size() != n)
+                continue;
+            const QChar* c = t.constData();
+            int i = 0;
+            while (i < n && c[i].unicode() == ushort((p[2 * i] << 8) | p[2 * i + 1]))
+                ++i;
+            if (i == n)
+                return &t;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr int kLongest = 15;
+    static unsigned slot(int n, ushort first, ushort last) { return (unsigned(n) * 37u + first * 11u + last) & 127u; }
+    std::array<std::array<short, 4>, 128> m_buckets;
+};
+
+
+const KnownTexts& knownTexts()
+{
+    static const KnownTexts known;
+    return known;
+}
+
+} // namespace
+
 BINReader& BINReader::operator>>(QString& s)
 {
     s = QString();
@@ -443,10 +521,25 @@ BINReader& BINReader::operator>>(QString& s)
         s = QLatin1String("");
         return *this;
     }
+    const int n = static_cast<int>(len / 2);
+    if (m_mem) {
+        // Straight from the bytes in memory, without a copy of them in between.
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(m_mem + m_memPos);
+        m_memPos += len;
+        if (const QString* known = knownTexts().find(p, n)) {
+            s = *known;
+            return *this;
+        }
+        s = QString(n, Qt::Uninitialized);
+        QChar* out = s.data();
+        for (int i = 0; i < n; ++i)
+            out[i] = QChar(static_cast<ushort>((p[2 * i] << 8) | p[2 * i + 1]));
+        return *this;
+    }
     QByteArray bytes(static_cast<int>(len), Qt::Uninitialized);
     if (!readBytes(bytes.data(), len))
         return *this;
-    s.resize(static_cast<int>(len / 2));
+    s.resize(n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     for (int i = 0; i < s.size(); ++i)
         s[i] = QChar(static_cast<ushort>((p[2 * i] << 8) | p[2 * i + 1]));

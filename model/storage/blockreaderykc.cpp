@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+
 BlockReaderYKC::BlockReaderYKC(QDataStream* stream, StorageInfo* storage)
     : BlockReader(storage), m_bin(stream, false), m_stream(stream), m_ownsStream(false)
 {
@@ -334,11 +336,16 @@ bool BlockReaderYKC::readVariant(QVariant& v)
     case 1100:
         return readVariantDict(v);
     case 1101: {
-        if (!arrayOpen()) {
+        if (!dictOpen()) {
             v = QVariant();
             return !m_failed;
         }
+        int count = 0;
+        readValue(count);
         QVariantList list;
+        // Room for the count written, but never for more elements than the bytes left could hold.
+        if (count > 0 && !m_failed)
+            list.reserve(int(std::min<qint64>(count, (m_end - pos()) / 2)));
         while (!hasErrorMsg() && !dictAtEnd()) {
             QVariant e;
             if (!readVariant(e)) {

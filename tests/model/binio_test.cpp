@@ -132,6 +132,63 @@ TEST(BinIo, StringsKeepNullAndEmptyApart)
     EXPECT_FALSE(r.failed());
 }
 
+// Texts read in place from memory, among them the words a glyph lib holds again and again and
+// texts one unit away from them (same length, start and end; a prefix; a longer form; another
+// case), come back equal to the texts written, as a read through a stream gives them, and the
+// value after each is read from its own place.
+TEST(BinIo, TextsReadInPlaceEqualTheTextsWritten)
+{
+    const QStringList texts = {
+        "ALL", "AXL", "ALl", "all", "AL", "ALLL", "hani", "hxni", "han", "hanii", "__virtual_tags", "__virtual_xags",
+        "__virtual_tag", "__virtual_tags_", "otcomp", "otcamp", "lc", "lC", "l", "uc", "noblank", "noblanc",
+        "manualcomposite", "manualcompositf", "noncomposite", "mark_color", "selections", "Tos", "tos", "Bos",
+        QString::fromUtf8("hÃ ni"), QString::fromUtf8("ä¸­æ"), QString(1, QChar(0x41)),
+        QString(40, QChar('x')), QString(), QString(""),
+    };
+    QByteArray out;
+    {
+        QDataStream s(&out, QIODevice::WriteOnly);
+        BINWriter w(&s);
+        int n = 0;
+        for (const QString& t : texts)
+            w << t << ++n;
+    }
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory);
+        QDataStream s(out);
+        BINReader r(&s);
+        if (inMemory)
+            r.setMemory(&out);
+        int n = 0;
+        for (const QString& t : texts) {
+            QString back = QStringLiteral("stale");
+            int after = 0;
+            r >> back >> after;
+            EXPECT_EQ(back, t) << t.toStdString();
+            EXPECT_EQ(back.isNull(), t.isNull()) << t.toStdString();
+            EXPECT_EQ(after, ++n) << t.toStdString();
+            // The text read is the reader's to change, without touching any other read.
+            back.append(QLatin1Char('!'));
+        }
+        EXPECT_FALSE(r.failed());
+        EXPECT_TRUE(r.atEnd());
+    }
+    // Read twice, a known word is still itself after the first read was changed.
+    QDataStream s(out);
+    BINReader r(&s);
+    r.setMemory(&out);
+    QString first;
+    r >> first;
+    first[0] = QLatin1Char('B');
+    QDataStream again(out);
+    BINReader r2(&again);
+    r2.setMemory(&out);
+    QString second;
+    r2 >> second;
+    EXPECT_EQ(first, QStringLiteral("BLL"));
+    EXPECT_EQ(second, QStringLiteral("ALL"));
+}
+
 // The byte-buffer form of the writer must give what the data stream gives for every kind of
 // value, the null and empty texts and arrays, surrogate pairs and long texts included.
 TEST(BinIo, BufferAndStreamGiveTheSameBytes)

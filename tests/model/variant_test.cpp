@@ -100,6 +100,42 @@ TEST(VariantBinary, MapsListsAndKeys)
     EXPECT_TRUE(bytes.isEmpty());
 }
 
+// A list gives the elements it holds whatever count it was written with: fewer, far more than
+// the bytes could hold, or a negative one.
+TEST(VariantBinary, ListsGiveTheirElementsWhateverCountTheySay)
+{
+    initStorage();
+    const QVariantList elements{QStringLiteral("hani"), 3, 2.5, true, QStringLiteral(""), QVariantMap{{"in", 1}},
+                                QVariantList{QStringLiteral("ALL")}};
+    for (const int claimed : {int(elements.size()), 1, 1 << 30, -5}) {
+        SCOPED_TRACE(claimed);
+        QByteArray out;
+        {
+            StorageInfo s(2);
+            BlockWriterYKC w(&out, &s, nullptr);
+            w.dictCreate(160);
+            w.appendValueNoDefault(-1101, QStringLiteral("list"));
+            ASSERT_TRUE(w.arrayCreate(1101, claimed));
+            for (const QVariant& e : elements)
+                w.writeVariant(QString(), e);
+            w.arrayClose();
+            w.appendValueNoDefault(-1101, QStringLiteral("after"));
+            w.appendValueNoDefault(-1103, 9);
+            w.dictClose();
+        }
+        StorageInfo s(2);
+        BlockReaderYKC r(&out, &s);
+        int tag = 0;
+        QVariant back;
+        ASSERT_TRUE(r.readTag(tag));
+        ASSERT_TRUE(r.readVariantDict(back));
+        EXPECT_FALSE(r.hasErrorMsg());
+        const QVariantMap map = back.toMap();
+        EXPECT_EQ(map.value("list").toList(), elements);
+        EXPECT_EQ(map.value("after"), QVariant(9));
+    }
+}
+
 TEST(VariantBinary, FailedReadLeavesDictionariesBalanced)
 {
     initStorage();
