@@ -17,11 +17,20 @@
 #include <QDataStream>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileDevice>
 #include <QLoggingCategory>
 #include <QVariant>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +60,59 @@ StorageInfo::WorkspaceInfo& workspaceOf(StorageInfo* info)
     if (!info->workspace)
         info->workspace = new StorageInfo::WorkspaceInfo;
     return *info->workspace;
+}
+
+// The rest of a file, from its position to its end, in one buffer of that size. A large local file
+// is read in parts on a few threads at once: most of the time of one read went on taking the
+// buffer's fresh pages from the kernel one by one, which several threads do side by side. The
+// bytes are read, not mapped, so that the file may change or go while the project stays open.
+QByteArray readRest(QIODevice& device)
+{
+    constexpr qint64 kPartsFrom = 8 << 20;
+    constexpr int kParts = 4;
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    const qint64 at = device.pos();
+    const qint64 size = device.isSequential() ? 0 : device.size();
+    const int fd = file ? file->handle() : -1;
+    if (fd < 0 || size - at < kPartsFrom || size - at > qint64(std::numeric_limits<int>::max() - 64))
+        return device.readAll();
+    QByteArray bytes(int(size - at), Qt::Uninitialized);
+    char* out = bytes.data();
+    const qint64 total = bytes.size();
+    // Parts of whole pages, so that no two threads take the same page.
+    const qint64 part = ((total / kParts) + 4095) & ~qint64(4095);
+    std::atomic<bool> whole{true};
+    const auto readPart = [&](qint64 from, qint64 to) {
+        while (from < to) {
+            const ssize_t n = ::pread(fd, out + from, size_t(to - from), off_t(at + from));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = false;
+                return;
+            }
+            from += n;
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 1; i < kParts && i * part < total; ++i)
+            threads.emplace_back(readPart, i * part, std::min(total, (i + 1) * part));
+    } catch (const std::system_error&) {
+        // Fewer threads: the parts without one are read below.
+    }
+    const qint64 threaded = qint64(threads.size());
+    readPart(0, std::min(total, part));
+    for (std::thread& t : threads)
+        t.join();
+    if (whole && (threaded + 1) * part < total)
+        readPart((threaded + 1) * part, total);
+    // A file cut short meanwhile reads as the device reads it.
+    if (!whole || !device.seek(size)) {
+        device.seek(at);
+        return device.readAll();
+    }
+    return bytes;
 }
 
 // What a read changes in its storage, taken before it so that a read begun again starts alike.
@@ -164,7 +226,7 @@ bool BINPackageReaderImpl::go_2016(ovObject& package, StorageInfo* info, QIODevi
     // Any exception of the object readers means a broken file; what was made of it goes.
     try {
         if (info->mode == 2) {
-            QByteArray bytes = device.readAll();
+            QByteArray bytes = readRest(device);
             // A project file holds about one object per 64 bytes: room for them at once instead
             // of copying the list of read objects again at each growth. Space reserved and never
             // reached costs address room only.

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 using namespace projecttest;
@@ -238,6 +239,52 @@ TEST_F(ProjectLazyReopen, AnEditedGlyphSavesItsEdit)
 
 // Stored node bytes cut at every length but none, or with a node count far beyond the bytes, fail at
 // decoding: the contour is left without nodes and no longer stored. Damaged bytes that still
+// A project file large enough to be read in parts, changed on disk after a lazy reopen (written
+// over with other bytes, then cut to a few): the open font still decodes every contour as a
+// reading at once did before the change, keeps its lib, and saves the bytes that reading saves.
+TEST_F(ProjectLazyReopen, AFileChangedOnDiskAfterOpeningLeavesTheOpenFontAsRead)
+{
+    const QString dir = freshDir("lazy-changed");
+    if (!QFileInfo::exists(QString::fromLatin1(kFonts[0])))
+        FAIL() << "missing font package";
+    OpenedFont f;
+    ASSERT_TRUE(openFont(kFonts[0], f));
+    // A text of 12 MB in the font's lib makes the file several times the size from which it is
+    // read in parts.
+    QString padding(6 << 20, Qt::Uninitialized);
+    for (int i = 0; i < padding.size(); ++i)
+        padding[i] = QChar(ushort(0x20 + (i * 7919) % 0x5E));
+    f.impl->lib.insert(QStringLiteral("org.test.padding"), padding);
+    const QString path = dir + QStringLiteral("/large.ykc");
+    QString why;
+    ASSERT_TRUE(save(f.handle, path, ovBlockPackageWriter::Binary, nullptr, &why)) << why.toStdString();
+    const QByteArray written = readAll(path);
+    ASSERT_GT(written.size(), 12 << 20);
+
+    ovPackage eager = openAtOnce(path);
+    ASSERT_TRUE(eager.isLive());
+    ASSERT_TRUE(save(eager, dir + QStringLiteral("/eager.ykc"), ovBlockPackageWriter::Binary));
+    const QByteArray reference = readAll(dir + QStringLiteral("/eager.ykc"));
+    const QMap<QString, QString> expected = outlines(eager);
+    eager.release();
+
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "written over");
+        ASSERT_TRUE(writeAll(path, written));
+        ovPackage lazy = open(path, false, &why);
+        ASSERT_TRUE(lazy.isLive()) << why.toStdString();
+        EXPECT_EQ(packageImplOf(lazy)->lib.value(QStringLiteral("org.test.padding")).toString(), padding);
+        ASSERT_GT(storedContours(lazy), 1000);
+        QByteArray other = written;
+        std::reverse(other.begin(), other.end());
+        ASSERT_TRUE(writeAll(path, cut ? other.left(100) : other));
+        EXPECT_EQ(differences(outlines(lazy), expected), 0);
+        ASSERT_TRUE(save(lazy, dir + QStringLiteral("/again.ykc"), ovBlockPackageWriter::Binary));
+        EXPECT_TRUE(readAll(dir + QStringLiteral("/again.ykc")) == reference);
+        lazy.release();
+    }
+}
+
 // parse decode to something without reading past them.
 TEST_F(ProjectLazyReopen, DamagedStoredNodesFailAtDecoding)
 {
