@@ -19,8 +19,10 @@
 #include <QBrush>
 #include <QColor>
 #include <QPen>
+#include <QPointF>
 #include <QTransform>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -46,6 +48,14 @@ constexpr int kTagAdvanceHeight = -18;
 constexpr int kTagElements = 1235;
 constexpr int kTagColor = -9;
 constexpr int kTagAnchors = 1240;
+constexpr int kTagPinName = -7;
+constexpr int kTagPinFlags = -13;
+constexpr int kTagPinPoint = -33;
+constexpr int kTagPinAppearance = -326;
+constexpr int kPinType = 27;
+// A free pin (1) that is an anchor (0x10) shown in the cloud of anchors (0x20), the default free.
+constexpr int kAnchorPinFlags = 1 | 0x10 | 0x20;
+constexpr int kFreePinFlags = 1;
 constexpr int kFlagVisible = 1, kFlagLocked = 2, kFlagService = 4, kFlagWireframe = 8;
 
 // Shape and its content.
@@ -107,6 +117,37 @@ PenParameters strokeOf(const ts::Shape& s)
     p.cap0 = s.pen.cap0;
     p.cap1 = s.pen.cap1;
     return p;
+}
+
+double roundHalfAway(double v) { return v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
+
+// The layer makes anchor names unique as it adds them; names that already are keep their text
+// without the spaces around it.
+bool acceptsAnchors(const std::vector<ts::Anchor>& anchors)
+{
+    if (anchors.size() < 2)
+        return true;
+    std::vector<QString> names;
+    names.reserve(anchors.size());
+    for (const ts::Anchor& a : anchors)
+        names.push_back(fromStd(a.name).trimmed());
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
+void writeAnchor(BlockWriter& w, const ts::Anchor& a, bool strong)
+{
+    openObject(w, 0, kPinType);
+    const QString name = fromStd(a.name).trimmed();
+    if (!name.isEmpty())
+        w.appendValueNoDefault(kTagPinName, name.toUtf8());
+    w.appendValue(kTagPinFlags, kAnchorPinFlags, kFreePinFlags);
+    QPointF p(a.x.value, a.y.value);
+    if (strong)
+        p = QPointF(roundHalfAway(p.x()), roundHalfAway(p.y()));
+    w.appendValue(kTagPinPoint, p, QPointF());
+    w.appendValue(kTagPinAppearance, int(a.mark), 0);
+    w.dictClose();
 }
 
 bool acceptsShape(const ts::Shape& s)
@@ -190,7 +231,7 @@ bool FontDataGlyphEncoder::accepts(const ts::TessaronData& record)
     if (record.layers.size() != 1)
         return false;
     const ts::Layer& l = record.layers.front();
-    if (!l.location.empty() || !l.lib.empty() || !l.guides.empty() || !l.anchors.empty() ||
+    if (!l.location.empty() || !l.lib.empty() || !l.guides.empty() || !acceptsAnchors(l.anchors) ||
         !l.components.empty() || !l.carets.empty() || !l.stickers.empty() || !l.tthData.empty() ||
         !l.metricsLeft.empty() || !l.metricsRight.empty() || !l.metricsWidth.empty())
         return false;
@@ -243,7 +284,12 @@ bool FontDataGlyphEncoder::writeLayers(BlockWriter& w, const ts::TessaronData& r
             w.arrayClose();
         }
         w.appendValue(kTagColor, ovLayer::auto_wireframe_color(0), QColor(0, 0, 0, 0));
-        emptyArray(w, kTagAnchors);
+        if (w.arrayCreate(kTagAnchors, static_cast<int>(l.anchors.size()))) {
+            const bool strong = ovPreferences::editorStrongRound();
+            for (const ts::Anchor& a : l.anchors)
+                writeAnchor(w, a, strong);
+            w.arrayClose();
+        }
         w.dictClose();
         w.arrayClose();
     }

@@ -20,9 +20,10 @@ public:
         bool transformed = false;
     };
 
-    // Whether the record is of the kind written here: one layer of plain contour shapes, with
-    // nothing the import turns into objects of other kinds (components, anchors, guides, carets,
-    // stickers, programs, lib entries, metric expressions, locations) or takes from elsewhere.
+    // Whether the record is of the kind written here: one layer of plain contour shapes and
+    // anchors of distinct names, with nothing the import turns into objects of other kinds
+    // (components, guides, carets, stickers, programs, lib entries, metric expressions,
+    // locations) or takes from elsewhere.
     // Looks at the structure only; the nodes are checked as they are encoded.
     static bool accepts(const ts::TessaronData& record);
 

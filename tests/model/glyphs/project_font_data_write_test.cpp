@@ -1,7 +1,7 @@
 // A compact save writes a glyph still held as font data straight from that data, without making
 // its layer, shape and contour objects, when the data is of the kind it reproduces; the bytes must
 // be those that importing the glyph and writing it give, with the objects numbered alike, and the
-// glyph stays as it was. Glyphs the check refuses (components, anchors, programs, several layers)
+// glyph stays as it was. Glyphs the check refuses (components, programs, several layers)
 // are imported as before. Real fonts of each kind: TrueType with composites and programs,
 // TrueType outlines with anchors, CFF outlines with hints, and a part of the CJK collection.
 #include "project_file_helpers.h"
@@ -80,11 +80,11 @@ struct Font {
 };
 
 const Font kFonts[] = {
-    // Composites, anchors and TrueType programs are refused; the plain outlines go direct.
-    {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 0.3},
-    {"Noto Sans", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 0, 0.2},
-    // CFF outlines with stem hints.
-    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0, 0.25},
+    // Composites and TrueType programs are refused; outlines with anchors go direct.
+    {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 0.5},
+    {"Noto Sans", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 0, 0.5},
+    // CFF outlines with stem hints and anchors.
+    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0, 0.95},
     {"Noto Sans CJK", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 400, 0.9},
 };
 
