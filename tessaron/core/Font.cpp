@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace ts {
 
@@ -173,46 +175,77 @@ bool Font::identifiersCurrent() const
 }
 
 namespace {
-// From this many glyphs on, the name map is filled on a thread of its own beside the other maps:
-// hashing and placing every name is the larger half of the work, and a thread costs far less
-// than filling it for a large font. Smaller fonts fill the maps in one pass.
-constexpr size_t kNamesApartFrom = 4096;
+// From this many glyphs on, the name map and the value map are filled on threads of their own
+// beside the other maps: hashing and placing every name is the larger half of the work, and a
+// thread costs far less than filling either for a large font. Smaller fonts fill the maps in one
+// pass.
+constexpr size_t kMapsApartFrom = 4096;
+
+// A map filled on a thread of its own, or here at finish() when no thread was to be had.
+class MapApart {
+public:
+    explicit MapApart(std::function<void()> fill) : m_fill(std::move(fill)) {}
+    MapApart(const MapApart&) = delete;
+    MapApart& operator=(const MapApart&) = delete;
+    ~MapApart()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void start()
+    {
+        try {
+            m_thread = std::thread([this] {
+                try {
+                    m_fill();
+                } catch (...) {
+                    m_failed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: finish() fills the map here.
+        }
+    }
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        else
+            m_fill();
+        if (m_failed)
+            std::rethrow_exception(m_failed);
+    }
+
+private:
+    std::function<void()> m_fill;
+    std::thread m_thread;
+    std::exception_ptr m_failed;
+};
 } // namespace
 
 void Font::rebuildMaps()
 {
-    // The name map reads only the glyphs' names and writes only itself; the pass below neither
-    // writes a name nor reads that map.
+    // Each map apart reads one field of the glyphs and writes only itself; the pass below writes
+    // only the glyphs' positions and its own maps.
     glyphsByName.clear();
     glyphsByName.reserve(glyphs.size());
-    const auto mapNames = [this] {
+    glyphsByUnicode.clear();
+    glyphsByUnicode.reserve(glyphs.size());
+    MapApart names([this] {
         for (Glyph* g : glyphs)
             if (g && !g->name.empty())
                 glyphsByName[g->name] = g;
-    };
-    std::thread names;
-    std::exception_ptr namesFailed;
-    if (glyphs.size() >= kNamesApartFrom) {
-        try {
-            names = std::thread([&] {
-                try {
-                    mapNames();
-                } catch (...) {
-                    namesFailed = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: the names are mapped here after the rest.
-        }
+    });
+    MapApart values([this] {
+        for (Glyph* g : glyphs)
+            if (g)
+                for (unsigned u : g->unicodes)
+                    glyphsByUnicode[u] = g;
+    });
+    if (glyphs.size() >= kMapsApartFrom) {
+        names.start();
+        values.start();
     }
-    struct Join {
-        std::thread& t;
-        ~Join()
-        {
-            if (t.joinable())
-                t.join();
-        }
-    } join{names};
 
     // The identifier map appendGlyph kept through a read is kept when it still holds what the
     // list gives: giving back its nodes only to make them again was a good part of the cost.
@@ -222,34 +255,26 @@ void Font::rebuildMaps()
     if (!keepIDs)
         glyphsByID.clear();
     glyphsByNameID.clear();
-    glyphsByUnicode.clear();
     glyphsByIndex.clear();
     // Sized once for the whole list: growing rehashes every node again and again.
     glyphsByIndex.reserve(glyphs.size());
     glyphsByID.reserve(glyphs.size());
     glyphsByNameID.reserve(glyphs.size());
-    glyphsByUnicode.reserve(glyphs.size());
     int position = 0;
     for (Glyph* g : glyphs) {
         glyphsByIndex.push_back(g);
         if (g) {
-            // As mapGlyph, less the name map.
+            // As mapGlyph, less the maps filled apart.
             g->index = position;
             if (!keepIDs && g->id != 0)
                 glyphsByID[g->id] = g;
             if (!g->name.empty())
                 glyphsByNameID[g->nameID] = g;
-            for (unsigned u : g->unicodes)
-                glyphsByUnicode[u] = g;
         }
         ++position;
     }
-    if (names.joinable())
-        names.join();
-    else
-        mapNames();
-    if (namesFailed)
-        std::rethrow_exception(namesFailed);
+    names.finish();
+    values.finish();
     mapsValid = true;
 }
 

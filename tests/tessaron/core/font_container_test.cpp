@@ -439,10 +439,10 @@ TEST_F(FontTest, MapsAfterAppendingEqualAFullBuild)
     }
 }
 
-// The maps of fonts on either side of the size from which the names are mapped apart, with names
-// and values listed twice, unnamed glyphs, glyphs without an identifier and holes in the list,
-// appended as a reader does and built from nothing: each map leads to the last glyph listing the
-// key, as a plain walk over the list gives.
+// The maps of fonts on either side of the size from which names and values are mapped apart,
+// with names and values listed twice, unnamed glyphs, glyphs without an identifier and holes in
+// the list, appended as a reader does and built from nothing: each map leads to the last glyph
+// listing the key, as a plain walk over the list gives.
 TEST_F(FontTest, TheMapsOfFontsLargeAndSmallLeadToTheLastGlyphOfEachKey)
 {
     for (const size_t count : {size_t(5), size_t(4095), size_t(4096), size_t(20000)}) {
