@@ -1,5 +1,6 @@
 // Arbitrary bytes as a project file through the package reader: the first byte picks the compact
-// binary or the JSON form, the rest is the file from its first byte. A font read has every glyph's
+// binary or the JSON form, and with its second bit a font's glyph list of any length read on
+// three threads; the rest is the file from its first byte. A font read has every glyph's
 // stored shapes read, every stored contour decoded and every glyph's font data built, as first
 // use would, and is closed again.
 #include "model_fuzz_common.h"
@@ -59,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     StorageInfo info(json ? 5 : 2);
+    if (data[0] & 2) {
+        info.glyphListThreads = 3;
+        info.glyphListApartFrom = 2;
+    }
     ovObject font;
     BINPackageReaderImpl* reader = new BINPackageReaderImpl(QStringLiteral("fuzz"));
     ovObject hold(reader);
