@@ -163,7 +163,7 @@ void BlockWriterYKC::dictClose()
         parent->seal();
 }
 
-void BlockWriterYKC::writeParts(const BlockWriterYKCLevel& content)
+void BlockWriterYKC::writeParts(BlockWriterYKCLevel& content)
 {
     // The segments of objects encoded apart are small: gathered into one reused buffer, they
     // reach the device in big writes instead of one write each.
@@ -179,9 +179,16 @@ void BlockWriterYKC::writeParts(const BlockWriterYKCLevel& content)
         else
             m_staging.append(part);
     };
-    for (const std::string& part : content.full)
+    // Each segment is freed as soon as it is taken, while what the heap keeps beside it is still
+    // in the cache: freed all together later, the glyphs of a large font were a cache miss each.
+    for (std::string& part : content.full) {
         put(part);
+        std::string().swap(part);
+    }
+    content.full.clear();
+    content.fullSize = 0;
     put(content.tail);
+    content.tail.clear();
     m_bin.writeRaw(m_staging.data(), static_cast<int>(m_staging.size()));
     m_staging.clear();
 }

@@ -112,8 +112,9 @@ private:
     void writeVariantEntry(bool named, const QString& name, const QVariant& v);
     // Where the writes of the current level go: the output stream at the top, a buffer below.
     void target(size_t depth);
-    // A closed top-level dictionary's content onto the output stream.
-    void writeParts(const BlockWriterYKCLevel& content);
+    // A closed top-level dictionary's content onto the output stream; its segments are freed
+    // on the way.
+    void writeParts(BlockWriterYKCLevel& content);
 
     QDataStream* m_output;
     std::string* m_sink = nullptr;
