@@ -4,6 +4,7 @@
 
 #include "model/histobjectimpl.h"
 #include "model/ovpackage.h"
+#include "model/storageinfo.h"
 
 #include <QHash>
 #include <QList>
@@ -58,7 +59,7 @@ public:
 
     // The storage's name table as it was at the last write, so indexes of that write resolve.
     QList<QString> names;
-    QHash<QString, int> nameIndex;
+    NameIndex nameIndex;
 };
 
 class FeaturesContainerImpl : public PackageContainerBase {

@@ -99,11 +99,14 @@ void WrittenObjects::reserve(int count)
 
 void WrittenObjects::rehash(size_t capacity)
 {
-    // Zeroed memory is a block of empty slots; a large one comes straight from the kernel and
-    // its pages are only taken as they are filled.
-    Slot* block = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    // Zeroed, the block is all empty slots. It is zeroed here rather than taken zeroed from the
+    // kernel: such a page is mapped to the shared zero page when a probe first reads it, and the
+    // first write to it then has the kernel interrupt every core running a thread of the save
+    // to flush that mapping.
+    Slot* block = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
     if (!block)
         throw std::bad_alloc();
+    std::memset(static_cast<void*>(block), 0, capacity * sizeof(Slot));
     Slot* old = m_slots;
     const size_t oldCapacity = old ? m_mask + 1 : 0;
     m_slots = block;
@@ -132,6 +135,80 @@ StorageInfo::ReadingApart::ReadingApart(const StorageInfo* storage) : m_previous
 StorageInfo::ReadingApart::~ReadingApart() { t_apart = m_previous; }
 
 bool StorageInfo::readingApart() { return t_apart != nullptr; }
+
+size_t NameIndex::probe(const QString& name, uint hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = size_t((hash * 0x9E3779B9u) >> m_shift);; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (s.position < 0 || (s.hash == hash && s.name == name))
+            return i;
+    }
+}
+
+int NameIndex::find(const QString& name) const
+{
+    if (m_slots.empty())
+        return -1;
+    return m_slots[probe(name, qHash(name))].position;
+}
+
+bool NameIndex::tryInsert(const QString& name, int position)
+{
+    grow();
+    const uint hash = qHash(name);
+    Slot& s = m_slots[probe(name, hash)];
+    if (s.position >= 0)
+        return false;
+    s.name = name;
+    s.hash = hash;
+    s.position = position;
+    ++m_count;
+    return true;
+}
+
+void NameIndex::insert(const QString& name, int position)
+{
+    if (!tryInsert(name, position))
+        m_slots[probe(name, qHash(name))].position = position;
+}
+
+void NameIndex::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+void NameIndex::reserve(int count)
+{
+    const size_t wanted = slotsFor(size_t(std::max(count, m_count)));
+    if (wanted > m_slots.size())
+        rehash(wanted);
+}
+
+void NameIndex::grow()
+{
+    if (m_slots.empty() || size_t(m_count) + 1 > m_slots.size() - m_slots.size() / 4)
+        rehash(m_slots.empty() ? kMinSlots : m_slots.size() * 2);
+}
+
+void NameIndex::rehash(size_t capacity)
+{
+    std::vector<Slot> old(capacity);
+    old.swap(m_slots);
+    m_shift = 32;
+    for (size_t c = capacity; c > 1; c >>= 1)
+        --m_shift;
+    const size_t mask = capacity - 1;
+    for (Slot& s : old) {
+        if (s.position < 0)
+            continue;
+        size_t i = size_t((s.hash * 0x9E3779B9u) >> m_shift);
+        while (m_slots[i].position >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = std::move(s);
+    }
+}
 
 unsigned char StorageInfo::nextSessionId()
 {
@@ -217,13 +294,11 @@ QImage StorageInfo::restoreImage(const QString& key) const { return indices ? in
 void StorageInfo::appendName(const QString& name)
 {
     Indices* ix = ensureIndices();
-    if (ix->nameIndex.contains(name))
-        return;
-    ix->nameIndex.insert(name, ix->names.size());
-    ix->names.append(name);
+    if (ix->nameIndex.tryInsert(name, ix->names.size()))
+        ix->names.append(name);
 }
 
-int StorageInfo::getNameIx(const QString& name) const { return indices ? indices->nameIndex.value(name, -1) : -1; }
+int StorageInfo::getNameIx(const QString& name) const { return indices ? indices->nameIndex.find(name) : -1; }
 
 QString StorageInfo::getName(int index) const
 {

@@ -78,6 +78,39 @@ private:
     std::uint8_t m_round = 1;
 };
 
+// The positions of names, by name: one block of slots probed in place, each with its name's hash
+// beside it, so that a probe compares texts only when the hashes agree. A font's names table
+// holds a name for every glyph, and a table of nodes made and freed one for each.
+class NameIndex {
+public:
+    // The position of the name, or -1.
+    int find(const QString& name) const;
+    // Adds the name at the position; false, and the position it has kept, when it is there.
+    bool tryInsert(const QString& name, int position);
+    // Gives the name the position, whether it had one or not.
+    void insert(const QString& name, int position);
+    void clear();
+    int size() const { return m_count; }
+    // Room for `count` names without growing.
+    void reserve(int count);
+
+private:
+    struct Slot {
+        QString name;
+        uint hash = 0;
+        // -1: an empty slot.
+        int position = -1;
+    };
+    // The slot of the name, or the empty slot where it would go.
+    size_t probe(const QString& name, uint hash) const;
+    void grow();
+    void rehash(size_t capacity);
+
+    std::vector<Slot> m_slots;
+    int m_shift = 31;
+    int m_count = 0;
+};
+
 class StorageInfo {
 public:
     // Raised by the object readers on malformed object dictionaries.
@@ -111,7 +144,8 @@ public:
         QList<QBrush> brushes;
         QList<QColor> colors;
         QList<QString> names;
-        QHash<QString, int> nameIndex;
+        // The position of each name in `names`.
+        NameIndex nameIndex;
         QHash<QString, QImage> images;
         QMap<unsigned long long, unsigned long long> keys;
         QSet<unsigned long long> values;

@@ -161,6 +161,50 @@ TEST(WrittenObjectsTest, CopiesHoldTheSameEntriesAndStayApart)
     EXPECT_EQ(moved.find(ids[1998]), 999);
 }
 
+// Names as a font lists them: a name for every glyph, group and class names, some met again.
+TEST_F(StorageInfoTest, NamesKeepTheirFirstPositionsThroughGrowth)
+{
+    QStringList listed;
+    for (int i = 0; i < 70000; ++i)
+        listed << (i % 3 ? QStringLiteral("uni") + QString::number(0x4E00 + i, 16).toUpper()
+                         : QStringLiteral("cid%1").arg(i));
+    // Met again, with names that differ only by case or by an accent, and the empty name.
+    listed << QStringLiteral("cid0") << QStringLiteral("CID0") << QStringLiteral("uni4E01")
+           << QString::fromUtf8("é") << QString::fromUtf8("e\u0301") << QString() << QStringLiteral("public.kern1.a")
+           << QStringLiteral("uni4E01") << QString() << QString::fromUtf8("é");
+    StorageInfo s(2);
+    QHash<QString, int> first;
+    for (const QString& n : listed) {
+        s.appendName(n);
+        if (!first.contains(n))
+            first.insert(n, first.size());
+    }
+    ASSERT_EQ(s.indices->names.size(), first.size());
+    int wrong = 0;
+    for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
+        wrong += s.getNameIx(it.key()) != it.value();
+        wrong += s.getName(it.value()) != it.key();
+    }
+    EXPECT_EQ(wrong, 0);
+    for (const char* absent : {"cid1", "uni4e01", "Cid0", "public.kern1", "e"})
+        EXPECT_EQ(s.getNameIx(QString::fromUtf8(absent)), -1) << absent;
+
+    // A read rebuilds the index from the listed names, last to first, so that a name listed
+    // twice keeps its first position; a copy answers the same.
+    NameIndex rebuilt;
+    rebuilt.reserve(3);
+    for (int i = listed.size() - 1; i >= 0; --i)
+        rebuilt.insert(listed[i], i);
+    const NameIndex copy = rebuilt;
+    rebuilt.clear();
+    EXPECT_EQ(rebuilt.find(QStringLiteral("cid0")), -1);
+    EXPECT_EQ(copy.size(), first.size());
+    EXPECT_EQ(copy.find(QStringLiteral("cid0")), 0);
+    EXPECT_EQ(copy.find(QStringLiteral("uni4E01")), 1);
+    EXPECT_EQ(copy.find(QString()), 70005);
+    EXPECT_EQ(copy.find(QString::fromUtf8("é")), 70003);
+}
+
 TEST_F(StorageInfoTest, ObjectTypesByFileSuffix)
 {
     struct {
