@@ -58,7 +58,7 @@ WrittenObjects& WrittenObjects::operator=(WrittenObjects other) noexcept
     return *this;
 }
 
-WrittenObjects::~WrittenObjects() { std::free(m_slots); }
+WrittenObjects::~WrittenObjects() { ::operator delete(m_slots); }
 
 bool WrittenObjects::insert(objId id, int index)
 {
@@ -102,10 +102,8 @@ void WrittenObjects::rehash(size_t capacity)
     // Zeroed, the block is all empty slots. It is zeroed here rather than taken zeroed from the
     // kernel: such a page is mapped to the shared zero page when a probe first reads it, and the
     // first write to it then has the kernel interrupt every core running a thread of the save
-    // to flush that mapping.
-    Slot* block = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
-    if (!block)
-        throw std::bad_alloc();
+    // to flush that mapping. (The compiler turns malloc and a memset of zeros into calloc.)
+    Slot* block = static_cast<Slot*>(::operator new(capacity * sizeof(Slot)));
     std::memset(static_cast<void*>(block), 0, capacity * sizeof(Slot));
     Slot* old = m_slots;
     const size_t oldCapacity = old ? m_mask + 1 : 0;
@@ -122,7 +120,7 @@ void WrittenObjects::rehash(size_t capacity)
             i = (i + 1) & m_mask;
         m_slots[i] = old[k];
     }
-    std::free(old);
+    ::operator delete(old);
 }
 
 namespace {
