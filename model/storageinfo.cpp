@@ -245,7 +245,19 @@ void StorageInfo::shareForReadingApart(StorageInfo& apart) const
     apart.fileBytes = fileBytes;
     apart.storedContext = storedContext;
     delete apart.indices;
-    apart.indices = indices ? new Indices(*indices) : nullptr;
+    apart.indices = nullptr;
+    if (indices) {
+        // Readers look names up by their place only; the index by name is the writers' and would be
+        // copied whole for every thread.
+        apart.indices = new Indices;
+        apart.indices->pens = indices->pens;
+        apart.indices->brushes = indices->brushes;
+        apart.indices->colors = indices->colors;
+        apart.indices->names = indices->names;
+        apart.indices->images = indices->images;
+        apart.indices->keys = indices->keys;
+        apart.indices->values = indices->values;
+    }
 }
 
 void StorageInfo::releaseReadFrom(int first)
