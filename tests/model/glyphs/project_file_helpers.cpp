@@ -1,7 +1,10 @@
 #include "project_file_helpers.h"
 
+#include "model/blockcopy.h"
 #include "model/ovglyph.h"
+#include "model/ovlayer.h"
 #include "model/ovmodel.h"
+#include "model/ovshape.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
@@ -273,6 +276,38 @@ QByteArray factsWithoutKnownGaps(const QByteArray& facts, const QByteArray& refe
         (*left)[QStringLiteral("contour")] = QString::fromUtf8(lines[1]).split(QLatin1Char(' '), QString::SkipEmptyParts);
     }
     return lines[2];
+}
+
+QList<ovGlyph> glyphsOf(const ovPackage& font)
+{
+    QList<ovGlyph> out;
+    PackageImpl* impl = packageImplOf(font);
+    if (!impl || !impl->package || !impl->package->font)
+        return out;
+    for (ts::Glyph* g : impl->package->font->glyphs)
+        out << ovGlyph(g, impl->package);
+    return out;
+}
+
+void addShiftedSecondLayers(const ovPackage& font)
+{
+    int i = 0;
+    for (const ovGlyph& g : glyphsOf(font)) {
+        if (!g.isValid() || i++ % 10 != 0)
+            continue;
+        const ovLayer first = g.activeLayer(true);
+        if (!first.isValid())
+            continue;
+        ovLayer second = ovLayer::createInstance();
+        second.setName(QStringLiteral("Bold"));
+        second.setAdvanceWidth(first.advanceWidth() + 40);
+        for (const ovShape& s : first.shapes()) {
+            ovShape copy(copyThroughBlocks(s));
+            copy.setTransform(QTransform::fromTranslate(20, 0), true);
+            second.addShape(copy);
+        }
+        g.d()->addLayer(second, false, false, false);
+    }
 }
 
 } // namespace projecttest

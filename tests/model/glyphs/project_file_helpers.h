@@ -3,6 +3,7 @@
 // and the fontTools facts of a font tessaron writes.
 #pragma once
 
+#include "model/ovglyph.h"
 #include "model/ovpackage.h"
 #include "model/packageimpl.h"
 #include "model/progressnotifier.h"
@@ -12,6 +13,7 @@
 #include "tessaron/core/Package.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -66,6 +68,11 @@ void saveSeed(const char* kind, const QString& name, const QByteArray& bytes);
 QString generate(ts::Package* package, const QString& path);
 // fontTools' facts of a font file (tools/font_facts.py), and the first key in which two differ.
 QByteArray facts(const QString& font);
+
+// The font's glyphs in the order of its font data.
+QList<ovGlyph> glyphsOf(const ovPackage& font);
+// A second layer in every tenth glyph, a copy of the first one's shapes, shifted.
+void addShiftedSecondLayers(const ovPackage& font);
 std::string factsDifference(const QByteArray& a, const QByteArray& b);
 // The facts without what project files do not keep yet: the outlines of the glyphs the reference
 // holds as composites (and the head's box that follows from them) and of the glyphs with a contour

@@ -54,17 +54,6 @@ uint32_t firstFace(const char* path)
            uchar(head[15]);
 }
 
-QList<ovGlyph> glyphsOf(const ovPackage& font)
-{
-    QList<ovGlyph> out;
-    PackageImpl* impl = packageImplOf(font);
-    if (!impl || !impl->package || !impl->package->font)
-        return out;
-    for (ts::Glyph* g : impl->package->font->glyphs)
-        out << ovGlyph(g, impl->package);
-    return out;
-}
-
 // A reading of a file, with the storage it was read with kept: its numbered objects stay listed.
 struct Reading {
     explicit Reading(bool apart) : storage(2)
@@ -143,28 +132,6 @@ int differences(const Facts& apart, const Facts& inOrder)
     return n;
 }
 
-// A second layer in every tenth glyph, a copy of the first one's outlines, shifted.
-void addSecondLayers(const ovPackage& font)
-{
-    int i = 0;
-    for (const ovGlyph& g : glyphsOf(font)) {
-        if (!g.isValid() || i++ % 10 != 0)
-            continue;
-        const ovLayer first = g.activeLayer(true);
-        if (!first.isValid())
-            continue;
-        ovLayer second = ovLayer::createInstance();
-        second.setName(QStringLiteral("Bold"));
-        second.setAdvanceWidth(first.advanceWidth() + 40);
-        for (const ovShape& s : first.shapes()) {
-            ovShape copy(copyThroughBlocks(s));
-            copy.setTransform(QTransform::fromTranslate(20, 0), true);
-            second.addShape(copy);
-        }
-        g.d()->addLayer(second, false, false, false);
-    }
-}
-
 // Every fiftieth glyph from the middle on also draws the outline of a glyph before it: the file
 // refers from that glyph to the content read with the other one.
 void shareAcrossGlyphs(const ovPackage& font)
@@ -205,7 +172,7 @@ TEST_F(ProjectParallelOpen, ReadsWhatTheReadingInOrderReads)
         {"truetype with components", kDejaVu, nullptr, true},
         {"noto", kNoto, nullptr, true},
         {"cff", kCantarell, nullptr, true},
-        {"several layers", kCantarell, addSecondLayers, true},
+        {"several layers", kCantarell, addShiftedSecondLayers, true},
         {"references across glyphs", kDejaVu, shareAcrossGlyphs, false},
     };
     const QString dir = freshDir("parallel-open");

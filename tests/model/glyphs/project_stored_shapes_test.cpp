@@ -51,17 +51,6 @@ ovPackage openAtOnce(const QString& path, QString* why = nullptr)
     return open(path, false, why, &info);
 }
 
-QList<ovGlyph> glyphsOf(const ovPackage& font)
-{
-    QList<ovGlyph> out;
-    PackageImpl* impl = packageImplOf(font);
-    if (!impl || !impl->package || !impl->package->font)
-        return out;
-    for (ts::Glyph* g : impl->package->font->glyphs)
-        out << ovGlyph(g, impl->package);
-    return out;
-}
-
 ovShape box()
 {
     ts::Contour c;
@@ -132,28 +121,6 @@ int differences(const GlyphFacts& lazy, const GlyphFacts& eager)
         if (lazy.after[i] != eager.after[i] && ++n <= 5)
             ADD_FAILURE() << "glyph " << i << " " << eager.before[i].toStdString() << " differs after first use";
     return n;
-}
-
-// A second layer in every tenth glyph, a copy of the first one's shapes, shifted.
-void addSecondLayers(const ovPackage& font)
-{
-    int i = 0;
-    for (const ovGlyph& g : glyphsOf(font)) {
-        if (!g.isValid() || i++ % 10 != 0)
-            continue;
-        const ovLayer first = g.activeLayer(true);
-        if (!first.isValid())
-            continue;
-        ovLayer second = ovLayer::createInstance();
-        second.setName(QStringLiteral("Bold"));
-        second.setAdvanceWidth(first.advanceWidth() + 40);
-        for (const ovShape& s : first.shapes()) {
-            ovShape copy(copyThroughBlocks(s));
-            copy.setTransform(QTransform::fromTranslate(20, 0), true);
-            second.addShape(copy);
-        }
-        g.d()->addLayer(second, false, false, false);
-    }
 }
 
 // Layers of each kind the opening reads only facts of: a second layer with a lib and a colour of
@@ -276,7 +243,7 @@ TEST_F(ProjectStoredShapes, GlyphsReadOnFirstUseEqualGlyphsReadAtOnce)
     const Case cases[] = {
         {"truetype", kDejaVu, nullptr, true},
         {"cff", kCantarell, nullptr, true},
-        {"several layers", kCantarell, [](const ovPackage& f, auto*) { addSecondLayers(f); }, true},
+        {"several layers", kCantarell, [](const ovPackage& f, auto*) { addShiftedSecondLayers(f); }, true},
         {"layer facts", kCantarell, [](const ovPackage& f, auto*) { addFactLayers(f); }, true},
         {"tiny layer facts", kTiny, [](const ovPackage& f, auto*) { addFactLayers(f); }, true},
         {"shared content", kCantarell, shareContent, false},
