@@ -57,6 +57,18 @@ bool openFont(const char* path, OpenedFont& out, uint32_t member)
     return out.impl != nullptr;
 }
 
+uint32_t firstFaceOffset(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(16);
+    if (head.size() < 16 || !head.startsWith("ttcf"))
+        return 0;
+    return uint32_t(uchar(head[12])) << 24 | uint32_t(uchar(head[13])) << 16 | uint32_t(uchar(head[14])) << 8 |
+           uchar(head[15]);
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);

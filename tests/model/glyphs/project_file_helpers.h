@@ -36,6 +36,8 @@ struct OpenedFont {
 };
 // `member`: where the face's table directory starts in a collection (0 for a single font).
 bool openFont(const char* path, OpenedFont& out, uint32_t member = 0);
+// Where the first face of a collection starts; 0 for a single font or a file that does not read.
+uint32_t firstFaceOffset(const char* path);
 
 QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& bytes);

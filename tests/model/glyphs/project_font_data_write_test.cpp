@@ -59,18 +59,6 @@ Encoded encode(const ovGlyph& glyph)
     return out;
 }
 
-uint32_t firstFaceOffset(const char* path)
-{
-    QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray head = file.read(16);
-    if (head.size() < 16 || !head.startsWith("ttcf"))
-        return 0;
-    return uint32_t(uchar(head[12])) << 24 | uint32_t(uchar(head[13])) << 16 | uint32_t(uchar(head[14])) << 8 |
-           uchar(head[15]);
-}
-
 struct Font {
     const char* name;
     const char* path;

@@ -41,19 +41,6 @@ const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kNoto = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
 const char* const kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 
-// Where the first face of a collection starts.
-uint32_t firstFace(const char* path)
-{
-    QFile collection(QString::fromLatin1(path));
-    if (!collection.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray head = collection.read(16);
-    if (head.size() < 16 || !head.startsWith("ttcf"))
-        return 0;
-    return uint32_t(uchar(head[12])) << 24 | uint32_t(uchar(head[13])) << 16 | uint32_t(uchar(head[14])) << 8 |
-           uchar(head[15]);
-}
-
 // A reading of a file, with the storage it was read with kept: its numbered objects stay listed.
 struct Reading {
     explicit Reading(bool apart) : storage(2)
@@ -183,7 +170,7 @@ TEST_F(ProjectParallelOpen, ReadsWhatTheReadingInOrderReads)
         const QString path = dir + QLatin1Char('/') + QString::fromLatin1(c.name).replace(' ', '-') + ".ykc";
         {
             OpenedFont f;
-            ASSERT_TRUE(openFont(c.font, f, firstFace(c.font)));
+            ASSERT_TRUE(openFont(c.font, f, firstFaceOffset(c.font)));
             if (c.change)
                 c.change(f.handle);
             QString why;

@@ -148,12 +148,9 @@ TEST(ProjectParallelSave, WritesTheSequentialWritersBytes)
 TEST(ProjectParallelSave, AStopMidwayFailsTheSaveAndKeepsTheEarlierFile)
 {
     const char* path = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-    QFile collection(QString::fromLatin1(path));
-    ASSERT_TRUE(collection.open(QIODevice::ReadOnly)) << path << " missing: run scripts/install-deps.sh";
-    const QByteArray head = collection.read(16);
-    ASSERT_EQ(head.size(), 16);
-    const uint32_t face0 = uint32_t(uchar(head[12])) << 24 | uint32_t(uchar(head[13])) << 16 |
-                           uint32_t(uchar(head[14])) << 8 | uchar(head[15]);
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(path))) << path << " missing: run scripts/install-deps.sh";
+    const uint32_t face0 = firstFaceOffset(path);
+    ASSERT_NE(face0, 0u);
     OpenedFont font;
     ASSERT_TRUE(openFont(path, font, face0));
     const QString dir = freshDir("parallel_stop");

@@ -2,16 +2,13 @@
 // tessaron the way opening one does.
 #pragma once
 
+#include "model/opened_font.h"
 #include "model/ovmodel.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 
-#include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/core/Style.h"
-#include "tessaron/sfnt/Parser.h"
 
-#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -30,18 +27,9 @@ inline void initModel()
 // Null when the file is missing or does not read.
 inline std::unique_ptr<ts::Package> readFont(const char* path, bool decompileFeatures)
 {
-    auto* style = new ts::Style;
-    auto* font = new ts::Font;
-    auto package = std::make_unique<ts::Package>(style, font);
-    style->remove();
-    font->remove();
-    std::ifstream is(path, std::ios::binary);
-    ot::Parser parser(*package, &is, 0, 0);
     ot::Parser::Settings settings;
     settings.featuresDecompile = decompileFeatures;
-    if (!parser.validate() || !parser.go(settings))
-        return nullptr;
-    return package;
+    return modeltest::readFontData(path, settings, true);
 }
 
 } // namespace tsanfonts
