@@ -15,7 +15,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/sfnt/Writer.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Recording and undoing a one-glyph edit: the cost must not grow with the number of glyphs in the
 // font, since only the objects the step names take snapshots. A 100-glyph font against Noto Sans
 // CJK face 0 (65,535 glyphs); the two times should stay within a factor of two.
-#include "model/historycontrollerimpl.h"
-#include "model/ovglyph.h"
-#include "model/ovhistorystack.h"
-#include "model/ovpackage.h"
-#include "model/storageinfokeeper.h"
+#include "model/object/historycontrollerimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovhistorystack.h"
+#include "model/font/ovpackage.h"
+#include "model/object/storageinfokeeper.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -5,17 +5,17 @@
 // The project file is kept at $ORVANTA_BENCH_YKC (default /tmp/orvanta-bench-cjk.ykc), so that
 // the opening case can run alone after a saving run. $ORVANTA_BENCH_THREADS sets the threads a
 // save imports and encodes the glyphs on (unset or 0: the machine's cores; 1: the sequential writer).
-#include "model/ovglyph.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/progressnotifier.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/ovbinpackagereader.h"
 #include "model/storage/ovblockpackagewriter.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

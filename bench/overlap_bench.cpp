@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Overlap.h"
 #include "tessaron/geometry/Point.h"
 

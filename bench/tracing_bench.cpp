@@ -2,7 +2,7 @@
 // rendered by FreeType at 200 pixels), beside Debian's potrace on the same bitmaps in the same run.
 #include <benchmark/benchmark.h>
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/curves/Tracer.h"
 #include "tessaron/geometry/Shape.h"
 #include "tests/tessaron/curves/PotraceRun.h"

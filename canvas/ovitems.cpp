@@ -1,6 +1,6 @@
 #include "canvas/ovitems.h"
 
-#include "model/historycontrollerimpl.h"
+#include "model/object/historycontrollerimpl.h"
 
 #include <QFileInfo>
 #include <QPixmap>

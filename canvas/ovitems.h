@@ -3,8 +3,8 @@
 #pragma once
 
 #include "canvas/ovvisual.h"
-#include "model/ovhandles.h"
-#include "model/ovnotices.h"
+#include "model/object/ovhandles.h"
+#include "model/object/ovnotices.h"
 
 #include <QBrush>
 #include <QColor>

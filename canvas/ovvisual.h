@@ -1,7 +1,7 @@
 // Canvas handles that the hub's signals carry; declared, empty, until the canvas items are built.
 #pragma once
 
-#include "model/ovhandles.h"
+#include "model/object/ovhandles.h"
 
 class ovCanvas : public ovObject {
 public:

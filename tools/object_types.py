@@ -2,14 +2,14 @@
 """Object type numbers and names of the model registry.
 
   object_types.py transcribe <document.md>   rewrites data/model/object_types.tsv from the type table
-  object_types.py generate                    rewrites model/ovmodel_types.inc
+  object_types.py generate                    rewrites model/object/ovmodel_types.inc
 
 TSV rows: number, name (empty for none), further names separated by commas."""
 import os, re, sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TSV = os.path.join(ROOT, 'data', 'model', 'object_types.tsv')
-INC = os.path.join(ROOT, 'model', 'ovmodel_types.inc')
+INC = os.path.join(ROOT, 'model', 'object', 'ovmodel_types.inc')
 
 def transcribe(md):
     text = open(md, encoding='utf-8').read()

@@ -1,7 +1,7 @@
-#include "model/commfeatures.h"
+#include "model/commands/commfeatures.h"
 
-#include "model/ovglyph.h"
-#include "model/ovnotices.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovnotices.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,8 +2,8 @@
 // block) and of its glyphs' stored tags.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovpackage.h"
+#include "model/object/ovcommand.h"
+#include "model/font/ovpackage.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "model/commglobalmask.h"
+#include "model/commands/commglobalmask.h"
 
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Undoable edits of a master's global mask: shapes added to it, or the mask emptied.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/object/ovcommand.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 
 #include <QList>
 #include <QString>

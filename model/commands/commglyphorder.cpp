@@ -1,7 +1,7 @@
-#include "model/commglyphorder.h"
+#include "model/commands/commglyphorder.h"
 
-#include "model/displayorder.h"
-#include "model/ovnotices.h"
+#include "model/commands/displayorder.h"
+#include "model/object/ovnotices.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"

@@ -2,8 +2,8 @@
 // window shows the glyphs.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovpackage.h"
+#include "model/object/ovcommand.h"
+#include "model/font/ovpackage.h"
 
 #include "tessaron/core/Font.h"
 

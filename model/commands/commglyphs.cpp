@@ -1,15 +1,15 @@
-#include "model/commglyphs.h"
+#include "model/commands/commglyphs.h"
 
-#include "model/commkerning.h"
-#include "model/ovnotices.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/renamebymap.h"
+#include "model/commands/commkerning.h"
+#include "model/object/ovnotices.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/commands/renamebymap.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <QSet>
 

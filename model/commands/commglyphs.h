@@ -3,12 +3,12 @@
 // that named them.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/object/ovcommand.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include "tessaron/variation/layout_kerning.h"
 

@@ -3,10 +3,10 @@
 // when editing across masters is on.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovguideline.h"
-#include "model/ovpackage.h"
-#include "model/storageinfo.h"
+#include "model/object/ovcommand.h"
+#include "model/shapes/ovguideline.h"
+#include "model/font/ovpackage.h"
+#include "model/storage/storageinfo.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "model/commkerning.h"
+#include "model/commands/commkerning.h"
 
-#include "model/ovnotices.h"
-#include "model/packageimpl.h"
+#include "model/object/ovnotices.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -2,8 +2,8 @@
 // and the replacement of a master's kerning or of several masters' kerning.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovpackage.h"
+#include "model/object/ovcommand.h"
+#include "model/font/ovpackage.h"
 
 #include "tessaron/variation/layout_kerning.h"
 

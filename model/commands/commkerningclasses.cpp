@@ -1,9 +1,9 @@
-#include "model/commkerningclasses.h"
+#include "model/commands/commkerningclasses.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <iterator>

@@ -2,8 +2,8 @@
 // feature code, and a plain class named after its first glyph.
 #pragma once
 
-#include "model/commkerning.h"
-#include "model/ovglyph.h"
+#include "model/commands/commkerning.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/opentype/FeaClass.h"
 #include "tessaron/opentype/GlyphIDsSet.h"

@@ -1,8 +1,8 @@
-#include "model/commkerninggroups.h"
+#include "model/commands/commkerninggroups.h"
 
-#include "model/commkerningclasses.h"
-#include "model/ovnotices.h"
-#include "model/packageimpl.h"
+#include "model/commands/commkerningclasses.h"
+#include "model/object/ovnotices.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,7 +2,7 @@
 // renaming, a group's or class's glyphs, and whole group and class lists.
 #pragma once
 
-#include "model/commkerning.h"
+#include "model/commands/commkerning.h"
 
 #include "tessaron/opentype/FeaClass.h"
 #include "tessaron/opentype/GlyphIDsSet.h"

@@ -1,4 +1,4 @@
-#include "model/commkerningvalue.h"
+#include "model/commands/commkerningvalue.h"
 
 #include <cmath>
 

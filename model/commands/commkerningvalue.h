@@ -2,7 +2,7 @@
 // positive and negative values, an optional step to snap to and a choice about sign changes.
 #pragma once
 
-#include "model/commkerning.h"
+#include "model/commands/commkerning.h"
 
 class commSetKerningValuesImpl : public KerningCommandImpl {
 public:

@@ -2,8 +2,8 @@
 // glyphs' Unicode values.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovpackage.h"
+#include "model/object/ovcommand.h"
+#include "model/font/ovpackage.h"
 
 #include <QList>
 #include <QMap>

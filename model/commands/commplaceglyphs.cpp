@@ -1,10 +1,10 @@
-#include "model/commplaceglyphs.h"
+#include "model/commands/commplaceglyphs.h"
 
-#include "model/commglyphs.h"
-#include "model/commsnapshots.h"
-#include "model/displayorder.h"
-#include "model/ovlayer.h"
-#include "model/ovnotices.h"
+#include "model/commands/commglyphs.h"
+#include "model/commands/commsnapshots.h"
+#include "model/commands/displayorder.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovnotices.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -2,11 +2,11 @@
 // glyphs the cells show (cells without one get a new glyph first), or as new glyphs of their own.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/ovcommand.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/object/histobjectimpl.h"
+#include "model/object/ovcommand.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 
 #include <QList>
 #include <QPair>

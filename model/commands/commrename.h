@@ -2,10 +2,10 @@
 // into the kerning, the feature code, components, recipes and metric expressions.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/object/ovcommand.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 
 #include <QList>
 #include <QMap>

@@ -1,8 +1,8 @@
-#include "model/commsnapshots.h"
+#include "model/commands/commsnapshots.h"
 
-#include "model/ovdecomposer.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/contour/ovdecomposer.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/blockwriterykc.h"
 
 #include "tessaron/core/Font.h"

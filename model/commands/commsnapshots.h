@@ -3,10 +3,10 @@
 // restore one or the other.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/ovcommand.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
+#include "model/object/histobjectimpl.h"
+#include "model/object/ovcommand.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
 
 #include <map>
 

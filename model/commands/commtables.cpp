@@ -1,6 +1,6 @@
-#include "model/commtables.h"
+#include "model/commands/commtables.h"
 
-#include "model/ovnotices.h"
+#include "model/object/ovnotices.h"
 
 QList<ovCustomTable>* TableCommandImpl::liveTables() const
 {

@@ -2,9 +2,9 @@
 // renaming a table.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovcustomtable.h"
-#include "model/ovpackage.h"
+#include "model/object/ovcommand.h"
+#include "model/font/ovcustomtable.h"
+#include "model/font/ovpackage.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "model/commupm.h"
+#include "model/commands/commupm.h"
 
-#include "model/ovnotices.h"
+#include "model/object/ovnotices.h"
 
 commSetUPMImpl::commSetUPMImpl(const ovObject& f, double upm, bool s, double old)
     : font(f), newUpm(upm), oldUpm(old), scale(s)

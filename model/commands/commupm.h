@@ -1,8 +1,8 @@
 // The undoable change of a font's units per em, with or without scaling what the font holds.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovpackage.h"
+#include "model/object/ovcommand.h"
+#include "model/font/ovpackage.h"
 
 class commSetUPMImpl : public CommandImpl {
 public:

@@ -1,4 +1,4 @@
-#include "model/displayorder.h"
+#include "model/commands/displayorder.h"
 
 #include "tessaron/core/Glyph.h"
 

@@ -1,4 +1,4 @@
-#include "model/renamebymap.h"
+#include "model/commands/renamebymap.h"
 
 namespace {
 

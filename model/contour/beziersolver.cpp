@@ -1,6 +1,6 @@
-#include "model/beziersolver.h"
+#include "model/contour/beziersolver.h"
 
-#include "model/curveintersect.h"
+#include "model/contour/curveintersect.h"
 
 #include <QLineF>
 #include <QRectF>

@@ -1,7 +1,7 @@
 // Evaluation and point searches on one curve segment of 2, 3 or 4 points.
 #pragma once
 
-#include "model/curveex.h"
+#include "model/contour/curveex.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,9 +1,9 @@
 // Interpolation of the untouched points of an edited contour between its fixed points.
-#include "model/contourinterpolator.h"
+#include "model/contour/contourinterpolator.h"
 
-#include "model/ovnode.h"
+#include "model/shapes/ovnode.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <algorithm>
 #include <cmath>

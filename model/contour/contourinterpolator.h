@@ -2,7 +2,7 @@
 // place between the nearest fixed points before and after it, separately on x and on y.
 #pragma once
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include <QPointF>
 #include <QRectF>

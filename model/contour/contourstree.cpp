@@ -1,5 +1,5 @@
 // Contours organised by containment.
-#include "model/contourstree.h"
+#include "model/contour/contourstree.h"
 
 #include <algorithm>
 #include <cmath>

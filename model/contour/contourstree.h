@@ -2,8 +2,8 @@
 // containment tree that turns every filled region into a shape of its own.
 #pragma once
 
-#include "model/ovcontour.h"
-#include "model/ovshape.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovshape.h"
 
 #include <QList>
 #include <QMap>

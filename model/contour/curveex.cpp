@@ -1,8 +1,8 @@
-#include "model/curveex.h"
+#include "model/contour/curveex.h"
 
-#include "model/overlapex.h"
+#include "model/contour/overlapex.h"
 
-#include "model/ovpointutils.h"
+#include "model/contour/ovpointutils.h"
 
 #include "tessaron/curves/HobbySplines.h"
 #include "tessaron/geometry/Contour.h"

@@ -2,7 +2,7 @@
 // box for quick rejection: the unit of the contour geometry.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Rect.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
-#include "model/curveintersect.h"
+#include "model/contour/curveintersect.h"
 
-#include "model/beziersolver.h"
-#include "model/ovpointutils.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovpointutils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // the cubic cutters only when above 0).
 #pragma once
 
-#include "model/curveex.h"
+#include "model/contour/curveex.h"
 
 #include <QLineF>
 #include <QList>

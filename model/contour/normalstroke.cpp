@@ -1,4 +1,4 @@
-#include "model/normalstroke.h"
+#include "model/contour/normalstroke.h"
 
 #include "tessaron/curves/NormalStroke.h"
 

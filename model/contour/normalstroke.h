@@ -2,7 +2,7 @@
 // which sides of a closed contour come back, and straight-run outlines for quick previews.
 #pragma once
 
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 #include "tessaron/geometry/Contour.h"
 
 namespace gdb {

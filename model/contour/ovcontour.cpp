@@ -1,7 +1,7 @@
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/ovpointutils.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/ovpointutils.h"
+#include "model/preferences/ovrestoreround.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/datablock.h"
 

@@ -2,10 +2,10 @@
 // its owner and a pending transformation.
 #pragma once
 
-#include "model/curveex.h"
-#include "model/ovnode.h"
-#include "model/ovobject.h"
-#include "model/penparameters.h"
+#include "model/contour/curveex.h"
+#include "model/shapes/ovnode.h"
+#include "model/object/ovobject.h"
+#include "model/shapes/penparameters.h"
 
 #include "tessaron/geometry/Contour.h"
 

@@ -1,8 +1,8 @@
 // New contours made from part of a contour: the runs of segments whose on-curve ends are
 // selected, and the piece between two parameters. The source contour stays as it was.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/beziersolver.h"
+#include "model/contour/beziersolver.h"
 
 #include <QLoggingCategory>
 

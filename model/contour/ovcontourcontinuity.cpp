@@ -1,6 +1,6 @@
 // Contour-wide passes that keep the continuity marks of the nodes in step with the geometry:
 // smoothness, curvature continuity, servant off-curve points and Hobby-spline handles.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // One curve segment as tagged values of the block format, and its older untagged layout.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/blockvalueskip.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 #include <algorithm>

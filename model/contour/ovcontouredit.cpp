@@ -1,13 +1,13 @@
 // Structural edits of one contour: breaking (with a gap), extending an open end along its last
 // segment, inserting a node without changing the shape, cleanup of superfluous nodes and handles.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/ovpointutils.h"
-#include "model/ovrestoreround.h"
-#include "model/penparameters.h"
+#include "model/contour/ovpointutils.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/shapes/penparameters.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 // are selected.
 #pragma once
 
-#include "model/curveex.h"
-#include "model/ovcontour.h"
-#include "model/ovnode.h"
+#include "model/contour/curveex.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovnode.h"
 
 #include <QTransform>
 #include <QVector>

@@ -1,8 +1,8 @@
 // Nodes added where the segments of a contour reach their extremes in x or y, so that exported
 // outlines carry on-curve points at their extrema, with the tidy-up of nodes they make redundant.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/beziersolver.h"
+#include "model/contour/beziersolver.h"
 
 #include "tessaron/pathlib/ContourSimplify.h"
 

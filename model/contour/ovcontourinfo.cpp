@@ -1,5 +1,5 @@
 // A contour as a canvas search finds it.
-#include "model/ovcontourinfo.h"
+#include "model/contour/ovcontourinfo.h"
 
 ovContourInfo::ovContourInfo(const ovContour& contour, const ovObject& owner, const ovShapeData& shapeData,
                              const QTransform& transform)

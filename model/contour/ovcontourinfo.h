@@ -2,9 +2,9 @@
 // it and the mapping from its coordinates to the canvas.
 #pragma once
 
-#include "model/ovcontour.h"
-#include "model/ovobject.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontour.h"
+#include "model/object/ovobject.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <QTransform>
 

@@ -1,9 +1,9 @@
 // The contour's parameters and what is measured through them: the segment walk, the two
 // parameters and their conversions, points, derivatives, curvature, lengths and the node square.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/ovcontourenumerate.h"
-#include "model/ovpointutils.h"
+#include "model/contour/ovcontourenumerate.h"
+#include "model/contour/ovpointutils.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // Nearest points, nodes near a point and normal directions of a contour.
-#include "model/ovcontour.h"
-#include "model/ovcontourview.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovcontourview.h"
 
-#include "model/beziersolver.h"
-#include "model/ovpointutils.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovpointutils.h"
 
 #include <QLineF>
 

@@ -1,9 +1,9 @@
 // Questions a contour answers about another contour, a line or a point, and the conversions that
 // rebuild its node list from geometry: curve kinds, fitted runs and the circle.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/curveintersect.h"
-#include "model/ovpointutils.h"
+#include "model/contour/curveintersect.h"
+#include "model/contour/ovpointutils.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/curves/ToCurve.h"

@@ -1,9 +1,9 @@
 // Operations on runs of nodes: replacing, removing and cutting out runs, breaking a contour at a
 // node, clones of runs, and the upkeep of smooth nodes and stroke properties around such edits.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/ovpointutils.h"
-#include "model/penparameters.h"
+#include "model/contour/ovpointutils.h"
+#include "model/shapes/penparameters.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/curves/HobbySplines.h"

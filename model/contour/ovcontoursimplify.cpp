@@ -1,5 +1,5 @@
 // Simplification of a contour through the path library: fewer segments that follow the outline.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/pathlib/ApuPath.h"

@@ -1,6 +1,6 @@
 // A contour's start point, the selection flags of its nodes, repaint areas around a node and
 // node names carried across rebuilds of the node list.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 // The stored forms of a contour: its block entries, the compact node stream of binary storage,
 // the node text of JSON storage, the 2015 layout and the lazy decoding of stored node bytes.
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
-#include "model/ovrestoreround.h"
+#include "model/preferences/ovrestoreround.h"
 #include "model/storage/binio.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -1,7 +1,7 @@
 // Painter paths of node lists.
-#include "model/ovcontourview.h"
+#include "model/contour/ovcontourview.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Painter paths of node lists: the whole outline, or its selected and unselected segments.
 #pragma once
 
-#include "model/ovnode.h"
+#include "model/shapes/ovnode.h"
 
 #include <QPainterPath>
 #include <QVector>

@@ -1,13 +1,13 @@
 // Judging and rejoining loose contour ends, and cutting the outline of a junction at its corner
 // nodes into overlapping closed contours.
-#include "model/ovdecomposer.h"
+#include "model/contour/ovdecomposer.h"
 
-#include "model/ovcontourinfo.h"
-#include "model/ovnodeinfo.h"
-#include "model/ovpointutils.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontourinfo.h"
+#include "model/shapes/ovnodeinfo.h"
+#include "model/contour/ovpointutils.h"
+#include "model/shapes/ovshapedata.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/pathlib/ApuPath.h"
 #include "tessaron/pathlib/ApuSimplify.h"

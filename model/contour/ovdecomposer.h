@@ -3,9 +3,9 @@
 // piece closes on itself.
 #pragma once
 
-#include "model/ovcontour.h"
-#include "model/ovnode.h"
-#include "model/ovshape.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovnode.h"
+#include "model/shapes/ovshape.h"
 
 #include <QLineF>
 #include <QList>

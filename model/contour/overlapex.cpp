@@ -1,7 +1,7 @@
-#include "model/overlapex.h"
+#include "model/contour/overlapex.h"
 
-#include "model/beziersolver.h"
-#include "model/ovpointutils.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovpointutils.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // touching at an end, with the break points of their shared path.
 #pragma once
 
-#include "model/curveex.h"
+#include "model/contour/curveex.h"
 
 #include <QLineF>
 #include <QList>

@@ -1,5 +1,5 @@
 // The interpolator over nodes anchored to guidelines.
-#include "model/ovlinearinterpolation.h"
+#include "model/contour/ovlinearinterpolation.h"
 
 #include <QSet>
 

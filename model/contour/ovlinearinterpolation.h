@@ -5,8 +5,8 @@
 // during a drag do not gather error.
 #pragma once
 
-#include "model/ovanchor.h"
-#include "model/ovcontour.h"
+#include "model/shapes/ovanchor.h"
+#include "model/contour/ovcontour.h"
 
 #include <QHash>
 #include <QLineF>

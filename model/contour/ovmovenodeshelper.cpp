@@ -1,10 +1,10 @@
 // The handle rules of a node drag.
-#include "model/ovmovenodeshelper.h"
+#include "model/contour/ovmovenodeshelper.h"
 
-#include "model/ovpointutils.h"
+#include "model/contour/ovpointutils.h"
 
-#include "model/ovcontour.h"
-#include "model/curveex.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/curveex.h"
 
 #include <QLineF>
 #include <QTransform>

@@ -2,9 +2,9 @@
 // smooth, G2 and line-tangent relations survive. Stateless; the caller owns the moved set.
 #pragma once
 
-#include "model/ovcontourinfo.h"
-#include "model/ovnode.h"
-#include "model/ovnodeinfo.h"
+#include "model/contour/ovcontourinfo.h"
+#include "model/shapes/ovnode.h"
+#include "model/shapes/ovnodeinfo.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "model/ovpointutils.h"
+#include "model/contour/ovpointutils.h"
 
 #include <QLineF>
 

@@ -1,7 +1,7 @@
 // Ink traps: finding the loops where the segments around a line cross, and cutting them out.
-#include "model/triangleinfo.h"
+#include "model/contour/triangleinfo.h"
 
-#include "model/curveintersect.h"
+#include "model/contour/curveintersect.h"
 
 #include <cmath>
 

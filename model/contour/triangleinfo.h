@@ -1,8 +1,8 @@
 // One ink trap of a contour: the loop where the segments around a short line cross each other.
 #pragma once
 
-#include "model/curveex.h"
-#include "model/ovcontour.h"
+#include "model/contour/curveex.h"
+#include "model/contour/ovcontour.h"
 
 #include <QPointF>
 

@@ -1,7 +1,7 @@
-#include "model/designaxis.h"
+#include "model/designspace/designaxis.h"
 
-#include "model/designspaceutils.h"
-#include "model/ovaxis.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/variations/ovaxis.h"
 
 #include <QDomDocument>
 #include <QFile>

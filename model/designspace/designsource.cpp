@@ -1,6 +1,6 @@
-#include "model/designsource.h"
+#include "model/designspace/designsource.h"
 
-#include "model/designspaceutils.h"
+#include "model/designspace/designspaceutils.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "model/designspaceaxes.h"
+#include "model/designspace/designspaceaxes.h"
 
-#include "model/designspaceutils.h"
-#include "model/ovaxis.h"
-#include "model/ovmodel.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/variations/ovaxis.h"
+#include "model/object/ovmodel.h"
 #include "tessaron/core/DesignSpace.h"
 
 #include <cmath>

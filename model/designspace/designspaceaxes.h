@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/designaxis.h"
-#include "model/ovlocation.h"
+#include "model/designspace/designaxis.h"
+#include "model/variations/ovlocation.h"
 
 #include <QDomDocument>
 #include <QDomElement>

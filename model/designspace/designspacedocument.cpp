@@ -1,4 +1,4 @@
-#include "model/designspacedocument.h"
+#include "model/designspace/designspacedocument.h"
 
 #include <QFile>
 #include <QFileInfo>

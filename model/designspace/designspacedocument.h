@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/designaxis.h"
-#include "model/designrule.h"
-#include "model/designsource.h"
+#include "model/designspace/designaxis.h"
+#include "model/designspace/designrule.h"
+#include "model/designspace/designsource.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,6 +1,6 @@
-#include "model/designspaceutils.h"
+#include "model/designspace/designspaceutils.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/Strings.h"
 
 #include <QRegularExpression>

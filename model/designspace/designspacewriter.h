@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/designrule.h"
-#include "model/ovaxis.h"
-#include "model/ovlocation.h"
+#include "model/designspace/designrule.h"
+#include "model/variations/ovaxis.h"
+#include "model/variations/ovlocation.h"
 
 #include <QDomDocument>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "model/fontmetrics.h"
+#include "model/font/fontmetrics.h"
 
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

@@ -2,8 +2,8 @@
 // parse of one part of a legacy recipe.
 #pragma once
 
-#include "model/fontmetrics.h"
-#include "model/glyphcomponent.h"
+#include "model/font/fontmetrics.h"
+#include "model/layer/glyphcomponent.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,13 +1,13 @@
 // One part of a legacy recipe: a name standing for a glyph (or for its default recipe), a suffixed
 // name falling back on its base, or names joined side by side with "_" and accents attached with
 // "+" and placement modifiers.
-#include "model/glyphrecipes.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/packageimpl.h"
+#include "model/font/glyphrecipes.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -3,7 +3,7 @@
 // "=".
 #pragma once
 
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
 #include <QHash>
 #include <QList>

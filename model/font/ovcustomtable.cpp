@@ -1,7 +1,7 @@
-#include "model/ovcustomtable.h"
+#include "model/font/ovcustomtable.h"
 
-#include "model/ovmodel.h"
-#include "model/pyevaluator.h"
+#include "model/object/ovmodel.h"
+#include "model/object/pyevaluator.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "model/ovglyphguideline.h"
+#include "model/font/ovglyphguideline.h"
 
-#include "model/ovnotices.h"
-#include "model/packageimpl.h"
+#include "model/object/ovnotices.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Package.h"
 

@@ -2,8 +2,8 @@
 // height, x-height, measurement line) and write a moved position back into the current master.
 #pragma once
 
-#include "model/ovguideline.h"
-#include "model/ovpackage.h"
+#include "model/shapes/ovguideline.h"
+#include "model/font/ovpackage.h"
 
 // The styles of a master's own font guidelines and of its metric guidelines.
 enum : int { gsCustomFontGuideline = 259, gsBasicFontGuideline = 260 };

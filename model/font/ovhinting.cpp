@@ -1,8 +1,8 @@
-#include "model/ovhinting.h"
+#include "model/font/ovhinting.h"
 
-#include "model/blockvalueskip.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/FontHinting.h"
 

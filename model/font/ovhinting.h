@@ -2,7 +2,7 @@
 // hinting parameters, with their tagged block records.
 #pragma once
 
-#include "model/ovtagged.h"
+#include "model/font/ovtagged.h"
 
 #include <QList>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "model/ovpackage.h"
+#include "model/font/ovpackage.h"
 
-#include "model/historystorage.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
+#include "model/object/historystorage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -10,8 +10,8 @@
 
 #include <QHash>
 
-#include "model/packageimpl.h"
-#include "model/storageinfokeeper.h"
+#include "model/package/packageimpl.h"
+#include "model/object/storageinfokeeper.h"
 
 #include "tessaron/core/Style.h"
 

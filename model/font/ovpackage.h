@@ -4,9 +4,9 @@
 // features and guidelines come with the font object model; until then their containers are empty.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/ovcustomtable.h"
-#include "model/ovlocation.h"
+#include "model/object/histobjectimpl.h"
+#include "model/font/ovcustomtable.h"
+#include "model/variations/ovlocation.h"
 
 
 #include <QList>

@@ -1,7 +1,7 @@
 // Font-wide values and names: the current master's metrics, names and flags, the font data's
 // family name, version and units per em, PANOSE text, titles, safe bounds and metric lines.
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

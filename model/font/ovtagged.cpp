@@ -1,4 +1,4 @@
-#include "model/ovtagged.h"
+#include "model/font/ovtagged.h"
 
 #include <QRegularExpression>
 #include <QStringList>

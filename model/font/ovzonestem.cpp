@@ -1,5 +1,5 @@
 // Zones and stems to and from the font data's hinting lists, and their value operations.
-#include "model/ovhinting.h"
+#include "model/font/ovhinting.h"
 
 #include "tessaron/core/Stem.h"
 #include "tessaron/core/Zone.h"

@@ -1,7 +1,7 @@
 // Where pasted or imported artwork lands in the em: scaled to one of the font's heights by the
 // placement preference and moved onto its base line, optionally mirrored first.
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Package.h"

@@ -1,21 +1,21 @@
 // Automatic layers of a font rebuilt from their recipes, each after the automatic layers it is
 // built from, warning of recipe glyphs that are missing and refusing a cycle as a whole.
-#include "model/fontmetrics.h"
-#include "model/glyphcomponent.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
+#include "model/font/fontmetrics.h"
+#include "model/layer/glyphcomponent.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/TopologicalNode.h"
 #include "tessaron/curves/TopologicalSorter.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <QList>
 #include <QSet>

@@ -1,9 +1,9 @@
 // The font object's design axes and named instances, and the look-ups of axes by name and by
 // short key.
-#include "model/ovaxis.h"
-#include "model/ovinstance.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/variations/ovaxis.h"
+#include "model/variations/ovinstance.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

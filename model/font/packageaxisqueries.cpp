@@ -2,13 +2,13 @@
 // added under a unique name, full names and short keys translated, weight and width values in
 // design coordinates, proposed axis and variable names made unique, and the "Body" layers of a
 // one-master font named after that master.
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/DesignSpace.h"
 #include "tessaron/core/Font.h"

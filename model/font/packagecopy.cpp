@@ -1,13 +1,13 @@
 // One font given the application content of another (masters with their own guidelines, masks
 // and variables, axes, instances, tables, lib and settings), and the block form of a lib of
 // string pairs.
-#include "model/ovpackage.h"
+#include "model/font/ovpackage.h"
 
-#include "model/ovlayer.h"
-#include "model/packageimpl.h"
+#include "model/layer/ovlayer.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Custom tables: their block in the project, the imported tables they start from, and their
 // compilation into the font data that generated fonts are written from.
-#include "model/blockvalueskip.h"
-#include "model/ovmodel.h"
-#include "model/packageimpl.h"
-#include "model/pyevaluator.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/object/ovmodel.h"
+#include "model/package/packageimpl.h"
+#include "model/object/pyevaluator.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,13 +1,13 @@
 // Elements and components of a font turned into each other: a reference to content another glyph
 // holds alone becomes a component of that glyph and back, one glyph added to another as a
 // component in every matching layer, and components moved sideways by their glyphs' amounts.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

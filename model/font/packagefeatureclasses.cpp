@@ -1,11 +1,11 @@
 // What feature code is compiled with: the glyph classes gathered from the font's OpenType
 // classes, glyph tags and kerning groups, ${name} placeholders filled from the current master's
 // variables, named font guidelines and metrics, and the feature tags of compiled layout data.
-#include "model/ovglyphguideline.h"
-#include "model/ovguideline.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/shapes/ovguideline.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -2,13 +2,14 @@
 // other, the live switches, the context texts of the glyph windows, the glyph-identity set and the
 // key font of a family, the instance-layer attributes, the stroke thicknesses of the current master
 // and whether a font-wide step lies within a stretch of the history.
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovpropertydouble.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpropertydouble.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
+#include "tessaron/core/Glyph.h"
 
 #include <QMutexLocker>
 

@@ -1,8 +1,8 @@
 // Font-wide values into font data before the font-data library exports, builds instances or
 // measures: names, flags, coding and metrics of the current master, and outline data of every glyph.
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,9 +1,9 @@
 // The glyphs of a font object: adding, deleting, replacing and renaming them with their component
 // references, and finding them by identifier, name, Unicode value or smart name.
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -1,12 +1,12 @@
 // Font-level services built on glyphs: the names a metric expression may use, the sample text,
 // automatic kerning of a pair and the offset that sets a mark on a base.
-#include "model/ovpackage.h"
+#include "model/font/ovpackage.h"
 
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovpinpoint.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Glyph.h"

@@ -1,8 +1,8 @@
 // The font's guidelines: each master keeps its own, the six metric lines among them following the
 // master's vertical metrics and their locks.
-#include "model/ovglyphguideline.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // The current master's hinting data into a font-data package before export, previews and
 // autohinting, and the harmonisation of stem sizes per pixel count.
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/tsfontinfo.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/font/tsfontinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/FontHinting.h"

@@ -1,11 +1,11 @@
 // The font's TrueType hinting vocabulary handed to the interpreter that compiles, reads and
 // autohints layer programs, so that zone and stem names resolve against the current master and,
 // glyph by glyph, only to the items whose tags meet the glyph's.
-#include "model/ovpackage.h"
+#include "model/font/ovpackage.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

@@ -1,6 +1,6 @@
 // Fonts interpolated at a design location: a new master inside this font, or a new font.
-#include "model/ovpackage.h"
-#include "model/variations.h"
+#include "model/font/ovpackage.h"
+#include "model/variations/variations.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,17 +2,17 @@
 // classes panels copy and paste. Pair records carry their names as text; a class record carries
 // name identifiers of this process's names engine, so the block says which process wrote it and
 // a reader refuses a block from any other.
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/opentype/FeaClass.h"
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/KerningGlyphGroup.h"
 
 #include <QDebug>

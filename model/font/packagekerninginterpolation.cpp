@@ -1,9 +1,9 @@
 // The kerning of a glyph pair at the font's current design location: each master's value of the
 // pair, interpolated over the masters' locations, with a cache per pair because text drawing and
 // metrics ask for the same pairs again and again.
-#include "model/ak.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/variations/ak.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/variation/mutator.h"
 

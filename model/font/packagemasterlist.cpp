@@ -1,11 +1,11 @@
 // The font object's master list: which master is current and which the default, lookup, adding,
 // removing, renaming and reordering, per-master values by name, and the tests of whether the font
 // varies in weight or width.
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/DesignSpace.h"
 #include "tessaron/core/Font.h"

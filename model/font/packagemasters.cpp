@@ -1,11 +1,11 @@
 // The font object's masters as the font data gives them: names from the master records (or one
 // master), then per master its metrics, flags, naming words and style names.
-#include "model/customlib.h"
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovinstance.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/storage/customlib.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovinstance.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/FontHinting.h"

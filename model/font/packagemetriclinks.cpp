@@ -2,13 +2,13 @@
 // expression naming the glyph it follows. Optically equal classes from the rasteriser come first;
 // then every glyph left unlinked on a side follows the best of the user's key glyphs of its
 // Unicode category whose side-bearing lies within a share of the glyph's body width.
-#include "model/ovglyph.h"
-#include "model/ovnotices.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/progressnotifier.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovnotices.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/storage/progressnotifier.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
@@ -16,7 +16,7 @@
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/geometry/Matrix.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/raster/Raster.h"
 #include "tessaron/raster/StatBitmap.h"
 

@@ -1,9 +1,9 @@
 // Metric expressions that name other glyphs, evaluated again across the whole font after edits
 // that can change many metrics at once.
-#include "model/metriccalculator.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/metriccalculator.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 bool ovPackage::updateMetricsDependences(int, QSet<unsigned int>& changedIds, QList<ovObject>& changedGlyphs) const

@@ -1,8 +1,8 @@
 // The 28 vertical and typographic values of a master by index: thirteen master fields and fifteen
 // named other values with computed defaults, as instances, previews and guidelines read and copy them.
-#include "model/ovglyphguideline.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

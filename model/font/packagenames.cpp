@@ -1,7 +1,7 @@
 // Name helpers of the font object: new glyph names, the one-character form of a glyph name,
 // smart names the font has, name presence, custom tables by tag and the weight order of fonts.
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

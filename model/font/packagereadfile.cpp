@@ -1,8 +1,8 @@
 // Reading one of the program's own project files into a font object: the checks, the layout the
 // version asks for, and the registration of the font in the storage of the load.
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/storageinfo.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,12 +1,12 @@
 // Glyphs generated from recipes: the placed components and the advance a recipe gives, the glyphs
 // a recipe depends on, and the default recipe of a glyph name.
-#include "model/fontmetrics.h"
-#include "model/glyphcomponent.h"
-#include "model/glyphrecipes.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/fontmetrics.h"
+#include "model/layer/glyphcomponent.h"
+#include "model/font/glyphrecipes.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -1,10 +1,10 @@
 // The font object's own records as blocks: the axes, instances and masters arrays, and the
 // completion of glyph data that was read lazily.
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovinstance.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovinstance.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/datablock.h"
 
 #include "tessaron/core/Font.h"

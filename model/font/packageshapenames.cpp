@@ -1,12 +1,12 @@
 // Shape content as a font-wide pool: the named contents and their unique names, the glyph that
 // holds a shared content alone, replacing a shape by a reference to equal content elsewhere, the
 // owner sets of every content, and the names the font gives new content and itself.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

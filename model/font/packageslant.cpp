@@ -1,7 +1,7 @@
 // The slant of a master: the italic angle's shear with the caret offset, which side-bearings,
 // previews and measuring use to work in the slanted space of an italic font.
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <cmath>

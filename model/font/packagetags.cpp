@@ -1,16 +1,16 @@
 // The font-wide view of glyph tags: a map from every stored or virtual tag to the names of the
 // glyphs that carry it, written back onto the glyphs or cleared, and turned into glyph classes
 // for feature code.
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/opentype/FeaClass.h"
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <algorithm>
 #include <list>

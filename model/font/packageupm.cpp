@@ -1,17 +1,17 @@
 // The units per em of a font changed, either as a new label of the same grid or with the whole
 // font scaled to it: glyph elements, layer metrics and guides, and per master its metrics, other
 // values, kerning, stems, zones, guidelines and mask.
-#include "model/ovglyph.h"
-#include "model/ovglyphguideline.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovnode.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
-#include "model/packageimpl.h"
-#include "model/packagemaster.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/shapes/ovnode.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/package/packageimpl.h"
+#include "model/package/packagemaster.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

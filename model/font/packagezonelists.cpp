@@ -1,18 +1,19 @@
 // Every master's zones and stems at once, as the hinting panels edit them: listed and loaded back
 // by master name, packed into and out of a clipboard block, and renamed in the glyphs' commands.
-#include "model/ovpackage.h"
+#include "model/font/ovpackage.h"
 
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovlayer.h"
-#include "model/ovnotices.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovnotices.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
+#include "tessaron/core/Glyph.h"
 
 namespace {
 

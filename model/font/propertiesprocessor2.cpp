@@ -1,11 +1,11 @@
-#include "model/propertiesprocessor2.h"
+#include "model/font/propertiesprocessor2.h"
 
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <muParser.h>
 

@@ -3,8 +3,8 @@
 // with muParser.
 #pragma once
 
-#include "model/ovobject.h"
-#include "model/ovpinpoint.h"
+#include "model/object/ovobject.h"
+#include "model/shapes/ovpinpoint.h"
 
 #include <memory>
 

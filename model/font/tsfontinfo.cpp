@@ -1,7 +1,7 @@
-#include "model/tsfontinfo.h"
+#include "model/font/tsfontinfo.h"
 
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 QVariant tsFontInfo::value(int key) const
 {

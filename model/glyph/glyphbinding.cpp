@@ -1,9 +1,9 @@
 // The glyph's lib against its font-data glyph's string dictionary: values that read as one
 // property-list value live typed in the lib and leave the dictionary, and go back as their
 // property-list text when the font-data glyph is written.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
-#include "model/customlib.h"
+#include "model/storage/customlib.h"
 
 #include "tessaron/core/Glyph.h"
 

@@ -1,7 +1,7 @@
 // Ligature carets between the font data and the glyph's layers: the font-data glyph's carets
 // become caret guidelines on import, and the guidelines give the carets back when the glyph is
 // written, so that a project file, which keeps guidelines only, keeps the carets too.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"

@@ -1,6 +1,6 @@
 // What kind of character a glyph draws: Unicode values of the glyph and its name, small capitals,
 // letter case, figures, marks and base characters.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"

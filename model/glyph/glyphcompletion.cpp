@@ -1,14 +1,14 @@
 // Finishing a lazily imported glyph, its active and mask layers, copies of a glyph, whether one
 // glyph draws another, and shapes dropped into a glyph.
-#include "model/blockcopy.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
+#include "model/glyph/blockcopy.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,8 +1,8 @@
 // What identifies a glyph and what travels with it: Unicode values, name identifier, kerning
 // classes, OpenType data, note, no-export mark, time, lib, TrueType data and guide lookups.
-#include "model/layeraudit.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
+#include "model/glyph/layeraudit.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Glyph.h"

@@ -1,19 +1,19 @@
 // The glyph's interpolated instance: its state, the "#instance" layer built from the glyph's
 // deltas at a design location, the advance at a location without outlines, the stand-alone
 // instance for scripts, and the automatic-layer operations and active-layer questions beside them.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
-#include "model/ak.h"
-#include "model/glyphdeltas.h"
-#include "model/masterglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovlayerattributes.h"
-#include "model/ovnotices.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/variations/ak.h"
+#include "model/variations/glyphdeltas.h"
+#include "model/variations/masterglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/layer/ovlayerattributes.h"
+#include "model/object/ovnotices.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/variations.h"
+#include "model/variations/variations.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/geometry/Layer.h"

@@ -1,13 +1,13 @@
 // The glyph's master layers taken together: counting them, forgetting their decoded masters,
 // converting their curves in step and copying the active layer's side-bearings, advance and
 // metric expressions to the other masters.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
-#include "model/designspaceutils.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/variations.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/variations/variations.h"
 
 int ovGlyph::countMasters(bool masters) const
 {

@@ -1,9 +1,9 @@
 // Named node selections of a glyph, kept across saving as node positions: node identities live
 // only as long as the nodes, positions within a layer survive a write and a read.
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovnode.h"
-#include "model/ovshape.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovnode.h"
+#include "model/shapes/ovshape.h"
 
 #include <QMultiHash>
 #include <QStringList>

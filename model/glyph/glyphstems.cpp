@@ -1,10 +1,10 @@
 // The stems that apply to a glyph: a master's PostScript stems, kept where their tags meet the
 // glyph's own and virtual tags.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 namespace {
 

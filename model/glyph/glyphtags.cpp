@@ -1,7 +1,7 @@
 // Stored tags of a glyph and the virtual tags derived from its name, Unicode values and layers.
-#include "model/ovglyph.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"

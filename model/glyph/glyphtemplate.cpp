@@ -1,11 +1,11 @@
 // Two drawing aids derived from a glyph: the template text that shows the character the glyph
 // stands for in the user's template font (scaled and raised for small capitals, figures above
 // and below), and the bubble layer, a locked silhouette of the outline's horizontal extent.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -2,14 +2,14 @@
 // transform tools' per-element data, the reflection marks, appending another glyph's layers, and
 // the two callbacks through which the font data asks for a glyph's box and for appending one
 // glyph into another while composites are built.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
-#include "model/ovgraphics.h"
-#include "model/ovlayer.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/storage/ovgraphics.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

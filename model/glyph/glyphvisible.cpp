@@ -1,8 +1,8 @@
 // The glyph's visible leaf shapes and whether anything of its tree has been edited since it was
 // first recorded.
-#include "model/histobjectimpl.h"
-#include "model/ovglyph.h"
-#include "model/ovshape.h"
+#include "model/object/histobjectimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovshape.h"
 
 namespace {
 

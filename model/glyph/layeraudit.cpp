@@ -1,6 +1,6 @@
-#include "model/layeraudit.h"
+#include "model/glyph/layeraudit.h"
 
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
 #include <QHash>
 

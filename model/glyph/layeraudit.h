@@ -2,7 +2,7 @@
 // registers a runner; until one is registered the results stay as they are.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
-#include "model/ovgraphics.h"
+#include "model/storage/ovgraphics.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,10 +2,10 @@
 // layers, the write-back, layer lists, the active layer, boxes, side-bearings and advances.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/ovhandles.h"
-#include "model/ovlayer.h"
-#include "model/ovlocation.h"
+#include "model/object/histobjectimpl.h"
+#include "model/object/ovhandles.h"
+#include "model/layer/ovlayer.h"
+#include "model/variations/ovlocation.h"
 #include "model/storage/storedblocks.h"
 
 #include <QDateTime>

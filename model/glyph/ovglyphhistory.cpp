@@ -1,9 +1,9 @@
-#include "model/ovglyphhistory.h"
+#include "model/glyph/ovglyphhistory.h"
 
-#include "model/histobjectimpl.h"
-#include "model/ovglyph.h"
+#include "model/object/histobjectimpl.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Glyph.h"
 

@@ -3,7 +3,7 @@
 // the walk never carries shared data across a state that belongs to another glyph.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QList>
 

@@ -1,12 +1,12 @@
 // Stickers: kinds, moves, comparison and their records in both block forms and the 2015 form.
-#include "model/ovsticker.h"
+#include "model/glyph/ovsticker.h"
 
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/storage/blockreader2015.h"
-#include "model/blockvalueskip.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QTransform>
 

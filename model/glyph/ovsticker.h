@@ -2,7 +2,7 @@
 // curved arrows pointing at the outline or a drawn mark (arrow, circle, square, line, plus, star).
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QMap>
 #include <QPointF>

@@ -2,10 +2,10 @@
 // of the layer that holds it.
 #pragma once
 
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/sxbasic.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/glyph/sxbasic.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,7 +1,7 @@
-#include "model/sxbasic.h"
+#include "model/glyph/sxbasic.h"
 
-#include "model/curveex.h"
-#include "model/ovgraphics.h"
+#include "model/contour/curveex.h"
+#include "model/storage/ovgraphics.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <cmath>

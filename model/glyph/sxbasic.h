@@ -2,11 +2,11 @@
 // type, texts and priority, where it sits and where its mark points, and whether it still holds.
 #pragma once
 
-#include "model/curveex.h"
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/contour/curveex.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 
 #include <QLineF>
 #include <QPointF>

@@ -1,17 +1,17 @@
 // Stem disconnection of a glyph layer: the layer is autohinted to learn where its stems run,
 // pairs of inner corners along the hinted edges mark the junctions, and each shape keeps the
 // decomposer's overlapping contours only where its rendering stays as it was.
-#include "model/disconnectstems.h"
+#include "model/layer/disconnectstems.h"
 
-#include "model/histobjectimpl.h"
-#include "model/ovdecomposer.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/object/histobjectimpl.h"
+#include "model/contour/ovdecomposer.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

@@ -2,8 +2,8 @@
 // autohinter found in a glyph layer.
 #pragma once
 
-#include "model/ovnode.h"
-#include "model/ovshapeinfo.h"
+#include "model/shapes/ovnode.h"
+#include "model/layer/ovshapeinfo.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
 // One placed glyph of a layer generated from a recipe.
 #pragma once
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <QTransform>
 

@@ -1,4 +1,4 @@
-#include "model/namecounter.h"
+#include "model/layer/namecounter.h"
 
 #include <QRegularExpression>
 

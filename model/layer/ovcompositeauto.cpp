@@ -1,9 +1,9 @@
 // Automatic components: a component flagged automatic follows the anchors of the components
 // placed before it on its layer, so an accent stays on its base when the base changes.
-#include "model/ovlayer.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include <QMap>
 

@@ -1,15 +1,16 @@
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/TessaronData.h"
+#include "tessaron/core/Glyph.h"
 
 #include <QDateTime>
 #include <QRegExp>

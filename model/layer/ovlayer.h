@@ -2,15 +2,15 @@
 // over the font-data layer it was filled from.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/interlink.h"
-#include "model/ovauditinfo.h"
-#include "model/namednodedata.h"
-#include "model/ovcomponent.h"
-#include "model/ovguideline.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
-#include "model/ovtthcommand.h"
+#include "model/object/histobjectimpl.h"
+#include "model/shapes/interlink.h"
+#include "model/glyph/ovauditinfo.h"
+#include "model/shapes/namednodedata.h"
+#include "model/layer/ovcomponent.h"
+#include "model/shapes/ovguideline.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
+#include "model/layer/ovtthcommand.h"
 
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"

@@ -1,9 +1,9 @@
 // The shape a layer edits: the active shape down through composites, the composite that owns a
 // shape, node lookups by name, index and distance, name transfer between layers, display style and
 // a transformation applied to the whole layer.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovshapeinfo.h"
+#include "model/layer/ovshapeinfo.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
 // A layer's anchors: named pin points kept with unique names, looked up by name and identity,
 // and created at a position of the ink box, as the glyph's next standard anchor, or as the next
 // anchor an element glyph needs at the ends of its open contour.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshapebuilder.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <unicode/uchar.h>

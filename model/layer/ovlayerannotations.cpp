@@ -1,16 +1,16 @@
 // Guidelines and stickers into font data: plain guidelines as font-data guides, hint guidelines
 // as font-data hints tied to the nodes they sit on, sticker shapes as sticker records.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovpackage.h"
-#include "model/ovshapedata.h"
-#include "model/ovsticker.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/glyph/ovsticker.h"
 
-#include "tessaron/core/Guide.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Guide.h"
+#include "tessaron/geometry/Hint.h"
 
 #include <cmath>
 

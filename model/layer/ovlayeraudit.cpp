@@ -1,18 +1,18 @@
 // The font audit of a layer: the checks that need the whole layer (kinks across masters,
 // components that lost their layer, stems that are nearly but not quite like the others or like
 // the font's) and the contour checks of every shape, kept in the layer highest priority first.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovtagged.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/font/ovtagged.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/scrutelparameters.h"
-#include "model/sxbasic.h"
+#include "model/glyph/scrutelparameters.h"
+#include "model/glyph/sxbasic.h"
 
 #include "tessaron/core/Options.h"
 #include "tessaron/geometry/Layer.h"

@@ -2,17 +2,18 @@
 // its parent layer's outlines, components following
 // their base glyph when its outline shifts sideways, and builders pointed at a layer name and a
 // font; the parent layer, recipe and built state of an automatic layer.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/fontmetrics.h"
-#include "model/glyphcomponent.h"
-#include "model/ovcontour.h"
-#include "model/ovinterpolateshapebuilder.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/font/fontmetrics.h"
+#include "model/layer/glyphcomponent.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovinterpolateshapebuilder.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
+#include "tessaron/core/Glyph.h"
 
 #include <cmath>
 

@@ -1,17 +1,17 @@
 // Building a layer from other glyphs: component shapes, plain copies, a group of copies or one
 // merged outline, accents set on their bases by anchors, anchors and guides carried over, the
 // advance taken from the components, and the metric expressions applied again afterwards.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/glyphcomponent.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovpointutils.h"
-#include "model/ovshapebuilder.h"
+#include "model/layer/glyphcomponent.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/contour/ovpointutils.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // Selective copies of a layer into another one, and clones, driven by the copy flag word; copies
 // get new identities and the id map records which copy replaces which source object.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovcontour.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 
 namespace {
 

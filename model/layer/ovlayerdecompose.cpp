@@ -1,13 +1,13 @@
 // Decomposition: components, shared content and multicoloured composites become plain contour
 // shapes of the layer, carrying the base glyphs' anchors and hinting commands and keeping node
 // names unique; and the lookups that find shapes in the layer's shape tree.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/namecounter.h"
-#include "model/ovcontour.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/layer/namecounter.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 // The way out of the application model into font data: one layer written into a font-data layer,
 // its elements flattened into font-data shapes or written as components, as a flag word chooses.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/customlib.h"
-#include "model/ovglyph.h"
-#include "model/ovlocation.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/storage/customlib.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovlocation.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <QLoggingCategory>
 

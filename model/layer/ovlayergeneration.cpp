@@ -2,14 +2,14 @@
 // component list, refilling from font data with the layer's look kept, removing empty shapes and
 // metric expressions, anchors and pin numbers, the tag test of zones and stems, and the layer
 // blended again from the glyph's other masters.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ak.h"
-#include "model/ovglyph.h"
-#include "model/ovlocation.h"
-#include "model/ovpackage.h"
-#include "model/ovpointutils.h"
-#include "model/ovtagged.h"
+#include "model/variations/ak.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovlocation.h"
+#include "model/font/ovpackage.h"
+#include "model/contour/ovpointutils.h"
+#include "model/font/ovtagged.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/variation/mutator.h"

@@ -1,14 +1,14 @@
 // The layer as a guideline host: its own list of guidelines, hints and zones, owned by the layer
 // and announced through one notifier, and the list written into font data.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshapedata.h"
-#include "model/ovsticker.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/glyph/ovsticker.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Guide.h"
+#include "tessaron/geometry/Guide.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,12 +1,12 @@
 // A layer's visual TrueType hinting program: handed out, replaced, shown as text and rebuilt from
 // the interpreter's commands, zones and stems referred to by name.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/blockvalueskip.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "model/preferences/ovpreferences.h"
 

@@ -1,12 +1,12 @@
 // A layer's TrueType hinting program carried to another layer, whose nodes may sit in other
 // shapes, in another order and with other start points, and whose font may name its zones and
 // stems otherwise: the outlines are matched point by point and the references rewritten.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/packagemaster.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/package/packagemaster.h"
 
 #include "tessaron/hinting/TtInterpreter.h"
 #include "tessaron/variation/ContourOrder.h"

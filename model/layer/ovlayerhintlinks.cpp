@@ -1,13 +1,13 @@
 // Hint guidelines of a layer: font-data hints made guidelines, hints tied to the outline's nodes
 // and freed again, removal by direction, ghost flips and PostScript autohinting.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/hinting/AutohintGlyph.h"
 

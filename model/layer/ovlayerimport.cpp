@@ -1,13 +1,13 @@
 // Font-data layers into application layers: every font a format reader fills arrives in the model
 // through here, and so do interpolated instances, master updates and component imports.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/componentbuilder.h"
-#include "model/customlib.h"
-#include "model/ovglyph.h"
-#include "model/ovgraphics.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
+#include "model/shapes/componentbuilder.h"
+#include "model/storage/customlib.h"
+#include "model/glyph/ovglyph.h"
+#include "model/storage/ovgraphics.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/hinting/TtInterpreter.h"

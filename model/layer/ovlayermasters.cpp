@@ -1,11 +1,11 @@
 // Master layers and their positions: the master test with its cache, style words, and the
 // decoding of a layer name (master name, location part, style words) into a design location.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovlocation.h"
-#include "model/ovpackage.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovlocation.h"
+#include "model/font/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/DesignSpace.h"

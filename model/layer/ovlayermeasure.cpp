@@ -1,14 +1,14 @@
 // Setting a layer's metrics from numbers or typed text while its other metric expressions stay
 // satisfied and its mask and image layers follow, the measurement line of its master, named
 // vertical guidelines for expressions, and the report of what lies on whole units.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/designspaceutils.h"
-#include "model/metriccalculator.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/font/metriccalculator.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 

@@ -1,13 +1,13 @@
 // A layer's horizontal metrics: the advance it owns or takes from its glyph, side-bearings
 // measured on the outline (at a height, on the slanted outline), set by moving the outline and
 // changing the advance, and the metric expressions that tie them to other glyphs.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/metriccalculator.h"
-#include "model/ovglyph.h"
-#include "model/ovgraphics.h"
-#include "model/ovpackage.h"
-#include "model/curveintersect.h"
+#include "model/font/metriccalculator.h"
+#include "model/glyph/ovglyph.h"
+#include "model/storage/ovgraphics.h"
+#include "model/font/ovpackage.h"
+#include "model/contour/curveintersect.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -1,8 +1,8 @@
 // Node names of a layer: hinting commands and hint records refer to points by name, so names stay
 // unique, fresh ones avoid clashes, and the names a program uses can be made systematic.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include "tessaron/hinting/TtCommand.h"
 

@@ -1,10 +1,10 @@
 // The layer-wide view of the selection, and the two compound commands that rebuild shapes from
 // it: merging the selected contours (or shapes) into one new shape, and splitting selected
 // contours out into shapes of their own.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovcontour.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <QHash>
 

@@ -1,11 +1,11 @@
 // The placed shapes of a layer: adding, inserting, removing and taking them with their owners and
 // dependency links, lookups by type, identity and content, shared content kept across copies, and
 // the stacking order.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // Automatic spacing of a layer: side bearings from the white the eye sees beside the glyph on a
 // rendering at 500 pixels per em, none at all, or a fixed share of the em.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Glyph.h"

@@ -2,16 +2,16 @@
 // pins ("_name") snap onto the same-named pins of shapes before them, shapes with pin expressions
 // go where they ask; activating and finding the active shape down through the composites above
 // it, and the node lookups guidelines use.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlinearinterpolation.h"
-#include "model/ovnodeonnode.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapeinfo.h"
-#include "model/propertiesprocessor2.h"
+#include "model/glyph/ovglyph.h"
+#include "model/contour/ovlinearinterpolation.h"
+#include "model/shapes/ovnodeonnode.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/layer/ovshapeinfo.h"
+#include "model/font/propertiesprocessor2.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Queries of a shape as found on a layer.
-#include "model/ovshapeinfo.h"
+#include "model/layer/ovshapeinfo.h"
 
 #include <cmath>
 

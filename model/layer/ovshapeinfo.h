@@ -2,8 +2,8 @@
 // transformation that places it in layer coordinates and the composites that hold it.
 #pragma once
 
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 
 #include <QList>
 #include <QTransform>

@@ -1,4 +1,4 @@
-#include "model/ovtthcommand.h"
+#include "model/layer/ovtthcommand.h"
 
 #include "tessaron/hinting/TtCommand.h"
 #include "tessaron/hinting/TtInterpreter.h"

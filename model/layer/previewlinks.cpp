@@ -1,17 +1,17 @@
 // Preview links: the stems the autohinter finds on a layer, each joining the nodes at its two
 // edges, with the width the canvas shows and lets the user type. A typed width moves both edges,
 // and every node lying on their coordinates, and re-places the nodes between by interpolation.
-#include "model/previewlinks.h"
+#include "model/layer/previewlinks.h"
 
-#include "model/contourinterpolator.h"
-#include "model/ovcontourinfo.h"
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/packageimpl.h"
+#include "model/contour/contourinterpolator.h"
+#include "model/contour/ovcontourinfo.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Options.h"

@@ -1,7 +1,7 @@
 // What a layer keeps of its stem measurements between two rebuilds.
 #pragma once
 
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
 #include "tessaron/geometry/Layer.h"
 

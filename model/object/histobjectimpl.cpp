@@ -1,10 +1,10 @@
-#include "model/histobjectimpl.h"
+#include "model/object/histobjectimpl.h"
 
-#include "model/ovcommand.h"
+#include "model/object/ovcommand.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
 #include <QDataStream>
 

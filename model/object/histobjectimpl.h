@@ -2,7 +2,7 @@
 // that moves an object to the last state at or below an index.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QByteArray>
 #include <QList>

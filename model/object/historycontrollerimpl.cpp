@@ -1,7 +1,7 @@
-#include "model/historycontrollerimpl.h"
+#include "model/object/historycontrollerimpl.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovnotices.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/object/ovnotices.h"
 
 #include <QDateTime>
 #include <QMetaObject>

@@ -2,11 +2,11 @@
 // canvases and fonts between them and keeps the unsaved-changes marks.
 #pragma once
 
-#include "model/historystorage.h"
-#include "model/ovchangescontroller.h"
-#include "model/historyvisitors.h"
-#include "model/ovhandles.h"
-#include "model/ovhistorystack.h"
+#include "model/object/historystorage.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/object/historyvisitors.h"
+#include "model/object/ovhandles.h"
+#include "model/object/ovhistorystack.h"
 
 #include <QList>
 #include <QMap>

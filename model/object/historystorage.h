@@ -1,7 +1,7 @@
 // The record of one history step, kept by its font under the step's history index.
 #pragma once
 
-#include "model/ovhandles.h"
+#include "model/object/ovhandles.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "model/historyvisitors.h"
+#include "model/object/historyvisitors.h"
 
-#include "model/histobjectimpl.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/object/histobjectimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <algorithm>
 

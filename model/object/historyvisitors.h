@@ -2,7 +2,7 @@
 // index, gathering the state indexes of an object tree and finding the glyphs that show shared content.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QList>
 #include <QSet>

@@ -1,11 +1,11 @@
-#include "model/objectlistimpl.h"
+#include "model/object/objectlistimpl.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
 #include "model/storage/ovdomxml.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QDataStream>
 #include <QDomElement>

@@ -3,7 +3,7 @@
 // list holds the included shapes of a composite.
 #pragma once
 
-#include "model/histobjectimpl.h"
+#include "model/object/histobjectimpl.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "model/ovchangescontroller.h"
+#include "model/object/ovchangescontroller.h"
 
 #include <set>
 

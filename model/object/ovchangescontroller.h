@@ -2,7 +2,7 @@
 // cycle and tells the views what to repaint.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QByteArray>
 #include <QObject>

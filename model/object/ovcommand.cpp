@@ -1,4 +1,4 @@
-#include "model/ovcommand.h"
+#include "model/object/ovcommand.h"
 
 ovCommand::ovCommand(CommandImpl* impl) : ovObject(impl) {}
 

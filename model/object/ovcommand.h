@@ -2,7 +2,7 @@
 // command that does nothing.
 #pragma once
 
-#include "model/histobjectimpl.h"
+#include "model/object/histobjectimpl.h"
 
 #include <QList>
 

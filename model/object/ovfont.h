@@ -1,7 +1,7 @@
 // The object of type "Font".
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 class FontImpl : public ObjectImpl {
 public:

@@ -3,16 +3,16 @@
 // it will mean then.
 #pragma once
 
-#include "model/ovcommand.h"
-#include "model/ovguideline.h"
-#include "model/ovlocation.h"
-#include "model/ovnode.h"
-#include "model/ovnodeinfo.h"
-#include "model/ovobject.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshapeinfo.h"
-#include "model/penparameters.h"
+#include "model/object/ovcommand.h"
+#include "model/shapes/ovguideline.h"
+#include "model/variations/ovlocation.h"
+#include "model/shapes/ovnode.h"
+#include "model/shapes/ovnodeinfo.h"
+#include "model/object/ovobject.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/layer/ovshapeinfo.h"
+#include "model/shapes/penparameters.h"
 
 #include "tessaron/variation/layout_kerning.h"
 
@@ -73,4 +73,4 @@ class tsSymbolList {};
 class PaintBrush {};
 
 // The glyph, its layers and elements are full objects of their own.
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"

@@ -1,9 +1,9 @@
-#include "model/ovhistorystack.h"
+#include "model/object/ovhistorystack.h"
 
-#include "model/historystorage.h"
-#include "model/ovglyphguideline.h"
-#include "model/ovglyphhistory.h"
-#include "model/storageinfokeeper.h"
+#include "model/object/historystorage.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/glyph/ovglyphhistory.h"
+#include "model/object/storageinfokeeper.h"
 
 #include <algorithm>
 #include <set>

@@ -2,8 +2,8 @@
 // shows has a state, the index it shows, and the moves of everything it shows.
 #pragma once
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
 
 #include <QList>
 #include <QSet>

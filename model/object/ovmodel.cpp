@@ -1,6 +1,6 @@
-#include "model/ovmodel.h"
+#include "model/object/ovmodel.h"
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 #include "model/storage/objectfactory.h"
 
 #include <atomic>
@@ -13,7 +13,7 @@ struct TypeRow {
     const char* further;
 };
 
-#include "model/ovmodel_types.inc"
+#include "model/object/ovmodel_types.inc"
 
 bool isUnregistered(int n)
 {

@@ -1,4 +1,4 @@
-#include "model/ovnotices.h"
+#include "model/object/ovnotices.h"
 
 namespace {
 ovNotices* installed = nullptr;

@@ -2,7 +2,7 @@
 // lives in a higher layer; it implements this interface and installs itself when it is created.
 #pragma once
 
-#include "model/ovhandles.h"
+#include "model/object/ovhandles.h"
 
 #include <QList>
 #include <QObject>

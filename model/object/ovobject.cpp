@@ -1,8 +1,8 @@
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovmodel.h"
-#include "model/storageinfo.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/object/ovmodel.h"
+#include "model/storage/storageinfo.h"
 #include "model/storage/datablock.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"

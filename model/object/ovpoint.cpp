@@ -1,4 +1,4 @@
-#include "model/ovpoint.h"
+#include "model/object/ovpoint.h"
 
 #include "model/storage/ovdomxml.h"
 

@@ -1,7 +1,7 @@
 // A shared position object with mementos and mapped copies.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 class ovDomDocument;
 class ovDomElement;

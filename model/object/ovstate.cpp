@@ -1,4 +1,4 @@
-#include "model/ovstate.h"
+#include "model/object/ovstate.h"
 
 #include "model/storage/datablock.h"
 

@@ -1,7 +1,7 @@
 // A state object: one unsigned 32-bit value, stored under the tags of detector states.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 class ovDomDocument;
 class ovDomElement;

@@ -1,4 +1,4 @@
-#include "model/pyevaluator.h"
+#include "model/object/pyevaluator.h"
 
 bool g_bPythonIsPresent = false;
 

@@ -1,6 +1,6 @@
-#include "model/storageinfokeeper.h"
+#include "model/object/storageinfokeeper.h"
 
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 StorageInfoKeeper* StorageInfoKeeper::instance()
 {

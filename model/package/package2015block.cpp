@@ -1,12 +1,12 @@
 // The font's data in the older binary layout of package files (format versions 1 to 6): its
 // glyph list and its font-level guidelines; every other part of the font came from the property
 // lists the file carries beside it.
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreader2015.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

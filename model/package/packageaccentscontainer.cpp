@@ -1,10 +1,10 @@
 // The anchors index: built on request, never refreshed by the queries, so a query is cheap while
 // the anchors panel or the text preview asks for every anchor of a line.
-#include "model/packageaccentscontainer.h"
+#include "model/package/packageaccentscontainer.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpinpoint.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

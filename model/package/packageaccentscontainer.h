@@ -2,9 +2,9 @@
 // layers that attach there are listed with the offset that makes their anchors meet.
 #pragma once
 
-#include "model/ovlayer.h"
-#include "model/ovobject.h"
-#include "model/ovpackage.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovobject.h"
+#include "model/font/ovpackage.h"
 
 #include <QHash>
 #include <QList>

@@ -1,24 +1,24 @@
 // The font as one block of the project formats: the top-level entries in their order, the small
 // blocks without a record of their own (meta, settings, names, style tables, feature array), and
 // the read that empties the font and dispatches every tag, older ones included.
-#include "model/blockvalueskip.h"
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovrestoreround.h"
-#include "model/packageimpl.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/progressnotifier.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
 #include "model/storage/parallelglyphreader.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The order of the glyphs that share one content, when one of them is to be the glyph the content
 // is a component of: a glyph whose first shape is free and sits nearest the origin is the likelier
 // source the others were placed from.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 
 #include <QTransform>
 

@@ -1,14 +1,14 @@
 // The font's OpenType classes as a block: one array of class records in the binary and JSON
 // layouts, names as text or as indexes into the storage's name table, and the older dictionary.
-#include "model/blockvalueskip.h"
-#include "model/packageimpl.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <QDebug>

@@ -2,9 +2,9 @@
 // identity of their own: each takes part in the history through snapshots of its blocks.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/ovpackage.h"
-#include "model/storageinfo.h"
+#include "model/object/histobjectimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/storage/storageinfo.h"
 
 #include <QHash>
 #include <QList>

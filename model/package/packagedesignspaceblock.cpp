@@ -1,10 +1,10 @@
 // The block form of the design space: axes with their maps and named axis instances, instances
 // and locations, and the older parameters form. A record cut short is refused with a reason.
-#include "model/blockvalueskip.h"
-#include "model/packageimpl.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The feature code of a font as a block: the whole feature-file text, the older compiled form as
 // TTX, and the normalisation that ends every text block in exactly one line feed.
-#include "model/blockvalueskip.h"
-#include "model/packageimpl.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,7 +1,7 @@
 // The font as a guideline host: whatever master is current holds the guidelines it is given.
-#include "model/ovguideline.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/shapes/ovguideline.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 namespace {
 

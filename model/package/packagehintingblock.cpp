@@ -1,11 +1,11 @@
 // The block form of the font-wide TrueType hinting values and of a master's hinting parameters,
 // zone and stem lists (current and older layouts), and the zone guidelines that stand for a
 // master's PostScript zones on the canvas.
-#include "model/blockvalueskip.h"
-#include "model/ovguideline.h"
-#include "model/packageimpl.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/shapes/ovguideline.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

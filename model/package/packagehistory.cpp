@@ -1,12 +1,12 @@
 // A font's part in undo: its snapshot is its own block with the glyphs referred to, since each
 // glyph keeps a history of its own; and the font-level guidelines of the current master.
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovhistorystack.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/object/ovhistorystack.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -2,17 +2,17 @@
 // font-data package exactly one of them.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/historystorage.h"
-#include "model/kerningrecord.h"
-#include "model/ovaxis.h"
-#include "model/ovinstance.h"
-#include "model/ovlayerattributes.h"
-#include "model/ovlocation.h"
-#include "model/ovpackage.h"
-#include "model/designrule.h"
-#include "model/glyphcomponent.h"
-#include "model/packagemaster.h"
+#include "model/object/histobjectimpl.h"
+#include "model/object/historystorage.h"
+#include "model/package/kerningrecord.h"
+#include "model/variations/ovaxis.h"
+#include "model/variations/ovinstance.h"
+#include "model/layer/ovlayerattributes.h"
+#include "model/variations/ovlocation.h"
+#include "model/font/ovpackage.h"
+#include "model/designspace/designrule.h"
+#include "model/layer/glyphcomponent.h"
+#include "model/package/packagemaster.h"
 
 #include "tessaron/core/RangeValueTemplate.h"
 #include "tessaron/raster/StatBitmap.h"

@@ -1,8 +1,8 @@
 // The block form of a font's naming, legal, version, coding and embedding values.
-#include "model/blockvalueskip.h"
-#include "model/packageimpl.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

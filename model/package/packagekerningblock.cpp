@@ -1,16 +1,16 @@
 // The block form of a master's kerning: groups and pairs in the binary and JSON layouts, names as
 // text or as indexes into the storage's name table, and the older group and pair forms.
-#include "model/blockvalueskip.h"
-#include "model/packageimpl.h"
+#include "model/storage/blockvalueskip.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 
 #include "tessaron/core/Font.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <QDebug>
 

@@ -1,11 +1,11 @@
 // What makes a font read from a package block consistent before it is used: feature block ends,
 // lookup maps, unique glyph names (the user is told), names for unnamed glyphs, one glyph per
 // Unicode value, guidelines of older files on every master, the current master and axis defaults.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovwarningpresenter.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/object/ovwarningpresenter.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

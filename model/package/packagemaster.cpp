@@ -1,4 +1,4 @@
-#include "model/packagemaster.h"
+#include "model/package/packagemaster.h"
 
 void PackageMaster::clear(bool release)
 {

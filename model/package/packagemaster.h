@@ -2,9 +2,9 @@
 // guidelines, libs and location.
 #pragma once
 
-#include "model/ovhinting.h"
-#include "model/ovlayer.h"
-#include "model/ovlocation.h"
+#include "model/font/ovhinting.h"
+#include "model/layer/ovlayer.h"
+#include "model/variations/ovlocation.h"
 
 #include "tessaron/variation/layout_kerning.h"
 

@@ -1,10 +1,10 @@
 // The key glyphs of metrics links: the user's key text turned into glyphs, each key glyph
 // measured once (side-bearings, Unicode category and script, optionally its side profiles inside
 // a band that suits its case), and the order in which candidate links are ranked.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,9 +1,9 @@
 // What a font answers by name (a master's metric guidelines and variables, as expressions use
 // them) and the walk of a visitor through a master's guidelines, mask and glyph layers.
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovpinpoint.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,8 +1,8 @@
 // Zones and stems of a master made from a font-data hinting record: the standard stems named, the
 // zones named after the vertical metrics and measured glyphs, every name unique within its list,
 // and the zone lists of all masters brought into one order with the same names.
-#include "model/designspaceutils.h"
-#include "model/packageimpl.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/FontHinting.h"

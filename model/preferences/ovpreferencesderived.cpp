@@ -3,7 +3,7 @@
 // folders and main-window layouts.
 #include "model/preferences/ovpreferences.h"
 
-#include "model/ovgraphics.h"
+#include "model/storage/ovgraphics.h"
 #include "tessaron/support/Strings.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "model/ovrestoreround.h"
+#include "model/preferences/ovrestoreround.h"
 
 #include "model/preferences/ovpreferences.h"
 

@@ -1,5 +1,5 @@
 // Cells merged where one piece of a sign was cut in two, then read row by row.
-#include "model/celllist.h"
+#include "model/shapes/celllist.h"
 
 #include <QMap>
 

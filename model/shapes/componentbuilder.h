@@ -2,8 +2,8 @@
 #ifndef ORVANTA_MODEL_COMPONENTBUILDER_H
 #define ORVANTA_MODEL_COMPONENTBUILDER_H
 
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include "tessaron/geometry/Component.h"
 

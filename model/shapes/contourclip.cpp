@@ -1,8 +1,8 @@
 // Contours cut by a shape into the pieces inside and outside it, and clipped to the shape's
 // outline grown or shrunk by a tolerance with their curves intact.
-#include "model/curveintersect.h"
-#include "model/ovclipper.h"
-#include "model/vintervals.h"
+#include "model/contour/curveintersect.h"
+#include "model/shapes/ovclipper.h"
+#include "model/shapes/vintervals.h"
 
 #include <algorithm>
 

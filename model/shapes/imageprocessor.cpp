@@ -1,5 +1,5 @@
 // Thresholding and region cutting for optical separation.
-#include "model/imageprocessor.h"
+#include "model/shapes/imageprocessor.h"
 
 #include <QVector>
 

@@ -1,7 +1,7 @@
 // In-place operations on a picture: thresholding to one colour and cutting it into regions.
 #pragma once
 
-#include "model/celllist.h"
+#include "model/shapes/celllist.h"
 
 #include <QColor>
 #include <QImage>

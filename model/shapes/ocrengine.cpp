@@ -1,5 +1,5 @@
 // Tesseract behind the handful of calls optical separation needs.
-#include "model/ocrengine.h"
+#include "model/shapes/ocrengine.h"
 
 #include "model/preferences/ovpreferences.h"
 

@@ -4,15 +4,15 @@
 // The tracer declares a member named emit, which Qt's headers would define away.
 #include "tessaron/curves/Tracer.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
-#include "model/celllist.h"
-#include "model/imageprocessor.h"
-#include "model/ocrengine.h"
-#include "model/ovshapebuilder.h"
+#include "model/shapes/celllist.h"
+#include "model/shapes/imageprocessor.h"
+#include "model/shapes/ocrengine.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Shape.h"
 

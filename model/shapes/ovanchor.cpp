@@ -1,10 +1,10 @@
 // Anchors of nodes to guidelines: binding, re-applying, records by index into the owner.
-#include "model/ovanchor.h"
+#include "model/shapes/ovanchor.h"
 
-#include "model/ovcontour.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
-#include "model/blockvalueskip.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 #include <QLineF>

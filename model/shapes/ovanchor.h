@@ -2,10 +2,10 @@
 // moves; the content keeps them by their code, one anchor per code.
 #pragma once
 
-#include "model/ovguideline.h"
-#include "model/ovnode.h"
-#include "model/ovobject.h"
-#include "model/ovpinpoint.h"
+#include "model/shapes/ovguideline.h"
+#include "model/shapes/ovnode.h"
+#include "model/object/ovobject.h"
+#include "model/shapes/ovpinpoint.h"
 
 #include <QLineF>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "model/ovclipper.h"
+#include "model/shapes/ovclipper.h"
 
-#include "model/beziersolver.h"
-#include "model/ovpointutils.h"
-#include "model/vintervals.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovpointutils.h"
+#include "model/shapes/vintervals.h"
 
 #include "tessaron/pathlib/IntPolygonOffset.h"
 

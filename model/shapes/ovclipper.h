@@ -3,9 +3,9 @@
 // integer polygon operations, and rebuilt from pieces of the original segments.
 #pragma once
 
-#include "model/curveex.h"
-#include "model/ovcontour.h"
-#include "model/ovshape.h"
+#include "model/contour/curveex.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/pathlib/IntPolygonClipper.h"
 

@@ -1,7 +1,7 @@
 // The formula object: its text, the names the text uses, and the stored forms of the text.
-#include "model/ovexpression.h"
+#include "model/shapes/ovexpression.h"
 
-#include "model/blockvalueskip.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
 

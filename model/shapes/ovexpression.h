@@ -3,7 +3,7 @@
 // processor does, and keeps the flag and the code here.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QHash>
 #include <QRegularExpression>

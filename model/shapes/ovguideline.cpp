@@ -1,8 +1,8 @@
 // Guidelines: their points and marks, transformation, lengthening, comparison, copies and records.
-#include "model/ovguideline.h"
+#include "model/shapes/ovguideline.h"
 
-#include "model/ovcontour.h"
-#include "model/blockvalueskip.h"
+#include "model/contour/ovcontour.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 #include <QLineF>

@@ -2,9 +2,9 @@
 // node, with an optional extension node, snap flags, a style and hint, zone and ghost marks.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/ovnode.h"
-#include "model/ovobject.h"
+#include "model/object/histobjectimpl.h"
+#include "model/shapes/ovnode.h"
+#include "model/object/ovobject.h"
 
 #include <QColor>
 #include <QMap>

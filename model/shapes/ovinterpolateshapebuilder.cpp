@@ -1,9 +1,9 @@
-#include "model/ovinterpolateshapebuilder.h"
+#include "model/shapes/ovinterpolateshapebuilder.h"
 
-#include "model/contourinterpolator.h"
-#include "model/ovcontour.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/contour/contourinterpolator.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 // contour interpolation.
 #pragma once
 
-#include "model/interlink.h"
-#include "model/ovshapebuilder.h"
+#include "model/shapes/interlink.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include <QList>
 #include <QMap>

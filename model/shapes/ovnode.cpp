@@ -1,8 +1,8 @@
-#include "model/ovnode.h"
+#include "model/shapes/ovnode.h"
 
-#include "model/ovcontour.h"
-#include "model/ovpointutils.h"
-#include "model/ovpropertydouble.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovpointutils.h"
+#include "model/shapes/ovpropertydouble.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"

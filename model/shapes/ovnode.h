@@ -1,7 +1,7 @@
 // One point of a contour: position, place in the list, flag word and a weak link to its contour.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QLineF>
 #include <QPointF>

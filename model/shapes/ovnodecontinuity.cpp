@@ -1,13 +1,13 @@
 // Curvature continuity at a node (G2), the smart-sharp tension of corners, and the handle length
 // rules (harmonise, super-harmonise, equalise, balance, improve, collapse).
-#include "model/ovnode.h"
+#include "model/shapes/ovnode.h"
 
-#include "model/curveex.h"
-#include "model/ovcontour.h"
-#include "model/ovpointutils.h"
+#include "model/contour/curveex.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovpointutils.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <QLineF>
 #include <QTransform>

@@ -1,14 +1,14 @@
 // Node-level edits that change a contour's structure or carry a node with its handles: line and
 // curve conversions, removal tests, start node, moves with handles, mapped and stored copies and
 // handle offsets kept across a small move.
-#include "model/ovnode.h"
+#include "model/shapes/ovnode.h"
 
-#include "model/curveex.h"
-#include "model/ovcontour.h"
-#include "model/ovpointutils.h"
+#include "model/contour/curveex.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovpointutils.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/pathlib/ContourSimplify.h"
 

@@ -1,4 +1,4 @@
 // A node as a canvas search finds it.
-#include "model/ovnodeinfo.h"
+#include "model/shapes/ovnodeinfo.h"
 
 ovNodeInfo::ovNodeInfo(const ovNode& node, const ovContourInfo& contour) : m_node(node), m_contour(contour) {}

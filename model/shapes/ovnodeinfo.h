@@ -2,8 +2,8 @@
 // owner object and its mapping to canvas coordinates come with it.
 #pragma once
 
-#include "model/ovcontourinfo.h"
-#include "model/ovnode.h"
+#include "model/contour/ovcontourinfo.h"
+#include "model/shapes/ovnode.h"
 
 #include <QTransform>
 

@@ -1,6 +1,6 @@
-#include "model/ovnodeonnode.h"
+#include "model/shapes/ovnodeonnode.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // contour node, so that the guideline end moves with the node it was dropped on.
 #pragma once
 
-#include "model/ovnode.h"
-#include "model/ovshape.h"
+#include "model/shapes/ovnode.h"
+#include "model/shapes/ovshape.h"
 
 class NodeOnNodeImpl : public NodeImpl {
 public:

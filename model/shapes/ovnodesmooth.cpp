@@ -1,12 +1,12 @@
 // Smooth nodes: when a node may carry the mark, how its handles are realigned, Hobby handles, and
 // the tests that classify nodes as corners, flat nodes, extremes and key nodes.
-#include "model/ovnode.h"
+#include "model/shapes/ovnode.h"
 
-#include "model/ovcontour.h"
-#include "model/ovpointutils.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovpointutils.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/curves/HobbySplines.h"
 #include "tessaron/geometry/Point.h"
 

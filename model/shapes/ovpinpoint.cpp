@@ -1,7 +1,7 @@
 // Pins: position, marks, expressions, name kinds, unique names and records.
-#include "model/ovpinpoint.h"
+#include "model/shapes/ovpinpoint.h"
 
-#include "model/blockvalueskip.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // expressions, an appearance and a cloud flag.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QList>
 #include <QPointF>

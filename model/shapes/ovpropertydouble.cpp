@@ -1,7 +1,7 @@
 // The numeric parameter object.
-#include "model/ovpropertydouble.h"
+#include "model/shapes/ovpropertydouble.h"
 
-#include "model/blockvalueskip.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"

@@ -3,8 +3,8 @@
 // that may drive it.
 #pragma once
 
-#include "model/ovexpression.h"
-#include "model/ovobject.h"
+#include "model/shapes/ovexpression.h"
+#include "model/object/ovobject.h"
 
 class PropertyDoubleImpl : public ObjectImpl {
 public:

@@ -1,8 +1,8 @@
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
-#include "model/ovlayer.h"
-#include "model/ovshapebuilder.h"
-#include "model/storageinfo.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/storage/storageinfo.h"
 
 #include <QConicalGradient>
 #include <QLinearGradient>

@@ -2,12 +2,12 @@
 // pen and a fill brush, an opacity, flags and the object that owns it.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/namednodedata.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/penparameters.h"
-#include "model/previewstroke.h"
+#include "model/object/histobjectimpl.h"
+#include "model/shapes/namednodedata.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/shapes/penparameters.h"
+#include "model/shapes/previewstroke.h"
 
 #include "tessaron/core/Appearance.h"
 #include "tessaron/geometry/Shape.h"

@@ -1,6 +1,6 @@
 // Anchors that bind content nodes to guidelines, the permissions they leave a transform frame,
 // pins of the content, and guideline nodes moved onto copied content.
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Stroke paint and width of placed shapes, pen defaults, and gradient geometry fitted to a shape.
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include "model/preferences/ovpreferences.h"
 

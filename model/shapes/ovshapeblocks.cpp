@@ -1,10 +1,10 @@
 // Block forms of shape content and of shapes: the compact binary and JSON forms, undo snapshots
 // and the 2015 layout.
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <QBuffer>

@@ -1,14 +1,15 @@
-#include "model/ovshapebuilder.h"
+#include "model/shapes/ovshapebuilder.h"
 
-#include "model/ovshape.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/blockvalueskip.h"
+#include "model/shapes/ovshape.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/storage/blockvalueskip.h"
 #include "model/storage/datablock.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
+#include "tessaron/core/Glyph.h"
 
 void ShapeBuilderImpl::clearDestIncludes(bool skipReleased)
 {

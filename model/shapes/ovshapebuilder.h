@@ -2,9 +2,9 @@
 // the two builders content needs on its own (the component of another glyph and the group).
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/ovpackage.h"
-#include "model/ovshapedata.h"
+#include "model/object/histobjectimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
 // Selective copies of shapes and their content: the clone bits say which parts go along, and the
 // map from source identities to copies lets shared content and builders point at the copies.
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 namespace {
 

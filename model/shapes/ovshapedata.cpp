@@ -1,8 +1,8 @@
-#include "model/ovshapedata.h"
+#include "model/shapes/ovshapedata.h"
 
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/storageinfo.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/storage/storageinfo.h"
 
 #include <QSvgRenderer>
 

@@ -2,12 +2,12 @@
 // shapes a builder includes, with the set of shapes that use it.
 #pragma once
 
-#include "model/histobjectimpl.h"
-#include "model/objectlistimpl.h"
-#include "model/ovanchor.h"
-#include "model/ovcontour.h"
-#include "model/ovlinearinterpolation.h"
-#include "model/ovpinpoint.h"
+#include "model/object/histobjectimpl.h"
+#include "model/object/objectlistimpl.h"
+#include "model/shapes/ovanchor.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovlinearinterpolation.h"
+#include "model/shapes/ovpinpoint.h"
 
 #include "tessaron/geometry/Shape.h"
 

@@ -1,7 +1,7 @@
 // The contour list of shape content: filling and replacing it, stacking order, sorting and
 // direction fixing, and the contour operations of the placed shape.
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <QPainterPathStroker>
 

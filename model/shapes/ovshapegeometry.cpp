@@ -1,9 +1,9 @@
 // Geometry derived from shape content and kept until the content changes: boxes, painter paths,
 // areas; and what a placed shape makes of it: its boxes, stroke reach and ink box.
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <QPainterPathStroker>

@@ -1,8 +1,8 @@
 // Shapes included in shared content: including with the cycle test, taking out, stacking order,
 // ejecting into lists, merging and dissolving composites, and the component references.
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
 namespace {
 

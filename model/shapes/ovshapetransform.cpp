@@ -1,10 +1,10 @@
 // Matrices of placed shapes: composing, baking into the content, moving the matrices of every
 // shape that uses one content into it, normalising to a translation, and the style that goes
 // with a matrix (gradients, pen width).
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
-#include "model/ovgraphics.h"
-#include "model/ovlayer.h"
+#include "model/storage/ovgraphics.h"
+#include "model/layer/ovlayer.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <cmath>

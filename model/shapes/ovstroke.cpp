@@ -1,8 +1,8 @@
 // A shape's stroke turned into filled outline contours, contour by contour through the stroke
 // expansion, and the cached painter path of that outline.
-#include "model/normalstroke.h"
-#include "model/ovrestoreround.h"
-#include "model/ovshape.h"
+#include "model/contour/normalstroke.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/geometry/Matrix.h"
 

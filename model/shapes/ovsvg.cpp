@@ -1,8 +1,8 @@
 // Image and SVG content of shapes: storing SVG code (unpacked, optionally minified, its view box
 // taken out), the renderer over it, and SVG drawings turned into plain contour shapes.
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/qcompressor.h"
-#include "model/svgminifier.h"
+#include "model/shapes/svgminifier.h"
 
 #include "tessaron/svg/SvgPictureParser.h"
 

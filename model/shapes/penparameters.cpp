@@ -1,4 +1,4 @@
-#include "model/penparameters.h"
+#include "model/shapes/penparameters.h"
 
 #include <QConicalGradient>
 #include <QLinearGradient>

@@ -2,7 +2,7 @@
 // kept apart from the Qt brush.
 #pragma once
 
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 
 #include <QBrush>
 #include <QColor>

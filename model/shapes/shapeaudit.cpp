@@ -1,11 +1,11 @@
 // The outline checks of one contour of a shape: contour structure, nodes and segments, each
 // finding handed to the caller as a new audit record.
-#include "model/curveex.h"
-#include "model/ovgraphics.h"
-#include "model/ovshape.h"
+#include "model/contour/curveex.h"
+#include "model/storage/ovgraphics.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/scrutelparameters.h"
-#include "model/sxbasic.h"
+#include "model/glyph/scrutelparameters.h"
+#include "model/glyph/sxbasic.h"
 
 #include "tessaron/pathlib/ContourSimplify.h"
 #include "tessaron/support/Strings.h"

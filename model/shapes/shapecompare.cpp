@@ -1,10 +1,10 @@
 // Shapes and shape content compared as drawings, tested for interpolation compatibility and
 // matched across masters; node names carried over by position; outlines as compact text; node
 // lookups of a shape.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovsticker.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/glyph/ovsticker.h"
 
 #include <cmath>
 

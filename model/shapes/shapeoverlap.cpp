@@ -1,8 +1,8 @@
 // Overlap removal of a shape: the closed contours merged by the font-data library, then what the
 // merge loses put back: start points, orientation, stacked nodes, node names and smoothness.
-#include "model/shapeoverlap.h"
+#include "model/shapes/shapeoverlap.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // and the pass that drops nodes which rounding made coincide.
 #pragma once
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 // Shapes rendered as 1-bit silhouettes of their closed contours, and renderings compared by the
 // share of set pixels in which they differ.
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include <QPainter>
 

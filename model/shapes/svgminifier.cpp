@@ -1,4 +1,4 @@
-#include "model/svgminifier.h"
+#include "model/shapes/svgminifier.h"
 
 #include <QBuffer>
 #include <QIODevice>

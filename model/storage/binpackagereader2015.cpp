@@ -2,7 +2,7 @@
 // metainfo, font info, groups and kerning carried beside it as property-list texts.
 #include "model/storage/ovbinpackagereader.h"
 
-#include "model/packageimpl.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/datablock.h"
 #include "model/storage/plistsaxhandler.h"
@@ -12,7 +12,7 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/opentype/GlyphGroup.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/ufo/PListNodes.h"
 #include "tessaron/ufo/PListParser.h"
 #include "tessaron/ufo/UfoFontInfo.h"

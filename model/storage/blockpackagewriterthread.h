@@ -2,10 +2,10 @@
 // or as a thread of its own.
 #pragma once
 
-#include "model/ovpackage.h"
-#include "model/progressnotifier.h"
+#include "model/font/ovpackage.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/ovblockpackagewriter.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QList>
 #include <QThread>

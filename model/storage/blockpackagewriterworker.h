@@ -3,10 +3,10 @@
 // workers made before the thread reaches them, only the last one made writes.
 #pragma once
 
-#include "model/ovpackage.h"
-#include "model/progressnotifier.h"
+#include "model/font/ovpackage.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/ovblockpackagewriter.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "model/storage/blockreader2015.h"
 
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QIODevice>
 

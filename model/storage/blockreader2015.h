@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTransform>
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 class StorageInfo;
 

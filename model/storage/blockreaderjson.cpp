@@ -1,6 +1,6 @@
 #include "model/storage/blockreaderjson.h"
 
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 #include "model/storage/blockreaderqjson.h"
 #include "model/storage/tagtypes.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 // False when the entry cannot be stepped over: a scalar of the binary form carries no type, so
 // the reader stops there and the enclosing dictionary's close steps over the rest.

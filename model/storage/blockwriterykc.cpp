@@ -1,7 +1,7 @@
 #include "model/storage/blockwriterykc.h"
 
-#include "model/ovgraphics.h"
-#include "model/storageinfo.h"
+#include "model/storage/ovgraphics.h"
+#include "model/storage/storageinfo.h"
 #include "model/storage/tagtypes.h"
 #include "tessaron/support/Strings.h"
 

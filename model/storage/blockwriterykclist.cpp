@@ -8,7 +8,7 @@
 // calling thread is, while the other threads hold nothing of the list.
 #include "model/storage/blockwriterykc.h"
 
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
-#include "model/customlib.h"
+#include "model/storage/customlib.h"
 
-#include "model/plistparser.h"
+#include "model/storage/plistparser.h"
 
 #include <QBuffer>
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "model/storage/datablock.h"
 
-#include "model/ovgraphics.h"
-#include "model/storageinfo.h"
+#include "model/storage/ovgraphics.h"
+#include "model/storage/storageinfo.h"
 
 #include <cmath>
 #include <memory>

@@ -2,7 +2,7 @@
 // tree of tagged entries; the encoding underneath is the concrete class's business.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QBrush>
 #include <QColor>

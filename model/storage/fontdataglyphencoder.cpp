@@ -4,15 +4,15 @@
 // the record's check does not refuse shows as different bytes in the tests that compare both.
 #include "model/storage/fontdataglyphencoder.h"
 
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/penparameters.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/penparameters.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/datablock.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
-#include "model/storednote.h"
+#include "model/storage/storageinfo.h"
+#include "model/storage/storednote.h"
 
 #include "tessaron/core/TessaronData.h"
 

@@ -1,7 +1,7 @@
 // Creates a new, empty object from its object type number.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 class IObjectFactory {
 public:

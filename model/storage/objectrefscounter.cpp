@@ -1,7 +1,7 @@
 #include "model/storage/objectrefscounter.h"
 
-#include "model/ovmodel.h"
-#include "model/storageinfo.h"
+#include "model/object/ovmodel.h"
+#include "model/storage/storageinfo.h"
 
 #include <QDataStream>
 

@@ -1,12 +1,12 @@
 #include "model/storage/ovbinpackagereader.h"
 
-#include "model/ovmodel.h"
-#include "model/packageimpl.h"
+#include "model/object/ovmodel.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderqjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/datablock.h"
-#include "model/blockvalueskip.h"
+#include "model/storage/blockvalueskip.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

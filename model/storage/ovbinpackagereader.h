@@ -2,9 +2,9 @@
 // its windows left in the storage context for the windows to restore.
 #pragma once
 
-#include "model/ovobject.h"
-#include "model/ovpackage.h"
-#include "model/storageinfo.h"
+#include "model/object/ovobject.h"
+#include "model/font/ovpackage.h"
+#include "model/storage/storageinfo.h"
 
 #include <QList>
 #include <QPair>

@@ -1,11 +1,11 @@
 #include "model/storage/ovblockpackagewriter.h"
 
-#include "model/ovmodel.h"
-#include "model/progressnotifier.h"
+#include "model/object/ovmodel.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectrefscounter.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -2,9 +2,9 @@
 // binary (".ykc") or JSON (".ykj"). A save replaces the target only once the whole file is on disk.
 #pragma once
 
-#include "model/ovobject.h"
-#include "model/ovpackage.h"
-#include "model/workspacerecordsource.h"
+#include "model/object/ovobject.h"
+#include "model/font/ovpackage.h"
+#include "model/storage/workspacerecordsource.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "model/ovgraphics.h"
+#include "model/storage/ovgraphics.h"
 
 #include <QHash>
 #include <QLinearGradient>

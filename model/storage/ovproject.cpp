@@ -1,4 +1,4 @@
-#include "model/ovproject.h"
+#include "model/storage/ovproject.h"
 
 ovProject::ovProject(const QString& name, const QString& uri) : ovObject(new ProjectImpl)
 {

@@ -2,7 +2,7 @@
 // project.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QString>
 

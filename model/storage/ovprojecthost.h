@@ -3,7 +3,7 @@
 // canvases, and reading a project fails.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "model/ovprojectloader.h"
+#include "model/storage/ovprojectloader.h"
 
-#include "model/ovprojecthost.h"
+#include "model/storage/ovprojecthost.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <QSettings>

@@ -2,7 +2,7 @@
 // window layout is restored through the registered host.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "model/ovprojectwriterthread.h"
+#include "model/storage/ovprojectwriterthread.h"
 
-#include "model/ovprojecthost.h"
+#include "model/storage/ovprojecthost.h"
 
 #include <QDir>
 #include <QFileInfo>

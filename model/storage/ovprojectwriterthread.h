@@ -3,10 +3,10 @@
 // units per font. What a project file holds is not fixed: run() writes nothing.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 #include "model/storage/ovblockpackagewriter.h"
 #include "model/storage/ovdomxml.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "model/storage/parallelglyphreader.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/storedblocks.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 // reading thread, which takes each of them in the list's order as if it had read it there.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "model/plistparser.h"
+#include "model/storage/plistparser.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>

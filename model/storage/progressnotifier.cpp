@@ -1,4 +1,4 @@
-#include "model/progressnotifier.h"
+#include "model/storage/progressnotifier.h"
 
 ProgressNotifier::ProgressNotifier(QObject* parent) : QObject(parent) {}
 

@@ -1,4 +1,4 @@
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderqjson.h"

@@ -1,7 +1,7 @@
 // The context of one save, load, snapshot or clipboard transfer.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "model/storage/storedblocks.h"
 
 #include "model/storage/blockreaderykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QTransform>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "model/workspacerecordsource.h"
+#include "model/storage/workspacerecordsource.h"
 
 namespace {
 WorkspaceRecordSource*& registered()

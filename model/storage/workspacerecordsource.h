@@ -2,7 +2,7 @@
 // the model; the application registers one source, taken on the main thread before a save.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "model/ak.h"
+#include "model/variations/ak.h"
 
-#include "model/ovpackage.h"
+#include "model/font/ovpackage.h"
 
 AK::AK() : m_open(true)
 {

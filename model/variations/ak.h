@@ -2,8 +2,8 @@
 // into the interpolator's location, one numbered coordinate per axis.
 #pragma once
 
-#include "model/ovaxis.h"
-#include "model/ovlocation.h"
+#include "model/variations/ovaxis.h"
+#include "model/variations/ovlocation.h"
 
 #include "tessaron/variation/mutator.h"
 

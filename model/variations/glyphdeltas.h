@@ -3,7 +3,7 @@
 // glyph can be blended at any number of locations without gathering its masters again.
 #pragma once
 
-#include "model/ak.h"
+#include "model/variations/ak.h"
 
 #include "tessaron/geometry/Brush.h"
 #include "tessaron/geometry/Layer.h"

@@ -1,6 +1,6 @@
 // All masters of a glyph converted between cubic and quadratic curves in one run per segment, so
 // that the fitter's choice of points is the same in every master.
-#include "model/masterglyph.h"
+#include "model/variations/masterglyph.h"
 
 #include "tessaron/curves/ToCurve.h"
 #include "tessaron/curves/ToSpline.h"

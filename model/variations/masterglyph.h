@@ -2,7 +2,7 @@
 // its location, advance and origin, and whether the set can be interpolated point for point.
 #pragma once
 
-#include "model/ovlocation.h"
+#include "model/variations/ovlocation.h"
 
 #include "tessaron/geometry/Layer.h"
 

@@ -1,6 +1,6 @@
-#include "model/ovaxis.h"
+#include "model/variations/ovaxis.h"
 
-#include "model/ovlocation.h"
+#include "model/variations/ovlocation.h"
 #include "tessaron/core/DesignSpace.h"
 #include "tessaron/core/Font.h"
 

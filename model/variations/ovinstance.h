@@ -1,7 +1,7 @@
 // A named instance of a font at a location of its design space.
 #pragma once
 
-#include "model/ovlocation.h"
+#include "model/variations/ovlocation.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "model/ovlocation.h"
+#include "model/variations/ovlocation.h"
 
-#include "model/ovaxis.h"
+#include "model/variations/ovaxis.h"
 
 #include <QtGlobal>
 

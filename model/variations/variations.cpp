@@ -1,10 +1,10 @@
 // Gathering a glyph's masters from its master layers in one or more fonts, and the step that makes
 // their outlines match shape for shape, contour for contour and node for node.
-#include "model/variations.h"
+#include "model/variations/variations.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

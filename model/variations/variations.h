@@ -2,9 +2,9 @@
 // glyph deltas and blending at a design location, and new masters and instance fonts.
 #pragma once
 
-#include "model/glyphdeltas.h"
-#include "model/masterglyph.h"
-#include "model/ovlocation.h"
+#include "model/variations/glyphdeltas.h"
+#include "model/variations/masterglyph.h"
+#include "model/variations/ovlocation.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // Glyph deltas: a glyph's compatible masters turned once into flat point and brush lists, and
 // evaluated at a location back into a font-data layer.
-#include "model/variations.h"
+#include "model/variations/variations.h"
 
-#include "model/ovgraphics.h"
-#include "model/ovpackage.h"
+#include "model/storage/ovgraphics.h"
+#include "model/font/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Glyph.h"

@@ -1,12 +1,12 @@
 // New masters and instance fonts at a design location: every glyph blended from its masters, the
 // font-wide metric values interpolated over the fonts' masters.
-#include "model/variations.h"
+#include "model/variations/variations.h"
 
-#include "model/ak.h"
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
+#include "model/variations/ak.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

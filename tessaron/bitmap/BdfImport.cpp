@@ -5,7 +5,6 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/core/Parser.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/curves/PixelTracer.h"
@@ -67,21 +66,6 @@ void fillFromBDF(const SBmpFont& bdf, ts::Package& package) {
         if (!font.addGlyph(glyph))
             delete glyph;
     }
-}
-
-bool LoadBDF(Parser& parser, std::istream& stream) {
-    int code = 0;
-    std::unique_ptr<SBmpFont> bdf = loadBDFFont(stream, code);
-    if (code != 0)
-        ts::eLog << GetBDFError(code) << ": " << toString(parser.fileName) << std::endl;
-    if (!bdf)
-        return false;
-    ts::Style* style = new ts::Style;
-    ts::Font* font = new ts::Font;
-    ts::Package* package = new ts::Package(style, font);
-    fillFromBDF(*bdf, *package);
-    parser.registerPackage(package, skBdf);
-    return true;
 }
 
 } // namespace io

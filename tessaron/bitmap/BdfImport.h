@@ -10,11 +10,8 @@ class Package;
 }
 
 namespace io {
-class Parser;
 
 // Fills the package's style and font from the bitmap font; glyph bitmaps become traced contours.
 void fillFromBDF(const SBmpFont& bdf, ts::Package& package);
-// Reads the stream and registers the package whenever the reader gave a font, whatever its result.
-bool LoadBDF(Parser& parser, std::istream& stream);
 
 } // namespace io

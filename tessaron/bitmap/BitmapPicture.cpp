@@ -3,8 +3,8 @@
 
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"
-#include "tessaron/support/PngReader.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngReader.h"
+#include "tessaron/geometry/PngWriter.h"
 
 #include <algorithm>
 #include <cstring>

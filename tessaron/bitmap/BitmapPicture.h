@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tessaron/bitmap/BitmapMetrics.h"
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 
 #include <cstdint>
 #include <string>

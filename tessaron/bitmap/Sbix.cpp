@@ -15,8 +15,8 @@
 #include "tessaron/sfnt/Glyf.h"
 #include "tessaron/sfnt/Head.h"
 #include "tessaron/sfnt/Stream.h"
-#include "tessaron/support/PngReader.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngReader.h"
+#include "tessaron/geometry/PngWriter.h"
 
 #include <QByteArray>
 #include <QImage>

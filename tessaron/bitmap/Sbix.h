@@ -1,7 +1,7 @@
 // The standard bitmap graphics table ("sbix"): per-size strikes of glyph images.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/sfnt/Table.h"
 
 #include <cstdint>

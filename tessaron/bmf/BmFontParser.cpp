@@ -1,7 +1,7 @@
 // Reading BMFont text descriptors and their PNG pages.
 #include "tessaron/bmf/BmFontParser.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
@@ -9,7 +9,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/FileSystem.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 #include "tessaron/svg/SvgContoursParser.h"
 
 #include <cctype>

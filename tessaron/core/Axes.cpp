@@ -1,5 +1,5 @@
 // Positions normalised over the axes, and the registry of axis short names.
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include "tessaron/support/Strings.h"
 

@@ -1,7 +1,7 @@
 // Building objects from transfer events; degenerate segments optionally dropped on the way in.
 #include "tessaron/core/Builder.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Style.h"

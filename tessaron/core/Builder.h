@@ -2,7 +2,7 @@
 // glyphs into a font, and names, values and flags into a style.
 #pragma once
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"

@@ -3,7 +3,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Nametable.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"
 

@@ -2,7 +2,7 @@
 // from it and change single events.
 #pragma once
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

@@ -3,7 +3,7 @@
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <algorithm>
 #include <cstring>

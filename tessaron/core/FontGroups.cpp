@@ -1,7 +1,7 @@
 // A font's kerning groups and feature classes behind one interface, and the glyphs' kerning membership.
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace ts {
 

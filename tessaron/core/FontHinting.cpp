@@ -1,7 +1,7 @@
 // Font hinting record: Type 1 blue and stem-snap arrays and automatic stem programs.
 #include "tessaron/core/FontHinting.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 #include <algorithm>
 #include <cmath>

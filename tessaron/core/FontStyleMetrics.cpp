@@ -1,5 +1,5 @@
 // Vertical metrics that the SVG font, picture font and UFO readers collect before they reach a style.
-#include "tessaron/support/FontStyleMetrics.h"
+#include "tessaron/core/FontStyleMetrics.h"
 
 #include "tessaron/core/Style.h"
 

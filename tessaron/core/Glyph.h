@@ -3,6 +3,7 @@
 
 #include "tessaron/core/GlyphData.h"
 #include "tessaron/core/Object.h"
+#include "tessaron/geometry/Caret.h"
 #include "tessaron/geometry/Component.h"
 #include "tessaron/geometry/OtValue.h"
 #include "tessaron/geometry/Rect.h"
@@ -35,12 +36,6 @@ struct VariationPair {
     static int var2index(unsigned v);
     static unsigned index2var(int n);
     static bool is_variation(unsigned v);
-};
-
-// A ligature caret.
-struct Caret {
-    OtValue value;
-    std::string name;
 };
 
 class Glyph : public Object {

@@ -1,5 +1,5 @@
 // Glyph-name identifiers from one counter, registered both ways.
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include "tessaron/core/Glyph.h"
 

@@ -9,7 +9,7 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <unicode/uchar.h>
 

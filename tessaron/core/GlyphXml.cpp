@@ -1,7 +1,7 @@
 // XML descriptions of glyphs: the dictionary elements.
 #include "tessaron/core/Glyph.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/support/Strings.h"
 
 namespace ts {

@@ -1,7 +1,7 @@
 // Key glyph of a metrics class.
 #include "tessaron/core/KerningValues.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace ts {
 

@@ -1,7 +1,7 @@
 // Design-space locations.
 #include "tessaron/core/Location.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

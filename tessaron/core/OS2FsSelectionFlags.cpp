@@ -1,5 +1,5 @@
 // The OS/2 fsSelection word as single flags.
-#include "tessaron/sfnt/OS2FsSelectionFlags.h"
+#include "tessaron/core/OS2FsSelectionFlags.h"
 
 namespace ts {
 

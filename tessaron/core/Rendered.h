@@ -1,7 +1,7 @@
 // One picture of a glyph rendered at one size.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/geometry/Point.h"
 
 #include <ostream>

@@ -2,7 +2,7 @@
 #include "tessaron/core/Style.h"
 
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/support/Strings.h"
 
 namespace ts {

@@ -8,7 +8,7 @@
 #include "tessaron/core/StyleFlags.h"
 #include "tessaron/core/StyleMetrics.h"
 #include "tessaron/core/StyleNames.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include <list>
 #include <map>

@@ -1,7 +1,7 @@
 // Style coding: range bits and the encoding stream.
 #include "tessaron/core/StyleCoding.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

@@ -1,7 +1,7 @@
 // Style flags and their bit-field packings.
 #include "tessaron/core/StyleFlags.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

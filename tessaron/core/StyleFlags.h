@@ -1,7 +1,7 @@
 // The flags of a style (ts::Style::Flags) and the bit-field records it embeds.
 #pragma once
 
-#include "tessaron/sfnt/OS2FsSelectionFlags.h"
+#include "tessaron/core/OS2FsSelectionFlags.h"
 
 #include <map>
 #include <ostream>

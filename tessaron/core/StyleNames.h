@@ -1,7 +1,7 @@
 // The name strings of a style (ts::Style::Names) and its localised name records.
 #pragma once
 
-#include "tessaron/sfnt/NameTableRecordData.h"
+#include "tessaron/core/NameTableRecordData.h"
 
 #include <map>
 #include <ostream>

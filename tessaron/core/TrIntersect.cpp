@@ -1,8 +1,8 @@
 // Slicing outlines at a height; quadratic control points are ignored, cubic curves flattened.
 #include "tessaron/core/TrIntersect.h"
 
-#include "tessaron/core/Curve.h"
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Curve.h"
+#include "tessaron/geometry/Vector.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Slices a streamed outline with a horizontal line: the smallest and largest x where it crosses.
 #pragma once
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"
 

@@ -1,7 +1,7 @@
 // TrueType records turned into layer contours (implied on-curve points made real) and streamed as points.
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"

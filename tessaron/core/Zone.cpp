@@ -1,7 +1,7 @@
 // Alignment zones: comparison, integer span and the zone distance check.
 #include "tessaron/core/Zone.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 #include <cmath>
 #include <utility>

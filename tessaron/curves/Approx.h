@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Point.h"
 
 namespace ts {

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "tessaron/core/Curve.h"
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Curve.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/curves/Approx.h"
 #include "tessaron/curves/ToCurve.h"
 #include "tessaron/geometry/Contour.h"

@@ -2,7 +2,7 @@
 // and cubic curves split at their extrema or inflections.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/core/Filter.h"
 #include "tessaron/curves/ToCurve.h"
 

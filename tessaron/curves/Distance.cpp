@@ -3,7 +3,7 @@
 // mitre or clip.
 #include "tessaron/curves/Distance.h"
 
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/curves/ConvertoToCurvesFilter.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tessaron/core/Builder.h"
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Contour.h"
 
 namespace ts {

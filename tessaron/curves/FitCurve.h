@@ -3,7 +3,7 @@
 // and the join of two consecutive curves into one.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Point.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tessaron/core/Appearance.h"
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Rect.h"
 

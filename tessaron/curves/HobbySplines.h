@@ -2,7 +2,7 @@
 // directions come from the neighbouring points, not from a curvature system.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Point.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Knots of a stroke profile to cubic curves: Hobby runs through smooth knots, corners between them.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Point.h"
 
 #include <vector>

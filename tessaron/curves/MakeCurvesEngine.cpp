@@ -1,6 +1,6 @@
 // Quadratic runs become cubic curves through the quadratic-to-cubic converter; lines and cubic
 // curves pass unchanged.
-#include "tessaron/core/MakeCurvesEngine.h"
+#include "tessaron/curves/MakeCurvesEngine.h"
 
 namespace ts {
 

@@ -1,7 +1,7 @@
 // Turns the lines and quadratic points of a streamed contour into cubic curves for another receiver.
 #pragma once
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/curves/ToCurve.h"
 #include "tessaron/geometry/Point.h"
 

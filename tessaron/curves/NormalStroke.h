@@ -1,7 +1,7 @@
 // Stroke outlines of single contours from the widths their nodes carry, and offsets by the stroke.
 #pragma once
 
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 #include "tessaron/geometry/Contour.h"
 
 namespace ts {

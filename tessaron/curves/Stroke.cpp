@@ -6,7 +6,7 @@
 
 #include <libalglib/interpolation.h>
 
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/pathlib/ContourBrush.h"
 #include "tessaron/pathlib/ContourSimplify.h"

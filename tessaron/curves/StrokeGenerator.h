@@ -6,9 +6,9 @@
 #include <list>
 #include <vector>
 
-#include "tessaron/core/Curve.h"
-#include "tessaron/core/Transfer.h"
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/Curve.h"
+#include "tessaron/geometry/Transfer.h"
+#include "tessaron/geometry/CapParams.h"
 #include "tessaron/curves/NormalStroke.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Point.h"

@@ -2,7 +2,7 @@
 // the last splitting a run until each part fits.
 #include "tessaron/curves/ToCurve.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/curves/Approx.h"
 #include "tessaron/geometry/Tolerance.h"
 

@@ -2,7 +2,7 @@
 // cubic curves, as many quadratic pieces merged into one cubic as the tolerance allows.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Point.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // also one curve of every master at once with the same point structure in each.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/core/Filter.h"
 #include "tessaron/geometry/Point.h"
 

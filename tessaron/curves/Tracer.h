@@ -5,7 +5,7 @@
 #include <list>
 #include <memory>
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/geometry/Point.h"
 
 namespace ts {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/curves/ConvertoToCurvesFilter.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"

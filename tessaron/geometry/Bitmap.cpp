@@ -1,10 +1,10 @@
 // Pixel buffers: ownership, creation and copying.
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

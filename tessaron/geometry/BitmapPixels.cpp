@@ -1,6 +1,6 @@
 // Pixel buffers: adoption and views, pixel access through colours, region copies, flipping,
 // oversampled reduction, the debugging dump and the CRC-32 checksum.
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 
 #include "tessaron/geometry/Color.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Tolerance.h"
 
 namespace ts {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Gradient.h"
 

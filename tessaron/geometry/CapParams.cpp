@@ -1,4 +1,4 @@
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Tolerance.h"
 
 namespace ts {

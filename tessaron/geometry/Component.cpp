@@ -1,7 +1,7 @@
 // Component references: streaming and the component element.
 #include "tessaron/geometry/Component.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/support/Strings.h"
 
 namespace ts {

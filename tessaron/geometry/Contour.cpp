@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Tolerance.h"
 #include "tessaron/support/Strings.h"

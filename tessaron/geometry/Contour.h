@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Node.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Rect.h"

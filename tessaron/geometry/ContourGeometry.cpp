@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Tolerance.h"

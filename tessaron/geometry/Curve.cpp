@@ -1,5 +1,5 @@
 // Cubic segments: evaluation, extrema, lengths and flattening.
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <algorithm>
 #include <cmath>

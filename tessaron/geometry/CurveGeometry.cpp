@@ -1,7 +1,7 @@
 // Queries and shaping of cubic curves: closest point, offset, flatness, inflections, extrema splitting,
 // size checks, bending and Tunni handles.
-#include "tessaron/core/Curve.h"
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Curve.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/support/Strings.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Guides of layers and fonts.
-#include "tessaron/core/Guide.h"
+#include "tessaron/geometry/Guide.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

@@ -1,7 +1,7 @@
 // Stem hints: edges, ghosts, hit tests and geometry.
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/support/Strings.h"

@@ -1,13 +1,10 @@
-// Layers: reset, text dump, transforms, bounding box, location names, shape order, queries and streaming.
+// Layers: reset, text dump, transforms, location names, shape order, queries and streaming.
 #include "tessaron/geometry/Layer.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "tessaron/core/Glyph.h"
-#include "tessaron/core/GlyphsR.h"
-#include "tessaron/core/TessaronData.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Tolerance.h"
 #include "tessaron/support/Strings.h"
@@ -21,20 +18,6 @@ namespace {
 bool _fractional(double v)
 {
     return std::fabs(v - roundHalfAway(v)) > 1e-5;
-}
-
-void _unite(Rect& result, const Rect& box)
-{
-    if (box.isEmpty())
-        return;
-    if (result.isEmpty()) {
-        result = box;
-        return;
-    }
-    result.left = std::fmin(result.left, box.left);
-    result.bottom = std::fmin(result.bottom, box.bottom);
-    result.right = std::fmax(result.right, box.right);
-    result.top = std::fmax(result.top, box.top);
 }
 
 bool _shapeBefore(const Shape& a, const Shape& b)
@@ -168,39 +151,6 @@ Layer Layer::transformed(const Matrix& m, bool apply) const
     Layer l(*this);
     l.transform(m, apply);
     return l;
-}
-
-Rect Layer::boundingBox(const GlyphsR& glyphs, const Matrix& m, bool prepareExport, bool includeNonSpacing) const
-{
-    _loopControl = 0;
-    return boundingBox_process(glyphs, m, prepareExport, includeNonSpacing);
-}
-
-Rect Layer::boundingBox_process(const GlyphsR& glyphs, const Matrix& m, bool prepareExport,
-                                bool includeNonSpacing) const
-{
-    Rect result;
-    // The budget is never given back during one call: deep or cyclic component chains stop here.
-    if (_loopControl++ > 10)
-        return result;
-    for (const Component& c : components) {
-        const Glyph* g = glyphs.find(c.name);
-        const TessaronData* data = g ? g->tsData() : nullptr;
-        const Layer* base = data ? data->activeLayer() : nullptr;
-        if (base)
-            _unite(result, base->boundingBox_process(glyphs, c.matrix * m, prepareExport, includeNonSpacing));
-    }
-    const Matrix mm = matrix * m;
-    if (!shapes.empty()) {
-        bool allNonSpacing = true;
-        if (!includeNonSpacing)
-            for (const Shape& s : shapes)
-                allNonSpacing = allNonSpacing && s.nonSpacing;
-        for (const Shape& s : shapes)
-            if (!s.nonSpacing || includeNonSpacing || allNonSpacing)
-                _unite(result, s.boundingBox(mm, prepareExport));
-    }
-    return result;
 }
 
 bool Layer::parseLocation(std::string layerName, std::map<std::string, double>& location, char separator)

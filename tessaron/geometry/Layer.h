@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Glyph.h"
-#include "tessaron/core/Guide.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Guide.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/geometry/Anchor.h"
+#include "tessaron/geometry/Caret.h"
 #include "tessaron/geometry/Component.h"
 #include "tessaron/geometry/HintCommand.h"
 #include "tessaron/geometry/Matrix.h"

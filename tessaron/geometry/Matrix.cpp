@@ -8,7 +8,7 @@
 #include <Imath/ImathMatrixAlgo.h>
 #include <Imath/ImathVec.h>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Tolerance.h"
 #include "tessaron/support/Strings.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 namespace ts {
 

@@ -1,7 +1,7 @@
 // Receivers that measure a streamed outline: exact bounding box, signed area and length.
 #pragma once
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Rect.h"

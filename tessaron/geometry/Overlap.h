@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/OverlapMemory.h"
 
 namespace ts {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/OverlapMemory.h"
 #include "tessaron/geometry/OverlapRecords.h"
 

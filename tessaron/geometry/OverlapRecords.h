@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/OverlapMemory.h"
 #include "tessaron/geometry/Point.h"
 

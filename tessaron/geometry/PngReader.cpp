@@ -1,7 +1,7 @@
 // PNG pictures into the library's bitmaps: raw PNG bytes, MIME Base64 text or a data URI.
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // Library bitmaps out as PNG pictures: raw PNG bytes or a data URI.
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngWriter.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 
 #include <png.h>
 

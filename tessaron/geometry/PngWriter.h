@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tessaron/support/MimeBase64.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 
 #include <iosfwd>
 

@@ -1,7 +1,9 @@
 // Points: equality in units in the last place, vector helpers and the point element.
 #include "tessaron/geometry/Point.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Tolerance.h"
@@ -109,6 +111,16 @@ double Point::area_polygon(int n, const Point* pts)
 void Point::xml(std::ostream& out) const
 {
     out << "<point" << __v("x", x) << __v("y", y) << " />" << std::endl;
+}
+
+// Declared with the string helpers, whose comparisons callers reach it through.
+bool operator==(const std::vector<Point>& a, std::vector<Point> b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (std::fabs(a[i].x - b[i].x) > 1e-5 || std::fabs(a[i].y - b[i].y) > 1e-5)
+            return false;
+    return true;
 }
 
 } // namespace ts

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/support/Strings.h"
 
 namespace ts {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Bitmap.h"
-#include "tessaron/core/Guide.h"
+#include "tessaron/geometry/Bitmap.h"
+#include "tessaron/geometry/Guide.h"
 #include "tessaron/geometry/Brush.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Matrix.h"

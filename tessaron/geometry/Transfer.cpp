@@ -1,5 +1,5 @@
 // The out-of-line destructor anchors the event table of every receiver in this library.
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

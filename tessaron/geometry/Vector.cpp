@@ -1,5 +1,5 @@
 // Straight segments: angles and line intersection.
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Vector.h"
 
 #include <cmath>
 

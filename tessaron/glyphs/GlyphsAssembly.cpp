@@ -5,7 +5,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/hinting/TtInterpreter.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/PListObj.h"

@@ -6,7 +6,7 @@
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TextDirection.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/PListObj.h"
 

@@ -4,7 +4,7 @@
 
 #include "tessaron/core/Package.h"
 #include "tessaron/hinting/TtInterpreter.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/PListObj.h"

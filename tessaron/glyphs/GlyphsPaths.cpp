@@ -3,7 +3,7 @@
 #include "tessaron/glyphs/GlyphsParser.h"
 
 #include "tessaron/core/Appearance.h"
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/PListObj.h"

@@ -8,7 +8,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/UfoNames.h"
 

@@ -2,7 +2,7 @@
 // and guides, and the small value forms they share.
 #include "tessaron/glyphs/GlyphsWriter.h"
 
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/Strings.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/Options.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/core/Zone.h"
 #include "tessaron/geometry/HintCommand.h"
 #include "tessaron/geometry/Matrix.h"

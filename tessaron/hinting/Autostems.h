@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tessaron/core/Hint.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Hint.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

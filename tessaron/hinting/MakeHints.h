@@ -1,7 +1,7 @@
 // Writes the hints and hint-replacement commands it receives into one layer.
 #pragma once
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 namespace ts {
 

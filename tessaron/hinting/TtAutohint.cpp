@@ -2,7 +2,7 @@
 // sidebearing links and cusp interpolations made from a glyph's outline and stem links.
 #include "tessaron/hinting/TtInterpreter.h"
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "tessaron/core/Options.h"
 #include "tessaron/core/Stem.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/core/Zone.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Point.h"

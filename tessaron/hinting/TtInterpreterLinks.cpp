@@ -1,7 +1,7 @@
 // Links between outline points made from stem hints, and the outline queries of the autohinter.
 #include "tessaron/hinting/TtInterpreter.h"
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 // between the arcs' horizontal and vertical extremes.
 #include "tessaron/ik/IkarusParser.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/curves/FitCurve.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Shape.h"

@@ -1,5 +1,5 @@
 // The import request: its settings, the fonts it collected and their registration.
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -19,6 +19,11 @@ class HfsFile;
 struct FondData;
 } // namespace mac
 
+namespace t1 {
+struct T1Data;
+struct AFMData;
+} // namespace t1
+
 namespace ts {
 class Font;
 class Package;
@@ -124,6 +129,8 @@ ot::Parser::Settings sfntSettings(const ts::Options::OTImport& o);
 
 bool ends_with(const std::string& text, const std::string& suffix, bool caseSensitive);
 bool LoadFolder(Parser& parser, const std::string& path);
+// Reads the stream and registers the package whenever the reader gave a font, whatever its result.
+bool LoadBDF(Parser& parser, std::istream& stream);
 // Reads one sfnt font from the stream's current position; fonts inside Mac resources count table offsets from there.
 bool LoadTTF(Parser& parser, std::istream& stream, bool fromMac, const mac::FondData* fond = nullptr);
 bool LoadWOFF(Parser& parser, std::istream& stream);
@@ -156,5 +163,12 @@ bool LoadUFO(Parser& parser, const std::string& folder);
 bool LoadGlyphs(Parser& parser, const std::string& path, bool package);
 bool fileAction(const char* path, const char* relFolder, void* request);
 bool countFilesAction(const char* path, const char* relFolder, void* counter);
+
+// The Type 1 naming of tessaron/t1/T1Names.h with the request's Type 1 import options (the defaults
+// where it has none) and its file name. ProcessMacStyle throws Exception NoFondData or NoStyle.
+bool ProcessT1NamesWindows(Parser& request, ts::Style* style, const t1::T1Data& t1Data, const t1::AFMData* metrics);
+bool ProcessT1NamesMac(Parser& request, ts::Style* style, const t1::T1Data& t1Data, const mac::FondData* fond,
+                       const t1::AFMData* metrics);
+bool ProcessMacStyle(Parser& request, ts::Style* style, const mac::FondData* fond);
 
 } // namespace io

@@ -1,5 +1,5 @@
 // The import dispatcher: a path goes to the reader its extension names; folders are walked.
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 
 #include "tessaron/bitmap/BdfImport.h"
 

@@ -1,5 +1,5 @@
 // The dispatcher's entry for Glyphs source files and package folders.
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,13 +1,15 @@
 // Loaders of sfnt and web fonts into packages of an import request.
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 
+#include "tessaron/bitmap/BdfFont.h"
+#include "tessaron/bitmap/BdfImport.h"
 #include "tessaron/bmf/BmFontParser.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/BuiltinEncodings.h"
 #include "tessaron/core/KerningValues.h"
-#include "tessaron/core/T1Names.h"
+#include "tessaron/t1/T1Names.h"
 #include "tessaron/eot/Exception.h"
 #include "tessaron/eot/Parser.h"
 #include "tessaron/ik/Exception.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -446,6 +449,21 @@ bool LoadLumivera(Parser& parser, std::istream& stream, const std::string& path)
     }
     f.release();
     return false;
+}
+
+bool LoadBDF(Parser& parser, std::istream& stream) {
+    int code = 0;
+    std::unique_ptr<SBmpFont> bdf = loadBDFFont(stream, code);
+    if (code != 0)
+        ts::eLog << GetBDFError(code) << ": " << toString(parser.fileName) << std::endl;
+    if (!bdf)
+        return false;
+    ts::Style* style = new ts::Style;
+    ts::Font* font = new ts::Font;
+    ts::Package* package = new ts::Package(style, font);
+    fillFromBDF(*bdf, *package);
+    parser.registerPackage(package, skBdf);
+    return true;
 }
 
 } // namespace io

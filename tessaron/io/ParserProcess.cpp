@@ -1,6 +1,6 @@
 // The last step of every import: values that would leave a font unusable are repaired, standard
 // glyphs put first, unwanted node marks cleared and, for some formats, glyph names made unique.
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

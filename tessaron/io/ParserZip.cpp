@@ -1,5 +1,5 @@
 // Zip archives of fonts: extracted into a private folder of the request and walked like a folder.
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

@@ -2,7 +2,7 @@
 // the Unicode map and the pictures, collected while the document is read.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Shape.h"
 

@@ -4,8 +4,8 @@
 
 #include "tessaron/core/KerningValues.h"
 #include "tessaron/lmv/LmvFont.h"
-#include "tessaron/support/FontStyleMetrics.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/core/FontStyleMetrics.h"
+#include "tessaron/geometry/PngReader.h"
 #include "tessaron/support/XmlParser.h"
 #include "tessaron/svg/SvgPictureParser.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tessaron/core/BBox.h"
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Rendered.h"
 #include "tessaron/mac/Resource.h"
 

@@ -8,7 +8,7 @@
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LookupsTable.h"
 #include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LpMarkToBase.h"

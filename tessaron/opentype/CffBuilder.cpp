@@ -6,8 +6,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Parser.h"
-#include "tessaron/core/T1Names.h"
+#include "tessaron/t1/T1Names.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
@@ -76,8 +75,7 @@ std::string CffBuilderImpl::compile(unsigned, std::istream* input)
             fatal();
         }
         // The names of the top dictionary come from the style, as for a Type 1 font opened.
-        io::Parser request;
-        io::ProcessT1NamesWindows(request, style, reader.getT1Data(), nullptr);
+        io::ProcessT1NamesWindows(ts::Options::T1Import(), style, reader.getT1Data(), nullptr);
     } catch (t1::Exception const& e) {
         messageFunction("the Type 1 font cannot be read (" + std::to_string(e.code) + ")", 3);
         fatal();

@@ -5,7 +5,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/FeaChecker.h"
 #include "tessaron/opentype/GDefTableData.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LayoutBinParser.h"
 #include "tessaron/opentype/LayoutBinWriter.h"

@@ -3,7 +3,7 @@
 #include "tessaron/opentype/FeaBinData.h"
 
 #include "tessaron/opentype/GDefTableData.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LpMarkToBase.h"
 #include "tessaron/opentype/LpMarkToLigature.h"
 #include "tessaron/opentype/LpPair.h"

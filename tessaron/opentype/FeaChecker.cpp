@@ -4,7 +4,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/GDefTableData.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LayoutFea.h"
 

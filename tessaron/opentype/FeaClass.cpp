@@ -2,7 +2,7 @@
 #include "tessaron/opentype/FeaClass.h"
 
 #include "tessaron/opentype/GlyphGroups.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <algorithm>
 

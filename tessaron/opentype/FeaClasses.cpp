@@ -2,7 +2,7 @@
 #include "tessaron/opentype/FeaClasses.h"
 
 #include "tessaron/opentype/GlyphIDsArr.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Feature-file glyph names: keyword escapes and well-formedness.
 #include "tessaron/opentype/FeaGlyphName.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <cctype>

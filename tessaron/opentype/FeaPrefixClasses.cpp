@@ -4,7 +4,7 @@
 
 #include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/FeaTextStorage.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <algorithm>
 #include <set>

@@ -5,7 +5,7 @@
 
 #include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/GlyphGroups.h"
-#include "tessaron/sfnt/NameTableRecordData.h"
+#include "tessaron/core/NameTableRecordData.h"
 #include "tessaron/sfnt/Tag.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // escaped name strings that feature text writes for them.
 #pragma once
 
-#include "tessaron/sfnt/NameTableRecordData.h"
+#include "tessaron/core/NameTableRecordData.h"
 
 #include <cstdint>
 #include <map>

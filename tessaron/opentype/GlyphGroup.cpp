@@ -1,7 +1,7 @@
 // Glyph groups: names through the glyph-name engine and the key glyph.
 #include "tessaron/opentype/GlyphGroup.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace ts {
 

@@ -3,7 +3,7 @@
 #include "tessaron/opentype/GlyphGroups.h"
 
 #include "tessaron/core/Font.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 namespace ts {

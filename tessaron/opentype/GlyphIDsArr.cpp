@@ -3,7 +3,7 @@
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/FeaGlyphName.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/opentype/VoltModel.h"

@@ -1,7 +1,7 @@
 // Deletion and renaming of glyph identifiers in lists, suffixed variants included.
 #include "tessaron/opentype/GlyphIDsSet.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace otl {
 

@@ -2,7 +2,7 @@
 #include "tessaron/opentype/GlyphOrder.h"
 
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace otl {
 

@@ -3,7 +3,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/FeaGlyphName.h"
 #include "tessaron/opentype/GlyphIDsSet.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/variation/layout_kerning.h"
 

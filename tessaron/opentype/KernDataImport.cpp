@@ -3,7 +3,7 @@
 // subtables, and the extension decision made from the size estimates.
 #include "tessaron/opentype/KernData.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/variation/layout_kerning.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the source formats.
 #include "tessaron/opentype/KerningGlyphGroup.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace ts {
 

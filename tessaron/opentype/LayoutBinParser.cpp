@@ -4,7 +4,7 @@
 
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/FeatureParams.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/sfnt/Stream.h"

@@ -5,7 +5,7 @@
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
 #include "tessaron/opentype/Lookup.h"
-#include "tessaron/sfnt/NameTableRecordData.h"
+#include "tessaron/core/NameTableRecordData.h"
 #include "tessaron/sfnt/Tag.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/sfnt/Tag.h"
 
 #include <initializer_list>

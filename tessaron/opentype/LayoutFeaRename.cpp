@@ -3,7 +3,7 @@
 
 #include "tessaron/opentype/FeaTextStorage.h"
 #include "tessaron/opentype/GlyphIDsSet.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <unordered_map>
 

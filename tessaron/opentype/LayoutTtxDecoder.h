@@ -1,7 +1,7 @@
 // Compiled subtables decoded into their TTX elements: what each subtable's dumpXML writes.
 #pragma once
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/Lookup.h"
 #include "tessaron/sfnt/Stream.h"

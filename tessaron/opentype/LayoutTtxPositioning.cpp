@@ -1,6 +1,6 @@
 // TTX input of the positioning subtables and of the records they share (device tables, value
 // records, anchors), and the choice of a parser for each subtable kind.
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutTtxSubtables.h"
 #include "tessaron/opentype/LpPair.h"
 #include "tessaron/opentype/LpSingle.h"

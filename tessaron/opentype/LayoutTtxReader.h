@@ -5,7 +5,7 @@
 
 #include "tessaron/opentype/Lookup.h"
 #include "tessaron/opentype/Script.h"
-#include "tessaron/sfnt/NameTableRecordData.h"
+#include "tessaron/core/NameTableRecordData.h"
 
 #include <cstdint>
 #include <istream>

@@ -2,7 +2,7 @@
 // tables and anchors, written from the objects in fontTools' element vocabulary.
 #include "tessaron/opentype/ClassDefinitionTable.h"
 #include "tessaron/opentype/GPosValue.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/Strings.h"
 

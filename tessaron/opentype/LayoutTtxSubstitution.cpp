@@ -1,5 +1,5 @@
 // TTX input of the substitution subtables and of the contextual subtables of both tables.
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutTtxSubtables.h"
 #include "tessaron/opentype/LsChainedContext.h"
 #include "tessaron/opentype/LsLigature.h"

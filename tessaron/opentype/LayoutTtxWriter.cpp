@@ -3,7 +3,7 @@
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/FeatureParams.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LayoutBinParser.h"
 #include "tessaron/opentype/LayoutBinWriter.h"

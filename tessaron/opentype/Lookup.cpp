@@ -18,6 +18,7 @@
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/Strings.h"
+#include "tessaron/core/Glyph.h"
 
 #include <algorithm>
 #include <sstream>

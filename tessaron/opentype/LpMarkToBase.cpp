@@ -11,7 +11,7 @@
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/FeaGlyphName.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/opentype/VoltModel.h"
@@ -20,7 +20,8 @@
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
+#include "tessaron/core/Glyph.h"
 
 #include <algorithm>
 #include <cmath>

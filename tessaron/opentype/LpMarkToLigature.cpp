@@ -6,7 +6,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/FeaGlyphName.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Exception.h"

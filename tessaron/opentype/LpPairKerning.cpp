@@ -2,7 +2,7 @@
 // each master's kerning with groups made from classes.
 #include "tessaron/opentype/LpPair.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LpPairFeatureVsKerningConverter.h"
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/variation/layout_kerning.h"

@@ -6,7 +6,7 @@
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/BinTablesToVoltDataWriter.h"
 #include "tessaron/opentype/ClassDefinitionTable.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LookupsTable.h"
 #include "tessaron/opentype/VoltModel.h"

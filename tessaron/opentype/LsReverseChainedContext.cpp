@@ -5,7 +5,7 @@
 
 #include "tessaron/opentype/BinOffsets.h"
 #include "tessaron/opentype/Context.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Exception.h"

@@ -3,7 +3,7 @@
 #include "tessaron/opentype/NamedCoverages.h"
 
 #include "tessaron/opentype/GlyphIDsArr.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/variation/KerningGroups.h"
 

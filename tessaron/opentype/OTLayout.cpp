@@ -3,7 +3,7 @@
 #include "tessaron/opentype/OTLayout.h"
 
 #include "tessaron/core/Font.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/variation/layout_kerning.h"
 
 namespace otl {

@@ -3,7 +3,7 @@
 
 #include "tessaron/opentype/GlyphGroups.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/Strings.h"

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/pathlib/ApuPath.h"
 
 // Splits the curves of the path in place until each piece is nearly straight or has a simple convex

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "tessaron/core/Curve.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Curve.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/pathlib/ApuPath.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/curves/Approx.h"
 #include "tessaron/pathlib/ContourSimplify.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Shape.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "tessaron/core/Transfer.h"
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Transfer.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/curves/Approx.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/pathlib/ApuBuild.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Point.h"
 

@@ -1,5 +1,5 @@
 // Offset and stroke outlines of shapes.
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/curves/NormalStroke.h"
 #include "tessaron/pathlib/PathOffset.h"

@@ -2,7 +2,7 @@
 // matrix that places them in glyph space.
 #include "tessaron/pnc/ReaderImpl.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/geometry/Matrix.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 // and pictures, in file units turned into the package's by the working scale.
 #include "tessaron/pnc/ReaderImpl.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Guide.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Guide.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"

@@ -5,7 +5,7 @@
 #include "tessaron/core/BuiltinEncodings.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <cstdio>
 

@@ -2,11 +2,11 @@
 // kerning, and its characters as glyphs with contours, components, hints, guides and pictures.
 #include "tessaron/pnc/ReaderImpl.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Guide.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Guide.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Stem.h"
 #include "tessaron/core/Style.h"
@@ -15,7 +15,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <cmath>
 #include <cstdio>

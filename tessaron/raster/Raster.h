@@ -2,7 +2,7 @@
 // are never drawn.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/raster/SPNormStruct.h"

@@ -1,6 +1,6 @@
 #include "tessaron/raster/RasterRender.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 namespace ts {
 

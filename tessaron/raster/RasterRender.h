@@ -2,7 +2,7 @@
 // segments flattened into lines.
 #pragma once
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"
 #include "tessaron/raster/Raster.h"

@@ -2,7 +2,7 @@
 // the first ink and the ink count, with the statistics spacing and kerning are built on.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/raster/Raster.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 #include "tessaron/sfd/SfdParser.h"
 
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 
 #include <cstring>
 #include <sstream>

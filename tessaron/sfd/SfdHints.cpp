@@ -1,7 +1,7 @@
 // SFD stem hints, hint masks, minimum distances, glyph programs and raw TrueType tables.
 #include "tessaron/sfd/SfdParser.h"
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/geometry/Layer.h"
 
 #include <cctype>

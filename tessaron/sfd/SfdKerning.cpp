@@ -1,7 +1,7 @@
 #include "tessaron/sfd/SfdKerning.h"
 
 #include "tessaron/core/Font.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfd/SfdRecords.h"
 

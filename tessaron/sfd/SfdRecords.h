@@ -1,7 +1,7 @@
 // The SFD record tree: plain records that mirror the text of an SFD file before it becomes a font.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/sfd/BDFFont.h"
 #include "tessaron/sfd/Encoding.h"
 #include "tessaron/sfd/SfdLookups.h"

@@ -2,7 +2,7 @@
 #include "tessaron/sfnt/GlyphLookup.h"
 
 #include "tessaron/core/Font.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace ot {
 

@@ -1,7 +1,7 @@
 // The sfnt name table: name records with UTF-8 texts, language-tag records, encodings and lookups.
 #pragma once
 
-#include "tessaron/sfnt/NameTableRecordData.h"
+#include "tessaron/core/NameTableRecordData.h"
 #include "tessaron/sfnt/Table.h"
 
 #include <cstdint>

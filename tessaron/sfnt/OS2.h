@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tessaron/core/StyleFlags.h"
-#include "tessaron/sfnt/OS2FsSelectionFlags.h"
+#include "tessaron/core/OS2FsSelectionFlags.h"
 #include "tessaron/sfnt/Table.h"
 
 #include <bitset>

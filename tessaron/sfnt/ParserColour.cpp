@@ -10,7 +10,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/sfnt/Exception.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 #include "tessaron/variation/Fvar.h"
 #include "tessaron/variation/Gvar.h"
 

@@ -2,7 +2,7 @@
 // is rasterised and profiled once.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/raster/Raster.h"
 #include "tessaron/raster/StatBitmap.h"
 #include "tessaron/spacing/AdobeNewkernGlyphData.h"

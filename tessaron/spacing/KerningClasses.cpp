@@ -11,7 +11,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TextDirection.h"
 #include "tessaron/geometry/Tolerance.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/raster/Raster.h"
 #include "tessaron/raster/StatBitmap.h"
 #include "tessaron/spacing/GlyphClassification.h"

@@ -4,7 +4,7 @@
 
 #include "tessaron/raster/Raster.h"
 #include "tessaron/core/Nametable.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/variation/layout_kerning.h"
 
 #include <cstring>

@@ -1,7 +1,6 @@
 // String and number helpers: byte-wise, "C" locale, never throwing.
 #include "tessaron/support/Strings.h"
 
-#include "tessaron/geometry/Point.h"
 
 #include <algorithm>
 #include <cctype>
@@ -116,15 +115,6 @@ bool str_equals(const char* a, const char* b, unsigned long n, bool caseSensitiv
 bool equalBuffers(const std::vector<char>& a, const std::vector<char>& b)
 {
     return a == b;
-}
-
-bool operator==(const std::vector<Point>& a, std::vector<Point> b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-        if (std::fabs(a[i].x - b[i].x) > 1e-5 || std::fabs(a[i].y - b[i].y) > 1e-5)
-            return false;
-    return true;
 }
 
 std::string stolower(std::string s)

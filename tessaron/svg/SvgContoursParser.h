@@ -7,7 +7,7 @@
 #include "tessaron/geometry/Point.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 #include "tessaron/svg/PathStyleAttributes.h"
 #include "tessaron/svg/SvgGradient.h"
 

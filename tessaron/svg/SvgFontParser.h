@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tessaron/core/Options.h"
-#include "tessaron/support/FontStyleMetrics.h"
+#include "tessaron/core/FontStyleMetrics.h"
 #include "tessaron/support/UriBase.h"
 #include "tessaron/support/XmlParser.h"
 #include "tessaron/svg/SvgPictureParser.h"

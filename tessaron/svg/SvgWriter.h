@@ -4,7 +4,7 @@
 
 #include "tessaron/core/Options.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngWriter.h"
 #include "tessaron/support/UriBase.h"
 
 #include <list>

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tessaron/core/BuiltinEncodings.h"
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/TessaronData.h"

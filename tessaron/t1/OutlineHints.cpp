@@ -7,7 +7,7 @@
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/hinting/AutohintGlyph.h"
 #include "tessaron/t1/OutlineImpl.h"

@@ -2,7 +2,7 @@
 #include "tessaron/t1/T1Parser.h"
 
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"

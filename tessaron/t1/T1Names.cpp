@@ -1,9 +1,8 @@
 // Type 1 and Mac style names: how a family and style are formed from a font dictionary, metric files
 // and a FOND, under each family grouping of the Type 1 import options.
-#include "tessaron/core/T1Names.h"
+#include "tessaron/t1/T1Names.h"
 
 #include "tessaron/core/Font.h"
-#include "tessaron/core/Parser.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/Target.h"
 #include "tessaron/mac/FondData.h"
@@ -15,11 +14,6 @@ namespace io {
 namespace {
 
 using Grouping = ts::Options::T1Import::FamilyGrouping;
-
-const ts::Options::T1Import& t1Options(const Parser& request) {
-    static const ts::Options::T1Import defaults;
-    return request.options ? request.options->t1import : defaults;
-}
 
 // Byte length of the first UTF-8 character; 0 for an empty text.
 size_t firstCharLength(const std::string& s) {
@@ -85,11 +79,12 @@ void applyFondRatios(ts::Style& style, const mac::FondData& fond) {
     m.lineGap = m.upm * fond.leading;
 }
 
-void setMacNames(const Parser& request, ts::Style& style, const mac::FondData& fond) {
+void setMacNames(const ts::Options::T1Import& options, const std::string& fileName, ts::Style& style,
+                 const mac::FondData& fond) {
     ts::StyleNames& n = style.names;
-    if (t1Options(request).readMacSpecificNaming) {
+    if (options.readMacSpecificNaming) {
         n.mrn = fond.fondName;
-        n.msn = request.fileName.name;
+        n.msn = fileName;
     } else {
         n.mrn = n.ffn;
         n.msn = n.sgn;
@@ -111,9 +106,9 @@ std::string styleLinkName(bool bold, bool italic) {
     return "Regular";
 }
 
-bool ProcessT1NamesWindows(Parser& request, ts::Style* style, const t1::T1Data& t1Data, const t1::AFMData* metrics) {
+bool ProcessT1NamesWindows(const ts::Options::T1Import& options, ts::Style* style, const t1::T1Data& t1Data,
+                           const t1::AFMData* metrics) {
     if (!style) return true;
-    const ts::Options::T1Import& options = t1Options(request);
     const Grouping g = options.familyGrouping;
     ts::StyleNames& n = style->names;
 
@@ -191,11 +186,10 @@ bool ProcessT1NamesWindows(Parser& request, ts::Style* style, const t1::T1Data& 
     return true;
 }
 
-bool ProcessT1NamesMac(Parser& request, ts::Style* style, const t1::T1Data& t1Data, const mac::FondData* fond,
-                       const t1::AFMData* metrics) {
-    if (!fond) return ProcessT1NamesWindows(request, style, t1Data, metrics);
+bool ProcessT1NamesMac(const ts::Options::T1Import& options, const std::string& fileName, ts::Style* style,
+                       const t1::T1Data& t1Data, const mac::FondData* fond, const t1::AFMData* metrics) {
+    if (!fond) return ProcessT1NamesWindows(options, style, t1Data, metrics);
     if (!style) return true;
-    const ts::Options::T1Import& options = t1Options(request);
     const Grouping g = options.familyGrouping;
     ts::StyleNames& n = style->names;
 
@@ -251,7 +245,7 @@ bool ProcessT1NamesMac(Parser& request, ts::Style* style, const t1::T1Data& t1Da
         makeSingle(*style);
         break;
     }
-    setMacNames(request, *style, *fond);
+    setMacNames(options, fileName, *style, *fond);
     applyFondRatios(*style, *fond);
     n.slope = slopeOf(n.tsn, fond->style.italic);
 
@@ -263,10 +257,9 @@ bool ProcessT1NamesMac(Parser& request, ts::Style* style, const t1::T1Data& t1Da
     return true;
 }
 
-bool ProcessMacStyle(Parser& request, ts::Style* style, const mac::FondData* fond) {
-    if (!fond) throw Exception(Exception::NoFondData);
-    if (!style) throw Exception(Exception::NoStyle);
-    const Grouping g = t1Options(request).familyGrouping;
+bool ProcessMacStyle(const ts::Options::T1Import& options, const std::string& fileName, ts::Style* style,
+                     const mac::FondData* fond) {
+    const Grouping g = options.familyGrouping;
     ts::StyleNames& n = style->names;
 
     applyFondRatios(*style, *fond);
@@ -284,7 +277,7 @@ bool ProcessMacStyle(Parser& request, ts::Style* style, const mac::FondData* fon
         style->flags.italic = fond->style.italic;
         n.sln = styleLinkName(style->flags.bold, style->flags.italic);
     }
-    setMacNames(request, *style, *fond);
+    setMacNames(options, fileName, *style, *fond);
     n.slope = slopeOf(n.tsn, style->flags.italic);
     return true;
 }

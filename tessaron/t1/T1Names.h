@@ -19,17 +19,20 @@ struct FondData;
 
 namespace io {
 
-class Parser;
-
 // The style-link name of a pair of flags: "Bold Italic", "Bold", "Italic" or "Regular".
 std::string styleLinkName(bool bold, bool italic);
 
-bool ProcessT1NamesWindows(Parser& request, ts::Style* style, const t1::T1Data& t1Data, const t1::AFMData* metrics);
+// The options are the Type 1 import options of the request; the file name is the one the Mac names
+// take where the options read them. The request's own forms, which take both from the request, are
+// declared with it (tessaron/io/Parser.h).
+bool ProcessT1NamesWindows(const ts::Options::T1Import& options, ts::Style* style, const t1::T1Data& t1Data,
+                           const t1::AFMData* metrics);
 // Without FOND data the same as ProcessT1NamesWindows.
-bool ProcessT1NamesMac(Parser& request, ts::Style* style, const t1::T1Data& t1Data, const mac::FondData* fond,
-                       const t1::AFMData* metrics);
-// A FOND applied to a style read before; throws io::Exception NoFondData or NoStyle.
-bool ProcessMacStyle(Parser& request, ts::Style* style, const mac::FondData* fond);
+bool ProcessT1NamesMac(const ts::Options::T1Import& options, const std::string& fileName, ts::Style* style,
+                       const t1::T1Data& t1Data, const mac::FondData* fond, const t1::AFMData* metrics);
+// A FOND applied to a style read before; both must be given.
+bool ProcessMacStyle(const ts::Options::T1Import& options, const std::string& fileName, ts::Style* style,
+                     const mac::FondData* fond);
 
 void processWeight(const ts::Options::T1Import& t1import, ts::Style* style, const std::string& weightWord);
 void processWidth(const ts::Options::T1Import& t1import, ts::Style* style, bool flag);

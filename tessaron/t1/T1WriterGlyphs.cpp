@@ -6,7 +6,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Component.h"
 #include "tessaron/geometry/Contour.h"

@@ -9,7 +9,7 @@
 
 #include <openssl/sha.h>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/Strings.h"
 #include "tessaron/ufo/PListObj.h"

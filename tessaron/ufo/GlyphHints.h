@@ -5,7 +5,7 @@
 #include <istream>
 #include <string>
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/support/XmlParser.h"
 
 namespace ts {

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "tessaron/support/FontStyleMetrics.h"
+#include "tessaron/core/FontStyleMetrics.h"
 
 namespace rapidxml {
 template <class Ch> class xml_node;

@@ -7,7 +7,7 @@
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/MimeBase64.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 #include "tessaron/support/UriBase.h"
 #include "tessaron/support/XmlText.h"
 #include "tessaron/ufo/GlyphHints.h"

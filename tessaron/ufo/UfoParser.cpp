@@ -6,7 +6,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TextDirection.h"
 #include "tessaron/geometry/Color.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/MimeBase64.h"

@@ -10,7 +10,7 @@
 
 #include "tessaron/core/Options.h"
 #include "tessaron/geometry/Component.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngWriter.h"
 #include "tessaron/support/UriBase.h"
 #include "tessaron/ufo/LayerInfo.h"
 #include "tessaron/variation/layout_kerning.h"

@@ -2,7 +2,7 @@
 // contours are cut into the same number of pieces along the cheapest match of their samples.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Conversions of a master's kerning between its group form and the key-glyph form.
 #include "tessaron/variation/KerningConvertor.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/variation/layout_kerning.h"
 

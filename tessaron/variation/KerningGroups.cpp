@@ -4,7 +4,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/GlyphIDsSet.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <algorithm>
 #include <cstdio>

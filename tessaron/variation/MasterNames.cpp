@@ -1,5 +1,5 @@
 // Design positions as master weights and as master and layer names, and back.
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include "tessaron/support/Strings.h"
 

@@ -4,7 +4,7 @@
 #include "tessaron/sfnt/ItemVariationStore.h"
 #include "tessaron/sfnt/Table.h"
 #include "tessaron/sfnt/Tag.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include <cstdint>
 #include <map>

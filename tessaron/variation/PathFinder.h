@@ -2,7 +2,7 @@
 // length and a monotone path through the grid of sample pairs is searched for the cheapest match.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/curves/Grapheme.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Rect.h"

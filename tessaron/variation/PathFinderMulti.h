@@ -2,7 +2,7 @@
 // contour and a path advances any non-empty subset of the contours by one sample at a time.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/curves/Grapheme.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Matrix.h"

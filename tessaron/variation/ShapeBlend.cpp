@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/variation/InterpolateContours.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tessaron/sfnt/Table.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include <cstdint>
 #include <map>

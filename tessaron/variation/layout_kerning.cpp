@@ -3,7 +3,7 @@
 #include "tessaron/variation/layout_kerning.h"
 
 #include "tessaron/core/KerningValues.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 

@@ -3,7 +3,7 @@
 
 #include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/FeaGlyphName.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
 
 #include <ctime>

@@ -12,7 +12,7 @@
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/FeaGlyphName.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/ykb/PackedIn.h"
 #include "tessaron/ykb/Records.h"

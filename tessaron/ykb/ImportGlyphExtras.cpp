@@ -2,7 +2,7 @@
 // and guide names.
 #include "tessaron/ykb/ImportYkb.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/ykb/PackedImage.h"

@@ -5,7 +5,7 @@
 
 #include "tessaron/core/Options.h"
 #include "tessaron/geometry/Packed.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 #include "tessaron/ykb/PackedIn.h"
 #include "tessaron/ykb/TagRead.h"
 

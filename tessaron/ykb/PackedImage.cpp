@@ -1,7 +1,7 @@
 // Compressing and expanding glyph picture bytes.
 #include "tessaron/ykb/PackedImage.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,11 +2,11 @@
 // names, components, pair values, TrueType data, the picture and the OpenType data.
 #include "tessaron/ykb/YkbWriter.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/ykb/PackedImage.h"
 #include "tessaron/ykb/PackedIn.h"
 

@@ -5,7 +5,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/core/TextDirection.h"
 #include "tessaron/opentype/KerningSplit.h"
 #include "tessaron/opentype/LayoutFea.h"

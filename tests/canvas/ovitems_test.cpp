@@ -1,7 +1,7 @@
 // The change-notification hub: coalescing, activation rules, recent files, cursors, the signal
 // catalogue and the path from a model notice to the history controller.
 #include "canvas/ovitems.h"
-#include "model/historycontrollerimpl.h"
+#include "model/object/historycontrollerimpl.h"
 
 #include <QFile>
 #include <QMetaMethod>

@@ -4,7 +4,7 @@
 #include "tessaron/opentype/ClassesToFeaData.h"
 #include "tessaron/opentype/FeaErrorDescription.h"
 #include "tessaron/opentype/FeaTextStorage.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <cstddef>
 #include <cstdint>

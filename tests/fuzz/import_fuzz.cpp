@@ -2,7 +2,7 @@
 // the extension): font collections and their face walk, zip archives, WOFF, WOFF2 and plain sfnt
 // fonts. Every file the request makes lives below this process's own folder.
 #include "tessaron/core/Options.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/support/FileSystem.h"
 
 #include <cstddef>

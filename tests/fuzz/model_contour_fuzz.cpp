@@ -3,7 +3,7 @@
 // byte picks the form.
 #include "model_fuzz_common.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"

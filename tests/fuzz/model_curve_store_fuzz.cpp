@@ -2,7 +2,7 @@
 // layout, and the older untagged layout. The first byte picks the form.
 #include "model_fuzz_common.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 

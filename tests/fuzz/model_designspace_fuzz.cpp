@@ -1,9 +1,9 @@
 // Arbitrary bytes as a designspace document through the record loaders and the rules, and as a
 // glyph tag through the rule reader.
-#include "model/designrule.h"
-#include "model/designspacedocument.h"
-#include "model/ovaxis.h"
-#include "model/ovlocation.h"
+#include "model/designspace/designrule.h"
+#include "model/designspace/designspacedocument.h"
+#include "model/variations/ovaxis.h"
+#include "model/variations/ovlocation.h"
 
 #include <QDomDocument>
 

@@ -2,12 +2,12 @@
 // arrays, variants and objects, the way object readers use it.
 #pragma once
 
-#include "model/ovstate.h"
-#include "model/ovmodel.h"
+#include "model/object/ovstate.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/datablock.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QVariant>
 

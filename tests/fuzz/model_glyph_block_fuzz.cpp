@@ -2,7 +2,7 @@
 // and whatever a glyph holds afterwards writes again and reads back.
 #include "model_fuzz_common.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"

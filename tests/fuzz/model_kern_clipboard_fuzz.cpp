@@ -3,8 +3,8 @@
 // reader the bytes go inside a block that carries this process's mark.
 #include "model_fuzz_common.h"
 
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/binio.h"
 
 #include "tessaron/core/Font.h"

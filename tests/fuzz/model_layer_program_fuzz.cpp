@@ -1,7 +1,7 @@
 // Arbitrary bytes as the packed TrueType program of a font-data layer read into an application
 // layer: the reading never fails hard, every command it keeps writes its line, and the layer's
 // program compiles again against the outline it came with.
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 
 #include "tessaron/hinting/TtInterpreter.h"
 

@@ -1,15 +1,15 @@
 // Arbitrary glyph recipes (stored in fonts and given by scripts) through recipe generation and the
 // dependency walk over a small font: no recipe crashes, reads past its text or gives a value that
 // is not finite.
-#include "model/fontmetrics.h"
-#include "model/glyphcomponent.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/font/fontmetrics.h"
+#include "model/layer/glyphcomponent.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

@@ -1,10 +1,10 @@
 // Arbitrary metric expressions (stored in fonts and project files) through the calculator and
 // the rewriting after a manual change: no expression crashes or recurses without end, and every
 // evaluated value is finite.
-#include "model/metriccalculator.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/font/metriccalculator.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 
 #include <QTransform>
 

@@ -2,9 +2,9 @@
 // dictionary, in the binary or JSON form (the first byte picks it).
 #include "model_fuzz_common.h"
 
-#include "model/ovaxis.h"
-#include "model/ovinstance.h"
-#include "model/ovpackage.h"
+#include "model/variations/ovaxis.h"
+#include "model/variations/ovinstance.h"
+#include "model/font/ovpackage.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 

@@ -2,11 +2,11 @@
 // dictionary in the binary or JSON form (the first byte picks which).
 #include "model_fuzz_common.h"
 
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QDataStream>
 

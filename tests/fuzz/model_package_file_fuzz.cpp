@@ -5,12 +5,12 @@
 // use would, and is closed again.
 #include "model_fuzz_common.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/ovbinpackagereader.h"
 
 #include <QBuffer>

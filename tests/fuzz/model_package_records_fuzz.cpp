@@ -5,8 +5,8 @@
 // JSON) and the storage kind.
 #include "model_fuzz_common.h"
 
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 

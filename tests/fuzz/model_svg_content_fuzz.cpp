@@ -2,8 +2,8 @@
 // the view-box cut, the renderer, and the drawing turned into contour shapes.
 #include "model_fuzz_common.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovshape.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/shapes/ovshape.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 // Arbitrary bytes through the model's readers of outside text and data: property-list documents,
 // stored lib texts and gzip streams. Each must end with a value or a failure, never past its input.
-#include "model/customlib.h"
-#include "model/plistparser.h"
+#include "model/storage/customlib.h"
+#include "model/storage/plistparser.h"
 #include "model/storage/qcompressor.h"
 
 #include <QBuffer>

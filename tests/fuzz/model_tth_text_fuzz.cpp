@@ -1,6 +1,6 @@
 // Arbitrary text through the reader of hinting command lines: every line either fails or gives a
 // command that writes a line which reads back to the same command.
-#include "model/ovtthcommand.h"
+#include "model/layer/ovtthcommand.h"
 
 #include <cstddef>
 #include <cstdint>

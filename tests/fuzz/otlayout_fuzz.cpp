@@ -5,7 +5,7 @@
 #include "tessaron/opentype/GDefTableData.h"
 #include "tessaron/opentype/GPosValue.h"
 #include "tessaron/opentype/GlyphIDsArr.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LookupsTable.h"

@@ -2,7 +2,7 @@
 // back and reads that again, or writes it as feature text: the reader keeps what it can of a damaged table and never reads
 // outside it, and the writer copes with whatever the reader let in.
 #include "tessaron/opentype/FeaBinData.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LayoutBinWriter.h"
 #include "tessaron/sfnt/Exception.h"

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the PNG reader as raw PNG (Apple's CgBI form included), as MIME Base64
 // text and as a data URI, and to the Base64 decoder on its own; the first byte picks the form.
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/support/MimeBase64.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 
 #include <cstddef>
 #include <cstdint>

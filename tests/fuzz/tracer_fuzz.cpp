@@ -1,7 +1,7 @@
 // Traces arbitrary bytes as a small bitmap: the first three bytes give width, height and a mode
 // (pixel depth, curve degree, tolerance, extremes, preparation flags); the rest is the pixel buffer
 // as given, which may be shorter than the geometry claims. Traced contours stay finite and closed.
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/curves/TracedShape.h"
 #include "tessaron/curves/Tracer.h"
 #include "tessaron/geometry/Contour.h"

@@ -2,10 +2,10 @@
 // the document reader keeps neither the order nor the duplicates of a dictionary's keys.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/objectrefscounter.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // a plain log object, and a command that pushes a line onto the log.
 #pragma once
 
-#include "model/objectlistimpl.h"
-#include "model/ovcommand.h"
-#include "model/ovglyph.h"
+#include "model/object/objectlistimpl.h"
+#include "model/object/ovcommand.h"
+#include "model/glyph/ovglyph.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -2,7 +2,7 @@
 
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/datablock.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 namespace modeltest {
 

@@ -3,7 +3,7 @@
 #include "histtoy.h"
 #include "testtree.h"
 
-#include "model/ovmodel.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

@@ -2,7 +2,7 @@
 // tree type that stores one entry of every value kind.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QByteArray>
 #include <QString>

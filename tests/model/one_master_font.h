@@ -2,10 +2,10 @@
 // descender -250), current; and a rectangle shape. Tests of metric links and recipes build on it.
 #pragma once
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 #include "model_test_helpers.h"
 
 #include "tessaron/core/Font.h"

@@ -2,8 +2,8 @@
 // package tests that start from a font file.
 #pragma once
 
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "model_test_helpers.h"
 

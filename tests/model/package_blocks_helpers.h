@@ -1,13 +1,13 @@
 // Writing and reading package record blocks in the binary and JSON forms for the block tests.
 #pragma once
 
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "model_test_helpers.h"
 

@@ -2,7 +2,7 @@
 // array and one shared object by reference.
 #pragma once
 
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <QBrush>
 #include <QColor>

@@ -2,12 +2,12 @@
 // must pass: redo then undo gives back every byte, and redo after undo gives what the first redo gave.
 #pragma once
 
-#include "model/historycontrollerimpl.h"
-#include "model/ovcommand.h"
-#include "model/ovglyph.h"
-#include "model/ovnotices.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/object/historycontrollerimpl.h"
+#include "model/object/ovcommand.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovnotices.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/variation/layout_kerning.h"
 

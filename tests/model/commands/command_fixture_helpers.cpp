@@ -1,18 +1,18 @@
 #include "command_fixture.h"
 
-#include "model/ovhistorystack.h"
-#include "model/ovmodel.h"
+#include "model/object/ovhistorystack.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <mutex>

@@ -4,14 +4,14 @@
 // glyph's very bytes.
 #include "command_fixture.h"
 
-#include "model/commsnapshots.h"
-#include "model/ovcontour.h"
-#include "model/ovdecomposer.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/commands/commsnapshots.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovdecomposer.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Glyph.h"
 

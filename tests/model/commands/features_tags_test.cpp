@@ -2,7 +2,7 @@
 // and glyph tag edits, each undone to the same bytes; the tag a block declares.
 #include "command_fixture.h"
 
-#include "model/commfeatures.h"
+#include "model/commands/commfeatures.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/LayoutFea.h"

@@ -4,18 +4,18 @@
 #include "command_fixture.h"
 #include "model/one_master_font.h"
 
-#include "model/commglyphs.h"
-#include "model/histobjectimpl.h"
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovnode.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/commands/commglyphs.h"
+#include "model/object/histobjectimpl.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovnode.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 using namespace commtest;
 

@@ -2,8 +2,8 @@
 // order with .notdef first; undo gives back the exact earlier order.
 #include "command_fixture.h"
 
-#include "model/commglyphorder.h"
-#include "model/displayorder.h"
+#include "model/commands/commglyphorder.h"
+#include "model/commands/displayorder.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

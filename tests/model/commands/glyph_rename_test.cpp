@@ -3,17 +3,17 @@
 // (read by fontTools) follow, undo gives back the old names everywhere, and clashes are refused.
 #include "command_fixture.h"
 
-#include "model/commrename.h"
-#include "model/ovlayer.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/renamebymap.h"
+#include "model/commands/commrename.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/commands/renamebymap.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/Writer.h"

@@ -3,10 +3,10 @@
 // its two states.
 #include "command_fixture.h"
 
-#include "model/commsnapshots.h"
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovshapebuilder.h"
+#include "model/commands/commsnapshots.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -4,11 +4,11 @@
 // making, filling and emptying a master's mask and giving back its shapes.
 #include "command_fixture.h"
 
-#include "model/commglobalmask.h"
-#include "model/commguidelines.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/commands/commglobalmask.h"
+#include "model/commands/commguidelines.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/geometry/Shape.h"

@@ -2,7 +2,7 @@
 // grid of values and settings, the examples the kerning panel depends on, and undo of both forms.
 #include "command_fixture.h"
 
-#include "model/commkerningvalue.h"
+#include "model/commands/commkerningvalue.h"
 
 #include <cmath>
 

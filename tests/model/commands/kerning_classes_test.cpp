@@ -3,11 +3,11 @@
 // the command edited was replaced in between.
 #include "command_fixture.h"
 
-#include "model/commkerningclasses.h"
+#include "model/commands/commkerningclasses.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 using namespace commtest;

@@ -2,11 +2,11 @@
 // each undone to the same bytes, and undone without harm after the kerning was replaced.
 #include "command_fixture.h"
 
-#include "model/commkerninggroups.h"
+#include "model/commands/commkerninggroups.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 using namespace commtest;

@@ -2,7 +2,7 @@
 // undone to the same bytes, with the notices the views get only for the master they show.
 #include "command_fixture.h"
 
-#include "model/commkerning.h"
+#include "model/commands/commkerning.h"
 
 using namespace commtest;
 

@@ -2,7 +2,7 @@
 // master the redo made and gives the values back in their order.
 #include "command_fixture.h"
 
-#include "model/commmasters.h"
+#include "model/commands/commmasters.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -3,11 +3,11 @@
 // pasted glyphs emptied; as new glyphs under free names. Undo and redo give the states back.
 #include "command_fixture.h"
 
-#include "model/commplaceglyphs.h"
-#include "model/displayorder.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/commands/commplaceglyphs.h"
+#include "model/commands/displayorder.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

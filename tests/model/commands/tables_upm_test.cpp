@@ -2,8 +2,8 @@
 // restored as it was, and edits of a table that is gone changing and announcing nothing.
 #include "command_fixture.h"
 
-#include "model/commtables.h"
-#include "model/commupm.h"
+#include "model/commands/commtables.h"
+#include "model/commands/commupm.h"
 
 using namespace commtest;
 

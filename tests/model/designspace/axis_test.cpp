@@ -1,7 +1,7 @@
 // The axis value record: conversions through the map, rounding, normalisation, ranges and the
 // text form of named instances.
-#include "model/ovaxis.h"
-#include "model/ovlocation.h"
+#include "model/variations/ovaxis.h"
+#include "model/variations/ovlocation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Axis records of a designspace export: ranges from the sources, the cut and completed map, the
 // default from the default source, made-up axes and the written "axis" elements; the written
 // axes are read back by fontTools' designspaceLib.
-#include "model/designspaceaxes.h"
-#include "model/ovaxis.h"
+#include "model/designspace/designspaceaxes.h"
+#include "model/variations/ovaxis.h"
 #include "model/designspace/designspace_helpers.h"
 
 #include "tessaron/core/DesignSpace.h"

@@ -1,10 +1,10 @@
 // End to end: a designspace document we write and the UFO sources written beside it build a
 // variable font with fontmake, whose fvar, avar and GSUB carry our axis, map and rule, and
 // HarfBuzz shows the rule's substitution firing on the heavy side only.
-#include "model/designrule.h"
+#include "model/designspace/designrule.h"
 #include "model/designspace/designspace_helpers.h"
-#include "model/designspaceutils.h"
-#include "model/designspacewriter.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/designspace/designspacewriter.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -13,7 +13,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/ufo/PListObj.h"
 #include "tessaron/ufo/UfoWriter.h"
 

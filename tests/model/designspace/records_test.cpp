@@ -1,11 +1,11 @@
 // Designspace records read from documents: documents written by fontTools' designspaceLib are
 // read field by field, and the reader's defaults and edges on hand-made elements.
-#include "model/designaxis.h"
-#include "model/designrule.h"
-#include "model/designsource.h"
-#include "model/designspacedocument.h"
-#include "model/designspaceutils.h"
-#include "model/ovlocation.h"
+#include "model/designspace/designaxis.h"
+#include "model/designspace/designrule.h"
+#include "model/designspace/designsource.h"
+#include "model/designspace/designspacedocument.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/variations/ovlocation.h"
 #include "model/designspace/designspace_helpers.h"
 
 #include <QDir>

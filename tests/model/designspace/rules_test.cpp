@@ -1,11 +1,11 @@
 // Substitution rules kept as glyph tags: each tag form into its rule, merging, and which glyph a
 // location shows.
-#include "model/designrule.h"
-#include "model/designspaceutils.h"
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovlocation.h"
-#include "model/ovpackage.h"
+#include "model/designspace/designrule.h"
+#include "model/designspace/designspaceutils.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovlocation.h"
+#include "model/font/ovpackage.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,12 +1,12 @@
 // The designspace writer over a font described by hand: source names and file names, the default
 // source, instances, rules and lib, safe stored file names; fontTools' designspaceLib reads the
 // whole document back.
-#include "model/designspacewriter.h"
-#include "model/designspaceutils.h"
+#include "model/designspace/designspacewriter.h"
+#include "model/designspace/designspaceutils.h"
 #include "model/designspace/designspace_helpers.h"
-#include "model/ovglyph.h"
-#include "model/ovinstance.h"
-#include "model/ovpackage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovinstance.h"
+#include "model/font/ovpackage.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,13 +1,13 @@
 // Custom tables compiled from their TTX text and decompiled from their bytes through the scripting
 // runtime's interface: without a runtime nothing happens; with a stand-in runtime that runs
 // Debian's fontTools out of process, the bytes equal fontTools' own import of the same text.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovcustomtable.h"
-#include "model/ovglyph.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/pyevaluator.h"
+#include "model/font/ovcustomtable.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/object/pyevaluator.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,10 +1,10 @@
 // Placing artwork in the em by the placement preference, free glyph names derived from wanted
 // ones, and the low-level glyph rename with its Unicode values following the name.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

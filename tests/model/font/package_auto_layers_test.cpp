@@ -1,16 +1,16 @@
 // Automatic layers rebuilt from their recipes: every layer after the automatic layers it is built
 // from, plain layers left alone, the watched glyphs deciding whether anything runs, missing recipe
 // glyphs warned of, a cycle refused as a whole, and the rebuild-only switch keeping built layers.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

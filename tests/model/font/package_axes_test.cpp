@@ -1,12 +1,12 @@
 // The font object's design axes and named instances as the font data gives them, against
 // fontTools' fvar and avar, and the look-ups of axes by name and short key.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovinstance.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovinstance.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

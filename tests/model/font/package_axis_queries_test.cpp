@@ -1,12 +1,12 @@
 // Axis queries of a font: by tag and short key (with the weight and width stand-ins), axes set or
 // added under unique names, full names and short keys, design weight and width, and proposed names
 // compared with every axis but the one being renamed.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,9 +1,9 @@
 // Custom tables in the project block, the imported tables they start from, and the export step
 // that names every enabled table it has to leave out.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovmodel.h"
-#include "model/pyevaluator.h"
+#include "model/object/ovmodel.h"
+#include "model/object/pyevaluator.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

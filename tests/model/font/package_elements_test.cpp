@@ -1,18 +1,18 @@
 // References turned into components of the glyph that holds their content and back, with every
 // glyph drawing the same points; a glyph added to another as a component layer by layer; and
 // components moved sideways by their glyphs' amounts.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovnode.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/packageimpl.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/shapes/ovnode.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

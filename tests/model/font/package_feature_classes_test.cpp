@@ -3,15 +3,15 @@
 // each number, the first bad placeholder ending its block with one message), and the classes
 // gathered from OpenType classes, tags and kerning groups as the preferences select them; the
 // result compiles with fontTools' feaLib on a font fontBuilder makes of the glyphs.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovglyphguideline.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"
@@ -20,7 +20,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/opentype/ClassesToFeaData.h"
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <QFile>

@@ -1,15 +1,15 @@
 // Font-wide flags: the export flag taken once and never while a save runs (also when threads
 // race for it), the quick-save word, window texts, the glyph-identity set, the key font, the
 // instance-layer attributes, the stroke thicknesses and font-wide steps in a stretch of history.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/designrule.h"
-#include "model/ovlayerattributes.h"
-#include "model/ovpropertydouble.h"
-#include "model/historystorage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/designspace/designrule.h"
+#include "model/layer/ovlayerattributes.h"
+#include "model/shapes/ovpropertydouble.h"
+#include "model/object/historystorage.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 // The current master's names, flags and metrics going into font data before the font-data library
 // exports, and the font-data names dictionary they leave.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,9 +1,9 @@
 // Glyph management of the font object: lookups against fontTools' glyph order and cmap, and
 // renaming with clashes and component references.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,13 +1,13 @@
 // A font's guidelines: every master's metric lines follow its values and locks, the user's own
 // lines stay as they are, and an empty font has none.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovglyphguideline.h"
-#include "model/ovguideline.h"
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/shapes/ovguideline.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

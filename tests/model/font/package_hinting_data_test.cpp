@@ -1,12 +1,12 @@
 // The current master's hinting data into font data: gasp ranges from the smoothing sizes, standard
 // stems, zones from the lists or the zone guidelines, programs of a copy, and exported fonts read by
 // fontTools; the harmonisation of stem sizes per pixel count.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/FontHinting.h"

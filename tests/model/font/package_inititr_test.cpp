@@ -1,11 +1,11 @@
 // The TrueType interpreter set up by the font: the current master's stems and zones in list order,
 // the style's metrics, name maps that the later item of a name wins, zones lent by the zone
 // guidelines, and per glyph the name maps restricted by tags to the items the glyph meets.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

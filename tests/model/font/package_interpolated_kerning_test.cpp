@@ -1,11 +1,11 @@
 // Kerning at the font's current location: each master's value of the pair (no kerning for a
 // master on the edge of the design space that lacks the pair, none at all for one inside it),
 // interpolated over the masters' locations as fontTools' VariationModel does, and cached per pair.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

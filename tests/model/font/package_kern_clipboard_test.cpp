@@ -3,16 +3,16 @@
 // refused, pairs pasted into a detached map keep the kerning apart while marks go into it, and the
 // kerning of a real font copied through the system clipboard into another font object equals
 // fontTools' reading of the font file; its JSON text is JSON that names the kerning data type.
-#include "opened_font.h"
-#include "package_blocks_helpers.h"
+#include "model/opened_font.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/opentype/FeaClass.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/KerningGlyphGroup.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/Parser.h"

@@ -1,16 +1,16 @@
 // Metric expressions evaluated again across a font: chains after the glyphs they name, offsets,
 // a locked width kept, a circular chain reported with nothing written, and composites that show a
 // moved outline keeping their look.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,12 +1,12 @@
 // The guidelines of a master's vertical metrics: names, snap flags and styles per kind, and the
 // moved line written back into the current master with its lock and one update notice.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovglyphguideline.h"
-#include "model/ovnotices.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovglyphguideline.h"
+#include "model/object/ovnotices.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

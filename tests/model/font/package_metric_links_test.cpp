@@ -4,18 +4,18 @@
 // offset, key glyphs are marked, progress is reported; on DejaVu Sans every expression written
 // agrees with fontTools' outline bounds, and once a key glyph moves, evaluating the expressions
 // again gives the linked glyphs the key's new value plus their offsets.
-#include "model_test_helpers.h"
-#include "one_master_font.h"
-#include "opened_font.h"
+#include "model/model_test_helpers.h"
+#include "model/one_master_font.h"
+#include "model/opened_font.h"
 
-#include "model/metriccalculator.h"
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovnotices.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/font/metriccalculator.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovnotices.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

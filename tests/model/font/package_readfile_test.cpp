@@ -1,10 +1,10 @@
 // Reading project files into a font object through a fake project reader: the checks before the
 // reader, the layout chosen by the version, the reset of the font data and what a read registers.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/storageinfo.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,19 +1,19 @@
 // Glyph recipes of the legacy language: names placed side by side with kerning or entry and exit
 // anchors, accents attached with each placement modifier, parts split by "&", comments, quoted
 // names, suffix fallbacks, references, default recipes and the glyphs a recipe depends on.
-#include "model_test_helpers.h"
-#include "one_master_font.h"
+#include "model/model_test_helpers.h"
+#include "model/one_master_font.h"
 
-#include "model/fontmetrics.h"
-#include "model/glyphcomponent.h"
-#include "model/glyphrecipes.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/font/fontmetrics.h"
+#include "model/layer/glyphcomponent.h"
+#include "model/font/glyphrecipes.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -21,7 +21,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <gtest/gtest.h>
 

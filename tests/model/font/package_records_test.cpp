@@ -1,16 +1,16 @@
 // The font object's arrays of axes and instances and its masters list as blocks: a real variable
 // font's axes and instances through both forms, the current-master-only save, cut records.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovaxis.h"
-#include "model/ovglyph.h"
-#include "model/ovinstance.h"
+#include "model/variations/ovaxis.h"
+#include "model/glyph/ovglyph.h"
+#include "model/variations/ovinstance.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/Parser.h"
 #include "tessaron/variation/layout_kerning.h"

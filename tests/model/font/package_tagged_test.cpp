@@ -1,7 +1,7 @@
 // Tags and programs of hinting items, and the name helpers of the font object.
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/ovtagged.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/font/ovtagged.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,12 +1,12 @@
 // Glyph tags across a font: which glyphs a tag lists (hidden and numeric names left out where the
 // glyph is open, all names where only font data exists), the map written back onto glyphs with
 // or without replacing, and the feature classes made from stored and virtual tags.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -14,7 +14,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/opentype/FeaClass.h"
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <gtest/gtest.h>
 

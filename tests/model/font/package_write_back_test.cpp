@@ -1,11 +1,11 @@
 // An opened font written back from the font object, every glyph through the outline record the
 // model makes: fontTools reads the same glyphs, points, advances and vertical metrics (the hhea
 // line spacing too, which the master keeps) in it as in the original file.
-#include "model_test_helpers.h"
-#include "opened_font.h"
+#include "model/model_test_helpers.h"
+#include "model/opened_font.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,12 +1,12 @@
 // Zones and stems of a master: taken from the CFF Private dicts of TeX Gyre fonts (against
 // fontTools' reading) and stored back into font-data lists that give the same values, and the value
 // operations of zones and stems.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/FontHinting.h"

@@ -1,8 +1,8 @@
 // The audit results of a glyph are those of its active layer; they rerun through the runner the
 // audit registers and follow the layer, not the glyph.
-#include "model/layeraudit.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
+#include "model/glyph/layeraudit.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Glyph classification against Python's unicodedata and ICU, and the order of evidence: stored
 // tags, name suffixes, Unicode values, the base name.
 #include "glyph_fixture.h"
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Glyph.h"
 

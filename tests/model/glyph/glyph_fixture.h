@@ -2,7 +2,7 @@
 // test made, dropped after the registry so that no instance outlives its glyph.
 #pragma once
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Glyph.h"
 

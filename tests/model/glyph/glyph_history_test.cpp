@@ -1,13 +1,13 @@
-#include "model/historyvisitors.h"
-#include "model/ovchangescontroller.h"
-#include "model/ovglyph.h"
-#include "model/ovglyphhistory.h"
+#include "model/object/historyvisitors.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/glyph/ovglyph.h"
+#include "model/glyph/ovglyphhistory.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
-#include "histtoy.h"
-#include "model_test_helpers.h"
+#include "model/histtoy.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

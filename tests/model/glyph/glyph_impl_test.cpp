@@ -2,8 +2,8 @@
 // visiting.
 #include "glyph_fixture.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"

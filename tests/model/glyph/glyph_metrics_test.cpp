@@ -1,8 +1,8 @@
 // Advances, side-bearings and boxes of application glyphs opened from real TrueType fonts,
 // against fontTools' hmtx advances and recomputed glyf bounds.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -10,7 +10,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/sfnt/Parser.h"
 
-#include "opened_font.h"
+#include "model/opened_font.h"
 
 #include <gtest/gtest.h>
 

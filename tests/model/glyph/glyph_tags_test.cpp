@@ -1,9 +1,9 @@
 // Stored tags written to and read from the font-data glyph, and the virtual tags derived from a
 // glyph's name, values, components and layers.
 #include "glyph_fixture.h"
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"

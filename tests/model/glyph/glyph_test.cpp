@@ -2,7 +2,7 @@
 // the layer list and the active layer, advances and side-bearings.
 #include "glyph_fixture.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Glyph.h"

@@ -1,12 +1,12 @@
 // Identity data, completion, mask and active layers, copies, dependencies and dropped shapes of
 // the application glyph, with the real shape model registered for the block copies.
-#include "model/ovglyph.h"
-#include "model/ovmodel.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovmodel.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"

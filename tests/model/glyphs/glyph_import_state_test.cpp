@@ -3,8 +3,8 @@
 // identifiers. Components are another matter: they look up their base glyphs in the font.
 #include "project_file_helpers.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovglyph.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,8 +1,8 @@
 // A glyph's lib against its font-data glyph's dictionary: property-list texts become typed values
 // and leave the dictionary, plain texts, the note and the metric expressions stay, and writing
 // the font-data glyph gives texts that Python's plistlib reads as the same values.
-#include "model/ovglyph.h"
-#include "model/ovmodel.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

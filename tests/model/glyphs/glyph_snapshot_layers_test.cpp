@@ -1,17 +1,17 @@
 // A glyph's recorded states give back every layer they hold, with its outline, also after the
 // layer was removed from the glyph and nothing but the history holds it any more. (A layer that
 // is released drops its own recorded states and cannot come back; removing never releases.)
-#include "model/historyvisitors.h"
-#include "model/ovchangescontroller.h"
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovglyphhistory.h"
-#include "model/ovmodel.h"
+#include "model/object/historyvisitors.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/glyph/ovglyphhistory.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
 #include "tessaron/core/Glyph.h"
 

@@ -1,6 +1,6 @@
 // Automatic side-bearings of a glyph's active layer, measured on its font-data glyph.
-#include "model/ovglyph.h"
-#include "model/ovmodel.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

@@ -1,9 +1,9 @@
 // Layer helpers of glyph generation and export: the tag test of zones and stems, recipe
 // properties, the component list, refilling from font data with the layer's look kept, empty
 // shapes and metric expressions removed, and pin numbers.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

@@ -4,16 +4,16 @@
 // TrueType glyph record, kept as a copy and stored with the layer.
 #include "model/block_roundtrip.h"
 
-#include "model/ovglyph.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Font.h"

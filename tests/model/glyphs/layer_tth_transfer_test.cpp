@@ -1,12 +1,12 @@
 // A hinting program carried to another layer: to a copy whose contours are reordered and
 // restarted it compiles to the same commands on the same points; to another font its zone and
 // stem references follow that font's names or its geometry; unlike outlines change nothing.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/packagemaster.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/package/packagemaster.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

@@ -3,14 +3,14 @@
 // kerning from their property lists; broken files refused with a reason and no font left open.
 #include "project_file_helpers.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovglyph.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/ovbinpackagereader.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/variation/layout_kerning.h"
 

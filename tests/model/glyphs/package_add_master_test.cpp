@@ -2,14 +2,14 @@
 // the new master (missing glyphs made when asked), its kerning taken or only its classes and
 // marks, its hinting lists; the new master's own guidelines and variables are copies, its metric
 // lines made anew; and a master's named guidelines and variables found by name.
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovpropertydouble.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpropertydouble.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

@@ -1,13 +1,13 @@
 // Composite layers rebuilt in dependency order, the component checks before, and layer renames
 // that masters, glyph layers and component references follow.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

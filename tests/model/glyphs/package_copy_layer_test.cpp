@@ -2,14 +2,14 @@
 // invisible and active, the source's advance, builders working for the target font, component
 // references naming the new master, shared content staying shared, and refusals that leave the
 // glyph as it was.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

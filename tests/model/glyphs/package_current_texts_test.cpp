@@ -3,8 +3,8 @@
 // with both blocks, before or after the font object, reads back the values the lists hold.
 #include "project_file_helpers.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovglyph.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/ovbinpackagereader.h"
 

@@ -1,13 +1,13 @@
 // Font-level glyph services: names for metric expressions, the sample text, automatic kerning
 // measured on real outlines (its sign checked against the font's own kerning that fontTools
 // reads) and the offset that sets a mark's latch on a base anchor.
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"

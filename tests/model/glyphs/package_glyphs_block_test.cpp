@@ -1,19 +1,19 @@
 // Real fonts through the package block and back, with the real shape model: every glyph keeps its
 // name, code points, advance and outline, and a font once read writes the same bytes again.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/ovpropertydouble.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/shapes/ovpropertydouble.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
-#include "model/storageinfo.h"
-#include "model/progressnotifier.h"
+#include "model/storage/storageinfo.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/ovbinpackagereader.h"
 #include "model/storage/ovblockpackagewriter.h"
 
@@ -22,7 +22,7 @@
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/sfnt/Parser.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // guidelines are the current master's, owned by the font.
 #include "project_file_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
 #include "model/storage/blockwriterykc.h"
 
 #include "tessaron/core/Font.h"

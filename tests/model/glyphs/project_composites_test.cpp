@@ -4,8 +4,8 @@
 // font data.
 #include "project_file_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
 

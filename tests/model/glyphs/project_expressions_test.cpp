@@ -3,8 +3,8 @@
 // and a binary project with formulas reads and writes the same bytes again.
 #include "project_file_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpropertydouble.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovpropertydouble.h"
 
 #include <gtest/gtest.h>
 

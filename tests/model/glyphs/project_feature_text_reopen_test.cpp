@@ -4,7 +4,7 @@
 // the other).
 #include "project_file_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/opentype/LayoutFea.h"

@@ -3,12 +3,12 @@
 // and the fontTools facts of a font tessaron writes.
 #pragma once
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/progressnotifier.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/ovblockpackagewriter.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Package.h"
 

@@ -3,8 +3,8 @@
 // finished or stopped at a cut anywhere in the file, in each of the file layouts.
 #include "project_file_helpers.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovglyph.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/ovbinpackagereader.h"
 
 #include <gtest/gtest.h>

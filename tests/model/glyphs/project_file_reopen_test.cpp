@@ -4,7 +4,7 @@
 // open generates (fontTools facts, ots-sanitize).
 #include "project_file_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/blockpackagewriterthread.h"
 #include "model/storage/blockwriterykc.h"
 

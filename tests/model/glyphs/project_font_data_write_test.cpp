@@ -6,14 +6,14 @@
 // TrueType outlines with anchors, CFF outlines with hints, and a part of the CJK collection.
 #include "project_file_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovnode.h"
-#include "model/ovshape.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovnode.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/fontdataglyphencoder.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "../saved_stamps.h"
 

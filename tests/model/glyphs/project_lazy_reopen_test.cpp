@@ -4,10 +4,10 @@
 // cut short or damaged fail at decoding without reading past them.
 #include "project_file_helpers.h"
 
-#include "model/blockcopy.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/glyph/blockcopy.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -3,7 +3,7 @@
 // values and switches included, and values that are not whole numbers too.
 #include "project_file_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 #include "model/storage/blockreaderqjson.h"
 
 #include <gtest/gtest.h>

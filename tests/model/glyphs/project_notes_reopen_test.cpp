@@ -4,8 +4,8 @@
 // file.
 #include "project_file_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
 
 #include "tessaron/core/Font.h"
 

@@ -5,10 +5,10 @@
 // as that reading does.
 #include "project_file_helpers.h"
 
-#include "model/blockcopy.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/glyph/blockcopy.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/saved_stamps.h"
 #include "model/storage/blockwriterykc.h"
 

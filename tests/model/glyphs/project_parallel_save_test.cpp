@@ -6,11 +6,11 @@
 // the save and leaves the earlier file.
 #include "project_file_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/storage/blockwriterykc.h"
 
 #include "model/saved_stamps.h"

@@ -7,12 +7,12 @@
 // edits after a reopening save what the same edits save after the reading at once.
 #include "project_file_helpers.h"
 
-#include "model/blockcopy.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/glyph/blockcopy.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/saved_stamps.h"
-#include "model/ovtthcommand.h"
+#include "model/layer/ovtthcommand.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/storedblocks.h"

@@ -1,7 +1,7 @@
 // Untouched points of an edited contour following the edit between their fixed points.
-#include "model/contourinterpolator.h"
+#include "model/contour/contourinterpolator.h"
 
-#include "model/ovnode.h"
+#include "model/shapes/ovnode.h"
 
 #include <gtest/gtest.h>
 

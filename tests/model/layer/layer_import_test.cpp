@@ -1,14 +1,14 @@
 // Font-data layers into application layers: real fonts opened through tessaron arrive in the model
 // and come back out through fillTsData as they were read; the option groups, names, lib and
 // metric expressions, components, anchors and TrueType programs follow their rules.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
@@ -21,7 +21,7 @@
 
 #include <QFile>
 
-#include "opened_font.h"
+#include "model/opened_font.h"
 
 #include <gtest/gtest.h>
 

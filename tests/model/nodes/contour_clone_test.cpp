@@ -1,9 +1,9 @@
 // Partial clones of contours: selected runs and pieces between parameters.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/beziersolver.h"
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
 
 #include <QLineF>
 

@@ -2,8 +2,8 @@
 // Hobby-spline handles.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
 
 #include "tessaron/curves/HobbySplines.h"
 

@@ -1,12 +1,12 @@
 // A curve segment written as tagged values and read back, in the binary and the JSON form.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QDataStream>
 

@@ -2,8 +2,8 @@
 // without a gap, extending an end and cleaning up superfluous nodes.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // each, the selected mark of segments whose ends are both selected, and transformed copies.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovcontourenumerate.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovcontourenumerate.h"
 
 #include <gtest/gtest.h>
 

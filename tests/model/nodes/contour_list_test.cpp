@@ -2,8 +2,8 @@
 // opening, reversing, selection, transformation, clones and compatibility, and the font-data form.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <gtest/gtest.h>

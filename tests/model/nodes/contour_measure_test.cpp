@@ -2,7 +2,7 @@
 // derivatives and curvature against the closed forms, lengths against fontTools, node squares.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include <gtest/gtest.h>
 

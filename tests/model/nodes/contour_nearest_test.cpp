@@ -2,8 +2,8 @@
 // nodes near a point and normals.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/beziersolver.h"
-#include "model/ovcontour.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovcontour.h"
 
 #include <gtest/gtest.h>
 

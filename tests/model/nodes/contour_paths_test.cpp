@@ -2,10 +2,10 @@
 // the path library.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/beziersolver.h"
-#include "model/ovcontour.h"
-#include "model/ovcontourview.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovcontourview.h"
+#include "model/preferences/ovrestoreround.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the circle and nodes at extremes.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/beziersolver.h"
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

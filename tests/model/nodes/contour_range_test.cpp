@@ -2,9 +2,9 @@
 // transformation, stroke properties of new nodes and Hobby handles along a run.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
-#include "model/penparameters.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/shapes/penparameters.h"
 
 #include "tessaron/curves/HobbySplines.h"
 

@@ -1,8 +1,8 @@
 // Start points, selection flags, repaint areas and node names carried across a rebuild.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
 
 #include <gtest/gtest.h>
 

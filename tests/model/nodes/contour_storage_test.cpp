@@ -2,14 +2,14 @@
 // node numbers, the 2015 layout and lazily decoded contours read by another thread's writer.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 #include "model/storage/binio.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderqjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // takeFontData gives, and the writer copies the bytes, which are those the nodes would be written as.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/geometry/Contour.h"
 

@@ -1,9 +1,9 @@
 // Ink traps: which contours have them, where the crossing lies, and what is left after removal.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
-#include "model/triangleinfo.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/contour/triangleinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // bezierTools, and the cutters' own rules at shared ends, tangents and with contour indexes.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/beziersolver.h"
-#include "model/curveex.h"
-#include "model/curveintersect.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/curveex.h"
+#include "model/contour/curveintersect.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // against fontTools, and the joint and handle edits.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/curveex.h"
+#include "model/contour/curveex.h"
 
 #include <gtest/gtest.h>
 

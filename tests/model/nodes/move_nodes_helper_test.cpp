@@ -1,10 +1,10 @@
 // The handle rules of a node drag: the interpolated nudge and the opposite handle.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovmovenodeshelper.h"
-#include "model/ovrestoreround.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovmovenodeshelper.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Node conversions, removal tests, start nodes, moves with handles, copies and kept handle offsets.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/curveex.h"
-#include "model/ovcontour.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/curveex.h"
+#include "model/contour/ovcontour.h"
+#include "model/preferences/ovrestoreround.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // switched off and on with its value kept, and bound again as each node's dependency.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovpropertydouble.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovpropertydouble.h"
 
 #include <gtest/gtest.h>
 

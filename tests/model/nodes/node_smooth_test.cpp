@@ -1,11 +1,11 @@
 // Smooth nodes and their handles, Hobby handles and the node classification tests.
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovnode.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovnode.h"
+#include "model/preferences/ovrestoreround.h"
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/curves/HobbySplines.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 #include "model/block_roundtrip.h"
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovnode.h"
-#include "model/ovrestoreround.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovnode.h"
+#include "model/preferences/ovrestoreround.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/blockreaderqjson.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <gtest/gtest.h>
 

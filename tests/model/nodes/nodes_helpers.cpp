@@ -1,7 +1,7 @@
 #include "model/nodes/nodes_helpers.h"
 
-#include "model/ovmodel.h"
-#include "model/ovrestoreround.h"
+#include "model/object/ovmodel.h"
+#include "model/preferences/ovrestoreround.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

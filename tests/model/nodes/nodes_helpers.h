@@ -1,7 +1,7 @@
 // Shared pieces of the node and contour tests: storage set-up and contours written as text.
 #pragma once
 
-#include "model/ovcontour.h"
+#include "model/contour/ovcontour.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // How two segments run along each other: the overlap codes and their break points, by the
 // definition: both parameter intervals of a shared run map onto the same points.
-#include "model/beziersolver.h"
-#include "model/curveex.h"
-#include "model/curveintersect.h"
-#include "model/overlapex.h"
+#include "model/contour/beziersolver.h"
+#include "model/contour/curveex.h"
+#include "model/contour/curveintersect.h"
+#include "model/contour/overlapex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The change collector: propagation over dependency graphs against a fixpoint model of the
 // reachability rules, the kinds of cycle and their signals, edit actions and clearing.
-#include "model/ovchangescontroller.h"
+#include "model/object/ovchangescontroller.h"
 
 #include <gtest/gtest.h>
 

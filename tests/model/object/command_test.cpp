@@ -1,8 +1,8 @@
 // The command base, compound commands and the command that does nothing.
-#include "model/ovcommand.h"
+#include "model/object/ovcommand.h"
 
-#include "histtoy.h"
-#include "model_test_helpers.h"
+#include "model/histtoy.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // History states: the restore rules on hand-made timelines, and a property test that records
 // random edits and commands over a small tree and moves to every index in random order, comparing
 // the tree's block bytes with those recorded at that index.
-#include "model/ovchangescontroller.h"
+#include "model/object/ovchangescontroller.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
-#include "histtoy.h"
-#include "model_test_helpers.h"
+#include "model/histtoy.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The history walks over a small glyph-like tree: a glyph holding a list of a layer, an element,
 // a guideline without history and a contour whose children are not entered.
-#include "model/historyvisitors.h"
-#include "model/storageinfokeeper.h"
+#include "model/object/historyvisitors.h"
+#include "model/object/storageinfokeeper.h"
 
-#include "histtoy.h"
-#include "model_test_helpers.h"
+#include "model/histtoy.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

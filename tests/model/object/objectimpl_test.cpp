@@ -1,6 +1,6 @@
 // The implementation base: the extra-data record, names and versions, named properties and
 // dependency links.
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <gtest/gtest.h>
 

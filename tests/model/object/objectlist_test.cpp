@@ -1,14 +1,14 @@
 // Object lists and state objects: reading members back with their dependency links, equality,
 // traversal and the membership state.
-#include "model/objectlistimpl.h"
-#include "model/ovstate.h"
+#include "model/object/objectlistimpl.h"
+#include "model/object/ovstate.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
-#include "histtoy.h"
-#include "model_test_helpers.h"
+#include "model/histtoy.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

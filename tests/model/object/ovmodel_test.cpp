@@ -1,6 +1,6 @@
 // The type registry: every number and name of the table maps both ways; numbers are file constants.
-#include "model/ovmodel.h"
-#include "model/ovobject.h"
+#include "model/object/ovmodel.h"
+#include "model/object/ovobject.h"
 #include "model/storage/objectfactory.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Object handles: identities unique for the run, the registry of live objects, weak handles and
 // handles copied and dropped on other threads.
-#include "model/ovobject.h"
+#include "model/object/ovobject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Point and font objects.
-#include "model/ovfont.h"
-#include "model/ovpoint.h"
+#include "model/object/ovfont.h"
+#include "model/object/ovpoint.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The anchors index: marks found for a base anchor and bases for a mark anchor, each with the
 // offset that makes the anchors meet (the mean over every matching pair), cursive entry and exit,
 // layers of other masters left out, and on Noto Sans the offsets HarfBuzz positions marks with.
-#include "model_test_helpers.h"
-#include "opened_font.h"
+#include "model/model_test_helpers.h"
+#include "model/opened_font.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/packageaccentscontainer.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/package/packageaccentscontainer.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,11 +1,11 @@
 // The whole font as one package block: a real font through the binary and the JSON form and back
 // (the second write equal to the first), the entries each form and preference writes, settings,
 // older guideline forms, the feature array and unexpected tags.
-#include "package_blocks_helpers.h"
-#include "opened_font.h"
+#include "model/package_blocks_helpers.h"
+#include "model/opened_font.h"
 
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -1,14 +1,14 @@
 // The font's OpenType classes block: classes in both forms and both name modes, real feature
 // classes of DejaVu Sans, merging of same-name records, the older dictionary, and records cut
 // short or holding an unknown entry, which fail the read.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/Parser.h"
 

@@ -1,14 +1,14 @@
 // The containers that give a font's masters, kerning and feature code their own undo states, and
 // what a font answers by name and shows a visitor.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovguideline.h"
-#include "model/packagecontainers.h"
+#include "model/shapes/ovguideline.h"
+#include "model/package/packagecontainers.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <sstream>

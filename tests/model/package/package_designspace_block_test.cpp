@@ -1,6 +1,6 @@
 // Axes, axis instances, instances and locations as blocks, the older parameters form, and records
 // cut short, which are refused with a reason.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
 using namespace blocktest;
 

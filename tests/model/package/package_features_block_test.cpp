@@ -1,6 +1,6 @@
 // The features block: the feature-file text through the block and back, block ends normalised to
 // one line feed, and the older compiled form.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,10 +1,10 @@
 // The feature code a real font's layout gives goes through the features block and back; compiled
 // by fontTools' feaLib into that font, the text read back gives the same GSUB and GPOS as the
 // text written.
-#include "package_blocks_helpers.h"
-#include "opened_font.h"
+#include "model/package_blocks_helpers.h"
+#include "model/opened_font.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

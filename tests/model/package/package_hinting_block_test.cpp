@@ -1,8 +1,8 @@
 // The font-wide hinting block, a master's zone and stem lists in current and older forms, and the
 // zone guidelines that stand for PostScript zones.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovguideline.h"
+#include "model/shapes/ovguideline.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,8 +1,8 @@
 // The font info block: names, version, creation date, coding ranges and embedding, through both
 // forms, against fontTools' reading of a real font and over a table of edge cases.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,9 +1,9 @@
 // A master's kerning block: groups and pairs in both forms and both name modes, the older forms,
 // and the records a read drops, which the font's load messages name.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,15 +1,15 @@
 // The kerning that the OpenType reader takes from real fonts goes through a master's kerning block
 // and back unchanged, and for Liberation Sans still equals fontTools' reading of the GPOS pairs.
-#include "package_blocks_helpers.h"
-#include "opened_font.h"
+#include "model/package_blocks_helpers.h"
+#include "model/opened_font.h"
 
-#include "model/ovglyph.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/sfnt/Parser.h"
 
 #include <QFile>

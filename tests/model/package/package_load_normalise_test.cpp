@@ -1,10 +1,10 @@
 // What a font read from a package block is made into: unique glyph names with one warning, names
 // for unnamed glyphs, one glyph per Unicode value, guidelines on every master, a current master.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovwarningpresenter.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/object/ovwarningpresenter.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -1,7 +1,7 @@
 // The master record's block in both forms, the master list readers and the master naming helpers.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/ovguideline.h"
+#include "model/shapes/ovguideline.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,15 +2,15 @@
 // duplicates and keys that find nothing reported), key glyphs measured (side-bearings through the
 // transform, category and script from the first value or the name), the comparison bands by case,
 // and the order of candidate links.
-#include "model_test_helpers.h"
-#include "one_master_font.h"
+#include "model/model_test_helpers.h"
+#include "model/one_master_font.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

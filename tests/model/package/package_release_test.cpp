@@ -1,8 +1,8 @@
 // Closing a font: what its private object frees, in which order, and what it leaves to others.
-#include "package_blocks_helpers.h"
+#include "model/package_blocks_helpers.h"
 
-#include "model/historystorage.h"
-#include "model/ovglyph.h"
+#include "model/object/historystorage.h"
+#include "model/glyph/ovglyph.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

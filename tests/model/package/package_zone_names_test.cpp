@@ -1,13 +1,13 @@
 // Zones and stems made from font-data hinting records: standard stems and numbered stems, zones
 // named after the metrics and measured glyphs, unique names within a list, and the zone lists of
 // several masters brought to the same names in the same order.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovhinting.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/font/ovhinting.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/FontHinting.h"

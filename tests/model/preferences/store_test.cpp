@@ -3,7 +3,7 @@
 // password with and without a credential storage.
 #include "prefs_fixture.h"
 
-#include "model/plistparser.h"
+#include "model/storage/plistparser.h"
 
 #include <QFile>
 #include <QJsonDocument>

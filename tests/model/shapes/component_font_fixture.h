@@ -2,11 +2,11 @@
 // name: the set-up of the tests of what components draw, measure and decompose into.
 #pragma once
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/shapes/shapes_helpers.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -3,8 +3,8 @@
 // labelling, tolerances, open curved contours and cut pieces inside and outside.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovclipper.h"
-#include "model/ovshape.h"
+#include "model/shapes/ovclipper.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <QJsonArray>

@@ -3,10 +3,10 @@
 // added), and written again through the layers fontTools reads the same points.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

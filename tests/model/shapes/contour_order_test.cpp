@@ -2,7 +2,7 @@
 // arrangement and direction fixing (the last two against fontTools on real glyphs).
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

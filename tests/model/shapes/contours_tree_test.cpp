@@ -2,9 +2,9 @@
 // direct containers with a shape per filled region.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/contourstree.h"
-#include "model/ovrestoreround.h"
-#include "model/ovshapedata.h"
+#include "model/contour/contourstree.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/shapes/ovshapedata.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -3,11 +3,11 @@
 // contours whose union is the outline's filled area (checked with Qt's own path operations).
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovcontourinfo.h"
-#include "model/ovdecomposer.h"
-#include "model/ovnodeinfo.h"
-#include "model/ovshape.h"
+#include "model/contour/ovcontour.h"
+#include "model/contour/ovcontourinfo.h"
+#include "model/contour/ovdecomposer.h"
+#include "model/shapes/ovnodeinfo.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <QPainterPath>

@@ -3,12 +3,12 @@
 // letters whose stems meet at sharp junctions split, and a second pass changes nothing more.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovdecomposer.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/contour/ovdecomposer.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

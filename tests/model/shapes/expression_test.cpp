@@ -1,10 +1,10 @@
 // The formula object and the numeric property that carries one: assignment, the names a text
 // uses, readiness and error codes, substitution, and both stored forms of each.
 #include "model/block_roundtrip.h"
-#include "model/ovchangescontroller.h"
-#include "model/ovexpression.h"
-#include "model/ovmodel.h"
-#include "model/ovpropertydouble.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/shapes/ovexpression.h"
+#include "model/object/ovmodel.h"
+#include "model/shapes/ovpropertydouble.h"
 #include "model/preferences/ovpreferences.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderjson.h"
@@ -12,9 +12,9 @@
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectfactory.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

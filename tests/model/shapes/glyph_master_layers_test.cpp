@@ -3,12 +3,12 @@
 // the other non-master layers), locked layers left alone.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/glyphdeltas.h"
-#include "model/masterglyph.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/variations/glyphdeltas.h"
+#include "model/variations/masterglyph.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/DesignSpace.h"

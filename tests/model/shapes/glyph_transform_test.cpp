@@ -3,12 +3,12 @@
 // one glyph into another by its anchors.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
-#include "model/ovshapedata.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapedata.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,12 +2,12 @@
 // through content included in other content.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/histobjectimpl.h"
-#include "model/historyvisitors.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/storageinfokeeper.h"
+#include "model/object/histobjectimpl.h"
+#include "model/object/historyvisitors.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/object/storageinfokeeper.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // failure with its reason instead of a layer read.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovlayer.h"
+#include "model/layer/ovlayer.h"
 #include "model/storage/blockreader2015.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <gtest/gtest.h>
 

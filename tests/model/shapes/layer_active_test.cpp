@@ -2,9 +2,9 @@
 // shape, owner composites, node lookups, name transfer, style and whole-layer transformation.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovshapeinfo.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/layer/ovshapeinfo.h"
 
 #include <gtest/gtest.h>
 

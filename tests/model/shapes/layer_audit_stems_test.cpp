@@ -3,15 +3,15 @@
 // and the fix's coordinate pairs keep the edge nearer the baseline or the left side.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
-#include "model/packagemaster.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
+#include "model/package/packagemaster.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/sxbasic.h"
+#include "model/glyph/sxbasic.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,13 +2,13 @@
 // placement, left-out checks, components that lost their glyph, and the order by priority.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/sxbasic.h"
+#include "model/glyph/sxbasic.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,11 +2,11 @@
 // only when asked, anchors replaced by the copied ones, and flattened groups.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include <gtest/gtest.h>
 

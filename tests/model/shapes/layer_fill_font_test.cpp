@@ -3,8 +3,8 @@
 // source (outlines, components with their transforms, advances); OTS passes the result.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -3,14 +3,14 @@
 // again, removal by direction and ghost flips.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovguideline.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/shapes/ovguideline.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and two masters, the interpolation flag of the master test and its cache.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovlocation.h"
-#include "model/ovpackage.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/variations/ovlocation.h"
+#include "model/font/ovpackage.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/DesignSpace.h"

@@ -3,10 +3,10 @@
 // metric expressions with their rewriting after a manual change.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -1,6 +1,6 @@
 // Layer name rules: location parts, copy suffixes and the date stamps of backup copies.
-#include "model/ovaxis.h"
-#include "model/ovlayer.h"
+#include "model/variations/ovaxis.h"
+#include "model/layer/ovlayer.h"
 
 #include <gtest/gtest.h>
 

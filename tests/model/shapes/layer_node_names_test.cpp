@@ -1,9 +1,9 @@
 // Node names of a layer: unique names, fresh numbered names, systematic names after the hinting
 // program, names and values carried across a rebuild, and shapes found by their content's id.
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 
 #include "shapes_helpers.h"
 

@@ -4,14 +4,14 @@
 // horizontal ones) together with every node on their coordinates.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
-#include "model/packagemaster.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
+#include "model/package/packagemaster.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

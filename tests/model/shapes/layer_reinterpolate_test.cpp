@@ -3,13 +3,13 @@
 // refusals (fewer than two masters, no position, outlines that do not match).
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovaxis.h"
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovlocation.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/variations/ovaxis.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/variations/ovlocation.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/DesignSpace.h"

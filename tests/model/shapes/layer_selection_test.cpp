@@ -2,11 +2,11 @@
 // selecting and clearing touch, and how merging and splitting move contours between shapes.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/ovshapedata.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/shapes/ovshapedata.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // removal through composites, shared content across copies and the stacking order.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovchangescontroller.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 
 #include <QImage>
 

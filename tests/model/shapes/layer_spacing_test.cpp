@@ -3,10 +3,10 @@
 // measured through the layer against the font-data rasteriser on the glyph read from the file.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include "tessaron/core/Font.h"

@@ -1,9 +1,9 @@
 // A layer autohinted for TrueType: the program names the layer's nodes, compiles back into the
 // interpreter's own commands, and the compiled font, run in FreeType's TrueType interpreter, puts
 // the stems on whole pixels and the points where the interpreter's preview puts them.
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
 
 #include "shapes_helpers.h"
 #include "tessaron/hinting/hinting_test_helpers.h"

@@ -1,7 +1,7 @@
 // A layer's TrueType hinting program compiled into the interpreter's command objects, stored in
 // its packed form, rebuilt from it, and kept up to date as commands, zones and stems change.
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
 
 #include "shapes_helpers.h"
 

@@ -3,14 +3,14 @@
 // composites above it, the nearest node among nested shapes and guideline ends kept on nodes.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovcontour.h"
-#include "model/ovlayer.h"
-#include "model/ovnodeonnode.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshapeinfo.h"
-#include "model/propertiesprocessor2.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/contour/ovcontour.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovnodeonnode.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/layer/ovshapeinfo.h"
+#include "model/font/propertiesprocessor2.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 
 #include <gtest/gtest.h>
 

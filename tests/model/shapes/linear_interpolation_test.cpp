@@ -2,9 +2,9 @@
 // (wrapping round the contour), both directions, snapshots, switching off and the anchor list.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovlinearinterpolation.h"
-#include "model/ovpinpoint.h"
-#include "model/ovshape.h"
+#include "model/contour/ovlinearinterpolation.h"
+#include "model/shapes/ovpinpoint.h"
+#include "model/shapes/ovshape.h"
 
 #include <gtest/gtest.h>
 

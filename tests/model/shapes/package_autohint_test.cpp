@@ -1,11 +1,11 @@
 // A font's glyphs autohinted for TrueType with the interpreter the font prepares from its master's
 // stems and zones: the programs compile, the font carrying them passes OTS, and FreeType's
 // interpreter puts the stems and the cap height on whole pixels.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
 
 #include "shapes_helpers.h"
 #include "tessaron/hinting/hinting_test_helpers.h"

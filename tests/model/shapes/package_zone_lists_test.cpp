@@ -3,15 +3,15 @@
 // every glyph renamed, with a history state per glyph for stems.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovhinting.h"
-#include "model/ovlayer.h"
-#include "model/ovnotices.h"
-#include "model/ovpackage.h"
-#include "model/ovtthcommand.h"
-#include "model/packageimpl.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovhinting.h"
+#include "model/layer/ovlayer.h"
+#include "model/object/ovnotices.h"
+#include "model/font/ovpackage.h"
+#include "model/layer/ovtthcommand.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Style.h"

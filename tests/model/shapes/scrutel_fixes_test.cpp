@@ -3,13 +3,13 @@
 // where a repair refuses, changes nothing or falls back; and the stem remapping.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovrestoreround.h"
-#include "model/ovshape.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/scrutelfixes.h"
-#include "model/sxbasic.h"
+#include "model/glyph/scrutelfixes.h"
+#include "model/glyph/sxbasic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Stroke paint and width, pen defaults, and gradient geometry fitted to a shape.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <gtest/gtest.h>

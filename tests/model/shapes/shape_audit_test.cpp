@@ -4,11 +4,11 @@
 // extremum-less outlines.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovrestoreround.h"
-#include "model/ovshape.h"
+#include "model/preferences/ovrestoreround.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/scrutelparameters.h"
-#include "model/sxbasic.h"
+#include "model/glyph/scrutelparameters.h"
+#include "model/glyph/sxbasic.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

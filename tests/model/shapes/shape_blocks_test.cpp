@@ -4,12 +4,12 @@
 #include "model/block_roundtrip.h"
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/historyvisitors.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/object/historyvisitors.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/bin_types.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
 #include <gtest/gtest.h>
 

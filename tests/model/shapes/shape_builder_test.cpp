@@ -2,7 +2,7 @@
 // a builder does to the included shapes.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include <gtest/gtest.h>
 

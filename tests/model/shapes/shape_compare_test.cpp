@@ -2,10 +2,10 @@
 // masters, node names and values carried by position, the text form and node lookups.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovsticker.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/glyph/ovsticker.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,7 +2,7 @@
 // against fontTools' reading of the same outlines, and paint field by field.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

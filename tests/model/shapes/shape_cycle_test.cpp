@@ -3,8 +3,8 @@
 #include "model/block_roundtrip.h"
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/blockreaderjson.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // fontTools, and the rules of included parts, stroke reach, picture boxes and painter paths.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -2,12 +2,12 @@
 // and go, changes reaching the content through it, comparison, reading and undo states.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/objectlistimpl.h"
-#include "model/ovchangescontroller.h"
-#include "model/ovshape.h"
+#include "model/object/objectlistimpl.h"
+#include "model/object/ovchangescontroller.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QDataStream>
 

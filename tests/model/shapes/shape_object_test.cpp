@@ -2,8 +2,8 @@
 // flags and their change marks, unselecting and release.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/celllist.h"
-#include "model/imageprocessor.h"
-#include "model/ovcontour.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
+#include "model/shapes/celllist.h"
+#include "model/shapes/imageprocessor.h"
+#include "model/contour/ovcontour.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // pass that drops nodes rounding made coincide.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
-#include "model/shapeoverlap.h"
+#include "model/shapes/shapeoverlap.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

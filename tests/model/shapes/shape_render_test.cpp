@@ -2,7 +2,7 @@
 // stretched proportions, open outlines, and renderings of unequal size or format.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include <QImage>
 

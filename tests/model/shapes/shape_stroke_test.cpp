@@ -3,7 +3,7 @@
 // cached outline of a shape.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 
 #include "tessaron/curves/NormalStroke.h"
 

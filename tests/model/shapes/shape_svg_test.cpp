@@ -3,7 +3,7 @@
 // path reading and rsvg-convert's rendering.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovshape.h"
+#include "model/shapes/ovshape.h"
 #include "model/storage/qcompressor.h"
 
 #include <QImage>

@@ -2,8 +2,8 @@
 // into shared content, normalising to a translation, and the style that follows a matrix.
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <QLinearGradient>

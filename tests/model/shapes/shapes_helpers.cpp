@@ -1,6 +1,6 @@
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovmodel.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

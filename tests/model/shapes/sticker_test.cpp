@@ -3,15 +3,15 @@
 #include "model/block_roundtrip.h"
 #include "model/shapes/shapes_helpers.h"
 
-#include "model/ovlayer.h"
-#include "model/ovshape.h"
-#include "model/ovsticker.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovshape.h"
+#include "model/glyph/ovsticker.h"
 #include "model/storage/bin_types.h"
 #include "model/storage/blockreader2015.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
 #include <QDataStream>
 #include <QJsonDocument>

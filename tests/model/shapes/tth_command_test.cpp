@@ -1,6 +1,6 @@
 // Hinting command lines: every command code through its text and back, the kinds table, and the
 // lines the reader drops or reads in its own way.
-#include "model/ovtthcommand.h"
+#include "model/layer/ovtthcommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // over a million random values, and reads of short or hostile bytes.
 #include "model/storage/binio.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <QBuffer>
 #include <QFile>

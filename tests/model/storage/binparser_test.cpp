@@ -2,9 +2,9 @@
 // skipping, overruns and truncation.
 #include "model/storage/binparser.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The older binary layout: hand-made bytes written from its item tables.
 #include "model/storage/blockreader2015.h"
-#include "model/ovstate.h"
-#include "model/storageinfo.h"
+#include "model/object/ovstate.h"
+#include "model/storage/storageinfo.h"
 
-#include "model_test_helpers.h"
-#include "testtree.h"
+#include "model/model_test_helpers.h"
+#include "model/testtree.h"
 
 #include <gtest/gtest.h>
 

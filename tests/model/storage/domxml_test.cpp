@@ -1,7 +1,7 @@
 // The write-only XML tree: its fixed text form, and well-formed output read back by libxml2 and Python.
 #include "model/storage/ovdomxml.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <QBuffer>
 #include <QJsonArray>

@@ -1,13 +1,13 @@
 // The JSON block writer and its two readers: exact texts, parsing by Python's json and jq,
 // write-read-write stability and a differential comparison of the two readers.
-#include "model/ovgraphics.h"
+#include "model/storage/ovgraphics.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderqjson.h"
 #include "model/storage/blockwriterjson.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
-#include "model_test_helpers.h"
-#include "testtree.h"
+#include "model/model_test_helpers.h"
+#include "model/testtree.h"
 
 #include <QJsonDocument>
 #include <QLocale>

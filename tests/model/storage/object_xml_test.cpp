@@ -1,11 +1,11 @@
 // The XML form of points, coordinate attributes, object lists and state objects.
-#include "model/objectlistimpl.h"
-#include "model/ovpoint.h"
-#include "model/ovstate.h"
+#include "model/object/objectlistimpl.h"
+#include "model/object/ovpoint.h"
+#include "model/object/ovstate.h"
 #include "model/storage/ovdomxml.h"
 
-#include "histtoy.h"
-#include "model_test_helpers.h"
+#include "model/histtoy.h"
+#include "model/model_test_helpers.h"
 
 #include <QDomDocument>
 

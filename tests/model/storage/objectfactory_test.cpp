@@ -1,9 +1,9 @@
 // The object factory and the object framing that uses it.
-#include "model/ovmodel.h"
-#include "model/ovstate.h"
+#include "model/object/ovmodel.h"
+#include "model/object/ovstate.h"
 #include "model/storage/objectfactory.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

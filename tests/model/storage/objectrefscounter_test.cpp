@@ -2,10 +2,10 @@
 #include "model/storage/blockreaderqjson.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/objectrefscounter.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
-#include "model_test_helpers.h"
-#include "testtree.h"
+#include "model/model_test_helpers.h"
+#include "model/testtree.h"
 
 #include <gtest/gtest.h>
 

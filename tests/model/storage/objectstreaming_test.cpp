@@ -2,20 +2,20 @@
 // in-memory snapshot form: every field comes back, and a shared object is written once and comes
 // back as one object.
 #include "model/block_roundtrip.h"
-#include "model/objectlistimpl.h"
-#include "model/ovfont.h"
-#include "model/ovstate.h"
+#include "model/object/objectlistimpl.h"
+#include "model/object/ovfont.h"
+#include "model/object/ovstate.h"
 #include "model/storage/blockreaderjson.h"
 #include "model/storage/blockreaderqjson.h"
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterjson.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/objectrefscounter.h"
-#include "model/storageinfo.h"
-#include "model/storageinfokeeper.h"
+#include "model/storage/storageinfo.h"
+#include "model/object/storageinfokeeper.h"
 
-#include "histtoy.h"
-#include "model_test_helpers.h"
+#include "model/histtoy.h"
+#include "model/model_test_helpers.h"
 
 #include <QJsonDocument>
 #include <QVariantList>

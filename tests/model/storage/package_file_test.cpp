@@ -1,11 +1,11 @@
 // Project files: the file layouts and rewrites; saves that replace the earlier file only when
 // whole; readers that refuse broken files with a reason and keep no half-read font; explicit and
 // automatic saves.
-#include "package_blocks_helpers.h"
-#include "opened_font.h"
+#include "model/package_blocks_helpers.h"
+#include "model/opened_font.h"
 
-#include "model/ovglyph.h"
-#include "model/progressnotifier.h"
+#include "model/glyph/ovglyph.h"
+#include "model/storage/progressnotifier.h"
 #include "model/storage/ovbinpackagereader.h"
 #include "model/storage/blockpackagewriterthread.h"
 #include "model/storage/blockpackagewriterworker.h"

@@ -1,8 +1,8 @@
 // Property lists and lib texts, checked against Python's plistlib and json modules.
-#include "model/customlib.h"
-#include "model/plistparser.h"
+#include "model/storage/customlib.h"
+#include "model/storage/plistparser.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "model/storage/plistsaxhandler.h"
 #include "model/storage/xmlwriterhelper.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 // Projects: the project record, opening a project through the windows host (its steps in order,
 // the layout restored only when one was saved), and the preparation of a project write (its
 // folder, root element, canvases and progress units).
-#include "model/ovproject.h"
-#include "model/ovprojecthost.h"
-#include "model/ovprojectloader.h"
-#include "model/ovprojectwriterthread.h"
+#include "model/storage/ovproject.h"
+#include "model/storage/ovprojecthost.h"
+#include "model/storage/ovprojectloader.h"
+#include "model/storage/ovprojectwriterthread.h"
 #include "model/preferences/ovpreferences.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Gzip of byte arrays, checked against Python's gzip module in both directions.
 #include "model/storage/qcompressor.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // a failed read inside a dictionary.
 #include "model/storage/blockreaderykc.h"
 #include "model/storage/blockwriterykc.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,17 @@
 // content) and adds each glyph to the font in order. Built with ThreadSanitizer, any touch of
 // shared state by two threads that is not synchronised fails the run; the font read saves the
 // bytes of the font read in order.
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/packageimpl.h"
-#include "model/progressnotifier.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/package/packageimpl.h"
+#include "model/storage/progressnotifier.h"
 #include "model/saved_stamps.h"
 #include "model/storage/blockwriterykc.h"
 #include "model/storage/ovbinpackagereader.h"
 #include "model/storage/ovblockpackagewriter.h"
-#include "model/storageinfo.h"
+#include "model/storage/storageinfo.h"
 #include "model/tsan/tsan_fonts.h"
 
 #include "tessaron/core/Font.h"

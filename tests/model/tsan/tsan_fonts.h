@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/opened_font.h"
-#include "model/ovmodel.h"
+#include "model/object/ovmodel.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

@@ -6,14 +6,14 @@
 
 #include "model/one_master_font.h"
 
-#include "model/ovcontour.h"
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovnode.h"
-#include "model/ovpackage.h"
-#include "model/ovshape.h"
-#include "model/ovshapebuilder.h"
-#include "model/packageimpl.h"
+#include "model/contour/ovcontour.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/shapes/ovnode.h"
+#include "model/font/ovpackage.h"
+#include "model/shapes/ovshape.h"
+#include "model/shapes/ovshapebuilder.h"
+#include "model/package/packageimpl.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

@@ -4,11 +4,11 @@
 // glyphs from it.
 #include "variations_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovlayer.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/variations.h"
+#include "model/glyph/ovglyph.h"
+#include "model/layer/ovlayer.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/variations/variations.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

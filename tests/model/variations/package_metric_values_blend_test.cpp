@@ -1,12 +1,12 @@
 // The 28 master values by index blended into a new master at a design location: every value the
 // instance reads equals fontMath's MathInfo of the masters interpolated by fontTools'
 // VariationModel, and the values MathInfo has no field for equal the same model's plain numbers.
-#include "model_test_helpers.h"
+#include "model/model_test_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/variations.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/variations/variations.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Package.h"

@@ -1,9 +1,9 @@
 #include "variations_helpers.h"
 
-#include "model/ovaxis.h"
-#include "model/ovmodel.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
+#include "model/variations/ovaxis.h"
+#include "model/object/ovmodel.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
 #include "model/storage/objectfactory.h"
 #include "model/storage/tagtypes.h"
 

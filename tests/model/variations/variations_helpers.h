@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/ovlocation.h"
+#include "model/variations/ovlocation.h"
 
 class ovAxis;
 class ovPackage;

@@ -4,10 +4,10 @@
 // shapes are matched by name and all masters are converted between curve kinds together.
 #include "variations_helpers.h"
 
-#include "model/ovglyph.h"
-#include "model/ovpackage.h"
-#include "model/packageimpl.h"
-#include "model/variations.h"
+#include "model/glyph/ovglyph.h"
+#include "model/font/ovpackage.h"
+#include "model/package/packageimpl.h"
+#include "model/variations/variations.h"
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"

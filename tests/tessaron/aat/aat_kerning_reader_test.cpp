@@ -1,6 +1,6 @@
 // The Apple kern table reader: format-0 pairs against fontTools, class subtables against their matrices.
 #include "tessaron/aat/AATKerningReader.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/variation/layout_kerning.h"

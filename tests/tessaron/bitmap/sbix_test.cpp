@@ -18,7 +18,7 @@
 #include "tessaron/sfnt/Parser.h"
 #include "tessaron/sfnt/Stream.h"
 #include "tessaron/sfnt/Writer.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 #include "lzfse_test_encoder.h"
 
 #include <QBuffer>

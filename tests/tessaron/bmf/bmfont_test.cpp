@@ -5,12 +5,12 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/support/FileSystem.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngWriter.h"
 
 #include "tessaron/fresh_package.h"
 

@@ -9,7 +9,7 @@
 #include "tessaron/geometry/Brush.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/sfnt/Writer.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Design-space records: defaults after construction, deep copies, self-assignment, instance order.
 #include "tessaron/core/DesignSpace.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/TessaronData.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"

@@ -1,7 +1,7 @@
 // Glyph identity, Unicode values, variation selectors, the record dictionary and the glyph's stream.
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Matrix.h"
 

@@ -1,7 +1,7 @@
 // Guides and locations and the events they send.
-#include "tessaron/core/Guide.h"
+#include "tessaron/geometry/Guide.h"
 #include "tessaron/core/Location.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 #include <gtest/gtest.h>
 

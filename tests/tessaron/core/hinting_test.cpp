@@ -1,6 +1,6 @@
 // Stem hints, standard stems, zones and the font hinting record.
 #include "tessaron/core/FontHinting.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +221,7 @@ TEST(GaspRecord, BehaviourBits)
     EXPECT_EQ(g.rangeGaspBehavior(), 0x5);
 }
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"
 

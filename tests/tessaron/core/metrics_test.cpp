@@ -1,7 +1,7 @@
 // Vertical metrics: defaults, rescaling, streaming and the XML dump; the dictionary dump.
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/StyleMetrics.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Style records: defaults, names, flags, codings, option defaults, the XML dump and streaming.
 #include "tessaron/core/GaspRecord.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 #include <gtest/gtest.h>
 

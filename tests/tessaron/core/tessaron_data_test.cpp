@@ -1,7 +1,7 @@
 // The outline record: layer lookups by name and flag, the companion sort, closing-point repair and queries.
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"

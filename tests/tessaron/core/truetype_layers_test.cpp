@@ -1,7 +1,7 @@
 // TrueType records converted to layer contours (implied points, short curves, cubic points) and streamed.
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/TessaronData.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"

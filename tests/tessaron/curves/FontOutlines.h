@@ -2,7 +2,7 @@
 // distance between two sampled outlines.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

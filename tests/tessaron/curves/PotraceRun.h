@@ -2,7 +2,7 @@
 // potrace command line into SVG, and the points of its paths counted.
 #pragma once
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 
 #include <cctype>
 #include <cstdio>

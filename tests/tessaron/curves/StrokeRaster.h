@@ -2,7 +2,7 @@
 // FreeType (non-zero fill) for comparison with the distance field of a source outline.
 #pragma once
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Contour.h"
 
 #include <ft2build.h>

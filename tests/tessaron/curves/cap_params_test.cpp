@@ -1,5 +1,5 @@
 // Cap records: the values that matter per kind, and the arithmetic of master interpolation.
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/geometry/Contour.h"
 
 using namespace ts;

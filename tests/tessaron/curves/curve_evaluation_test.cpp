@@ -1,5 +1,5 @@
 // Evaluation of cubic segments: points, derivatives, tangent, curvature, evolute and sub-segments.
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 
 #include <gtest/gtest.h>
 

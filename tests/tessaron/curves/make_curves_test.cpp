@@ -1,6 +1,6 @@
 // The curve-making engine: lines pass, quadratic runs become exact cubic pieces, closing runs end at the start.
 #include "tessaron/core/Builder.h"
-#include "tessaron/core/MakeCurvesEngine.h"
+#include "tessaron/curves/MakeCurvesEngine.h"
 #include "tessaron/geometry/Contour.h"
 
 #include <gtest/gtest.h>

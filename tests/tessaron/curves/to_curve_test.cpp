@@ -1,7 +1,7 @@
 // Quadratic runs to cubic curves: exact single pieces, merged runs, splitting, masters, rounding.
 #include "tessaron/curves/ToCurve.h"
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 
 #include <gtest/gtest.h>
 

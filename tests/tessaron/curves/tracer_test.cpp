@@ -3,7 +3,7 @@
 #include "PotraceRun.h"
 #include "StrokeRaster.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/curves/Tracer.h"
 #include "tessaron/geometry/Shape.h"
 

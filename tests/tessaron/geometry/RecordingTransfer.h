@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Point.h"
 

@@ -1,5 +1,5 @@
 // Bitmaps of every depth: creation, pixels, region copies, flipping, downsampling, views, dump and CRC-32.
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Rendered.h"
 #include "tessaron/geometry/Color.h"
 

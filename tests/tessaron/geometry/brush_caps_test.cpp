@@ -1,4 +1,4 @@
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 #include "tessaron/geometry/Brush.h"
 #include "tessaron/geometry/Shape.h"
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tessaron/core/Curve.h"
+#include "tessaron/geometry/Curve.h"
 #include "tessaron/geometry/Contour.h"
 
 using namespace ts;

@@ -1,7 +1,7 @@
 // Cubic curve and segment queries against known values: flattening, closest point, extrema, lengths,
 // inflections, offsets, Tunni handles, bending and segment intersection.
-#include "tessaron/core/Curve.h"
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Curve.h"
+#include "tessaron/geometry/Vector.h"
 
 #include <gtest/gtest.h>
 

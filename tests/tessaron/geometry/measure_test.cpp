@@ -9,8 +9,8 @@
 #include FT_OUTLINE_H
 #include FT_BBOX_H
 
-#include "tessaron/core/Curve.h"
-#include "tessaron/core/Vector.h"
+#include "tessaron/geometry/Curve.h"
+#include "tessaron/geometry/Vector.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Matrix.h"
 

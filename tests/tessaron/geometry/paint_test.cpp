@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Brush.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/Gradient.h"

@@ -1,7 +1,7 @@
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include <unistd.h>
-#include "tessaron/support/PngReader.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngReader.h"
+#include "tessaron/geometry/PngWriter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

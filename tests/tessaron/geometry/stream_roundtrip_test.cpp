@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Contour.h"
 
 using namespace ts;

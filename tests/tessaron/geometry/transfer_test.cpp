@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tessaron/core/Filter.h"
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Color.h"
 #include "tessaron/geometry/OtValue.h"

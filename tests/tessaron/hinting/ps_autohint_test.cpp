@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/hinting/AutohintGlyph.h"

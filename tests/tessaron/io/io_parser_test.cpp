@@ -2,7 +2,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/support/FileSystem.h"
 

@@ -3,7 +3,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Options.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
@@ -11,7 +11,7 @@
 #include "tessaron/lmv/Parser.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/support/MimeBase64.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngWriter.h"
 
 #include "tessaron/fresh_package.h"
 

@@ -1,7 +1,7 @@
 // Default features from the glyphs a font has: which features, rules and classes appear, what a
 // font with its own feature code keeps, and that the result compiles.
 #include "tessaron/core/Font.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfnt/Tag.h"
 #include "fea_test_support.h"

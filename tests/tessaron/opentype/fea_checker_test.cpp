@@ -7,7 +7,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/FeaBinData.h"
 #include "tessaron/opentype/FeaCompiler.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "fea_test_support.h"

@@ -1,7 +1,7 @@
 // Feature classes: lookups with and without "@", merging, kern-feature classes kept apart, renaming
 // with suffixed variants, the type filters and the class definitions of feature code.
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <gtest/gtest.h>
 

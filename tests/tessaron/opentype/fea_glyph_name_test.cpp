@@ -1,6 +1,6 @@
 // Glyph names in feature files: keyword escapes, names the syntax does not allow, diagnostics.
 #include "tessaron/opentype/FeaGlyphName.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/FeaTextStorage.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // comments, statements without glyphs; and the reordering of feature blocks.
 #include "tessaron/opentype/FeaTextStorage.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // offsets: each lookup is measured in binary form and the largest are marked until the rest fit.
 #include "tessaron/opentype/FeaBinData.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LsSingle.h"
 #include "fea_test_support.h"
 

@@ -7,6 +7,7 @@
 #include "tessaron/opentype/Lookup.h"
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/sfnt/Exception.h"
+#include "tessaron/core/Glyph.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/opentype/FeaClasses.h"
 #include "tessaron/opentype/FeaTextStorage.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/KerningGlyphGroup.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/variation/layout_kerning.h"

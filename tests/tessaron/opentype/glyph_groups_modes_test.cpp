@@ -1,7 +1,7 @@
 // Groups move between the two kinds with their glyphs and key glyph, and the font's glyphs follow.
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Process-wide glyph-name identifiers and glyph orders.
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 
 #include <gtest/gtest.h>

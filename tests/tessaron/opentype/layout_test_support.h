@@ -3,7 +3,7 @@
 // subtables that we write.
 #pragma once
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/opentype/LpCursive.h"
 #include "tessaron/opentype/LsChainedContext.h"

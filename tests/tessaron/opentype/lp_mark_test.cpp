@@ -5,7 +5,7 @@
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/sfnt/ItemVariationStore.h"
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/opentype/Lookup.h"
@@ -13,6 +13,7 @@
 #include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
+#include "tessaron/core/Glyph.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "tessaron/opentype/VoltModel.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
+#include "tessaron/core/Glyph.h"
 
 #include <gtest/gtest.h>
 

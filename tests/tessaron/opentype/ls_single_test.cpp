@@ -7,6 +7,7 @@
 #include "tessaron/opentype/NamedCoverages.h"
 #include "tessaron/sfnt/Exception.h"
 #include "tessaron/support/FileSystem.h"
+#include "tessaron/core/Glyph.h"
 
 #include <gtest/gtest.h>
 

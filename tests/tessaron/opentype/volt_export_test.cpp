@@ -4,7 +4,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/BinTablesToVoltDataWriter.h"
 #include "tessaron/opentype/LookupsTable.h"
 #include "tessaron/opentype/LsChainedContext.h"

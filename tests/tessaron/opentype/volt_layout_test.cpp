@@ -2,7 +2,7 @@
 // feaLib compiles from the equivalent feature file.
 #include "volt_test_support.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Offset and stroke outlines of shapes, measured against the source geometry.
-#include "tessaron/curves/CapParams.h"
+#include "tessaron/geometry/CapParams.h"
 #include "tessaron/geometry/Shape.h"
 #include "tessaron/curves/NormalStroke.h"
 

@@ -1,17 +1,17 @@
 // Pennacrafter databases made by the test from the record layouts: the object stream (plain and
 // block-compressed), the name-only pass, the outline font with its characters, and the images.
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Options.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Matrix.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/pnc/Parser.h"
 #include "tessaron/pnc/ReaderImpl.h"
 

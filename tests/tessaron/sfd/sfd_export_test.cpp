@@ -3,7 +3,7 @@
 #include "sfd_test_support.h"
 
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/sfnt/Writer.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // fonts whose feature text shapes as the font FontForge generates from the same SFD.
 #include "sfd_test_support.h"
 
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/sfd/SfdAssignLookups.h"
 #include "tessaron/sfd/SfdDumpFea.h"

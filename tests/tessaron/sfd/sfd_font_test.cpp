@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/geometry/Layer.h"

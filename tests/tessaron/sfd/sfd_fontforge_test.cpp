@@ -2,7 +2,7 @@
 #include "sfd_test_support.h"
 
 #include "tessaron/core/Glyph.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"

@@ -5,7 +5,7 @@
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/core/TrueTypeData.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngWriter.h"
 
 #include <gtest/gtest.h>
 

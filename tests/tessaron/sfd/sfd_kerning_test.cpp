@@ -1,7 +1,7 @@
 // SFD kerning in the font model: groups, class tables and glyph pairs with their precedence.
 #include "sfd_test_support.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 
 #include <gtest/gtest.h>

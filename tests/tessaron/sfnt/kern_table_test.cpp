@@ -4,7 +4,7 @@
 
 #include "tessaron/core/Font.h"
 #include "tessaron/core/Glyph.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/sfnt/FontFile.h"
 #include "tessaron/sfnt/Kern.h"
 #include "tessaron/sfnt/LayoutGlyphOrder.h"

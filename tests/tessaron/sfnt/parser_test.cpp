@@ -9,7 +9,7 @@
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
 #include "tessaron/geometry/Shape.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/sfnt/GlyphLookup.h"
 #include "tessaron/sfnt/Parser.h"
 

@@ -3,7 +3,7 @@
 #include "spacing_fixture.h"
 
 #include "tessaron/core/KerningValues.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/spacing/KerningClasses.h"
 
 #include <thread>

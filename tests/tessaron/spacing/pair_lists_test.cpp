@@ -4,7 +4,7 @@
 
 #include "tessaron/core/KerningValues.h"
 #include "tessaron/core/Nametable.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/spacing/PairLists.h"
 #include "tessaron/variation/layout_kerning.h"
 

@@ -1,5 +1,5 @@
 #include "tessaron/core/Style.h"
-#include "tessaron/support/FontStyleMetrics.h"
+#include "tessaron/core/FontStyleMetrics.h"
 #include "tessaron/support/XmlParser.h"
 #include "tessaron/support/XmlText.h"
 

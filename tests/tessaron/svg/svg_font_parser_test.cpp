@@ -7,12 +7,12 @@
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Contour.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // definitions, clip paths, glyph groups and pending paints; errors and hostile documents.
 #include "tessaron/svg/SvgPictureParser.h"
 
-#include "tessaron/core/Bitmap.h"
+#include "tessaron/geometry/Bitmap.h"
 #include "tessaron/geometry/Contour.h"
-#include "tessaron/support/PngReader.h"
-#include "tessaron/support/PngWriter.h"
+#include "tessaron/geometry/PngReader.h"
+#include "tessaron/geometry/PngWriter.h"
 #include "tessaron/support/UriBase.h"
 
 #include <ft2build.h>

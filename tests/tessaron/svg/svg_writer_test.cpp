@@ -3,7 +3,7 @@
 #include "tessaron/svg/SvgWriter.h"
 
 #include "tessaron/geometry/Contour.h"
-#include "tessaron/support/PngReader.h"
+#include "tessaron/geometry/PngReader.h"
 #include "tessaron/svg/SvgPictureParser.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "t1_test_util.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/geometry/Component.h"
 #include "tessaron/geometry/HintCommand.h"
 

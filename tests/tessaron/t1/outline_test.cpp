@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "t1_test_util.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/geometry/Component.h"
 #include "tessaron/t1/Engine.h"
 

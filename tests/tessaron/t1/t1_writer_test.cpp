@@ -11,7 +11,7 @@
 
 #include "t1_test_util.h"
 #include "tessaron/core/Font.h"
-#include "tessaron/core/Hint.h"
+#include "tessaron/geometry/Hint.h"
 #include "tessaron/core/Nametable.h"
 #include "tessaron/core/Package.h"
 #include "tessaron/core/Style.h"

@@ -1,9 +1,9 @@
 // Type 1 and Mac style names: family, style, flags and metrics from font dictionaries, metric files
 // and FOND records, under each family grouping.
 #include "tessaron/core/Font.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/core/Style.h"
-#include "tessaron/core/T1Names.h"
+#include "tessaron/t1/T1Names.h"
 #include "tessaron/mac/FondData.h"
 #include "tessaron/t1/AFMData.h"
 #include "tessaron/t1/T1Data.h"

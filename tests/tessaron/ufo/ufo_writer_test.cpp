@@ -6,7 +6,7 @@
 #include "tessaron/core/Style.h"
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/ufo/PListObj.h"
 #include "tessaron/ufo/UfoFontInfo.h"

@@ -1,6 +1,6 @@
 // Design axes: the three coordinate spaces, avar maps, width classes, named values, normalised
 // positions and the short-name registry.
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Design positions, master weight vectors, and master and layer names made from positions and
 // decoded back.
-#include "tessaron/variation/Axes.h"
+#include "tessaron/core/Axes.h"
 
 #include <gtest/gtest.h>
 

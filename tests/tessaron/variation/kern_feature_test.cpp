@@ -1,7 +1,7 @@
 // The kern feature text and UFO 3 group names written from kerning: exact text for the cases that
 // fix its form, and feaLib plus HarfBuzz as the oracle that the text means what the kerning says.
 #include "tessaron/opentype/FeaClasses.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/support/FileSystem.h"
 #include "tessaron/variation/layout_kerning.h"
 

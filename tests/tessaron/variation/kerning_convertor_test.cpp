@@ -1,5 +1,5 @@
 // Kerning in the key-glyph form of the legacy format and compared by its glyph pairs.
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/LayoutFea.h"
 #include "tessaron/variation/KerningConvertor.h"
 #include "tessaron/variation/layout_kerning.h"

@@ -2,8 +2,8 @@
 // groups, the flat map, the exceptions index and maintenance.
 #include "tessaron/core/KerningValues.h"
 #include "tessaron/core/Nametable.h"
-#include "tessaron/core/Transfer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/geometry/Transfer.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 #include "tessaron/opentype/GlyphOrder.h"
 #include "tessaron/variation/layout_kerning.h"
 

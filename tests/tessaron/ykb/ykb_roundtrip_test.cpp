@@ -4,7 +4,7 @@
 
 #include "tessaron/core/TessaronData.h"
 #include "tessaron/geometry/Layer.h"
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pairs and groups, so the writer stores them exchanged and the font's kerning comes back as it was.
 #include "ykb_test_support.h"
 
-#include "tessaron/opentype/GlyphNamesEngine.h"
+#include "tessaron/core/GlyphNamesEngine.h"
 
 #include <gtest/gtest.h>
 

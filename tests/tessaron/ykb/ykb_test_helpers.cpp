@@ -2,7 +2,7 @@
 #include "ykb_test_support.h"
 
 #include "tessaron/core/Options.h"
-#include "tessaron/core/Parser.h"
+#include "tessaron/io/Parser.h"
 #include "tessaron/ykb/Parser.h"
 #include "tessaron/ykb/Writer.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaron/core/Transfer.h"
+#include "tessaron/geometry/Transfer.h"
 #include "tessaron/geometry/Point.h"
 
 namespace ovt {

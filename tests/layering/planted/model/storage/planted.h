@@ -1,0 +1,3 @@
+// The model never includes the canvas.
+#pragma once
+#include "canvas/planted.h"

@@ -1,0 +1,4 @@
+// The font model may use the geometry below it.
+#pragma once
+#include "tessaron/geometry/Point.h"
+#include <vector>
