@@ -1,7 +1,5 @@
 // Metric values proposed from the outlines of well-known glyphs: heights, italic angle, stems, caret offset.
 #include "tessaron/core/Font.h"
-#include "tessaron/core/Builder.h"
-#include "tessaron/geometry/Curve.h"
 #include "tessaron/core/Glyph.h"
 #include "tessaron/core/GlyphsR.h"
 #include "tessaron/core/StyleMetrics.h"
